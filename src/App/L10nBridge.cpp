@@ -1,0 +1,53 @@
+#include "App/L10nBridge.h"
+
+#include "Core/L10n.h"
+#include "Core/NotificationCenter.h"
+#include "Core/TextFormat.h"
+
+#include <QQmlEngine>
+#include <QVariantList>
+
+namespace nerul {
+
+L10nBridge::L10nBridge(QObject* parent) : QObject(parent) {
+    NotificationCenter::shared().addObserver(Notifications::languageChanged, [this](const Notification&) {
+        QMetaObject::invokeMethod(this, [this] { emit languageChanged(); }, Qt::QueuedConnection);
+    });
+}
+
+L10nBridge* L10nBridge::instance() {
+    static L10nBridge* bridge = new L10nBridge();
+    return bridge;
+}
+
+L10nBridge* L10nBridge::create(QQmlEngine*, QJSEngine*) {
+    auto* b = instance();
+    QQmlEngine::setObjectOwnership(b, QQmlEngine::CppOwnership);
+    return b;
+}
+
+QString L10nBridge::language() const { return QString::fromStdString(L10n::language()); }
+
+QString L10nBridge::tr(const QString& key, const QString&) const {
+    return QString::fromStdString(L10n::tr(key.toStdString()));
+}
+
+QString L10nBridge::format(const QString& key, const QVariantList& args, const QString&) const {
+    const std::string text = L10n::tr(key.toStdString());
+    std::vector<FormatArg> converted;
+    for (const auto& a : args) {
+        switch (a.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong: converted.emplace_back(a.toLongLong()); break;
+        case QMetaType::Double:
+        case QMetaType::Float: converted.emplace_back(a.toDouble()); break;
+        default: converted.emplace_back(a.toString().toStdString()); break;
+        }
+    }
+    const std::string out = formatText(text, converted);
+    return QString::fromStdString(out);
+}
+
+} // namespace nerul

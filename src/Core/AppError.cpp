@@ -1,0 +1,66 @@
+#include "Core/AppError.h"
+
+#include "Core/L10n.h"
+#include "Core/TextFormat.h"
+
+namespace nerul {
+
+namespace {
+std::string lastComponent(const std::string& path) {
+    std::string p = path;
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    const auto slash = p.rfind('/');
+    return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+} // namespace
+
+const char* toString(AppError::Kind k) {
+    switch (k) {
+    case AppError::Kind::permissionNeeded: return "permissionNeeded";
+    case AppError::Kind::protectedPath: return "protectedPath";
+    case AppError::Kind::revalidationFailed: return "revalidationFailed";
+    case AppError::Kind::sharedData: return "sharedData";
+    case AppError::Kind::ioFailure: return "ioFailure";
+    case AppError::Kind::notApplicable: return "notApplicable";
+    case AppError::Kind::unsupported: return "unsupported";
+    case AppError::Kind::systemUnavailable: return "systemUnavailable";
+    case AppError::Kind::timeout: return "timeout";
+    case AppError::Kind::inUse: return "inUse";
+    case AppError::Kind::unknown: return "unknown";
+    case AppError::Kind::cancelled: return "cancelled";
+    }
+    return "unknown";
+}
+
+std::string AppError::errorDescription() const {
+    using K = Kind;
+    switch (kind) {
+    case K::permissionNeeded: return formatText(L10n::tr("error.permission"), {payload});
+    case K::protectedPath: return formatText(L10n::tr("error.protected"), {lastComponent(payload)});
+    case K::revalidationFailed: return formatText(L10n::tr("error.revalidation"), {lastComponent(payload)});
+    case K::sharedData:
+        return formatText(L10n::tr("clean.protectReason.sharedContainer"), {lastComponent(payload)});
+    case K::ioFailure: return formatText(L10n::tr("error.io"), {payload});
+    case K::inUse: return formatText(L10n::tr("clean.protectReason.inUse"), {lastComponent(payload)});
+    case K::cancelled: return L10n::tr("error.cancelled");
+    case K::notApplicable:
+    case K::unsupported:
+    case K::systemUnavailable:
+    case K::timeout:
+    case K::unknown: return payload;
+    }
+    return payload;
+}
+
+std::string AppError::describe() const {
+    switch (kind) {
+    case Kind::cancelled: return "cancelled";
+    case Kind::protectedPath:
+    case Kind::revalidationFailed:
+    case Kind::sharedData:
+    case Kind::inUse: return std::string(toString(kind)) + "(file://" + payload + ")";
+    default: return std::string(toString(kind)) + "(\"" + payload + "\")";
+    }
+}
+
+} // namespace nerul

@@ -1,0 +1,22 @@
+#pragma once
+// The one way floating-point values become integers: NaN gives the fallback (0 by default),
+// values beyond the target's range give its limit, everything else is truncated toward zero.
+
+#include <cmath>
+#include <concepts>
+#include <limits>
+
+namespace nerul {
+
+template <std::integral I>
+constexpr I checkedCast(double v, I nanValue = 0) {
+    if (std::isnan(v)) return nanValue;
+    // The maximum of a 64-bit type is not representable as a double; compare against 2^N instead.
+    constexpr double hi = static_cast<double>(std::numeric_limits<I>::max()) + 1.0;
+    constexpr double lo = static_cast<double>(std::numeric_limits<I>::min());
+    if (v >= hi) return std::numeric_limits<I>::max();
+    if (v < lo) return std::numeric_limits<I>::min();
+    return static_cast<I>(v);
+}
+
+} // namespace nerul

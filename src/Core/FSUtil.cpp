@@ -1,0 +1,314 @@
+#include "Core/FSUtil.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace nerul::FSUtil {
+
+namespace {
+
+Date dateOf(const struct timespec& ts) {
+    return Date{std::chrono::duration_cast<Date::duration>(std::chrono::seconds(ts.tv_sec) +
+                                                           std::chrono::nanoseconds(ts.tv_nsec))};
+}
+
+std::int64_t sizeOf(const struct stat& st, SizeMode mode) {
+    return mode == SizeMode::logical ? static_cast<std::int64_t>(st.st_size)
+                                     : static_cast<std::int64_t>(st.st_blocks) * 512;
+}
+
+class Walker {
+public:
+    Walker(SizeMode mode, const ProgressCallback& cb, std::stop_token stop, bool trackNewest)
+        : mode_(mode), cb_(cb), stop_(std::move(stop)), trackNewest_(trackNewest) {}
+
+    // Returns false when the walk was cancelled.
+    bool run(const std::string& root, dev_t dev) {
+        dev_ = dev;
+        const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) return true;
+        return walk(fd);
+    }
+
+    std::int64_t size = 0;
+    std::int64_t count = 0;
+    std::optional<std::int64_t> newest; // whole seconds since 1970
+
+private:
+    bool walk(int dirfd) {
+        DIR* d = ::fdopendir(dirfd);
+        if (!d) {
+            ::close(dirfd);
+            return true;
+        }
+        while (const dirent* ent = ::readdir(d)) {
+            const char* name = ent->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+            struct stat st;
+            if (::fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            if (S_ISREG(st.st_mode)) {
+                ++count;
+                size += sizeOf(st, mode_);
+                if (trackNewest_ && (!newest || st.st_mtim.tv_sec > *newest)) newest = st.st_mtim.tv_sec;
+                if (count % 64 == 0 && !checkpoint(name)) {
+                    ::closedir(d);
+                    return false;
+                }
+            } else if (S_ISDIR(st.st_mode)) {
+                if (st.st_dev != dev_) continue; // another mounted file system
+                const int fd = ::openat(dirfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (fd < 0) continue;
+                const std::size_t mark = rel_.size();
+                if (!rel_.empty()) rel_.push_back('/');
+                rel_ += name;
+                const bool go = walk(fd);
+                rel_.resize(mark);
+                if (!go) {
+                    ::closedir(d);
+                    return false;
+                }
+            }
+        }
+        ::closedir(d);
+        return true;
+    }
+
+    bool checkpoint(const char* name) {
+        if (stop_.stop_requested()) return false;
+        const auto now = std::chrono::steady_clock::now();
+        if (lastReport_ && now - *lastReport_ < std::chrono::milliseconds(120)) return true;
+        lastReport_ = now;
+        if (!cb_) return true;
+        std::string path = rel_;
+        if (!path.empty()) path.push_back('/');
+        path += name;
+        return cb_(path);
+    }
+
+    SizeMode mode_;
+    const ProgressCallback& cb_;
+    std::stop_token stop_;
+    bool trackNewest_;
+    dev_t dev_ = 0;
+    std::string rel_;
+    std::optional<std::chrono::steady_clock::time_point> lastReport_;
+};
+
+template <class Result>
+Expected<Result, AppError> walkTree(const std::string& path, SizeMode mode, const ProgressCallback& cb,
+                                    std::stop_token stop, bool trackNewest) {
+    if (stop.stop_requested()) return unexpected(AppError::cancelled());
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return Result{};
+    if (!S_ISDIR(st.st_mode)) {
+        Result r;
+        r.size = sizeOf(st, mode);
+        r.count = 1;
+        if constexpr (requires { r.newest; }) r.newest = dateOf(st.st_mtim);
+        return r;
+    }
+    Walker w(mode, cb, std::move(stop), trackNewest);
+    if (!w.run(path, st.st_dev)) return unexpected(AppError::cancelled());
+    Result r;
+    r.size = w.size;
+    r.count = w.count;
+    if constexpr (requires { r.newest; }) {
+        if (w.newest) r.newest = Date{std::chrono::duration_cast<Date::duration>(std::chrono::seconds(*w.newest))};
+    }
+    return r;
+}
+
+} // namespace
+
+std::optional<Date> modifiedDate(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+    return dateOf(st.st_mtim);
+}
+
+std::string userTempDir() {
+    std::string dir;
+    if (const char* t = std::getenv("TMPDIR"); t && *t) dir = t;
+    else dir = "/tmp";
+    if (dir.back() != '/') dir.push_back('/');
+    return dir;
+}
+
+bool isDirectory(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::vector<std::string> children(const std::string& folder) {
+    std::vector<std::string> out;
+    DIR* d = ::opendir(folder.c_str());
+    if (!d) return out;
+    const int dfd = ::dirfd(d);
+    while (const dirent* ent = ::readdir(d)) {
+        const char* name = ent->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+        struct stat st;
+        if (::fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (S_ISLNK(st.st_mode)) continue;
+        } else if (::fstatat(dfd, name, &st, 0) != 0) {
+            continue; // nothing exists there
+        }
+        out.push_back(appendingPathComponent(folder, name));
+    }
+    ::closedir(d);
+    return out;
+}
+
+Expected<SizeCount, AppError> sizeAndCount(const std::string& path, SizeMode mode, const ProgressCallback& cb,
+                                           std::stop_token stop) {
+    return walkTree<SizeCount>(path, mode, cb, std::move(stop), false);
+}
+
+Expected<SizeCountNewest, AppError> sizeCountAndNewestMTime(const std::string& path, SizeMode mode,
+                                                            const ProgressCallback& cb, std::stop_token stop) {
+    return walkTree<SizeCountNewest>(path, mode, cb, std::move(stop), true);
+}
+
+std::string lastPathComponent(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    if (path == "/") return "/";
+    const auto slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string deletingLastPathComponent(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    const auto slash = path.rfind('/');
+    if (slash == std::string_view::npos) return "";
+    if (slash == 0) return "/";
+    return std::string(path.substr(0, slash));
+}
+
+std::string appendingPathComponent(std::string_view base, std::string_view component) {
+    std::string out(base);
+    while (!component.empty() && component.front() == '/') component.remove_prefix(1);
+    if (out.empty() || out.back() != '/') out.push_back('/');
+    out += component;
+    return out;
+}
+
+std::string pathExtension(std::string_view path) {
+    const std::string name = lastPathComponent(path);
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return "";
+    return name.substr(dot + 1);
+}
+
+std::string deletingPathExtension(std::string_view path) {
+    const std::string ext = pathExtension(path);
+    std::string p(path);
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    if (ext.empty()) return p;
+    return p.substr(0, p.size() - ext.size() - 1);
+}
+
+std::string standardizedPath(std::string_view path) {
+    const bool absolute = !path.empty() && path.front() == '/';
+    std::vector<std::string_view> parts;
+    std::size_t i = 0;
+    while (i <= path.size()) {
+        const auto slash = path.find('/', i);
+        const auto part = path.substr(i, slash == std::string_view::npos ? std::string_view::npos : slash - i);
+        if (part.empty() || part == ".") {
+        } else if (part == "..") {
+            if (!parts.empty() && parts.back() != "..") parts.pop_back();
+            else if (!absolute) parts.push_back(part);
+        } else {
+            parts.push_back(part);
+        }
+        if (slash == std::string_view::npos) break;
+        i = slash + 1;
+    }
+    std::string out = absolute ? "/" : "";
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        if (k) out.push_back('/');
+        out += parts[k];
+    }
+    if (out.empty()) out = absolute ? "/" : ".";
+    return out;
+}
+
+bool isPathInside(std::string_view path, std::string_view prefix) {
+    while (prefix.size() > 1 && prefix.back() == '/') prefix.remove_suffix(1);
+    if (prefix == "/") return !path.empty() && path.front() == '/';
+    if (path.size() < prefix.size() || path.compare(0, prefix.size(), prefix) != 0) return false;
+    return path.size() == prefix.size() || path[prefix.size()] == '/';
+}
+
+bool fileExists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+bool itemExists(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string homeDirectory() {
+    if (const char* h = std::getenv("HOME"); h && *h) return standardizedPath(h);
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
+    return "/";
+}
+
+} // namespace nerul::FSUtil
+
+namespace nerul::FSUtil {
+
+std::string resolvingSymlinksInPath(std::string_view input) {
+    std::string path = standardizedPath(input);
+    if (path.empty() || path.front() != '/') return path;
+    int hops = 0;
+    std::string resolved = "/";
+    std::size_t i = 1;
+    while (i <= path.size()) {
+        const auto slash = path.find('/', i);
+        const std::string part = path.substr(i, slash == std::string::npos ? std::string::npos : slash - i);
+        const std::string rest = slash == std::string::npos ? std::string() : path.substr(slash + 1);
+        if (part.empty()) break;
+        const std::string candidate = appendingPathComponent(resolved, part);
+        struct stat st;
+        if (::lstat(candidate.c_str(), &st) != 0) {
+            resolved = rest.empty() ? candidate : appendingPathComponent(candidate, rest);
+            break;
+        }
+        if (S_ISLNK(st.st_mode) && hops < 40) {
+            ++hops;
+            char target[4096];
+            const ssize_t n = ::readlink(candidate.c_str(), target, sizeof target - 1);
+            if (n <= 0) {
+                resolved = candidate;
+            } else {
+                const std::string t(target, static_cast<std::size_t>(n));
+                std::string next = t.front() == '/' ? t : appendingPathComponent(resolved, t);
+                if (!rest.empty()) next = appendingPathComponent(next, rest);
+                path = standardizedPath(next);
+                resolved = "/";
+                i = 1;
+                continue;
+            }
+        } else {
+            resolved = candidate;
+        }
+        if (slash == std::string::npos) break;
+        i = slash + 1;
+    }
+    resolved = standardizedPath(resolved);
+    if (resolved.rfind("/private/", 0) == 0) {
+        const std::string shortened = resolved.substr(8);
+        if (itemExists(shortened)) return shortened;
+    }
+    return resolved;
+}
+
+} // namespace nerul::FSUtil

@@ -1,0 +1,82 @@
+#pragma once
+// File-system primitives shared by the rules, the item builder, the inventory and the maintenance tasks,
+// and the path helpers every engine uses. Paths are absolute texts.
+
+#include "Core/AppError.h"
+#include "Core/Date.h"
+#include "Core/Expected.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nerul::FSUtil {
+
+enum class SizeMode {
+    allocated, ///< block count × 512
+    logical,   ///< the file's length in bytes
+};
+
+struct SizeCount {
+    std::int64_t size = 0;
+    std::int64_t count = 0;
+    friend bool operator==(const SizeCount&, const SizeCount&) = default;
+};
+
+struct SizeCountNewest {
+    std::int64_t size = 0;
+    std::int64_t count = 0;
+    std::optional<Date> newest;
+};
+
+/// Called with the path of a file relative to the walked root, at most every 0.12 s and only on
+/// 64-file boundaries; returning false stops the walk with the cancellation error.
+using ProgressCallback = std::function<bool(std::string_view relativePath)>;
+
+/// Content modification date of the item itself (a link is not followed); none when unreadable.
+std::optional<Date> modifiedDate(const std::string& path);
+/// The per-user temporary folder: $TMPDIR when set, else /tmp; always ends with "/".
+std::string userTempDir();
+/// True when an item exists at `path` and is a directory (links followed).
+bool isDirectory(const std::string& path);
+/// The existing entries of a folder that are not symbolic links, in listing order; empty on failure.
+std::vector<std::string> children(const std::string& folder);
+
+/// Total size and number of regular files below `path`. Links are never followed, other mounted file
+/// systems are not entered, unreadable entries are passed over. Fails only with AppError::cancelled.
+Expected<SizeCount, AppError> sizeAndCount(const std::string& path, SizeMode mode,
+                                           const ProgressCallback& onProgress = {}, std::stop_token stop = {});
+/// The same walk, also giving the newest modification time among the regular files counted.
+Expected<SizeCountNewest, AppError> sizeCountAndNewestMTime(const std::string& path, SizeMode mode,
+                                                            const ProgressCallback& onProgress = {},
+                                                            std::stop_token stop = {});
+
+// Path helpers.
+std::string lastPathComponent(std::string_view path);
+std::string deletingLastPathComponent(std::string_view path);
+std::string appendingPathComponent(std::string_view base, std::string_view component);
+std::string pathExtension(std::string_view path);
+std::string deletingPathExtension(std::string_view path);
+/// Removes "." and ".." components and repeated or trailing slashes ("/a/./b/../c/" → "/a/c").
+std::string standardizedPath(std::string_view path);
+/// True when `path` equals `prefix` or lies below it (component-wise).
+bool isPathInside(std::string_view path, std::string_view prefix);
+/// An item exists at `path` (links followed).
+bool fileExists(const std::string& path);
+/// An item exists at `path` itself (a dangling link counts).
+bool itemExists(const std::string& path);
+/// The user's home folder: $HOME, else the password database.
+std::string homeDirectory();
+
+} // namespace nerul::FSUtil
+
+namespace nerul::FSUtil {
+/// Standardizes `path` and replaces every symbolic link on it by its target, component by component
+/// (a missing component ends the resolution; the rest is kept as written). A leading "/private" is then
+/// dropped when the shortened path names an existing item, as the system's own resolution does.
+std::string resolvingSymlinksInPath(std::string_view path);
+} // namespace nerul::FSUtil

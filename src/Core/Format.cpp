@@ -1,0 +1,159 @@
+#include "Core/Format.h"
+
+#include "Core/CheckedConvert.h"
+#include "Core/L10n.h"
+#include "Core/TextFormat.h"
+
+#include <unicode/locid.h>
+#include <unicode/reldatefmt.h>
+#include <unicode/unistr.h>
+
+#include <cmath>
+#include <cstdio>
+
+namespace nerul::Format {
+
+namespace {
+
+std::string printf1(const char* fmt, double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, fmt, v);
+    return buf;
+}
+
+// Drops trailing zeros of a fixed-point text ("1.50" → "1.5", "2.00" → "2").
+std::string trimZeros(std::string s) {
+    if (s.find('.') == std::string::npos) return s;
+    while (!s.empty() && s.back() == '0') s.pop_back();
+    if (!s.empty() && s.back() == '.') s.pop_back();
+    return s;
+}
+
+} // namespace
+
+std::string ByteCountFormatter::string(std::int64_t count) const {
+    if (count == 0) return "Zero KB";
+    const bool negative = count < 0;
+    const double magnitude = std::fabs(static_cast<double>(count));
+    if (magnitude < 1000 && !(binary && magnitude >= 1024)) {
+        const auto n = static_cast<long long>(magnitude);
+        return std::string(negative ? "-" : "") + std::to_string(n) + (n == 1 ? " byte" : " bytes");
+    }
+    static const char* units[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
+    // Fraction digits grow with the unit: none for KB, one for MB, two from GB on.
+    static const int digits[] = {0, 1, 2, 2, 2, 2};
+    const double base = binary ? 1024.0 : 1000.0;
+    double v = magnitude / base;
+    int u = 0;
+    while (u < 5 && v >= base) {
+        v /= base;
+        ++u;
+    }
+    std::string text = trimZeros(printf1(("%." + std::to_string(digits[u]) + "f").c_str(), v));
+    if (std::strtod(text.c_str(), nullptr) >= base && u < 5) { // rounding reached the next unit
+        ++u;
+        text = trimZeros(printf1(("%." + std::to_string(digits[u]) + "f").c_str(), v / base));
+    }
+    return std::string(negative ? "-" : "") + text + " " + units[u];
+}
+
+const ByteCountFormatter& byteCounter() {
+    static const ByteCountFormatter f{false};
+    return f;
+}
+
+const ByteCountFormatter& byteCounterBinary() {
+    static const ByteCountFormatter f{true};
+    return f;
+}
+
+std::string bytes(std::int64_t count) { return count <= 0 ? "0 KB" : byteCounter().string(count); }
+std::string bytes(std::uint64_t count) {
+    return count == 0 ? "0 KB" : byteCounter().string(count > INT64_MAX ? INT64_MAX : static_cast<std::int64_t>(count));
+}
+std::string memory(std::int64_t count) { return count <= 0 ? "0 KB" : byteCounterBinary().string(count); }
+std::string memory(std::uint64_t count) {
+    return count == 0 ? "0 KB"
+                      : byteCounterBinary().string(count > INT64_MAX ? INT64_MAX : static_cast<std::int64_t>(count));
+}
+
+std::string bytesShort(std::int64_t n) {
+    if (n < 0) return "0";
+    const double d = static_cast<double>(n);
+    if (n < 1024) return std::to_string(n) + "B";
+    if (n < 1'048'576) return printf1("%.0fK", d / 1024);
+    if (n < 1'073'741'824) return printf1("%.0fM", d / 1024 / 1024);
+    if (n < (std::int64_t{1} << 40)) return printf1("%.1fG", d / 1024 / 1024 / 1024);
+    return printf1("%.1fT", d / 1024 / 1024 / 1024 / 1024);
+}
+
+std::string rate(double x) {
+    if (!(x >= 0)) x = 0;
+    if (x < 1024) return printf1("%.0f B/s", x);
+    if (x < 1'048'576) return printf1("%.1f KB/s", x / 1024);
+    return printf1("%.1f MB/s", x / 1024 / 1024);
+}
+
+std::string percent(double value, int digits) {
+    if (digits < 0) digits = 0;
+    if (digits > 20) digits = 20;
+    const std::string fmt = "%." + std::to_string(digits) + "f%%";
+    return printf1(fmt.c_str(), value);
+}
+
+std::string temperature(double celsius, TemperatureUnit unit) {
+    if (unit == TemperatureUnit::fahrenheit) return printf1("%.0f°F", celsius * 9 / 5 + 32);
+    return printf1("%.0f°C", celsius);
+}
+
+std::string relativeDate(std::optional<Date> date) {
+    return relativeDate(date, std::chrono::system_clock::now());
+}
+
+std::string relativeDate(std::optional<Date> date, Date now) {
+    if (!date) return L10n::tr("common.never");
+    const double s = secondsBetween(*date, now); // negative: in the past
+    const double a = std::fabs(s);
+    URelativeDateTimeUnit unit = UDAT_REL_UNIT_SECOND;
+    double value = a;
+    if (a >= 365 * 86400.0) unit = UDAT_REL_UNIT_YEAR, value = a / (365 * 86400.0);
+    else if (a >= 30 * 86400.0) unit = UDAT_REL_UNIT_MONTH, value = a / (30 * 86400.0);
+    else if (a >= 7 * 86400.0) unit = UDAT_REL_UNIT_WEEK, value = a / (7 * 86400.0);
+    else if (a >= 86400.0) unit = UDAT_REL_UNIT_DAY, value = a / 86400.0;
+    else if (a >= 3600.0) unit = UDAT_REL_UNIT_HOUR, value = a / 3600.0;
+    else if (a >= 60.0) unit = UDAT_REL_UNIT_MINUTE, value = a / 60.0;
+    value = std::floor(value);
+    if (s < 0) value = -value;
+
+    std::string tag = L10n::localeIdentifier();
+    for (auto& c : tag)
+        if (c == '_') c = '-';
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale locale = icu::Locale::forLanguageTag(tag, status);
+    if (U_FAILURE(status)) return L10n::tr("common.never");
+    icu::RelativeDateTimeFormatter formatter(locale, nullptr, UDAT_STYLE_SHORT, UDISPCTX_CAPITALIZATION_NONE,
+                                             status);
+    icu::UnicodeString out;
+    if (U_SUCCESS(status)) formatter.formatNumeric(value, unit, out, status);
+    std::string result;
+    if (U_SUCCESS(status)) out.toUTF8String(result);
+    return result;
+}
+
+std::string smartRelativeDate(std::optional<Date> date) {
+    return smartRelativeDate(date, std::chrono::system_clock::now());
+}
+
+std::string smartRelativeDate(std::optional<Date> date, Date now) {
+    if (!date) return L10n::tr("common.never");
+    const double s = secondsBetween(now, *date);
+    if (s < 86400) return L10n::tr("sw.lastUsed.today");
+    if (s < 172800) return L10n::tr("sw.lastUsed.yesterday");
+    const auto d = checkedCast<std::int64_t>(s / 86400);
+    if (d <= 13) return formatText(L10n::tr("sw.lastUsed.daysAgo"), {d});
+    if (d <= 55) return formatText(L10n::tr("sw.lastUsed.weeksAgo"), {d / 7});
+    if (d <= 719) return formatText(L10n::tr("sw.lastUsed.monthsAgo"), {d / 30});
+    return formatText(L10n::tr("sw.lastUsed.yearsAgo"), {d / 365});
+}
+
+} // namespace nerul::Format

@@ -1,0 +1,43 @@
+#pragma once
+// Number and date formatters shared by every page, the tray item and the engines' log lines.
+
+#include "Core/Date.h"
+#include "Core/SettingsTypes.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace nerul::Format {
+
+/// Byte text in decimal units (1 KB = 1000 bytes); 0 or less gives "0 KB".
+std::string bytes(std::int64_t count);
+std::string bytes(std::uint64_t count);
+/// Byte text in binary units (memory sizes); 0 or less gives "0 KB".
+std::string memory(std::int64_t count);
+std::string memory(std::uint64_t count);
+
+/// The shared byte-count formatters themselves (no "0 KB" rule: 0 gives "Zero KB").
+struct ByteCountFormatter {
+    bool binary = false;
+    std::string string(std::int64_t count) const;
+};
+const ByteCountFormatter& byteCounter();
+const ByteCountFormatter& byteCounterBinary();
+
+/// Compact byte text in steps of 1024: "0", "512B", "12K", "340M", "1.5G", "2.0T".
+std::string bytesShort(std::int64_t count);
+/// Transfer rate in binary steps: "0 B/s", "1.5 KB/s", "3.2 MB/s".
+std::string rate(double bytesPerSecond);
+/// A percentage that is already multiplied by 100, with `digits` decimals (a negative count means 0).
+std::string percent(double value, int digits);
+std::string temperature(double celsius, TemperatureUnit unit);
+
+/// "Never" for no date; otherwise the short relative wording of the current language ("3 hr. ago").
+std::string relativeDate(std::optional<Date> date);
+std::string relativeDate(std::optional<Date> date, Date now);
+/// Coarse last-used text: Today, Yesterday, N days / weeks / months / years ago.
+std::string smartRelativeDate(std::optional<Date> date);
+std::string smartRelativeDate(std::optional<Date> date, Date now);
+
+} // namespace nerul::Format

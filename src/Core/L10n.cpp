@@ -1,0 +1,126 @@
+#include "Core/L10n.h"
+
+#include "Core/SettingsStore.h"
+
+#include <cstdlib>
+#include <mutex>
+
+namespace nerul::L10n {
+
+namespace {
+
+Table build(std::span<const Entry> entries) {
+    Table t;
+    t.reserve(entries.size());
+    for (const auto& e : entries) t.emplace(e.key, e.text);
+    return t;
+}
+
+std::mutex overrideMutex;
+std::optional<std::vector<std::string>>& overrideSlot() {
+    static std::optional<std::vector<std::string>> o;
+    return o;
+}
+
+// "zh_TW.UTF-8@euro" → "zh-TW"; "C" and "POSIX" → "en".
+std::string tagFromLocale(std::string s) {
+    if (auto at = s.find('@'); at != std::string::npos) s.erase(at);
+    if (auto dot = s.find('.'); dot != std::string::npos) s.erase(dot);
+    if (s == "C" || s == "POSIX") return "en";
+    for (auto& c : s)
+        if (c == '_') c = '-';
+    return s;
+}
+
+bool startsWith(const std::string& s, std::string_view p) { return s.compare(0, p.size(), p) == 0; }
+
+} // namespace
+
+const Table& en() { static const Table t = build(tables::en()); return t; }
+const Table& zhHans() { static const Table t = build(tables::zhHans()); return t; }
+const Table& ja() { static const Table t = build(tables::ja()); return t; }
+const Table& fr() { static const Table t = build(tables::fr()); return t; }
+const Table& de() { static const Table t = build(tables::de()); return t; }
+const Table& es() { static const Table t = build(tables::es()); return t; }
+const Table& ru() { static const Table t = build(tables::ru()); return t; }
+const Table& ko() { static const Table t = build(tables::ko()); return t; }
+const Table& ar() { static const Table t = build(tables::ar()); return t; }
+
+std::vector<std::string> preferredLanguages() {
+    {
+        std::lock_guard g(overrideMutex);
+        if (overrideSlot()) return *overrideSlot();
+    }
+    std::vector<std::string> out;
+    // LANGUAGE is a priority list and is honoured only when a locale is set at all, as gettext does.
+    const char* lcAll = std::getenv("LC_ALL");
+    const char* lcMessages = std::getenv("LC_MESSAGES");
+    const char* lang = std::getenv("LANG");
+    const char* primary = (lcAll && *lcAll) ? lcAll : (lcMessages && *lcMessages) ? lcMessages : lang;
+    const bool localeSet = primary && *primary && std::string_view(primary) != "C" &&
+                           std::string_view(primary) != "POSIX";
+    if (const char* l = std::getenv("LANGUAGE"); l && *l && localeSet) {
+        std::string list = l;
+        std::size_t start = 0;
+        while (start <= list.size()) {
+            const auto colon = list.find(':', start);
+            const std::string item = list.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+            if (!item.empty()) out.push_back(tagFromLocale(item));
+            if (colon == std::string::npos) break;
+            start = colon + 1;
+        }
+    }
+    if (primary && *primary) out.push_back(tagFromLocale(primary));
+    return out;
+}
+
+void overridePreferredLanguages(std::optional<std::vector<std::string>> languages) {
+    std::lock_guard g(overrideMutex);
+    overrideSlot() = std::move(languages);
+}
+
+std::string language() {
+    const std::string value = SettingsStore::standard().stringValue("appLanguage").value_or("system");
+    if (value != "system") return value;
+    const auto preferred = preferredLanguages();
+    const std::string first = preferred.empty() ? "en" : preferred.front();
+    if (startsWith(first, "zh")) return "zh-Hans";
+    for (const char* code : {"ja", "fr", "de", "es", "ru", "ko", "ar"})
+        if (startsWith(first, code)) return code;
+    return "en";
+}
+
+const Table& table(const std::string& code) {
+    if (code == "zh-Hans") return zhHans();
+    if (code == "ja") return ja();
+    if (code == "fr") return fr();
+    if (code == "de") return de();
+    if (code == "es") return es();
+    if (code == "ru") return ru();
+    if (code == "ko") return ko();
+    if (code == "ar") return ar();
+    return en();
+}
+
+std::string tr(std::string_view key) {
+    const Table& t = table(language());
+    if (auto it = t.find(key); it != t.end()) return std::string(it->second);
+    const Table& e = en();
+    if (auto it = e.find(key); it != e.end()) return std::string(it->second);
+    return std::string(key);
+}
+
+std::string localeIdentifier() {
+    const std::string code = language();
+    if (code == "zh-Hans") return "zh-CN";
+    if (code == "ja") return "ja_JP";
+    if (code == "fr") return "fr_FR";
+    if (code == "de") return "de_DE";
+    if (code == "es") return "es_ES";
+    if (code == "ru") return "ru_RU";
+    if (code == "ko") return "ko_KR";
+    if (code == "ar") return "ar_SA";
+    return "en_US";
+}
+
+} // namespace nerul::L10n

@@ -1,0 +1,63 @@
+#pragma once
+// Text lookup by dotted key, in nine compiled-in languages.
+//
+// The language is the setting "appLanguage" or, when that is "system" or absent, the first of the
+// system's preferred languages. A key missing from the chosen table falls back to English, and a key
+// missing from English is returned as it is, so a lookup always yields a text.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace nerul::L10n {
+
+struct Entry {
+    std::string_view key;
+    std::string_view text;
+};
+using Table = std::unordered_map<std::string_view, std::string_view>;
+
+/// The text of `key` in the current language.
+std::string tr(std::string_view key);
+/// The current language code: "en", "zh-Hans", "ja", "fr", "de", "es", "ru", "ko", "ar" or whatever
+/// other text the setting holds.
+std::string language();
+/// The locale identifier matching `language()` ("en_US", "zh-CN", "ja_JP", …).
+std::string localeIdentifier();
+
+/// The table selected by a language code (English for any code that is not one of the other eight).
+const Table& table(const std::string& code);
+
+const Table& en();
+const Table& zhHans();
+const Table& ja();
+const Table& fr();
+const Table& de();
+const Table& es();
+const Table& ru();
+const Table& ko();
+const Table& ar();
+
+/// The system's preferred languages, most preferred first, as language tags ("zh-TW", "pt-BR").
+/// Read from LANGUAGE, LC_ALL, LC_MESSAGES and LANG.
+std::vector<std::string> preferredLanguages();
+/// Replaces the system's preferred languages (tests). An empty optional restores them.
+void overridePreferredLanguages(std::optional<std::vector<std::string>> languages);
+
+/// The raw lists, one per language source file.
+namespace tables {
+std::span<const Entry> en();
+std::span<const Entry> zhHans();
+std::span<const Entry> ja();
+std::span<const Entry> fr();
+std::span<const Entry> de();
+std::span<const Entry> es();
+std::span<const Entry> ru();
+std::span<const Entry> ko();
+std::span<const Entry> ar();
+} // namespace tables
+
+} // namespace nerul::L10n

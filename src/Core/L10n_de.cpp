@@ -1,0 +1,9 @@
+// German texts.
+
+#include "Core/L10n.h"
+
+namespace nerul::L10n::tables {
+
+std::span<const Entry> de() { return {}; }
+
+} // namespace nerul::L10n::tables

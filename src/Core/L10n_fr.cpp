@@ -1,0 +1,9 @@
+// French texts.
+
+#include "Core/L10n.h"
+
+namespace nerul::L10n::tables {
+
+std::span<const Entry> fr() { return {}; }
+
+} // namespace nerul::L10n::tables

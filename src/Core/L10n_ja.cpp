@@ -1,0 +1,9 @@
+// Japanese texts.
+
+#include "Core/L10n.h"
+
+namespace nerul::L10n::tables {
+
+std::span<const Entry> ja() { return {}; }
+
+} // namespace nerul::L10n::tables

@@ -1,0 +1,9 @@
+// Korean texts.
+
+#include "Core/L10n.h"
+
+namespace nerul::L10n::tables {
+
+std::span<const Entry> ko() { return {}; }
+
+} // namespace nerul::L10n::tables

@@ -1,0 +1,9 @@
+// Russian texts.
+
+#include "Core/L10n.h"
+
+namespace nerul::L10n::tables {
+
+std::span<const Entry> ru() { return {}; }
+
+} // namespace nerul::L10n::tables

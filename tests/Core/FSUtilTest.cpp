@@ -1,0 +1,139 @@
+#include "Core/FSUtil.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sys/stat.h>
+
+using namespace nerul;
+using test::TempDir;
+
+TEST(FSUtil, WalkTotals) {
+    TempDir t;
+    t.file("f1", 100);
+    t.file("sub/f2", 50);
+    t.file("sub/deeper/f3", 7);
+    t.dir("empty");
+    t.symlink("sub/link", t / "f1");  // neither followed nor counted
+    t.symlink("dangling", t / "nope");
+    t.symlink("dirlink", t.path()); // no loop
+
+    auto r = FSUtil::sizeAndCount(t.path(), FSUtil::SizeMode::logical);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(*r, (FSUtil::SizeCount{157, 3}));
+
+    // Missing path, single file, a link as root, an empty folder.
+    EXPECT_EQ(*FSUtil::sizeAndCount(t / "missing", FSUtil::SizeMode::logical), (FSUtil::SizeCount{0, 0}));
+    EXPECT_EQ(*FSUtil::sizeAndCount(t / "f1", FSUtil::SizeMode::logical), (FSUtil::SizeCount{100, 1}));
+    struct stat lst;
+    ::lstat((t / "sub/link").c_str(), &lst);
+    EXPECT_EQ(*FSUtil::sizeAndCount(t / "sub/link", FSUtil::SizeMode::logical),
+              (FSUtil::SizeCount{static_cast<std::int64_t>(lst.st_size), 1}));
+    auto empty = FSUtil::sizeCountAndNewestMTime(t / "empty", FSUtil::SizeMode::logical);
+    EXPECT_EQ(empty->count, 0);
+    EXPECT_FALSE(empty->newest.has_value());
+    auto missing = FSUtil::sizeCountAndNewestMTime(t / "missing", FSUtil::SizeMode::logical);
+    EXPECT_EQ(missing->size, 0);
+    EXPECT_FALSE(missing->newest.has_value());
+}
+
+TEST(FSUtil, AllocatedSizeAndHardLinks) {
+    TempDir t;
+    const std::string f = t.file("one", 1);
+    struct stat st;
+    ::stat(f.c_str(), &st);
+    EXPECT_EQ(FSUtil::sizeAndCount(f, FSUtil::SizeMode::allocated)->size, static_cast<std::int64_t>(st.st_blocks) * 512);
+    EXPECT_EQ(FSUtil::sizeAndCount(f, FSUtil::SizeMode::logical)->size, 1);
+    ::link(f.c_str(), (t / "two").c_str()); // a hard link reached twice counts twice
+    EXPECT_EQ(*FSUtil::sizeAndCount(t.path(), FSUtil::SizeMode::logical), (FSUtil::SizeCount{2, 2}));
+}
+
+TEST(FSUtil, NewestModificationTime) {
+    TempDir t;
+    test::setModificationTime(t.file("a/old", 1), 1'600'000'000);
+    test::setModificationTime(t.file("a/new", 1), 1'700'000'000);
+    test::setModificationTime(t.file("b/mid", 1), 1'650'000'000);
+    auto r = FSUtil::sizeCountAndNewestMTime(t.path(), FSUtil::SizeMode::logical);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->count, 3);
+    EXPECT_EQ(secondsSince1970(*r->newest), 1'700'000'000);
+}
+
+TEST(FSUtil, ProgressAndCancellation) {
+    TempDir t;
+    for (int i = 0; i < 63; ++i) t.file("a/f" + std::to_string(i), 1);
+    int calls = 0;
+    std::stop_source stopped;
+    stopped.request_stop();
+    // 63 files: no callback; a walk already under way cannot be cancelled before its 64th file.
+    auto r = FSUtil::sizeAndCount(t.path(), FSUtil::SizeMode::logical, [&](std::string_view) { return ++calls, true; });
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(r->count, 63);
+
+    t.file("a/f63", 1);
+    std::string seen;
+    r = FSUtil::sizeAndCount(t.path(), FSUtil::SizeMode::logical, [&](std::string_view p) {
+        seen = p;
+        return ++calls, true;
+    });
+    EXPECT_EQ(calls, 1); // the first report always qualifies
+    EXPECT_EQ(seen.rfind("a/f", 0), 0u) << seen;
+
+    auto refused = FSUtil::sizeAndCount(t.path(), FSUtil::SizeMode::logical, [](std::string_view) { return false; });
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().isCancelled());
+
+    auto cancelled = FSUtil::sizeAndCount(t.path(), FSUtil::SizeMode::logical, {}, stopped.get_token());
+    ASSERT_FALSE(cancelled);
+    EXPECT_TRUE(cancelled.error().isCancelled());
+}
+
+TEST(FSUtil, ChildrenSkipsLinks) {
+    TempDir t;
+    t.file("file", 1);
+    t.dir("folder");
+    t.symlink("link", t / "file");
+    t.symlink("dangling", t / "nothing");
+    auto c = FSUtil::children(t.path());
+    std::sort(c.begin(), c.end());
+    EXPECT_EQ(c, (std::vector<std::string>{t / "file", t / "folder"}));
+    EXPECT_TRUE(FSUtil::children(t / "missing").empty());
+}
+
+TEST(FSUtil, TemporaryFolder) {
+    const char* saved = std::getenv("TMPDIR");
+    const std::string keep = saved ? saved : "";
+    ::setenv("TMPDIR", "/var/tmp/x", 1);
+    EXPECT_EQ(FSUtil::userTempDir(), "/var/tmp/x/");
+    ::unsetenv("TMPDIR");
+    EXPECT_EQ(FSUtil::userTempDir(), "/tmp/");
+    if (saved) ::setenv("TMPDIR", keep.c_str(), 1);
+}
+
+TEST(FSUtil, PathHelpers) {
+    const std::pair<const char*, const char*> standardized[] = {
+        {"/a/./b/../c/", "/a/c"}, {"//a//b", "/a/b"}, {"/..", "/"}, {"/", "/"}, {"a/../../b", "../b"},
+    };
+    for (auto [in, want] : standardized) EXPECT_EQ(FSUtil::standardizedPath(in), want) << in;
+    EXPECT_EQ(FSUtil::lastPathComponent("/a/b.txt/"), "b.txt");
+    EXPECT_EQ(FSUtil::deletingLastPathComponent("/a/b"), "/a");
+    EXPECT_EQ(FSUtil::deletingLastPathComponent("/a"), "/");
+    EXPECT_EQ(FSUtil::pathExtension("/x/archive.tar.gz"), "gz");
+    EXPECT_EQ(FSUtil::pathExtension("/x/.hidden"), "");
+    EXPECT_EQ(FSUtil::deletingPathExtension("/x/a.b.c"), "/x/a.b");
+    EXPECT_TRUE(FSUtil::isPathInside("/home/a/Projects/x", "/home/a/Projects/"));
+    EXPECT_TRUE(FSUtil::isPathInside("/home/a", "/home/a"));
+    EXPECT_FALSE(FSUtil::isPathInside("/home/ab", "/home/a"));
+}
+
+TEST(FSUtil, ResolvingLinks) {
+    TempDir t;
+    t.file("real/file", 3);
+    t.symlink("alias", t / "real");
+    t.symlink("rel", "real/file");
+    EXPECT_EQ(FSUtil::resolvingSymlinksInPath(t / "alias/file"), t / "real/file");
+    EXPECT_EQ(FSUtil::resolvingSymlinksInPath(t / "rel"), t / "real/file");
+    EXPECT_EQ(FSUtil::resolvingSymlinksInPath(t / "alias/missing/../x"), t / "real/x");
+    EXPECT_EQ(FSUtil::resolvingSymlinksInPath(t / "alias/nope/deeper"), t / "real/nope/deeper");
+}

@@ -1,0 +1,79 @@
+#include "Core/Format.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace nerul;
+
+TEST(Format, BytesShortSteps) {
+    const std::pair<std::int64_t, const char*> cases[] = {
+        {-1, "0"},          {0, "0B"},           {1023, "1023B"},
+        {1024, "1K"},       {1'048'575, "1024K"}, {1'048'576, "1M"},
+        {1'073'741'823, "1024M"}, {std::int64_t{1} << 30, "1.0G"}, {(std::int64_t{1} << 40) - 1, "1024.0G"},
+        {std::int64_t{1} << 40, "1.0T"},
+    };
+    for (auto [n, want] : cases) EXPECT_EQ(Format::bytesShort(n), want) << n;
+}
+
+TEST(Format, Rate) {
+    const std::pair<double, const char*> cases[] = {
+        {-5, "0 B/s"}, {NAN, "0 B/s"}, {1023.6, "1024 B/s"}, {1536, "1.5 KB/s"}, {1'048'576, "1.0 MB/s"}, {0, "0 B/s"},
+    };
+    for (auto [x, want] : cases) EXPECT_EQ(Format::rate(x), want) << x;
+}
+
+TEST(Format, PercentAndTemperature) {
+    EXPECT_EQ(Format::percent(42.345, 1), "42.3%");
+    EXPECT_EQ(Format::percent(42.5, 0), "42%"); // printf rounds half to even on this value
+    EXPECT_EQ(Format::percent(7.25, -3), "7%");  // a negative digit count means none
+    EXPECT_EQ(Format::temperature(36.6, TemperatureUnit::celsius), "37°C");
+    EXPECT_EQ(Format::temperature(100, TemperatureUnit::fahrenheit), "212°F");
+}
+
+TEST(Format, ByteCounts) {
+    test::ScopedLanguage lang("en");
+    EXPECT_EQ(Format::bytes(std::int64_t{0}), "0 KB");
+    EXPECT_EQ(Format::bytes(std::int64_t{-5}), "0 KB");
+    EXPECT_EQ(Format::bytes(std::int64_t{1'500'000}), "1.5 MB");
+    EXPECT_EQ(Format::bytes(std::int64_t{1}), "1 byte");
+    EXPECT_EQ(Format::bytes(std::int64_t{999}), "999 bytes");
+    EXPECT_EQ(Format::bytes(std::int64_t{1500}), "2 KB");
+    EXPECT_EQ(Format::bytes(std::int64_t{1'234'567'890}), "1.23 GB");
+    EXPECT_EQ(Format::bytes(std::int64_t{999'999}), "1 MB"); // rounding moves to the next unit
+    EXPECT_EQ(Format::bytes(std::uint64_t{2'000'000'000'000}), "2 TB");
+    EXPECT_EQ(Format::memory(std::int64_t{1'073'741'824}), "1 GB");
+    EXPECT_EQ(Format::memory(std::int64_t{0}), "0 KB");
+    EXPECT_EQ(Format::memory(std::int64_t{1536} * 1024), "1.5 MB");
+}
+
+TEST(Format, SmartRelativeDate) {
+    test::ScopedLanguage lang("en");
+    const Date now = dateFromSeconds(1'800'000'000);
+    const std::pair<double, const char*> cases[] = {
+        {-3600, "Today"},           {3600, "Today"},           {86'399, "Today"},
+        {86'400, "Yesterday"},      {172'799, "Yesterday"},    {172'800, "2 days ago"},
+        {13 * 86'400.0, "13 days ago"}, {14 * 86'400.0, "2 weeks ago"}, {55 * 86'400.0, "7 weeks ago"},
+        {56 * 86'400.0, "1 months ago"}, {719 * 86'400.0, "23 months ago"}, {720 * 86'400.0, "1 years ago"},
+    };
+    for (auto [ago, want] : cases)
+        EXPECT_EQ(Format::smartRelativeDate(now - std::chrono::seconds(static_cast<long>(ago)), now), want) << ago;
+    EXPECT_EQ(Format::smartRelativeDate(std::nullopt, now), "Never");
+}
+
+TEST(Format, RelativeDateFollowsTheLanguage) {
+    const Date now = dateFromSeconds(1'800'000'000);
+    {
+        test::ScopedLanguage lang("en");
+        EXPECT_EQ(Format::relativeDate(std::nullopt, now), "Never");
+        EXPECT_EQ(Format::relativeDate(now - std::chrono::hours(3), now), "3 hr. ago");
+        EXPECT_EQ(Format::relativeDate(now + std::chrono::minutes(5), now), "in 5 min.");
+        EXPECT_EQ(Format::relativeDate(now - std::chrono::hours(24 * 400), now), "1 yr. ago");
+    }
+    {
+        test::ScopedLanguage lang("zh-Hans");
+        EXPECT_EQ(Format::relativeDate(std::nullopt, now), "从未");
+        EXPECT_EQ(Format::relativeDate(now - std::chrono::hours(3), now), "3小时前");
+    }
+}

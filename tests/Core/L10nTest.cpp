@@ -1,0 +1,92 @@
+#include "Core/L10n.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace nerul;
+
+namespace {
+struct LanguageCase {
+    std::optional<std::string> setting; // "appLanguage"; none when absent
+    std::vector<std::string> preferred;
+    const char* language;
+    const char* locale;
+};
+} // namespace
+
+TEST(L10n, LanguageChoice) {
+    const LanguageCase cases[] = {
+        {std::nullopt, {"zh-Hant-TW"}, "zh-Hans", "zh-CN"},
+        {std::nullopt, {"zh-HK", "en"}, "zh-Hans", "zh-CN"},
+        {std::nullopt, {"pt-BR"}, "en", "en_US"},
+        {std::nullopt, {"ja-JP"}, "ja", "ja_JP"},
+        {std::nullopt, {"ko"}, "ko", "ko_KR"},
+        {std::nullopt, {"ar-EG"}, "ar", "ar_SA"},
+        {std::nullopt, {"JA"}, "en", "en_US"}, // the test is case-sensitive
+        {std::nullopt, {}, "en", "en_US"},
+        {std::string("system"), {"de-AT"}, "de", "de_DE"},
+        {std::string("fr"), {"zh-CN"}, "fr", "fr_FR"},
+        {std::string("JA"), {"en"}, "JA", "en_US"}, // taken unchecked; English texts
+        {std::string("xx"), {"ru"}, "xx", "en_US"},
+    };
+    for (const auto& c : cases) {
+        test::ScopedSettings settings;
+        if (c.setting) settings.store().set("appLanguage", *c.setting);
+        L10n::overridePreferredLanguages(c.preferred);
+        EXPECT_EQ(L10n::language(), c.language) << c.language;
+        EXPECT_EQ(L10n::localeIdentifier(), c.locale) << c.language;
+    }
+    L10n::overridePreferredLanguages(std::nullopt);
+}
+
+TEST(L10n, PreferredLanguagesFromTheEnvironment) {
+    L10n::overridePreferredLanguages(std::nullopt);
+    const char* saved[] = {std::getenv("LANGUAGE"), std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG")};
+    const std::string keep[] = {saved[0] ? saved[0] : "", saved[1] ? saved[1] : "", saved[2] ? saved[2] : "",
+                                saved[3] ? saved[3] : ""};
+    ::unsetenv("LANGUAGE");
+    ::unsetenv("LC_MESSAGES");
+    ::setenv("LC_ALL", "zh_TW.UTF-8", 1);
+    EXPECT_EQ(L10n::preferredLanguages(), std::vector<std::string>{"zh-TW"});
+    ::setenv("LANGUAGE", "fr_CA:en", 1);
+    EXPECT_EQ(L10n::preferredLanguages(), (std::vector<std::string>{"fr-CA", "en", "zh-TW"}));
+    ::setenv("LC_ALL", "C", 1); // LANGUAGE counts only when a locale is set
+    EXPECT_EQ(L10n::preferredLanguages(), std::vector<std::string>{"en"});
+    const char* names[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
+    for (int i = 0; i < 4; ++i) {
+        if (saved[i]) ::setenv(names[i], keep[i].c_str(), 1);
+        else ::unsetenv(names[i]);
+    }
+}
+
+TEST(L10n, Fallbacks) {
+    {
+        test::ScopedLanguage lang("zh-Hans");
+        EXPECT_EQ(L10n::tr("error.cancelled"), "任务已取消。");
+        EXPECT_EQ(L10n::tr("no.such.key"), "no.such.key");
+    }
+    {
+        test::ScopedLanguage lang("JA");
+        EXPECT_EQ(L10n::tr("error.cancelled"), "The task was cancelled.");
+    }
+    {
+        // A key French lacks shows English.
+        test::ScopedLanguage lang("fr");
+        EXPECT_EQ(L10n::tr("clean.title"), "Deep Clean");
+    }
+}
+
+TEST(L10n, ChangingTheSettingChangesTheNextLookup) {
+    test::ScopedSettings settings;
+    L10n::overridePreferredLanguages(std::vector<std::string>{"en"});
+    EXPECT_EQ(L10n::tr("clean.log.started"), "Scan started");
+    settings.store().set("appLanguage", "zh-Hans");
+    EXPECT_EQ(L10n::tr("clean.log.started"), "扫描已开始");
+    L10n::overridePreferredLanguages(std::nullopt);
+}
+
+TEST(L10n, EveryTableKeyIsAnEnglishKey) {
+    for (const auto* t : {&L10n::zhHans(), &L10n::ja(), &L10n::fr(), &L10n::de(), &L10n::es(), &L10n::ru(),
+                          &L10n::ko(), &L10n::ar()})
+        for (const auto& [key, text] : *t) EXPECT_TRUE(L10n::en().count(key)) << key;
+}

@@ -1,0 +1,102 @@
+#include "Core/SettingsStore.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace nerul;
+using nlohmann::json;
+
+TEST(SettingsStore, ReadConversions) {
+    SettingsStore s;
+    s.set("t", true);
+    s.set("n", 5);
+    s.set("d", 0.35);
+    s.set("yes", "YES");
+    s.set("no", "no");
+    s.set("numText", "15");
+    s.set("word", "abc");
+    s.set("arr", json::array({1}));
+    s.set("zeroText", "0042");
+
+    EXPECT_TRUE(s.boolValue("t"));
+    EXPECT_TRUE(s.boolValue("n"));
+    EXPECT_TRUE(s.boolValue("yes"));
+    EXPECT_FALSE(s.boolValue("no"));
+    EXPECT_TRUE(s.boolValue("numText"));
+    EXPECT_TRUE(s.boolValue("zeroText"));
+    EXPECT_FALSE(s.boolValue("word"));
+    EXPECT_FALSE(s.boolValue("arr"));
+    EXPECT_FALSE(s.boolValue("absent"));
+
+    EXPECT_EQ(s.integerValue("n"), 5);
+    EXPECT_EQ(s.integerValue("d"), 0);
+    EXPECT_EQ(s.integerValue("numText"), 15);
+    EXPECT_EQ(s.integerValue("word"), 0);
+    EXPECT_EQ(s.integerValue("t"), 1);
+    EXPECT_EQ(s.integerValue("absent"), 0);
+    EXPECT_DOUBLE_EQ(s.doubleValue("d"), 0.35);
+    EXPECT_DOUBLE_EQ(s.doubleValue("word"), 0);
+
+    EXPECT_EQ(s.stringValue("word"), "abc");
+    EXPECT_EQ(s.stringValue("n"), "5");
+    EXPECT_FALSE(s.stringValue("arr"));
+    EXPECT_FALSE(s.stringValue("absent"));
+}
+
+TEST(SettingsStore, PersistsEveryAssignmentAtomically) {
+    test::TempDir t;
+    const std::string path = t / "cfg/Nerul/settings.json";
+    {
+        SettingsStore s(path);
+        s.set("appLanguage", "ja");
+        s.setData("blob", {0, 1, 2, 255, 254});
+    }
+    SettingsStore again(path);
+    EXPECT_EQ(again.stringValue("appLanguage"), "ja");
+    EXPECT_EQ(again.dataValue("blob"), (std::vector<std::uint8_t>{0, 1, 2, 255, 254}));
+    again.remove("appLanguage");
+    EXPECT_FALSE(SettingsStore(path).contains("appLanguage"));
+    // No temporary files are left behind.
+    int entries = 0;
+    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(t / "cfg/Nerul")) ++entries;
+    EXPECT_EQ(entries, 1);
+}
+
+TEST(SettingsStore, UnreadableFileIsAnEmptyStore) {
+    test::TempDir t;
+    const std::string path = t.write("settings.json", "{ not json");
+    SettingsStore s(path);
+    EXPECT_FALSE(s.contains("anything"));
+    s.set("k", 1); // and the next write replaces it
+    EXPECT_EQ(SettingsStore(path).integerValue("k"), 1);
+}
+
+TEST(SettingsStore, ArgumentsDomainOverridesWithoutWriting) {
+    test::TempDir t;
+    const std::string path = t / "s.json";
+    SettingsStore s(path);
+    s.set("page", "home");
+    s.setArguments({"dovrek", "-settings", "-page", "clean", "-threshold", "-5", "stray"});
+    EXPECT_EQ(s.stringValue("page"), "clean");
+    EXPECT_EQ(s.integerValue("threshold"), -5);
+    EXPECT_FALSE(s.contains("settings")); // a flag followed by another option has no value
+    EXPECT_EQ(SettingsStore(path).stringValue("page"), "home");
+}
+
+TEST(SettingsStore, ConcurrentReadersAndWriters) {
+    test::TempDir t;
+    SettingsStore s(t / "s.json");
+    std::vector<std::jthread> threads;
+    for (int w = 0; w < 4; ++w)
+        threads.emplace_back([&, w] {
+            for (int i = 0; i < 50; ++i) {
+                s.set("k" + std::to_string(w), i);
+                (void)s.integerValue("k0");
+            }
+        });
+    threads.clear();
+    for (int w = 0; w < 4; ++w) EXPECT_EQ(s.integerValue("k" + std::to_string(w)), 49);
+    EXPECT_EQ(SettingsStore(t / "s.json").integerValue("k3"), 49);
+}
