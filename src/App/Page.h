@@ -8,6 +8,8 @@
 
 namespace nerul {
 
+class ElementalTheme;
+
 enum class Page { home, status, clean, analyze, software, optimize };
 
 inline constexpr std::array allPages{Page::home, Page::status, Page::clean, Page::analyze, Page::software, Page::optimize};
@@ -19,5 +21,7 @@ std::optional<Page> pageFromRaw(std::string_view raw);
 std::string label(Page p);
 /// The page's element: taiji, earth, water, metal, wood, fire.
 std::string_view elementName(Page p);
+/// The page's elemental theme (defined with `ElementalTheme`).
+const ElementalTheme& element(Page p);
 
 } // namespace nerul

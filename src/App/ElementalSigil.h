@@ -1,0 +1,54 @@
+#pragma once
+// The animated emblem of a page's element: breathing glow, compass rings with orbiting dots, a shaded
+// disc carrying the element's moving texture, the trigram glyph, and sweeping arcs while work runs.
+// The emblem's disc has the diameter `size`; the item should be at least 2 × `size` square so the glow
+// is not cut off (the emblem's own frame is 1.35 × `size`, centred in the item).
+
+#include "App/AnimatedPaintedItem.h"
+#include "App/ElementalTheme.h"
+#include "App/SigilGeometry.h"
+
+#include <QImage>
+
+namespace nerul {
+
+class ElementalSigilItem : public AnimatedPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(nerul::ElementalTheme theme READ theme WRITE setTheme NOTIFY changed)
+    Q_PROPERTY(SigilStateValue sigilState READ sigilState WRITE setSigilState NOTIFY changed)
+    Q_PROPERTY(qreal size READ size WRITE setSize NOTIFY changed)
+public:
+    enum SigilStateValue { Idle, Scanning, Processing, Success };
+    Q_ENUM(SigilStateValue)
+
+    explicit ElementalSigilItem(QQuickItem* parent = nullptr);
+    ElementalTheme theme() const { return theme_; }
+    void setTheme(const ElementalTheme& t);
+    SigilStateValue sigilState() const { return state_; }
+    void setSigilState(SigilStateValue s);
+    qreal size() const { return size_; }
+    void setSize(qreal s);
+
+    /// Paints one frame at time t into `painter`, centred on `centre` (also used by the benchmark).
+    void paintFrame(QPainter* painter, QPointF centre, double t);
+    void paint(QPainter* painter) override;
+
+signals:
+    void changed();
+
+private:
+    SigilState state() const { return SigilState(int(state_)); }
+    const QImage& glyphImage(qreal dpr);
+
+    ElementalTheme theme_ = ElementalTheme::taiji();
+    SigilStateValue state_ = Idle;
+    qreal size_ = 180;
+    QImage glyph_; ///< the trigram with its glow, drawn once per theme, size and pixel ratio
+    QString glyphKey_;
+};
+
+/// `colour` with `amount` added to each of red, green and blue, capped at 1, opaque.
+QColor lighten(const QColor& colour, double amount);
+
+} // namespace nerul

@@ -1,0 +1,60 @@
+#pragma once
+// Pure geometry of the elemental sigil: what the activity state sets (speed, glow, arcs), the values of
+// one frame, and the moving texture on the sigil's disc for each element.
+
+#include <QList>
+#include <QPainterPath>
+#include <QString>
+
+#include <vector>
+
+namespace nerul {
+
+enum class SigilState { idle, scanning, processing, success };
+
+struct SigilStateParams {
+    double secondsPerTurn;
+    double breathAmplitude;
+    double glowOpacity;
+    double glowBlurFactor; ///< glow blur radius as a fraction of the disc size
+    double arcSweepPeriod; ///< seconds per sweep of the first energy arc; 0: no arcs
+    bool secondArc;        ///< the backward arc and the inner dashed ring
+};
+SigilStateParams sigilStateParams(SigilState state, bool luminous);
+
+struct SigilFrame {
+    double t;        ///< seconds since 1 January 2001, UTC (0 when still)
+    double rotation; ///< fraction of the current turn, 0 ≤ rotation < 1
+    double breath;   ///< scale of the ambient glow
+    double pulse;    ///< scale of the trigram glyph
+    double arcAngle; ///< degrees of the first energy arc
+};
+/// With reduced motion the sigil is still: rotation 0 and t 0.
+SigilFrame sigilFrame(SigilState state, double t, bool reduceMotion);
+
+/// Where one of the eight orbiting dots sits, as an angle in degrees (clockwise, 0° pointing right).
+double sigilDotAngle(int i, double rotation);
+
+enum class TextureColor { band1, band2, accent };
+
+struct TextureShape {
+    QPainterPath path;
+    bool stroke; ///< stroked, else filled
+    TextureColor color;
+    double opacity;
+    double lineWidth = 0;
+    Qt::PenCapStyle cap = Qt::RoundCap;
+    QList<double> dash; ///< on/off lengths in pixels; empty for a solid line
+};
+
+enum class TextureKind { water, wood, fire, metal, earth, spiral };
+/// The texture chosen by a theme's Latin name; any name but the five elements draws the double spiral.
+TextureKind textureKind(const QString& themeName);
+
+/// The texture of an element on a canvas of W × H at rotation fraction `rho` and time t, in drawing order.
+std::vector<TextureShape> elementalTexture(TextureKind kind, double W, double H, double rho, double t);
+
+/// `value` wrapped into [0, W).
+double wrapInto(double value, double W);
+
+} // namespace nerul
