@@ -39,7 +39,7 @@ private:
     qreal lower_ = 0, upper_ = 1;
 };
 
-class StarfieldItem : public AnimatedPaintedItem {
+class StarfieldItem : public nerul::AnimatedPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(int starCount READ starCount WRITE setStarCount NOTIFY starCountChanged)
@@ -62,7 +62,7 @@ private:
 };
 
 /// Base of the items that turn at a steady rate from the moment they first come on screen.
-class SpinningItem : public AnimatedPaintedItem {
+class SpinningItem : public nerul::AnimatedPaintedItem {
     Q_OBJECT
     QML_ANONYMOUS
 public:
@@ -82,7 +82,7 @@ private:
     double spinStart_ = 0;
 };
 
-class OrbitDotsItem : public SpinningItem {
+class OrbitDotsItem : public nerul::SpinningItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QColor ringColor MEMBER ringColor_ NOTIFY colorsChanged)
@@ -118,7 +118,7 @@ private:
 
 /// The round mark of a page's element. The item is larger than the badge (room for the turning arc);
 /// the badge of diameter `size` is drawn in its centre.
-class ElementalBadgeItem : public SpinningItem {
+class ElementalBadgeItem : public nerul::SpinningItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(nerul::ElementalTheme theme READ theme WRITE setTheme NOTIFY changed)
@@ -156,7 +156,7 @@ private:
     QColor neutralRing_, neutralFigure_, figureBack_;
 };
 
-class MiniSpinnerItem : public SpinningItem {
+class MiniSpinnerItem : public nerul::SpinningItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QColor color MEMBER color_ NOTIFY colorChanged)
@@ -176,7 +176,7 @@ private:
 };
 
 /// The small indeterminate progress indicator: twelve spokes whose brightness circles.
-class ActivityIndicatorItem : public AnimatedPaintedItem {
+class ActivityIndicatorItem : public nerul::AnimatedPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QColor color MEMBER color_ NOTIFY colorChanged)
@@ -223,7 +223,7 @@ public:
 };
 
 /// The emblem at the top of the sidebar: a ring, a turning dashed ring, a glowing disc and the taiji.
-class BrandEmblemItem : public SpinningItem {
+class BrandEmblemItem : public nerul::SpinningItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QColor ringColor MEMBER ringColor_ NOTIFY ringColorChanged)

@@ -12,7 +12,7 @@
 
 namespace nerul {
 
-class ElementalSigilItem : public AnimatedPaintedItem {
+class ElementalSigilItem : public nerul::AnimatedPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(nerul::ElementalTheme theme READ theme WRITE setTheme NOTIFY changed)

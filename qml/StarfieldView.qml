@@ -1,0 +1,9 @@
+import QtQuick
+import Nerul
+
+// The slowly twinkling star background; it fills the space it is given.
+StarfieldItem {
+    starCount: 140
+    reduceMotion: Theme.reduceMotion
+    Accessible.ignored: true
+}
