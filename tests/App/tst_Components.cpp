@@ -1,0 +1,313 @@
+// Every shared component rendered offscreen in the light and the dark appearance without a single QML
+// warning, with pixel checks where a colour is fixed, and the animation rules of the drawn items.
+
+#include "App/AnimatedPaintedItem.h"
+#include "App/AppearanceController.h"
+#include "App/DecorItems.h"
+#include "App/FrameClock.h"
+#include "Core/SettingsStore.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(NerulPlugin)
+
+using namespace nerul;
+
+namespace {
+
+const char* gallerySource = R"QML(
+import QtQuick
+import QtQuick.Layouts
+import Nerul
+
+Window {
+    id: window
+    width: 900
+    height: 1100
+    visible: true
+    color: Theme.spaceDeep
+    property int retries: 0
+    readonly property QtObject theme: Theme
+    function bump() { retries = retries + 1 }
+
+    Flow {
+        anchors.fill: parent
+        anchors.margins: 10
+        spacing: 10
+
+        GlassCardFill { objectName: "card"; width: 120; height: 60 }
+        TierTag { objectName: "tierRegenerable"; tier: "regenerable" }
+        TierTag { objectName: "tierExpensive"; tier: "expensive" }
+        RiskBadge { objectName: "riskHigh"; level: "high" }
+        SectionHeader { title: "Section" }
+        GhostButton { objectName: "ghost"; text: "Ghost" }
+        ProminentButton { objectName: "prominent"; text: "Go"; tint: Theme.danger }
+        OrbitDots { objectName: "orbit" }
+        MiniSpinner { objectName: "spinner"; width: 15; height: 15 }
+        ElementalBadge { objectName: "badgeWater"; theme: ElementalThemes.water; size: 17; width: 20; height: 20 }
+        ElementalBadge { objectName: "badgeTaiji"; theme: ElementalThemes.taiji; size: 17; width: 20; height: 20 }
+        TaijiVectorShape { width: 40; height: 20; primaryColor: "white"; secondaryColor: "black" }
+        PirelIcon { size: 48 }
+        SparklineView { width: 120; height: 40; values: [0.1, 0.5, 0.3, 0.9]; color: Theme.infoBlue; lower: 0; upper: 1 }
+        ElementalSigilView { objectName: "sigilView"; theme: ElementalThemes.fire; sigilState: ElementalSigilItem.Scanning; size: 92 }
+        MetricCard { title: "Memory"; width: 200; Text { text: "42%"; color: Theme.textPrimary } }
+        EmptyStateView { objectName: "empty"; width: 300; height: 200; icon: "tray"; title: "Nothing"; message: "There is nothing here yet." }
+        ErrorStateView { objectName: "errorNoAction"; width: 300; height: 200; message: "Failed"; retryTitle: "Retry" }
+        ErrorStateView { objectName: "errorNoTitle"; width: 300; height: 200; message: "Failed"; retry: window.bump }
+        ErrorStateView { objectName: "errorRetry"; width: 300; height: 220; message: "Failed"; retryTitle: "Retry"; retry: window.bump }
+        CancelledStateView { objectName: "cancelled"; width: 200; height: 120; resume: Component { GhostButton { objectName: "resume"; text: "Resume" } } }
+        PageHeroHeader { objectName: "hero"; page: "clean"; status: "Ready"; width: 700 }
+        BrandHeader { objectName: "brand" }
+        EqualHeightHStack {
+            objectName: "row"
+            width: 312
+            spacing: 12
+            Rectangle { implicitHeight: 80; color: "red" }
+            Rectangle { implicitHeight: 120; color: "green" }
+            Rectangle { implicitHeight: 100; color: "blue" }
+        }
+        StarfieldView { objectName: "stars"; width: 200; height: 100 }
+    }
+}
+)QML";
+
+QColor over(const QColor& top, const QColor& bottom) {
+    const double a = top.alphaF();
+    return QColor::fromRgbF(float(top.redF() * a + bottom.redF() * (1 - a)),
+                            float(top.greenF() * a + bottom.greenF() * (1 - a)),
+                            float(top.blueF() * a + bottom.blueF() * (1 - a)));
+}
+
+QColor rgba(double r, double g, double b, double a = 1) {
+    return QColor::fromRgbF(float(r), float(g), float(b), float(a));
+}
+
+bool close(const QColor& a, const QColor& b, int tolerance = 3) {
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+QString describe(const QColor& c) {
+    return QStringLiteral("(%1, %2, %3)").arg(c.red()).arg(c.green()).arg(c.blue());
+}
+
+} // namespace
+
+class ComponentsTest : public QObject {
+    Q_OBJECT
+
+    QQmlEngine* engine = nullptr;
+    QQuickWindow* window = nullptr;
+    double fakeNow = 1000;
+
+    template <typename T = QQuickItem> T* item(const char* name) {
+        auto* found = window->findChild<T*>(QString::fromLatin1(name));
+        if (!found) qFatal("no item %s", name);
+        return found;
+    }
+    QColor pixel(const QImage& img, const QQuickItem* it, QPointF local) {
+        const QPointF p = it->mapToScene(local);
+        return img.pixelColor(int(p.x()), int(p.y()));
+    }
+    QObject* theme() { return window->property("theme").value<QObject*>(); }
+
+private slots:
+    void initTestCase() {
+        SettingsStore::standard().set("appLanguage", "en");
+        FrameClock::shared().setTimeSource([this] { return fakeNow; });
+        engine = new QQmlEngine(this);
+        engine->addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(engine);
+        component.setData(gallerySource, QUrl(QStringLiteral("qrc:/Nerul/Gallery.qml")));
+        QObject* root = component.create();
+        QVERIFY2(root, qPrintable(component.errorString()));
+        window = qobject_cast<QQuickWindow*>(root);
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+    void cleanupTestCase() {
+        delete window;
+        FrameClock::shared().setTimeSource({});
+    }
+    void init() { QTest::failOnWarning(QRegularExpression(".*")); }
+
+    void rendersInBothAppearances_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("light") << "light";
+        QTest::newRow("dark") << "dark";
+    }
+    void rendersInBothAppearances() {
+        QFETCH(QString, mode);
+        const bool dark = mode == QLatin1String("dark");
+        AppearanceController::apply(mode);
+        QCOMPARE(AppearanceController::instance()->dark(), dark);
+        const QImage img = window->grabWindow();
+        QVERIFY(!img.isNull());
+        // DOVREK_SCREENSHOT_DIR=folder keeps a picture of the gallery for a look by eye.
+        if (const QString dir = qEnvironmentVariable("DOVREK_SCREENSHOT_DIR"); !dir.isEmpty())
+            img.save(dir + "/gallery-" + mode + ".png");
+
+        const QColor space = dark ? rgba(0.043, 0.055, 0.102) : rgba(0.955, 0.96, 0.97);
+        QVERIFY2(close(img.pixelColor(2, 2), space), qPrintable(describe(img.pixelColor(2, 2))));
+
+        // Colour tokens resolve to the variant of the appearance.
+        const QColor textPrimary = theme()->property("textPrimary").value<QColor>();
+        QCOMPARE(textPrimary, dark ? rgba(1, 1, 1, 0.92) : rgba(0.08, 0.09, 0.11));
+
+        // The glass card: the glass surface over the backdrop.
+        auto* card = item("card");
+        const QColor glass = dark ? rgba(1, 1, 1, 0.045) : rgba(1, 1, 1, 0.88);
+        const QColor cardCentre = pixel(img, card, {60, 30});
+        QVERIFY2(close(cardCentre, over(glass, space)), qPrintable(describe(cardCentre)));
+
+        // Tier tags: the tier's colour at 0.14 behind the text.
+        auto* tag = item("tierRegenerable");
+        const QColor success = dark ? rgba(0.30, 0.85, 0.55) : rgba(0.18, 0.68, 0.42);
+        const QColor tagFill = pixel(img, tag, {3.5, tag->height() / 2});
+        QVERIFY2(close(tagFill, over(rgba(success.redF(), success.greenF(), success.blueF(), 0.14), space)),
+                 qPrintable(describe(tagFill)));
+        auto* warnTag = item("tierExpensive");
+        const QColor warning = dark ? rgba(1.00, 0.72, 0.28) : rgba(0.88, 0.58, 0.12);
+        QVERIFY(close(pixel(img, warnTag, {3.5, warnTag->height() / 2}),
+                      over(rgba(warning.redF(), warning.greenF(), warning.blueF(), 0.14), space)));
+
+        // The page header's element tag: the adaptive accent at 0.1 in light, the element's deep colour
+        // at 0.65 in dark (water on the clean page).
+        auto* elementTag = item("elementTag");
+        const QColor expectedTag =
+            dark ? over(rgba(0.01, 0.12, 0.18, 0.65), space) : over(rgba(0.02, 0.48, 0.58, 0.1), space);
+        const QColor tagPixel = pixel(img, elementTag, {3.5, elementTag->height() / 2});
+        QVERIFY2(close(tagPixel, expectedTag),
+                 qPrintable(describe(tagPixel) + " vs " + describe(expectedTag)));
+
+        // The sigil draws its disc over the backdrop; the empty state draws its symbol.
+        auto* sigil = item("sigilView");
+        QVERIFY(!close(pixel(img, sigil, {sigil->width() / 2, sigil->height() / 2}), space, 20));
+        auto* symbol = item("stateSymbol");
+        QVERIFY(symbol->property("valid").toBool());
+        int inked = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x)
+                if (!close(pixel(img, symbol, {x + 0.5, y + 0.5}), space, 8)) ++inked;
+        QVERIFY(inked > 20);
+    }
+
+    void stateViewsShowTheirParts() {
+        QCOMPARE(item("empty")->findChild<QObject*>("stateTitle")->property("text").toString(),
+                 QString("Nothing"));
+        QVERIFY(!item("errorNoAction")->findChild<QQuickItem*>("retryButton")->isVisible());
+        QVERIFY(!item("errorNoTitle")->findChild<QQuickItem*>("retryButton")->isVisible());
+        auto* retry = item("errorRetry")->findChild<QQuickItem*>("retryButton");
+        QVERIFY(retry->isVisible());
+        QCOMPARE(window->property("retries").toInt(), 0);
+        QMetaObject::invokeMethod(retry, "clicked");
+        QCOMPARE(window->property("retries").toInt(), 1);
+        QVERIFY(item("cancelled")->findChild<QQuickItem*>("resume"));
+        auto* hero = item("hero");
+        QCOMPARE(hero->findChild<QObject*>("heroTitle")->property("text").toString(), QString("Deep Clean"));
+        QCOMPARE(
+            hero->findChild<QObject*>("shortcutHint")->findChild<QObject*>()->property("text").toString(),
+            QString("Ctrl+3"));
+        QVERIFY(hero->findChild<QQuickItem*>("heroStatus")->isVisible());
+    }
+
+    void equalHeightRowLinesUpItsChildren() {
+        auto* row = item("row");
+        const auto kids = row->childItems();
+        QCOMPARE(kids.size(), 3);
+        QCOMPARE(row->height(), 120.0);
+        QCOMPARE(kids[0]->x(), 0.0);
+        QCOMPARE(kids[1]->x(), 108.0);
+        QCOMPARE(kids[2]->x(), 216.0);
+        for (auto* k : kids) {
+            QCOMPARE(k->width(), 96.0);
+            QCOMPARE(k->height(), 120.0);
+        }
+    }
+
+    void animationFollowsVisibilityAndMotion() {
+        auto* sigil = item<AnimatedPaintedItem>("sigil");
+        auto* spinner = item<AnimatedPaintedItem>("spinner");
+        auto* stars = item<AnimatedPaintedItem>("stars");
+        QTRY_VERIFY(sigil->animating());
+        QVERIFY(spinner->animating());
+        QVERIFY(stars->animating());
+        QCOMPARE(FrameClock::shared().intervalMs(), 1000 / 30);
+
+        theme()->setProperty("reduceMotion", true);
+        QVERIFY(!sigil->animating());
+        QVERIFY(!stars->animating());
+        QVERIFY(spinner->animating()); // the mini spinner turns whatever the motion setting
+
+        theme()->setProperty("reduceMotion", false);
+        QVERIFY(sigil->animating());
+        item("sigilView")->setVisible(false);
+        QVERIFY(!sigil->animating());
+        item("sigilView")->setVisible(true);
+        QVERIFY(sigil->animating());
+
+        window->hide();
+        QTRY_VERIFY(!sigil->animating() && !spinner->animating() && !stars->animating());
+        QCOMPARE(FrameClock::shared().subscriberCount(), 0);
+        QVERIFY(!FrameClock::shared().isRunning());
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTRY_VERIFY(sigil->animating());
+    }
+
+    void badgesTurnOnlyWhileActiveOrOnceActiveTaiji() {
+        auto* water = item("badgeWater")->findChild<ElementalBadgeItem*>("badgeItem");
+        auto* taiji = item("badgeTaiji")->findChild<ElementalBadgeItem*>("badgeItem");
+        QVERIFY(!water->taijiFigure());
+        QVERIFY(taiji->taijiFigure());
+        QVERIFY(!water->animating() && !taiji->animating());
+        QVERIFY(!water->showsArc());
+
+        item("badgeWater")->setProperty("active", true);
+        item("badgeTaiji")->setProperty("active", true);
+        QVERIFY(water->animating() && water->showsArc());
+        QVERIFY(taiji->animating());
+
+        item("badgeWater")->setProperty("active", false);
+        item("badgeTaiji")->setProperty("active", false);
+        QVERIFY(!water->animating() && !water->showsArc()); // the arc goes with the active state
+        QVERIFY(taiji->animating());                        // a taiji once active keeps turning
+
+        theme()->setProperty("reduceMotion", true);
+        item("badgeWater")->setProperty("active", true);
+        QVERIFY(!water->showsArc() && !water->animating());
+        theme()->setProperty("reduceMotion", false);
+        item("badgeWater")->setProperty("active", false);
+    }
+
+    void starFieldRedrawsAtMostEveryTwoSeconds() {
+        // Leave only the star field moving.
+        for (const char* name : {"sigilView", "orbit", "spinner", "badgeTaiji", "hero", "brand"})
+            item(name)->setVisible(false);
+        auto* stars = item<StarfieldItem>("stars");
+        QTRY_COMPARE(FrameClock::shared().subscriberCount(), 1);
+        QCOMPARE(FrameClock::shared().intervalMs(), 2000);
+
+        window->grabWindow();
+        const int before = stars->paintCount();
+        fakeNow += 1.0;
+        FrameClock::shared().tick();
+        window->grabWindow();
+        QCOMPARE(stars->paintCount(), before);
+        fakeNow += 1.0;
+        FrameClock::shared().tick();
+        window->grabWindow();
+        QCOMPARE(stars->paintCount(), before + 1);
+        for (const char* name : {"sigilView", "orbit", "spinner", "badgeTaiji", "hero", "brand"})
+            item(name)->setVisible(true);
+    }
+};
+
+QTEST_MAIN(ComponentsTest)
+#include "tst_Components.moc"
