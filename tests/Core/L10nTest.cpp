@@ -72,7 +72,7 @@ TEST(L10n, Fallbacks) {
     {
         // A key French lacks shows English.
         test::ScopedLanguage lang("fr");
-        EXPECT_EQ(L10n::tr("clean.title"), "Deep Clean");
+        EXPECT_EQ(L10n::tr("clean.title"), "Scan Your Mac");
     }
 }
 
