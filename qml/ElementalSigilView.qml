@@ -15,8 +15,8 @@ Item {
     ElementalSigilItem {
         objectName: "sigil"
         anchors.centerIn: parent
-        width: 2.1 * root.size
-        height: 2.1 * root.size
+        width: extent
+        height: extent
         theme: root.theme
         sigilState: root.sigilState
         size: root.size

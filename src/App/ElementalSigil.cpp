@@ -5,10 +5,13 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPainterPathStroker>
 #include <QQuickWindow>
 #include <QRadialGradient>
 
 #include <cmath>
+#include <functional>
+#include <limits>
 
 namespace nerul {
 
@@ -130,8 +133,11 @@ QColor lighten(const QColor& colour, double amount) {
 }
 
 ElementalSigilItem::ElementalSigilItem(QQuickItem* parent) : AnimatedPaintedItem(parent) {
+    frameTime_ = clockNow();
     connect(this, &ElementalSigilItem::changed, this, [this] { update(); });
 }
+
+ElementalSigilItem::~ElementalSigilItem() = default;
 
 void ElementalSigilItem::setTheme(const ElementalTheme& t) {
     if (theme_ == t) return;
@@ -151,168 +157,346 @@ void ElementalSigilItem::setSize(qreal s) {
     emit changed();
 }
 
-const QImage& ElementalSigilItem::glyphImage(qreal dpr) {
-    const QString trigram = theme_.trigram.isEmpty() ? QStringLiteral("☯") : theme_.trigram;
-    const QString key = trigram + theme_.accent.name(QColor::HexArgb) + theme_.halo.name(QColor::HexArgb) +
-                        theme_.band2.name() + theme_.base.name() + QString::number(size_) +
-                        QString::number(dpr);
-    if (key == glyphKey_) return glyph_;
-    glyphKey_ = key;
-    const double side = 1.35 * size_; // room for the glyph and its 12-point glow
+// The emblem is drawn from still layers made once (glow, rings, the disc's body and shading, glyph, arcs)
+// that each frame scales or turns, plus the disc's texture, the one part drawn anew. Frames thus cost a
+// few image copies instead of many gradient fills.
+struct ElementalSigilItem::Sprites {
+    QString key;
+    qreal dpr = 1;
+    double glowSide = 0, ringSide = 0, coreShadowSide = 0, glyphSide = 0, arcSide = 0;
+    QImage glow, rings, innerRing, coreShadow, body, mask, overlay, glyph, arc1, arc2;
+    struct Strip {
+        QImage image;
+        double top = 0;
+    };
+    std::vector<Strip> waveStrips; ///< the wave lines at no drift, each one period longer than the disc
+    double waveMargin = 4;
+    QImage spiral; ///< both arms of the double spiral at rotation 0
+    QImage core;   ///< the disc of the current frame
+    double coreTime = std::numeric_limits<double>::quiet_NaN(); ///< the time `core` shows
+};
+
+namespace {
+
+QImage makeSprite(double side, qreal dpr, const std::function<void(QPainter&, QPointF)>& draw) {
     const int px = std::max(1, int(std::ceil(side * dpr)));
     QImage img(px, px, QImage::Format_ARGB32_Premultiplied);
-    img.setDevicePixelRatio(dpr);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(dpr, dpr);
+    draw(p, QPointF(side / 2, side / 2));
+    return img;
+}
+
+void drawSprite(QPainter* p, const QImage& img, QPointF c, double side, double scale = 1, double rotation = 0,
+                bool smooth = true) {
+    p->save();
+    // A sprite that is neither turned nor scaled is copied pixel for pixel; the rest are filtered.
+    p->setRenderHint(QPainter::SmoothPixmapTransform, smooth && (rotation != 0 || scale != 1));
+    p->translate(c);
+    if (rotation != 0) p->rotate(rotation);
+    if (scale != 1) p->scale(scale, scale);
+    p->drawImage(QRectF(-side / 2, -side / 2, side, side), img);
+    p->restore();
+}
+
+QPainterPath glyphPath(const QString& trigram, double size, QPointF centre) {
     QFont font(QStringLiteral("serif"));
     font.setStyleHint(QFont::Serif);
-    font.setPixelSize(std::max(1, int(std::lround(0.38 * size_))));
+    font.setPixelSize(std::max(1, int(std::lround(0.38 * size))));
     font.setBold(true);
     QPainterPath glyph;
     glyph.addText(0, 0, font, trigram);
     const QRectF gb = glyph.boundingRect();
-    glyph.translate(side / 2 - gb.center().x(), side / 2 - gb.center().y());
+    glyph.translate(centre - gb.center());
+    return glyph;
+}
+
+QImage glyphSprite(const ElementalTheme& theme, double size, double side, qreal dpr) {
+    const QString trigram = theme.trigram.isEmpty() ? QStringLiteral("☯") : theme.trigram;
+    const QPainterPath glyph = glyphPath(trigram, size, QPointF(side / 2, side / 2));
     auto shadow = [&](const QColor& colour, double radius) {
-        QImage s(px, px, QImage::Format_ARGB32_Premultiplied);
-        s.fill(Qt::transparent);
-        {
-            QPainter sp(&s);
-            sp.setRenderHint(QPainter::Antialiasing);
-            sp.scale(dpr, dpr);
-            sp.fillPath(glyph, colour);
-        }
+        QImage s = makeSprite(side, dpr, [&](QPainter& p, QPointF) { p.fillPath(glyph, colour); });
         boxBlur(s, std::max(1, int(std::lround(radius * dpr / 2))));
         return s;
     };
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.drawImage(QPointF(0, 0), shadow(withAlpha(theme_.halo, 0.6), 12));
-    p.drawImage(QPointF(0, 0), shadow(withAlpha(theme_.accent, 0.85), 6));
-    p.scale(dpr, dpr);
-    const QRectF frame = glyph.boundingRect();
-    QLinearGradient fill(frame.topLeft(), frame.bottomRight());
-    fill.setColorAt(0, theme_.band2);
-    fill.setColorAt(0.5, theme_.accent);
-    fill.setColorAt(1, theme_.base);
-    p.fillPath(glyph, fill);
-    p.end();
-    img.setDevicePixelRatio(1);
-    glyph_ = img;
-    return glyph_;
+    const QImage halo = shadow(withAlpha(theme.halo, 0.6), 12);
+    const QImage accent = shadow(withAlpha(theme.accent, 0.85), 6);
+    return makeSprite(side, dpr, [&](QPainter& p, QPointF) {
+        p.drawImage(QRectF(0, 0, side, side), halo);
+        p.drawImage(QRectF(0, 0, side, side), accent);
+        const QRectF frame = glyph.boundingRect();
+        QLinearGradient fill(frame.topLeft(), frame.bottomRight());
+        fill.setColorAt(0, theme.band2);
+        fill.setColorAt(0.5, theme.accent);
+        fill.setColorAt(1, theme.base);
+        p.fillPath(glyph, fill);
+    });
 }
 
-void ElementalSigilItem::paint(QPainter* painter) {
-    paintFrame(painter, boundingRect().center(), clockNow());
+QColor textureColour(const TextureShape& shape, const ElementalTheme& t) {
+    const QColor base = shape.color == TextureColor::band1   ? t.band1
+                        : shape.color == TextureColor::band2 ? t.band2
+                                                             : t.accent;
+    return withAlpha(base, shape.opacity);
 }
 
-void ElementalSigilItem::paintFrame(QPainter* p, QPointF c, double now) {
-    const double s = size_;
+void drawTextureShape(QPainter& p, const TextureShape& shape, const ElementalTheme& t) {
+    const QColor colour = textureColour(shape, t);
+    if (!shape.stroke) {
+        p.fillPath(shape.path, colour);
+        return;
+    }
+    QPen pen(colour, shape.lineWidth, Qt::SolidLine, shape.cap, Qt::MiterJoin);
+    pen.setMiterLimit(10);
+    if (!shape.dash.isEmpty())
+        pen.setDashPattern(QList<qreal>{shape.dash[0] / shape.lineWidth, shape.dash[1] / shape.lineWidth});
+    p.strokePath(shape.path, pen);
+}
+
+} // namespace
+
+ElementalSigilItem::Sprites& ElementalSigilItem::sprites(qreal dpr) {
     const auto params = sigilStateParams(state(), theme_.isLuminous);
-    const auto f = sigilFrame(state(), now, reduceMotion());
-    p->setRenderHint(QPainter::Antialiasing);
+    const ElementalTheme& t = theme_;
+    const QString key = t.name + t.trigram + t.base.name(QColor::HexArgb) + t.deep.name(QColor::HexArgb) +
+                        t.band1.name(QColor::HexArgb) + t.band2.name(QColor::HexArgb) +
+                        t.accent.name(QColor::HexArgb) + t.halo.name(QColor::HexArgb) +
+                        QString::number(size_) + QLatin1Char('/') + QString::number(int(state_)) +
+                        QLatin1Char('/') + QString::number(params.glowOpacity) + QLatin1Char('/') +
+                        QString::number(dpr);
+    if (sprites_ && sprites_->key == key) return *sprites_;
+    auto sp = std::make_unique<Sprites>();
+    sp->key = key;
+    sp->dpr = dpr;
+    const double s = size_;
 
-    // Ambient glow.
-    blurredDisc(p, c, 1.22 * s * f.breath / 2, params.glowBlurFactor * s / 2,
-                withAlpha(theme_.halo, params.glowOpacity));
+    const double glowSigma = params.glowBlurFactor * s / 2;
+    const double glowRadius = 1.22 * s / 2;
+    sp->glowSide = 2 * (glowRadius + 3 * glowSigma);
+    sp->glow = makeSprite(sp->glowSide, dpr, [&](QPainter& p, QPointF c) {
+        blurredDisc(&p, c, glowRadius, glowSigma, withAlpha(t.halo, params.glowOpacity));
+    });
 
-    // Compass rings and orbiting dots.
-    p->setBrush(Qt::NoBrush);
-    p->setPen(QPen(withAlpha(theme_.halo, 0.2), 0.8));
-    p->drawEllipse(square(c, 1.2 * s));
-    dashedCircle(p, c, 1.12 * s, withAlpha(theme_.band1, 0.35), 1, 2, 10, f.rotation * 360);
-    p->setPen(Qt::NoPen);
-    for (int i = 0; i < 8; ++i) {
-        const double a = sigilDotAngle(i, f.rotation) * M_PI / 180.0;
-        const QPointF at = c + QPointF(std::cos(a), std::sin(a)) * 0.56 * s;
-        const bool even = i % 2 == 0;
-        p->setBrush(even ? withAlpha(theme_.accent, 0.85) : withAlpha(theme_.band2, 0.45));
-        p->drawEllipse(at, even ? 1.75 : 1.0, even ? 1.75 : 1.0);
-    }
+    sp->ringSide = 1.2 * s + 6;
+    sp->rings = makeSprite(sp->ringSide, dpr, [&](QPainter& p, QPointF c) {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(withAlpha(t.halo, 0.2), 0.8));
+        p.drawEllipse(square(c, 1.2 * s));
+        dashedCircle(&p, c, 1.12 * s, withAlpha(t.band1, 0.35), 1, 2, 10, 0);
+        p.setPen(Qt::NoPen);
+        for (int i = 0; i < 8; ++i) {
+            const double a = sigilDotAngle(i, 0) * M_PI / 180.0;
+            const QPointF at = c + QPointF(std::cos(a), std::sin(a)) * 0.56 * s;
+            const bool even = i % 2 == 0;
+            p.setBrush(even ? withAlpha(t.accent, 0.85) : withAlpha(t.band2, 0.45));
+            p.drawEllipse(at, even ? 1.75 : 1.0, even ? 1.75 : 1.0);
+        }
+    });
     if (params.secondArc)
-        dashedCircle(p, c, 1.05 * s, withAlpha(theme_.band2, 0.25), 0.8, 4, 6, -540 * f.rotation);
+        sp->innerRing = makeSprite(sp->ringSide, dpr, [&](QPainter& p, QPointF c) {
+            dashedCircle(&p, c, 1.05 * s, withAlpha(t.band2, 0.25), 0.8, 4, 6, 0);
+        });
 
-    // The core's glow, then body, texture, shading and rim.
-    blurredDisc(p, c, s / 2, 0.12 * s / 2, withAlpha(theme_.halo, 0.35));
-    const QRectF disc = square(c, s);
-    QPainterPath discPath;
-    discPath.addEllipse(disc);
-    {
-        QRadialGradient body(disc.left() + 0.35 * s, disc.top() + 0.3 * s, 0.58 * s);
+    const double shadowSigma = 0.12 * s / 2;
+    sp->coreShadowSide = s + 6 * shadowSigma;
+    sp->coreShadow = makeSprite(sp->coreShadowSide, dpr, [&](QPainter& p, QPointF c) {
+        blurredDisc(&p, c, s / 2, shadowSigma, withAlpha(t.halo, 0.35));
+    });
+
+    sp->body = makeSprite(s, dpr, [&](QPainter& p, QPointF) {
+        QRadialGradient body(0.35 * s, 0.3 * s, 0.58 * s);
         const double r0 = 0.04 / 0.58;
-        body.setColorAt(r0, lighten(theme_.base, 0.22));
-        body.setColorAt((r0 + 1) / 2, theme_.base);
-        body.setColorAt(1, theme_.deep);
-        p->fillPath(discPath, body);
-    }
-    p->save();
-    p->setClipPath(discPath);
-    p->translate(disc.topLeft());
-    for (const auto& shape : elementalTexture(textureKind(theme_.name), s, s, f.rotation, f.t)) {
-        const QColor base = shape.color == TextureColor::band1   ? theme_.band1
-                            : shape.color == TextureColor::band2 ? theme_.band2
-                                                                 : theme_.accent;
-        const QColor colour = withAlpha(base, shape.opacity);
-        if (shape.stroke) {
-            QPen pen(colour, shape.lineWidth, Qt::SolidLine, shape.cap, Qt::MiterJoin);
+        body.setColorAt(r0, lighten(t.base, 0.22));
+        body.setColorAt((r0 + 1) / 2, t.base);
+        body.setColorAt(1, t.deep);
+        p.setPen(Qt::NoPen);
+        p.setBrush(body);
+        p.drawEllipse(QRectF(0, 0, s, s));
+        for (const auto& shape : elementalTexture(textureKind(t.name), s, s, 0, 0))
+            if (shape.motion == TextureMotion::still) drawTextureShape(p, shape, t);
+    });
+    for (const auto& shape : elementalTexture(textureKind(t.name), s, s, 0, 0)) {
+        if (shape.motion == TextureMotion::wave) {
+            // The wave as a fine line from −margin to W + period, so any drift can be cut from it.
+            const double m = sp->waveMargin;
+            const double base = (0.15 + 0.1 * shape.index) * s;
+            const double top = base - 6 - m;
+            const double width = s + wavePeriod + 2 * m, height = 12 + 2 * m;
+            QImage strip(int(std::ceil(width * dpr)), int(std::ceil(height * dpr)),
+                         QImage::Format_ARGB32_Premultiplied);
+            strip.fill(Qt::transparent);
+            QPainter p(&strip);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.scale(dpr, dpr);
+            p.translate(m, -top);
+            QPainterPath line;
+            line.moveTo(-m, waveY(shape.index, -m, s, 0));
+            for (double x = -m + 1; x <= s + wavePeriod + m; x += 1)
+                line.lineTo(x, waveY(shape.index, x, s, 0));
+            QPen pen(textureColour(shape, t), shape.lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin);
             pen.setMiterLimit(10);
-            if (!shape.dash.isEmpty())
-                pen.setDashPattern({shape.dash[0] / shape.lineWidth, shape.dash[1] / shape.lineWidth});
-            p->strokePath(shape.path, pen);
-        } else {
-            p->fillPath(shape.path, colour);
+            p.strokePath(line, pen);
+            p.end();
+            strip.setDevicePixelRatio(dpr);
+            sp->waveStrips.push_back({strip, top});
+        } else if (shape.motion == TextureMotion::spiralArm && sp->spiral.isNull()) {
+            sp->spiral = makeSprite(s, dpr, [&](QPainter& p, QPointF) {
+                for (const auto& arm : elementalTexture(TextureKind::spiral, s, s, 0, 0))
+                    drawTextureShape(p, arm, t);
+            });
         }
     }
-    p->restore();
-    {
-        QRadialGradient shade(disc.left() + 0.32 * s, disc.top() + 0.28 * s, 0.58 * s);
+    sp->mask = makeSprite(s, dpr, [&](QPainter& p, QPointF) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        p.drawEllipse(QRectF(0, 0, s, s));
+    });
+    sp->overlay = makeSprite(s, dpr, [&](QPainter& p, QPointF c) {
+        QRadialGradient shade(0.32 * s, 0.28 * s, 0.58 * s);
         const double r0 = 0.25 / 0.58, step = (1 - r0) / 3;
         const double alphas[] = {0, 0.05, 0.45, 0.75};
         for (int i = 0; i < 4; ++i)
             shade.setColorAt(r0 + step * i, QColor::fromRgbF(0, 0, 0, float(alphas[i])));
-        p->fillPath(discPath, shade);
-    }
-    {
+        p.setPen(Qt::NoPen);
+        p.setBrush(shade);
+        p.drawEllipse(QRectF(0, 0, s, s));
         const QColor clear(0, 0, 0, 0);
         const auto rim = clockwiseGradient(c, -120, 240,
-                                           {withAlpha(theme_.halo, 0.65), withAlpha(theme_.band1, 0.2), clear,
-                                            withAlpha(theme_.band2, 0.25), withAlpha(theme_.halo, 0.65)});
-        p->setBrush(Qt::NoBrush);
-        p->setPen(QPen(QBrush(rim), 1.2));
-        p->drawEllipse(disc.adjusted(0.6, 0.6, -0.6, -0.6));
-    }
+                                           {withAlpha(t.halo, 0.65), withAlpha(t.band1, 0.2), clear,
+                                            withAlpha(t.band2, 0.25), withAlpha(t.halo, 0.65)});
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(QBrush(rim), 1.2));
+        p.drawEllipse(QRectF(0.6, 0.6, s - 1.2, s - 1.2));
+    });
+    sp->core = QImage(sp->body.size(), QImage::Format_ARGB32_Premultiplied);
 
-    // Trigram glyph with its glow, pulsing.
-    {
-        const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
-        const QImage& glyph = glyphImage(dpr);
-        const double side = 1.35 * s * f.pulse;
-        p->drawImage(square(c + QPointF(0, -0.035 * s), side), glyph);
-    }
+    sp->glyphSide = 1.35 * s;
+    sp->glyph = glyphSprite(t, s, sp->glyphSide, dpr);
 
-    // Energy arcs while work runs.
     if (params.arcSweepPeriod > 0) {
-        const QColor clear(0, 0, 0, 0);
+        sp->arcSide = 1.25 * s + 24;
+        sp->arc1 = makeSprite(sp->arcSide, dpr, [&](QPainter& p, QPointF c) {
+            // The arc's glow: wider, fainter passes of the same sweep under it.
+            const auto glow = clockwiseGradient(
+                c, -40, 90, {withAlpha(t.accent, 0), withAlpha(t.accent, 0.25), withAlpha(t.accent, 0)});
+            arc(&p, c, 1.15 * s, 0.28, 9, glow);
+            arc(&p, c, 1.15 * s, 0.28, 5, glow);
+            arc(&p, c, 1.15 * s, 0.28, 2.6,
+                clockwiseGradient(c, -40, 90,
+                                  {withAlpha(t.halo, 0), withAlpha(t.accent, 0.95), withAlpha(t.halo, 0)}));
+        });
+        if (params.secondArc)
+            sp->arc2 = makeSprite(sp->arcSide, dpr, [&](QPainter& p, QPointF c) {
+                const QColor clear(0, 0, 0, 0);
+                arc(&p, c, 1.25 * s, 0.18, 1.8,
+                    clockwiseGradient(c, 0, 70, {clear, withAlpha(t.band2, 0.85), clear}));
+            });
+    }
+    sprites_ = std::move(sp);
+    return *sprites_;
+}
+
+void ElementalSigilItem::advance(double t) {
+    frameTime_ = t;
+    update();
+}
+
+qreal ElementalSigilItem::extent() const {
+    const auto params = sigilStateParams(state(), theme_.isLuminous);
+    // The glow at its widest breath with three deviations of blur, or the arcs with their glow.
+    const double glow = (1 + params.breathAmplitude) * (1.22 * size_ + 6 * params.glowBlurFactor * size_ / 2);
+    return std::ceil(std::max(glow, 1.25 * size_ + 24));
+}
+
+qreal ElementalSigilItem::pixelRatio() const {
+    return window() ? window()->effectiveDevicePixelRatio() : 1.0;
+}
+
+void ElementalSigilItem::paint(QPainter* painter) {
+    const double t = reduceMotion() ? 0.0 : animating() ? frameTime_ : clockNow();
+    paintFrame(painter, boundingRect().center(), t);
+}
+
+void ElementalSigilItem::paintFrame(QPainter* p, QPointF c, double now) {
+    const qreal dpr = window() ? pixelRatio() : p->device()->devicePixelRatioF();
+    Sprites& sp = sprites(dpr);
+    if (sp.coreTime != now) renderCore(sp, now, dpr);
+    // The raster engine hands every fill or image copy of more than 96 rows to a thread pool, and waking
+    // those threads costs far more than the copy at this size: the layers are drawn band by band.
+    const QRectF area(c.x() - sp.glowSide / 2, c.y() - sp.glowSide / 2, sp.glowSide, sp.glowSide);
+    const double band = 90.0 / dpr;
+    for (double top = area.top(); top < area.bottom(); top += band) {
         p->save();
-        p->translate(c);
-        p->rotate(f.arcAngle);
-        const auto g1 = clockwiseGradient(
-            {0, 0}, -40, 90,
-            {withAlpha(theme_.halo, 0), withAlpha(theme_.accent, 0.95), withAlpha(theme_.halo, 0)});
-        // The arc's glow: wider, fainter passes of the same sweep under it.
-        const auto glow = clockwiseGradient(
-            {0, 0}, -40, 90,
-            {withAlpha(theme_.accent, 0), withAlpha(theme_.accent, 0.25), withAlpha(theme_.accent, 0)});
-        arc(p, {0, 0}, 1.15 * s, 0.28, 9, glow);
-        arc(p, {0, 0}, 1.15 * s, 0.28, 5, glow);
-        arc(p, {0, 0}, 1.15 * s, 0.28, 2.6, g1);
+        p->setClipRect(QRectF(area.left(), top, area.width(), std::min(band, area.bottom() - top)));
+        paintLayers(p, c, now, sp, dpr);
         p->restore();
-        if (params.secondArc) {
-            p->save();
-            p->translate(c);
-            p->rotate(-1.4 * f.arcAngle);
-            arc(p, {0, 0}, 1.25 * s, 0.18, 1.8,
-                clockwiseGradient({0, 0}, 0, 70, {clear, withAlpha(theme_.band2, 0.85), clear}));
-            p->restore();
+    }
+}
+
+// The disc of this frame: body, moving texture clipped to the disc, shading and rim.
+void ElementalSigilItem::renderCore(Sprites& sp, double now, qreal dpr) {
+    const double s = size_;
+    const auto f = sigilFrame(state(), now, reduceMotion());
+    sp.coreTime = now;
+    QPainter cp(&sp.core);
+    cp.setCompositionMode(QPainter::CompositionMode_Source);
+    cp.drawImage(0, 0, sp.body);
+    cp.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    cp.setRenderHint(QPainter::Antialiasing);
+    cp.scale(dpr, dpr);
+    for (const auto& shape : elementalTexture(textureKind(theme_.name), s, s, f.rotation, f.t)) {
+        switch (shape.motion) {
+        case TextureMotion::still:
+            break; // part of the body
+        case TextureMotion::wave: {
+            // The strip holds the wave from x = −margin to W + period at no drift; the drift moves
+            // the picture left by 2·D.
+            const auto& strip = sp.waveStrips[std::size_t(shape.index)];
+            const double shift = std::fmod(2 * (1.2 * s * f.rotation), wavePeriod);
+            cp.drawImage(QPointF(-shift - sp.waveMargin, strip.top), strip.image);
+            break;
         }
+        case TextureMotion::spiralArm:
+            if (shape.index == 0) { // both arms turn together as one picture
+                cp.save();
+                cp.setRenderHint(QPainter::Antialiasing, false);
+                cp.setRenderHint(QPainter::SmoothPixmapTransform);
+                cp.translate(s / 2, s / 2);
+                cp.rotate(f.rotation * 360);
+                cp.drawImage(QRectF(-s / 2, -s / 2, s, s), sp.spiral);
+                cp.restore();
+            }
+            break;
+        case TextureMotion::free:
+            drawTextureShape(cp, shape, theme_);
+            break;
+        }
+    }
+    cp.resetTransform();
+    cp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    cp.drawImage(0, 0, sp.mask);
+    cp.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    cp.drawImage(0, 0, sp.overlay);
+}
+
+void ElementalSigilItem::paintLayers(QPainter* p, QPointF c, double now, Sprites& sp, qreal dpr) {
+    const double s = size_;
+    const auto params = sigilStateParams(state(), theme_.isLuminous);
+    const auto f = sigilFrame(state(), now, reduceMotion());
+    p->setRenderHint(QPainter::Antialiasing, false);
+    // Whole device pixels for the centre, so the still sprites land on the pixel grid.
+    c = QPointF(std::round(c.x() * dpr) / dpr, std::round(c.y() * dpr) / dpr);
+    drawSprite(p, sp.glow, c, sp.glowSide, f.breath, 0, false); // a soft glow needs no filtering
+    drawSprite(p, sp.rings, c, sp.ringSide, 1, f.rotation * 360);
+    if (params.secondArc) drawSprite(p, sp.innerRing, c, sp.ringSide, 1, -540 * f.rotation);
+    drawSprite(p, sp.coreShadow, c, sp.coreShadowSide);
+    drawSprite(p, sp.core, c, s);
+    drawSprite(p, sp.glyph, c + QPointF(0, -0.035 * s), sp.glyphSide, f.pulse);
+    if (params.arcSweepPeriod > 0) {
+        drawSprite(p, sp.arc1, c, sp.arcSide, 1, f.arcAngle);
+        if (params.secondArc) drawSprite(p, sp.arc2, c, sp.arcSide, 1, -1.4 * f.arcAngle);
     }
 }
 

@@ -8,7 +8,7 @@
 #include "App/ElementalTheme.h"
 #include "App/SigilGeometry.h"
 
-#include <QImage>
+#include <memory>
 
 namespace nerul {
 
@@ -18,34 +18,44 @@ class ElementalSigilItem : public nerul::AnimatedPaintedItem {
     Q_PROPERTY(nerul::ElementalTheme theme READ theme WRITE setTheme NOTIFY changed)
     Q_PROPERTY(SigilStateValue sigilState READ sigilState WRITE setSigilState NOTIFY changed)
     Q_PROPERTY(qreal size READ size WRITE setSize NOTIFY changed)
+    Q_PROPERTY(qreal extent READ extent NOTIFY changed)
 public:
     enum SigilStateValue { Idle, Scanning, Processing, Success };
     Q_ENUM(SigilStateValue)
 
     explicit ElementalSigilItem(QQuickItem* parent = nullptr);
+    ~ElementalSigilItem() override;
     ElementalTheme theme() const { return theme_; }
     void setTheme(const ElementalTheme& t);
     SigilStateValue sigilState() const { return state_; }
     void setSigilState(SigilStateValue s);
     qreal size() const { return size_; }
     void setSize(qreal s);
+    /// Side of the square the emblem covers in its state, glow included (centred on the emblem).
+    qreal extent() const;
 
     /// Paints one frame at time t into `painter`, centred on `centre` (also used by the benchmark).
     void paintFrame(QPainter* painter, QPointF centre, double t);
     void paint(QPainter* painter) override;
+    void advance(double t) override;
 
 signals:
     void changed();
 
 private:
+    struct Sprites;
     SigilState state() const { return SigilState(int(state_)); }
-    const QImage& glyphImage(qreal dpr);
+    Sprites& sprites(qreal dpr);
+    qreal pixelRatio() const;
+    void renderCore(Sprites& sp, double t, qreal dpr);
+    void paintLayers(QPainter* p, QPointF c, double t, Sprites& sp, qreal dpr);
 
     ElementalTheme theme_ = ElementalTheme::taiji();
     SigilStateValue state_ = Idle;
     qreal size_ = 180;
-    QImage glyph_; ///< the trigram with its glow, drawn once per theme, size and pixel ratio
-    QString glyphKey_;
+    std::unique_ptr<Sprites>
+        sprites_; ///< the still layers, drawn once per theme, size, state and pixel ratio
+    double frameTime_ = 0;
 };
 
 /// `colour` with `amount` added to each of red, green and blue, capped at 1, opaque.

@@ -35,10 +35,18 @@ void water(std::vector<TextureShape>& out, double W, double H, double D) {
         p.moveTo(-0.2 * W, y);
         for (int k = 0; k <= 10; ++k) {
             const double x = -0.2 * W + 0.14 * W * k;
-            p.lineTo(x, y + 6 * std::sin(0.05 * (x + 2 * D) + j));
+            p.lineTo(x, waveY(j, x, H, D));
         }
         state = DrawingRandom::next(state);
-        out.push_back({p, true, TextureColor::band1, 0.25 + 0.2 * DrawingRandom::unit(state), 2});
+        out.push_back({p,
+                       true,
+                       TextureColor::band1,
+                       0.25 + 0.2 * DrawingRandom::unit(state),
+                       2,
+                       Qt::RoundCap,
+                       {},
+                       TextureMotion::wave,
+                       j});
     }
     state = 0x81100c5d3c97753ULL;
     for (int i = 0; i < 6; ++i) {
@@ -139,7 +147,8 @@ void spiral(std::vector<TextureShape>& out, double W, double H, double rho) {
             const double theta = phi + 1.5 * pi * k / 20.0;
             p.lineTo(W / 2 + r * std::cos(theta), H / 2 + r * std::sin(theta));
         }
-        out.push_back({p, true, TextureColor::band1, 0.4, 2.2});
+        out.push_back(
+            {p, true, TextureColor::band1, 0.4, 2.2, Qt::RoundCap, {}, TextureMotion::spiralArm, a});
     }
 }
 
@@ -180,6 +189,10 @@ TextureKind textureKind(const QString& name) {
     if (name == QLatin1String("METAL")) return TextureKind::metal;
     if (name == QLatin1String("EARTH")) return TextureKind::earth;
     return TextureKind::spiral;
+}
+
+double waveY(int j, double x, double H, double D) {
+    return (0.15 + 0.1 * j) * H + 6 * std::sin(0.05 * (x + 2 * D) + j);
 }
 
 double wrapInto(double value, double W) {

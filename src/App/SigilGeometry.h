@@ -37,6 +37,14 @@ double sigilDotAngle(int i, double rotation);
 
 enum class TextureColor { band1, band2, accent };
 
+/// How a texture shape moves from frame to frame, which lets the painter keep what does not change.
+enum class TextureMotion {
+    still,     ///< the same in every frame
+    wave,      ///< a wave line: its picture moves sideways with the drift (by −2·D)
+    spiralArm, ///< an arm of the double spiral: its picture turns with the rotation (by 360·ρ degrees)
+    free,      ///< anything else: drawn anew every frame
+};
+
 struct TextureShape {
     QPainterPath path;
     bool stroke; ///< stroked, else filled
@@ -45,6 +53,8 @@ struct TextureShape {
     double lineWidth = 0;
     Qt::PenCapStyle cap = Qt::RoundCap;
     QList<double> dash; ///< on/off lengths in pixels; empty for a solid line
+    TextureMotion motion = TextureMotion::free;
+    int index = 0; ///< the wave's line number j, the spiral's arm a
 };
 
 enum class TextureKind { water, wood, fire, metal, earth, spiral };
@@ -53,6 +63,11 @@ TextureKind textureKind(const QString& themeName);
 
 /// The texture of an element on a canvas of W × H at rotation fraction `rho` and time t, in drawing order.
 std::vector<TextureShape> elementalTexture(TextureKind kind, double W, double H, double rho, double t);
+
+/// Height of wave line j at x for drift D: (0.15 + 0.1·j)·H + 6·sin(0.05·(x + 2·D) + j).
+double waveY(int j, double x, double H, double D);
+/// Horizontal period of the wave lines, 2π / 0.05.
+inline constexpr double wavePeriod = 125.66370614359172;
 
 /// `value` wrapped into [0, W).
 double wrapInto(double value, double W);

@@ -1,0 +1,111 @@
+// Cost of the animated elemental sigil: one frame painted into an image, and the processor time of an
+// offscreen window showing only a 92-point sigil animating at its full frame rate with the software
+// renderer. DOVREK_BENCH_SECONDS sets how long the window runs (20 s unless set).
+
+#include "App/ElementalSigil.h"
+#include "App/ElementalTheme.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <sys/resource.h>
+
+Q_IMPORT_QML_PLUGIN(NerulPlugin)
+
+namespace {
+
+QGuiApplication& app() {
+    static int argc = 1;
+    static char name[] = "bench_sigil";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QUICK_BACKEND", "software");
+    static QGuiApplication* instance = new QGuiApplication(argc, argv);
+    return *instance;
+}
+
+double cpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+void BM_SigilFrame(benchmark::State& state) {
+    app();
+    nerul::ElementalSigilItem sigil;
+    sigil.setTheme(nerul::ElementalTheme::water());
+    sigil.setSize(92);
+    sigil.setSigilState(nerul::ElementalSigilItem::SigilStateValue(state.range(0)));
+    const int side = int(2.1 * 92);
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    double t = 1000;
+    for (auto _ : state) {
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        sigil.paintFrame(&p, QPointF(side / 2.0, side / 2.0), t);
+        t += 1.0 / 30;
+    }
+}
+BENCHMARK(BM_SigilFrame)->DenseRange(0, 3)->ArgName("state")->Unit(benchmark::kMicrosecond);
+
+void BM_SigilWindowCpu(benchmark::State& state) {
+    app();
+    const double seconds = qEnvironmentVariableIsSet("DOVREK_BENCH_SECONDS")
+                               ? qEnvironmentVariable("DOVREK_BENCH_SECONDS").toDouble()
+                               : 20.0;
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent component(&engine);
+    const QByteArray source = QByteArrayLiteral(R"(
+import QtQuick
+import Nerul
+Window {
+    width: 240; height: 240; visible: true; color: Theme.spaceDeep
+    ElementalSigilView { anchors.centerIn: parent; size: 92; theme: ElementalThemes.water; sigilState: )") +
+                              QByteArray::number(state.range(0)) + QByteArrayLiteral(" }\n}\n");
+    component.setData(source, QUrl(QStringLiteral("qrc:/Nerul/BenchSigil.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    if (!window) {
+        state.SkipWithError(qPrintable(component.errorString()));
+        return;
+    }
+    int frames = 0;
+    QObject::connect(window, &QQuickWindow::afterRendering, [&] { ++frames; });
+    for (auto _ : state) {
+        QElapsedTimer wall;
+        // Let start-up settle before measuring.
+        QTimer::singleShot(500, [] { QCoreApplication::exit(); });
+        QCoreApplication::exec();
+        frames = 0;
+        const double cpu0 = cpuSeconds();
+        wall.start();
+        QTimer::singleShot(int(seconds * 1000), [] { QCoreApplication::exit(); });
+        QCoreApplication::exec();
+        const double cpu = cpuSeconds() - cpu0;
+        const double elapsed = double(wall.elapsed()) / 1000.0;
+        state.SetIterationTime(elapsed);
+        state.counters["cpu_percent_of_core"] = 100.0 * cpu / elapsed;
+        state.counters["frames_per_second"] = frames / elapsed;
+    }
+}
+BENCHMARK(BM_SigilWindowCpu)
+    ->Arg(0)
+    ->Arg(2)
+    ->ArgName("state")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+} // namespace
