@@ -29,7 +29,7 @@ import Nerul
 Window {
     id: window
     width: 900
-    height: 1100
+    height: 1300
     visible: true
     color: Theme.spaceDeep
     property int retries: 0
@@ -73,6 +73,19 @@ Window {
             Rectangle { implicitHeight: 100; color: "blue" }
         }
         StarfieldView { objectName: "stars"; width: 200; height: 100 }
+        Row {
+            objectName: "sigilRow"
+            Repeater {
+                model: ["home", "status", "clean", "analyze", "software", "optimize"]
+                ElementalSigilView {
+                    required property string modelData
+                    required property int index
+                    theme: ElementalThemes.forPage(modelData)
+                    sigilState: index % 4
+                    size: 92
+                }
+            }
+        }
     }
 }
 )QML";
@@ -288,7 +301,7 @@ private slots:
 
     void starFieldRedrawsAtMostEveryTwoSeconds() {
         // Leave only the star field moving.
-        for (const char* name : {"sigilView", "orbit", "spinner", "badgeTaiji", "hero", "brand"})
+        for (const char* name : {"sigilView", "orbit", "spinner", "badgeTaiji", "hero", "brand", "sigilRow"})
             item(name)->setVisible(false);
         auto* stars = item<StarfieldItem>("stars");
         QTRY_COMPARE(FrameClock::shared().subscriberCount(), 1);
@@ -304,7 +317,7 @@ private slots:
         FrameClock::shared().tick();
         window->grabWindow();
         QCOMPARE(stars->paintCount(), before + 1);
-        for (const char* name : {"sigilView", "orbit", "spinner", "badgeTaiji", "hero", "brand"})
+        for (const char* name : {"sigilView", "orbit", "spinner", "badgeTaiji", "hero", "brand", "sigilRow"})
             item(name)->setVisible(true);
     }
 };
