@@ -1,0 +1,267 @@
+#include "Safety/ProtectedPathRegistry.h"
+
+#include "Core/SettingsStore.h"
+#include "Safety/PathSafetyValidator.h"
+
+#include <algorithm>
+#include <span>
+
+namespace nerul::ProtectedPathRegistry {
+
+namespace {
+
+using List = std::vector<std::string>;
+
+bool startsWith(std::string_view s, std::string_view prefix) {
+    return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
+}
+
+std::string lowercased(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// Roots whose first component below is not covered, keyed by the exact root text.
+std::span<const std::string_view> exceptionsOf(std::string_view root) {
+    static constexpr std::string_view var[] = {"folders"};
+    static constexpr std::string_view priv[] = {"var", "tmp", "etc"};
+    if (root == "/var") return var;
+    if (root == "/private") return priv;
+    return {};
+}
+
+// Calls `f` with each non-empty component of `path` until it returns true.
+template <class F> bool anyComponent(std::string_view path, F&& f) {
+    std::size_t i = 0;
+    while (i < path.size()) {
+        const auto slash = path.find('/', i);
+        const auto end = slash == std::string_view::npos ? path.size() : slash;
+        if (end > i && f(path.substr(i, end - i))) return true;
+        i = end + 1;
+    }
+    return false;
+}
+
+// The AI lists lower-cased once, for the tests that ignore case.
+const List& lowered(const List& list) {
+    static const auto make = [](const List& l) {
+        List out;
+        for (const auto& e : l)
+            out.push_back(lowercased(e));
+        return out;
+    };
+    static const List sessions = make(aiSessionRoots());
+    static const List tools = make(aiToolRoots());
+    static const List models = make(aiModelRoots());
+    if (&list == &aiSessionRoots()) return sessions;
+    if (&list == &aiToolRoots()) return tools;
+    return models;
+}
+
+std::vector<std::string> decodeList(const nlohmann::json& j) {
+    std::vector<std::string> out;
+    if (!j.is_array()) return out;
+    for (const auto& e : j) {
+        if (!e.is_string()) return {};
+        out.push_back(e.get<std::string>());
+    }
+    return out;
+}
+
+std::vector<std::string> decodeText(std::string_view text) {
+    auto j = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+    if (j.is_discarded()) return {};
+    return decodeList(j);
+}
+
+} // namespace
+
+const List& protectedRoots() {
+    static const List v{"/",
+                        "/System",
+                        "/bin",
+                        "/sbin",
+                        "/usr",
+                        "/etc",
+                        "/var",
+                        "/private",
+                        "/private/etc",
+                        "/private/var",
+                        "/Library/Extensions",
+                        "/Library/Apple",
+                        "/Library/System",
+                        "/Library/Apple/usr",
+                        "/Library/Caches/com.apple"};
+    return v;
+}
+
+const List& protectedCategories() {
+    static const List v{"Keychain",
+                        "Credentials",
+                        "Password Stores",
+                        "VPN",
+                        "Proxy",
+                        "Mail",
+                        "Photos",
+                        "CloudKit",
+                        "Time Machine",
+                        "System Containers",
+                        "Shared Containers",
+                        "LaunchAgents",
+                        "LaunchDaemons",
+                        ".MobileBackups",
+                        "Backups.backupdb"};
+    return v;
+}
+
+const List& aiModelRoots() {
+    static const List v{".ollama/models", ".cache/huggingface", ".cache/lm-studio",
+                        "Library/Application Support/LM Studio"};
+    return v;
+}
+
+const List& aiSessionRoots() {
+    static const List v{
+        ".codex/sessions",  ".codex/memories",      ".codex/plans",          ".codex/skills",
+        ".codex/output",    ".codex/generated",     ".claude/projects",      ".claude/sessions",
+        ".claude/memories", ".claude/plans",        ".claude/skills",        ".claude/generated",
+        ".grok/sessions",   ".continue/sessions",   ".cursor/conversations", ".vscode/chat",
+        ".vscode/copilot",  ".aider/conversations", ".openai/conversations", ".openai/memories",
+        ".openai/plans",    ".openai/skills",       ".openai/output",        ".openai/generated"};
+    return v;
+}
+
+const List& aiToolRoots() {
+    static const List v{".ollama",
+                        ".lmstudio",
+                        ".cache/huggingface",
+                        ".cache/lm-studio",
+                        ".cursor",
+                        ".claude",
+                        ".continue",
+                        ".codex",
+                        ".grok",
+                        ".aider",
+                        "Library/Application Support/LM Studio",
+                        "Library/Application Support/Ollama",
+                        "Library/Application Support/Code/CachedExtensions"};
+    return v;
+}
+
+const List& aiSessionMarkers() {
+    static const List v{"sessions", "conversations", "memories", "plans", "skills"};
+    return v;
+}
+
+const List& dependencyDirs() {
+    static const List v{"node_modules", "Pods", "venv", ".venv", "vendor"};
+    return v;
+}
+
+std::vector<std::string> userProtectedPaths(const SettingsStore& settings) {
+    if (auto bytes = settings.dataValue(userProtectedPathsKey))
+        return decodeText(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    auto value = settings.objectValue(userProtectedPathsKey);
+    if (!value) return {};
+    if (value->is_string()) return decodeText(value->get_ref<const std::string&>());
+    return decodeList(*value);
+}
+
+std::vector<std::string> userProtectedPaths() {
+    return userProtectedPaths(SettingsStore::standard());
+}
+
+std::vector<std::string> canonicalUserProtectedPaths(const SettingsStore& settings) {
+    std::vector<std::string> out;
+    for (const auto& entry : userProtectedPaths(settings)) {
+        if (entry.empty() || entry.front() != '/') continue;
+        out.push_back(PathSafetyValidator::canonicalPath(entry));
+    }
+    return out;
+}
+
+bool isUnder(std::string_view p, std::string_view r) {
+    if (p == r) return true;
+    if (p.size() <= r.size() || !startsWith(p, r) || p[r.size()] != '/') return false;
+    const auto exceptions = exceptionsOf(r);
+    if (exceptions.empty()) return true;
+    std::string_view first;
+    anyComponent(p.substr(r.size() + 1), [&](std::string_view c) {
+        first = c;
+        return true;
+    });
+    return std::find(exceptions.begin(), exceptions.end(), first) == exceptions.end();
+}
+
+bool isAISessionPath(std::string_view canonicalPath, std::string_view homePath) {
+    const std::string lp = lowercased(canonicalPath);
+    const std::string lh = lowercased(homePath);
+    const auto& markers = aiSessionMarkers();
+    const bool hasMarker = anyComponent(lp, [&](std::string_view c) {
+        return std::find(markers.begin(), markers.end(), c) != markers.end();
+    });
+    if (!hasMarker) return false;
+    if (!startsWith(lp, lh) || lp.size() <= lh.size() || lp[lh.size()] != '/') return false;
+    const std::string_view rest = std::string_view(lp).substr(lh.size() + 1);
+    for (const auto& t : lowered(aiToolRoots()))
+        if (startsWith(rest, t)) return true;
+    return false;
+}
+
+bool isAIModelPath(std::string_view canonicalPath, std::string_view homePath) {
+    const std::string lp = lowercased(canonicalPath);
+    const std::string lh = lowercased(homePath);
+    std::string root;
+    for (const auto& m : lowered(aiModelRoots())) {
+        root.assign(lh).append("/").append(m);
+        if (isUnder(lp, root)) return true;
+    }
+    return false;
+}
+
+bool isDependencyDir(std::string_view canonicalPath) {
+    const auto& names = dependencyDirs();
+    return anyComponent(canonicalPath, [&](std::string_view c) {
+        return std::find(names.begin(), names.end(), c) != names.end();
+    });
+}
+
+std::optional<ProtectReason> isProtected(std::string_view p, std::string_view h,
+                                         const std::vector<std::string>& userEntries) {
+    if (p == "/") return ProtectReason::systemPath;
+    for (const auto& root : protectedRoots())
+        if (isUnder(p, root)) return ProtectReason::systemPath;
+
+    std::string root;
+    for (const auto& c : protectedCategories()) {
+        root.assign(h).append("/").append(c);
+        if (isUnder(p, root)) return ProtectReason::sensitiveCategory;
+        root.assign(h).append("/Library/").append(c);
+        if (isUnder(p, root)) return ProtectReason::sensitiveCategory;
+    }
+    for (const auto& u : userEntries)
+        if (isUnder(p, u)) return ProtectReason::protectedRule;
+
+    const std::string lp = lowercased(p);
+    const std::string lh = lowercased(h);
+    for (const auto& s : lowered(aiSessionRoots())) {
+        root.assign(lh).append("/").append(s);
+        if (isUnder(lp, root)) return ProtectReason::aiSession;
+    }
+    if (isAISessionPath(p, h)) return ProtectReason::aiSession;
+    if (isAIModelPath(p, h)) return ProtectReason::model;
+    return std::nullopt;
+}
+
+std::optional<ProtectReason> isProtected(std::string_view canonicalPath, std::string_view homePath,
+                                         const SettingsStore& settings) {
+    return isProtected(canonicalPath, homePath, canonicalUserProtectedPaths(settings));
+}
+
+std::optional<ProtectReason> isProtected(std::string_view canonicalPath, std::string_view homePath) {
+    return isProtected(canonicalPath, homePath, SettingsStore::standard());
+}
+
+} // namespace nerul::ProtectedPathRegistry
