@@ -84,12 +84,14 @@ OperationJournal& OperationJournal::shared() {
     return *sharedPtr();
 }
 
-void OperationJournal::setShared(std::shared_ptr<OperationJournal> journal) {
+std::shared_ptr<OperationJournal> OperationJournal::setShared(std::shared_ptr<OperationJournal> journal) {
     std::lock_guard g(sharedMutex);
     // The journal replaced stays alive to the end of the process: callers may still hold a reference.
     static std::vector<std::shared_ptr<OperationJournal>> retired;
-    if (sharedSlot()) retired.push_back(sharedSlot());
+    auto previous = sharedSlot();
+    if (previous) retired.push_back(previous);
     sharedSlot() = std::move(journal);
+    return previous;
 }
 
 void OperationJournal::setDidAppendObserver(std::function<void()> observer) {

@@ -24,8 +24,9 @@ public:
     /// The process's journal, "$XDG_DATA_HOME/Nerul/journal.jsonl", made on first use.
     static OperationJournal& shared();
     static std::shared_ptr<OperationJournal> sharedPtr();
-    /// Installs the process's journal (tests); nullptr makes the next shared() build the default again.
-    static void setShared(std::shared_ptr<OperationJournal> journal);
+    /// Installs the process's journal (tests) and returns the one it replaces (none before the first use).
+    /// nullptr makes the next shared() build the default again.
+    static std::shared_ptr<OperationJournal> setShared(std::shared_ptr<OperationJournal> journal);
     static std::string defaultPath();
 
     const std::string& url() const { return path_; }
