@@ -195,30 +195,49 @@ bool isUnder(std::string_view p, std::string_view r) {
     return std::find(exceptions.begin(), exceptions.end(), first) == exceptions.end();
 }
 
-bool isAISessionPath(std::string_view canonicalPath, std::string_view homePath) {
-    const std::string lp = lowercased(canonicalPath);
-    const std::string lh = lowercased(homePath);
+namespace {
+
+// The part of `p` below `h` + "/"; none when `p` is not below the home folder.
+std::optional<std::string_view> belowHome(std::string_view p, std::string_view h) {
+    if (p.size() <= h.size() + 1 || !startsWith(p, h) || p[h.size()] != '/') return std::nullopt;
+    return p.substr(h.size() + 1);
+}
+
+// `isUnder` for a root given relative to the home folder: no such root has exceptions.
+bool isUnderRelative(std::string_view rest, std::string_view root) {
+    return rest == root || (rest.size() > root.size() && startsWith(rest, root) && rest[root.size()] == '/');
+}
+
+// The AI tests on lower-cased paths.
+bool sessionPathLowered(std::string_view lp, std::string_view lh) {
+    const auto rest = belowHome(lp, lh);
+    if (!rest) return false;
     const auto& markers = aiSessionMarkers();
     const bool hasMarker = anyComponent(lp, [&](std::string_view c) {
         return std::find(markers.begin(), markers.end(), c) != markers.end();
     });
     if (!hasMarker) return false;
-    if (!startsWith(lp, lh) || lp.size() <= lh.size() || lp[lh.size()] != '/') return false;
-    const std::string_view rest = std::string_view(lp).substr(lh.size() + 1);
     for (const auto& t : lowered(aiToolRoots()))
-        if (startsWith(rest, t)) return true;
+        if (startsWith(*rest, t)) return true;
     return false;
 }
 
-bool isAIModelPath(std::string_view canonicalPath, std::string_view homePath) {
-    const std::string lp = lowercased(canonicalPath);
-    const std::string lh = lowercased(homePath);
-    std::string root;
-    for (const auto& m : lowered(aiModelRoots())) {
-        root.assign(lh).append("/").append(m);
-        if (isUnder(lp, root)) return true;
-    }
+bool modelPathLowered(std::string_view lp, std::string_view lh) {
+    const auto rest = belowHome(lp, lh);
+    if (!rest) return false;
+    for (const auto& m : lowered(aiModelRoots()))
+        if (isUnderRelative(*rest, m)) return true;
     return false;
+}
+
+} // namespace
+
+bool isAISessionPath(std::string_view canonicalPath, std::string_view homePath) {
+    return sessionPathLowered(lowercased(canonicalPath), lowercased(homePath));
+}
+
+bool isAIModelPath(std::string_view canonicalPath, std::string_view homePath) {
+    return modelPathLowered(lowercased(canonicalPath), lowercased(homePath));
 }
 
 bool isDependencyDir(std::string_view canonicalPath) {
@@ -234,24 +253,26 @@ std::optional<ProtectReason> isProtected(std::string_view p, std::string_view h,
     for (const auto& root : protectedRoots())
         if (isUnder(p, root)) return ProtectReason::systemPath;
 
-    std::string root;
-    for (const auto& c : protectedCategories()) {
-        root.assign(h).append("/").append(c);
-        if (isUnder(p, root)) return ProtectReason::sensitiveCategory;
-        root.assign(h).append("/Library/").append(c);
-        if (isUnder(p, root)) return ProtectReason::sensitiveCategory;
+    // Every category root, AI root and model root lies below the home folder.
+    const auto rest = belowHome(p, h);
+    if (rest) {
+        const bool inLibrary = startsWith(*rest, "Library/");
+        for (const auto& c : protectedCategories())
+            if (isUnderRelative(*rest, c) || (inLibrary && isUnderRelative(rest->substr(8), c)))
+                return ProtectReason::sensitiveCategory;
     }
     for (const auto& u : userEntries)
         if (isUnder(p, u)) return ProtectReason::protectedRule;
 
+    // The AI tests ignore case on both sides, the home path included.
     const std::string lp = lowercased(p);
     const std::string lh = lowercased(h);
-    for (const auto& s : lowered(aiSessionRoots())) {
-        root.assign(lh).append("/").append(s);
-        if (isUnder(lp, root)) return ProtectReason::aiSession;
-    }
-    if (isAISessionPath(p, h)) return ProtectReason::aiSession;
-    if (isAIModelPath(p, h)) return ProtectReason::model;
+    const auto lrest = belowHome(lp, lh);
+    if (!lrest) return std::nullopt;
+    for (const auto& s : lowered(aiSessionRoots()))
+        if (isUnderRelative(*lrest, s)) return ProtectReason::aiSession;
+    if (sessionPathLowered(lp, lh)) return ProtectReason::aiSession;
+    if (modelPathLowered(lp, lh)) return ProtectReason::model;
     return std::nullopt;
 }
 

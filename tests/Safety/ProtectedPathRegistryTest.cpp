@@ -67,6 +67,8 @@ TEST(ProtectedPathRegistry, ProtectionReasonsInOrder) {
         {h + "/Library/mail/x", std::nullopt}, // categories compare case-sensitively
         {h + "/Time Machine", R::sensitiveCategory},
         {h + "/.Codex/Sessions/x", R::aiSession},
+        {"/USERS/A/.codex/sessions/x", R::aiSession}, // the AI tests ignore case on the home path too
+        {"/USERS/A/Mail", std::nullopt},
         {h + "/.claude/projects/p/chat.jsonl", R::aiSession},
         {h + "/.claude/tmp/plans/x", R::aiSession},
         {h + "/.claude/tmp/x", std::nullopt},
