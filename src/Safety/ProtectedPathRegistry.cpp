@@ -45,19 +45,23 @@ template <class F> bool anyComponent(std::string_view path, F&& f) {
 }
 
 // The AI lists lower-cased once, for the tests that ignore case.
-const List& lowered(const List& list) {
-    static const auto make = [](const List& l) {
-        List out;
-        for (const auto& e : l)
-            out.push_back(lowercased(e));
-        return out;
-    };
-    static const List sessions = make(aiSessionRoots());
-    static const List tools = make(aiToolRoots());
-    static const List models = make(aiModelRoots());
-    if (&list == &aiSessionRoots()) return sessions;
-    if (&list == &aiToolRoots()) return tools;
-    return models;
+List lowercasedAll(const List& l) {
+    List out;
+    for (const auto& e : l)
+        out.push_back(lowercased(e));
+    return out;
+}
+const List& loweredSessionRoots() {
+    static const List v = lowercasedAll(aiSessionRoots());
+    return v;
+}
+const List& loweredToolRoots() {
+    static const List v = lowercasedAll(aiToolRoots());
+    return v;
+}
+const List& loweredModelRoots() {
+    static const List v = lowercasedAll(aiModelRoots());
+    return v;
 }
 
 std::vector<std::string> decodeList(const nlohmann::json& j) {
@@ -217,7 +221,7 @@ bool sessionPathLowered(std::string_view lp, std::string_view lh) {
         return std::find(markers.begin(), markers.end(), c) != markers.end();
     });
     if (!hasMarker) return false;
-    for (const auto& t : lowered(aiToolRoots()))
+    for (const auto& t : loweredToolRoots())
         if (startsWith(*rest, t)) return true;
     return false;
 }
@@ -225,7 +229,7 @@ bool sessionPathLowered(std::string_view lp, std::string_view lh) {
 bool modelPathLowered(std::string_view lp, std::string_view lh) {
     const auto rest = belowHome(lp, lh);
     if (!rest) return false;
-    for (const auto& m : lowered(aiModelRoots()))
+    for (const auto& m : loweredModelRoots())
         if (isUnderRelative(*rest, m)) return true;
     return false;
 }
@@ -269,7 +273,7 @@ std::optional<ProtectReason> isProtected(std::string_view p, std::string_view h,
     const std::string lh = lowercased(h);
     const auto lrest = belowHome(lp, lh);
     if (!lrest) return std::nullopt;
-    for (const auto& s : lowered(aiSessionRoots()))
+    for (const auto& s : loweredSessionRoots())
         if (isUnderRelative(*lrest, s)) return ProtectReason::aiSession;
     if (sessionPathLowered(lp, lh)) return ProtectReason::aiSession;
     if (modelPathLowered(lp, lh)) return ProtectReason::model;
