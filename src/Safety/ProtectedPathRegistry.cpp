@@ -12,15 +12,24 @@ namespace {
 
 using List = std::vector<std::string>;
 
+// Most tests here fail on the first byte; it is looked at before the rest is compared.
 bool startsWith(std::string_view s, std::string_view prefix) {
-    return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
+    if (prefix.empty()) return true;
+    return s.size() >= prefix.size() && s[0] == prefix[0] && s.compare(0, prefix.size(), prefix) == 0;
 }
 
 std::string lowercased(std::string_view s) {
     std::string out(s);
     for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        c = static_cast<char>(c + ((c >= 'A' && c <= 'Z') ? 'a' - 'A' : 0));
     return out;
+}
+
+// Whether `name` is one of `list` (lengths are compared before bytes).
+bool inList(const List& list, std::string_view name) {
+    for (const auto& e : list)
+        if (e.size() == name.size() && std::string_view(e) == name) return true;
+    return false;
 }
 
 // Roots whose first component below is not covered, keyed by the exact root text.
@@ -165,9 +174,11 @@ const List& dependencyDirs() {
 }
 
 std::vector<std::string> userProtectedPaths(const SettingsStore& settings) {
-    if (auto bytes = settings.dataValue(userProtectedPathsKey))
+    static const std::string key = userProtectedPathsKey;
+    if (!settings.contains(key)) return {};
+    if (auto bytes = settings.dataValue(key))
         return decodeText(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
-    auto value = settings.objectValue(userProtectedPathsKey);
+    auto value = settings.objectValue(key);
     if (!value) return {};
     if (value->is_string()) return decodeText(value->get_ref<const std::string&>());
     return decodeList(*value);
@@ -212,43 +223,64 @@ bool isUnderRelative(std::string_view rest, std::string_view root) {
     return rest == root || (rest.size() > root.size() && startsWith(rest, root) && rest[root.size()] == '/');
 }
 
-// The AI tests on lower-cased paths.
-bool sessionPathLowered(std::string_view lp, std::string_view lh) {
-    const auto rest = belowHome(lp, lh);
-    if (!rest) return false;
+// The same tests ignoring case (ASCII letters), without making lower-cased copies. `lower` is lower-case.
+char lowerChar(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+bool startsWithNoCase(std::string_view s, std::string_view lower) {
+    if (s.size() < lower.size()) return false;
+    for (std::size_t i = 0; i < lower.size(); ++i)
+        if (lowerChar(s[i]) != lower[i]) return false;
+    return true;
+}
+bool equalsNoCase(std::string_view s, std::string_view lower) {
+    return s.size() == lower.size() && startsWithNoCase(s, lower);
+}
+std::optional<std::string_view> belowHomeNoCase(std::string_view p, std::string_view h) {
+    if (p.size() <= h.size() + 1 || p[h.size()] != '/') return std::nullopt;
+    for (std::size_t i = 0; i < h.size(); ++i)
+        if (lowerChar(p[i]) != lowerChar(h[i])) return std::nullopt;
+    return p.substr(h.size() + 1);
+}
+bool isUnderRelativeNoCase(std::string_view rest, std::string_view lowerRoot) {
+    if (!startsWithNoCase(rest, lowerRoot)) return false;
+    return rest.size() == lowerRoot.size() || rest[lowerRoot.size()] == '/';
+}
+
+bool sessionPathNoCase(std::string_view p, std::string_view rest) {
     const auto& markers = aiSessionMarkers();
-    const bool hasMarker = anyComponent(lp, [&](std::string_view c) {
-        return std::find(markers.begin(), markers.end(), c) != markers.end();
+    const bool hasMarker = anyComponent(p, [&](std::string_view c) {
+        for (const auto& m : markers)
+            if (equalsNoCase(c, m)) return true;
+        return false;
     });
     if (!hasMarker) return false;
     for (const auto& t : loweredToolRoots())
-        if (startsWith(*rest, t)) return true;
+        if (startsWithNoCase(rest, t)) return true;
     return false;
 }
 
-bool modelPathLowered(std::string_view lp, std::string_view lh) {
-    const auto rest = belowHome(lp, lh);
-    if (!rest) return false;
+bool modelPathNoCase(std::string_view rest) {
     for (const auto& m : loweredModelRoots())
-        if (isUnderRelative(*rest, m)) return true;
+        if (isUnderRelativeNoCase(rest, m)) return true;
     return false;
 }
 
 } // namespace
 
 bool isAISessionPath(std::string_view canonicalPath, std::string_view homePath) {
-    return sessionPathLowered(lowercased(canonicalPath), lowercased(homePath));
+    const auto rest = belowHomeNoCase(canonicalPath, homePath);
+    return rest && sessionPathNoCase(canonicalPath, *rest);
 }
 
 bool isAIModelPath(std::string_view canonicalPath, std::string_view homePath) {
-    return modelPathLowered(lowercased(canonicalPath), lowercased(homePath));
+    const auto rest = belowHomeNoCase(canonicalPath, homePath);
+    return rest && modelPathNoCase(*rest);
 }
 
 bool isDependencyDir(std::string_view canonicalPath) {
     const auto& names = dependencyDirs();
-    return anyComponent(canonicalPath, [&](std::string_view c) {
-        return std::find(names.begin(), names.end(), c) != names.end();
-    });
+    return anyComponent(canonicalPath, [&](std::string_view c) { return inList(names, c); });
 }
 
 std::optional<ProtectReason> isProtected(std::string_view p, std::string_view h,
@@ -269,14 +301,12 @@ std::optional<ProtectReason> isProtected(std::string_view p, std::string_view h,
         if (isUnder(p, u)) return ProtectReason::protectedRule;
 
     // The AI tests ignore case on both sides, the home path included.
-    const std::string lp = lowercased(p);
-    const std::string lh = lowercased(h);
-    const auto lrest = belowHome(lp, lh);
-    if (!lrest) return std::nullopt;
+    const auto restNoCase = belowHomeNoCase(p, h);
+    if (!restNoCase) return std::nullopt;
     for (const auto& s : loweredSessionRoots())
-        if (isUnderRelative(*lrest, s)) return ProtectReason::aiSession;
-    if (sessionPathLowered(lp, lh)) return ProtectReason::aiSession;
-    if (modelPathLowered(lp, lh)) return ProtectReason::model;
+        if (isUnderRelativeNoCase(*restNoCase, s)) return ProtectReason::aiSession;
+    if (sessionPathNoCase(p, *restNoCase)) return ProtectReason::aiSession;
+    if (modelPathNoCase(*restNoCase)) return ProtectReason::model;
     return std::nullopt;
 }
 
