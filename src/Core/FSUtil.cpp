@@ -120,8 +120,7 @@ Expected<Result, AppError> walkTree(const std::string& path, SizeMode mode, cons
     r.size = w.size;
     r.count = w.count;
     if constexpr (requires { r.newest; }) {
-        if (w.newest)
-            r.newest = Date{std::chrono::duration_cast<Date::duration>(std::chrono::seconds(*w.newest))};
+        if (w.newest) r.newest = Date{std::chrono::duration_cast<Date::duration>(std::chrono::seconds(*w.newest))};
     }
     return r;
 }
@@ -136,10 +135,8 @@ std::optional<Date> modifiedDate(const std::string& path) {
 
 std::string userTempDir() {
     std::string dir;
-    if (const char* t = std::getenv("TMPDIR"); t && *t)
-        dir = t;
-    else
-        dir = "/tmp";
+    if (const char* t = std::getenv("TMPDIR"); t && *t) dir = t;
+    else dir = "/tmp";
     if (dir.back() != '/') dir.push_back('/');
     return dir;
 }
@@ -175,22 +172,19 @@ Expected<SizeCount, AppError> sizeAndCount(const std::string& path, SizeMode mod
 }
 
 Expected<SizeCountNewest, AppError> sizeCountAndNewestMTime(const std::string& path, SizeMode mode,
-                                                            const ProgressCallback& cb,
-                                                            std::stop_token stop) {
+                                                            const ProgressCallback& cb, std::stop_token stop) {
     return walkTree<SizeCountNewest>(path, mode, cb, std::move(stop), true);
 }
 
 std::string lastPathComponent(std::string_view path) {
-    while (path.size() > 1 && path.back() == '/')
-        path.remove_suffix(1);
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
     if (path == "/") return "/";
     const auto slash = path.rfind('/');
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
 std::string deletingLastPathComponent(std::string_view path) {
-    while (path.size() > 1 && path.back() == '/')
-        path.remove_suffix(1);
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
     const auto slash = path.rfind('/');
     if (slash == std::string_view::npos) return "";
     if (slash == 0) return "/";
@@ -199,8 +193,7 @@ std::string deletingLastPathComponent(std::string_view path) {
 
 std::string appendingPathComponent(std::string_view base, std::string_view component) {
     std::string out(base);
-    while (!component.empty() && component.front() == '/')
-        component.remove_prefix(1);
+    while (!component.empty() && component.front() == '/') component.remove_prefix(1);
     if (out.empty() || out.back() != '/') out.push_back('/');
     out += component;
     return out;
@@ -216,8 +209,7 @@ std::string pathExtension(std::string_view path) {
 std::string deletingPathExtension(std::string_view path) {
     const std::string ext = pathExtension(path);
     std::string p(path);
-    while (p.size() > 1 && p.back() == '/')
-        p.pop_back();
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
     if (ext.empty()) return p;
     return p.substr(0, p.size() - ext.size() - 1);
 }
@@ -246,14 +238,11 @@ std::string standardizedPath(std::string_view path) {
     std::size_t i = 0;
     while (i <= path.size()) {
         const auto slash = path.find('/', i);
-        const auto part =
-            path.substr(i, slash == std::string_view::npos ? std::string_view::npos : slash - i);
+        const auto part = path.substr(i, slash == std::string_view::npos ? std::string_view::npos : slash - i);
         if (part.empty() || part == ".") {
         } else if (part == "..") {
-            if (!parts.empty() && parts.back() != "..")
-                parts.pop_back();
-            else if (!absolute)
-                parts.push_back(part);
+            if (!parts.empty() && parts.back() != "..") parts.pop_back();
+            else if (!absolute) parts.push_back(part);
         } else {
             parts.push_back(part);
         }
@@ -270,8 +259,7 @@ std::string standardizedPath(std::string_view path) {
 }
 
 bool isPathInside(std::string_view path, std::string_view prefix) {
-    while (prefix.size() > 1 && prefix.back() == '/')
-        prefix.remove_suffix(1);
+    while (prefix.size() > 1 && prefix.back() == '/') prefix.remove_suffix(1);
     if (prefix == "/") return !path.empty() && path.front() == '/';
     if (path.size() < prefix.size() || path.compare(0, prefix.size(), prefix) != 0) return false;
     return path.size() == prefix.size() || path[prefix.size()] == '/';
