@@ -20,6 +20,8 @@ packages=(
   fonts-wqy-microhei fonts-noto-color-emoji
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus
+  # an independent reader of the freedesktop Trash (Trash tests); strace counts system calls (benchmarks)
+  trash-cli strace
 )
 
 missing=()
