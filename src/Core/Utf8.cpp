@@ -2,53 +2,6 @@
 
 namespace nerul {
 
-namespace {
-
-/// Length of the well-formed sequence at `p`, or 0.
-int sequenceLength(const unsigned char* p, const unsigned char* end) {
-    const unsigned c = *p;
-    if (c < 0x80) return 1;
-    int n;
-    unsigned cp;
-    if ((c & 0xE0) == 0xC0)
-        n = 1, cp = c & 0x1F;
-    else if ((c & 0xF0) == 0xE0)
-        n = 2, cp = c & 0x0F;
-    else if ((c & 0xF8) == 0xF0)
-        n = 3, cp = c & 0x07;
-    else
-        return 0;
-    if (end - p <= n) return 0;
-    for (int i = 1; i <= n; ++i) {
-        if ((p[i] & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    if ((n == 1 && cp < 0x80) || (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000)) return 0;
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return n + 1;
-}
-
-} // namespace
-
-std::string utf8Replacing(std::string_view s) {
-    if (isValidUtf8(s)) return std::string(s);
-    std::string out;
-    out.reserve(s.size() + 8);
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const auto* end = p + s.size();
-    while (p < end) {
-        const int n = sequenceLength(p, end);
-        if (n == 0) {
-            out += "\xEF\xBF\xBD";
-            ++p;
-        } else {
-            out.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(n));
-            p += n;
-        }
-    }
-    return out;
-}
-
 bool isValidUtf8(std::string_view s) {
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const auto* end = p + s.size();
@@ -60,14 +13,10 @@ bool isValidUtf8(std::string_view s) {
         }
         int n;
         unsigned cp;
-        if ((c & 0xE0) == 0xC0)
-            n = 1, cp = c & 0x1F;
-        else if ((c & 0xF0) == 0xE0)
-            n = 2, cp = c & 0x0F;
-        else if ((c & 0xF8) == 0xF0)
-            n = 3, cp = c & 0x07;
-        else
-            return false;
+        if ((c & 0xE0) == 0xC0) n = 1, cp = c & 0x1F;
+        else if ((c & 0xF0) == 0xE0) n = 2, cp = c & 0x0F;
+        else if ((c & 0xF8) == 0xF0) n = 3, cp = c & 0x07;
+        else return false;
         if (end - p <= n) return false;
         for (int i = 1; i <= n; ++i) {
             if ((p[i] & 0xC0) != 0x80) return false;
@@ -78,6 +27,30 @@ bool isValidUtf8(std::string_view s) {
         p += n + 1;
     }
     return true;
+}
+
+std::string utf8Replacing(std::string_view s) {
+    if (isValidUtf8(s)) return std::string(s);
+    std::string out;
+    out.reserve(s.size() + 8);
+    std::size_t i = 0;
+    while (i < s.size()) {
+        // The well-formed sequence starting here, if any: its length follows from the lead byte.
+        const auto c = static_cast<unsigned char>(s[i]);
+        const std::size_t n = c < 0x80                ? 1
+                              : (c & 0xE0) == 0xC0 ? 2
+                              : (c & 0xF0) == 0xE0 ? 3
+                              : (c & 0xF8) == 0xF0 ? 4
+                                                   : 0;
+        if (n > 0 && i + n <= s.size() && isValidUtf8(s.substr(i, n))) {
+            out.append(s.substr(i, n));
+            i += n;
+        } else {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        }
+    }
+    return out;
 }
 
 } // namespace nerul
