@@ -27,9 +27,8 @@ TEST(LinuxProcessTable, readsAFixtureTree) {
     proc.symlink("1/exe", "/usr/lib/systemd/systemd");
     // A command name with blanks and parentheses; the last ")" ends it.
     proc.write("4321/stat", statLine(4321, "my (odd) name) x", 'R', 0x400000, 250, 150, 98765, 1024));
-    proc.write("4321/status", "Name:\tmy (odd) name\nUid:\t1000\t1001\t1000\t1000\n");
-    proc.write("4321/smaps_rollup",
-               "00400000-7fff [rollup]\nRss:  4096 kB\nAnonymous:  1500 kB\nSwap:  20 kB\n");
+    proc.write("4321/status", "Name:\tmy (odd) name\nUid:\t1000\t1001\t1000\t1000\nVmRSS:\t    4096 kB\n"
+                              "RssAnon:\t    1500 kB\nRssFile:\t    2596 kB\nVmSwap:\t      20 kB\n");
     proc.symlink("4321/exe", "/opt/app/bin/app (deleted)");
     proc.dir("4321/task/4321");
     proc.dir("4321/task/4330");
@@ -58,7 +57,7 @@ TEST(LinuxProcessTable, readsAFixtureTree) {
     EXPECT_TRUE(table.stat(77)->kernelThread);
     EXPECT_FALSE(table.executablePath(77));
     EXPECT_FALSE(table.ownerUid(77));
-    EXPECT_FALSE(table.footprintBytes(1));
+    EXPECT_FALSE(table.footprintBytes(1)); // no memory counters (as for kernel threads)
     EXPECT_EQ(table.ownerUid(1), 0u);
     EXPECT_FALSE(table.stat(99));   // cut short
     EXPECT_FALSE(table.stat(5555)); // gone

@@ -72,14 +72,17 @@ long LinuxProcessTable::readFile(const std::string& relative, char* buf, std::si
     if (fd < 0) return -1;
     std::size_t total = 0;
     while (total < size) {
-        const ssize_t n = ::read(fd, buf + total, size - total);
+        const std::size_t wanted = size - total;
+        const ssize_t n = ::read(fd, buf + total, wanted);
         if (n < 0) {
             if (errno == EINTR) continue;
             ::close(fd);
             return -1;
         }
-        if (n == 0) break;
         total += static_cast<std::size_t>(n);
+        // procfs hands out a whole small file in one read: a short read is its end, and stopping there
+        // saves the extra call that would only report it.
+        if (static_cast<std::size_t>(n) < wanted) break;
     }
     ::close(fd);
     return static_cast<long>(total);
@@ -180,13 +183,16 @@ std::optional<std::uint32_t> LinuxProcessTable::ownerUid(std::int32_t pid) {
 }
 
 std::optional<std::uint64_t> LinuxProcessTable::footprintBytes(std::int32_t pid) {
-    char buf[2048];
-    const long n = readFile(std::to_string(pid) + "/smaps_rollup", buf, sizeof buf);
+    // The kernel's own counters of the process's anonymous pages and of what went to swap: the same
+    // figures smaps_rollup adds up ("Anonymous", "Swap"), without walking every page table, and
+    // readable for every process.
+    char buf[4096];
+    const long n = readFile(std::to_string(pid) + "/status", buf, sizeof buf);
     if (n <= 0) return std::nullopt;
     const std::string_view text(buf, static_cast<std::size_t>(n));
-    const auto anon = kilobyteField(text, "Anonymous");
+    const auto anon = kilobyteField(text, "RssAnon");
     if (!anon) return std::nullopt;
-    return *anon + kilobyteField(text, "Swap").value_or(0);
+    return *anon + kilobyteField(text, "VmSwap").value_or(0);
 }
 
 std::optional<std::string> LinuxProcessTable::userName(std::uint32_t uid) {

@@ -1,5 +1,5 @@
 #pragma once
-// The process table from procfs: /proc/<pid>/stat, status, exe and smaps_rollup.
+// The process table from procfs: /proc/<pid>/stat, status and exe.
 
 #include "Platform/ProcessTable.h"
 
