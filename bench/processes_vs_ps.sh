@@ -17,10 +17,12 @@ awk -F, '
     wall[name] = $3; unit[name] = $5
     for (i = 1; i <= NF; i++) if (hdr[i] == "processes") procs[name] = $i
   }
-  NR == 1 || /^name,/ { for (i = 1; i <= NF; i++) hdr[i] = $i }
+  NR == 1 || /^name,/ { for (i = 1; i <= NF; i++) { hdr[i] = $i; gsub(/"/, "", hdr[i]) } }
   END {
     printf "%-22s %12s %10s %14s\n", "benchmark (median)", "wall", "processes", "us/process"
-    for (n in wall) printf "%-22s %9.3f %-2s %10d %14.2f\n", n, wall[n], unit[n], procs[n], wall[n] * 1000 / procs[n]
+    split("BM_ProcessPass BM_ProcessPassCold BM_Ps", order, " ")
+    for (k = 1; k <= 3; k++) { n = order[k]; if (n in wall)
+      printf "%-22s %9.3f %-2s %10d %14.2f\n", n, wall[n], unit[n], procs[n], wall[n] * 1000 / procs[n] }
     if (("BM_ProcessPass" in wall) && ("BM_Ps" in wall)) {
       printf "ratio pass / ps (steady):  %.3f\n", wall["BM_ProcessPass"] / wall["BM_Ps"]
       printf "ratio pass / ps (first):   %.3f\n", wall["BM_ProcessPassCold"] / wall["BM_Ps"]
