@@ -316,6 +316,9 @@ TEST(ProcessActionsOnRealProcesses, pauseResumeLowerRestoreAndQuit) {
     staleToken.identity.startTime += 1;
     EXPECT_EQ(center.undo(staleToken).error(), ProcessActionError::notFound());
     EXPECT_EQ(table->stat(child.pid())->state, 'T'); // still paused: the continue signal never went out
+    // The backend checks on its own too, behind the pidfd it signals through.
+    EXPECT_EQ(control->sendSignal(child.pid(), record->startTime + 1, ProcessSignal::cont), ESRCH);
+    EXPECT_EQ(table->stat(child.pid())->state, 'T');
     ASSERT_EQ(control->sendSignal(child.pid(), record->startTime, ProcessSignal::cont), 0);
     st = child.waitState();
     EXPECT_TRUE(WIFCONTINUED(st));

@@ -51,7 +51,8 @@ int LinuxProcessControl::sendSignal(std::int32_t pid, std::uint64_t startTime, P
     // The pidfd pins the process that holds the pid now; the start time read afterwards tells whether
     // that is still the expected one.
     const int fd = pidfdOpen(pid);
-    if (fd < 0 && errno != ENOSYS) return errno;
+    if (fd < 0 && errno == ESRCH) return ESRCH;
+    // Without a pidfd (an older kernel, no descriptor left) the check and the signal are two steps.
     const auto st = table_->stat(pid);
     if (!st || st->startTime != startTime) {
         if (fd >= 0) ::close(fd);
