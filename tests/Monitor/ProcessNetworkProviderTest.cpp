@@ -21,8 +21,8 @@ TEST(NettopReader, commaSeparatedLines) {
     const Rows expected = {
         {1, {1, "launchd", 0, 0}},
         {336, {336, "mDNSResponder", 5482176, 1534988}},
-        {456, {456, "com.apple.WebKit.Networking", 88123456, 2301122}},
-        {789, {789, "Google Chrome H", 1048576 + 1024, 65536 + 2048}}, // two lines of one process add up
+        {456, {456, "com.example.Web.Networking", 88123456, 2301122}},
+        {789, {789, "Browser Helper", 1048576 + 1024, 65536 + 2048}}, // two lines of one process add up
     };
     EXPECT_EQ(ProcessNetworkProvider::parseNettop(fixture("nettop/csv.txt")), expected);
 }
