@@ -3,6 +3,7 @@
 
 #include "Monitor/ProcessController.h"
 #include "Core/L10n.h"
+#include "Core/Shell.h"
 #include "Core/TextFormat.h"
 #include "Monitor/ProcessMonitor.h"
 #include "Platform/fake/FakeProcessControl.h"
@@ -218,6 +219,8 @@ public:
             ::waitpid(p, nullptr, 0);
             if (p > 150) break;
         }
+        const auto sleepTool = Shell::resolveTool("/bin/sleep");
+        if (!sleepTool) return;
         int ready[2];
         if (::pipe2(ready, O_CLOEXEC) != 0) return;
         pid_ = ::fork();
@@ -228,7 +231,7 @@ public:
                 if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(126);
             }
             const char* argv[] = {"sleep", "600", nullptr};
-            ::execvp("sleep", const_cast<char* const*>(argv));
+            ::execv(sleepTool->c_str(), const_cast<char* const*>(argv));
             ::_exit(127);
         }
         ::close(ready[1]);
