@@ -15,7 +15,7 @@ packages=(
   # libraries
   nlohmann-json3-dev libplist-dev libpugixml-dev libcurl4-openssl-dev libssl-dev libicu-dev libfmt-dev
   # tools the engines run
-  lsof procps psmisc
+  lsof procps psmisc iproute2
   # fonts for the fixed Chinese texts and emoji
   fonts-wqy-microhei fonts-noto-color-emoji
   # tests and benchmarks
