@@ -33,7 +33,7 @@ SingleInstance::Role SingleInstance::claim() {
 
     auto call = QDBusMessage::createMethodCall(name_, path, QStringLiteral("io.dovrek.Dovrek"),
                                                QStringLiteral("Activate"));
-    bus_.call(call, QDBus::Block, 5000);
+    bus_.call(call, QDBus::BlockWithGui, 5000);
     return Role::secondary;
 }
 
