@@ -203,6 +203,68 @@ private slots:
         QTRY_COMPARE(f.record->loopEnds, 1);
     }
 
+    void adoptingAndShowingTheMainWindow() {
+        auto& manager = WindowManager::shared();
+        QWindow bare;
+        bare.setFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+        manager.attach(&bare);
+        QCOMPARE(manager.mainWindow(), &bare);
+        QVERIFY(bare.flags().testFlag(Qt::WindowMinimizeButtonHint)); // gained on adoption
+        QVERIFY(bare.flags().testFlag(Qt::WindowMaximizeButtonHint));
+        QVERIFY(bare.isVisible());
+
+        bare.hide();
+        manager.attach(&bare); // the same window again: nothing happens, not even bringing it forward
+        QVERIFY(!bare.isVisible());
+
+        const auto complete = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
+                              Qt::WindowMaximizeButtonHint | Qt::WindowStaysOnTopHint;
+        QWindow full;
+        full.setFlags(complete);
+        manager.attach(&full);
+        QCOMPARE(full.flags(), complete);
+
+        // The tray's panel in front while the main window is hidden: no application window is key.
+        QWindow panel;
+        panel.setFlags(Qt::Popup);
+        MenuBarController::shared().setPopover(&panel);
+        full.hide();
+        panel.show();
+        panel.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&panel));
+        QVERIFY(!manager.isMainWindowKey());
+        panel.hide();
+
+        // Without a main window, the first window that can be one is brought forward.
+        int newWindows = 0;
+        manager.setNewWindowAction([&] { ++newWindows; });
+        {
+            QWindow gone;
+            manager.attach(&gone);
+        }
+        QCOMPARE(manager.mainWindow(), nullptr);
+        bare.hide();
+        manager.showMainWindow();
+        QVERIFY(bare.isVisible());
+        QCOMPARE(newWindows, 0);
+        manager.setNewWindowAction({});
+    }
+
+    void withoutAnyWindowANewMainWindowIsAskedFor() {
+        auto& manager = WindowManager::shared();
+        {
+            QWindow gone;
+            manager.attach(&gone);
+        }
+        QVERIFY(QGuiApplication::topLevelWindows().isEmpty());
+        int newWindows = 0;
+        manager.setNewWindowAction([&] { ++newWindows; });
+        manager.showMainWindow();
+        QCOMPARE(newWindows, 1);
+        manager.setNewWindowAction({});
+    }
+
     void fullQuitEndsTheProcessShortlyAfterwards() {
         QWindow overlay;
         overlay.show();
