@@ -18,15 +18,6 @@ ApplicationWindow {
         WindowManager.attach(window)
     }
 
-    // "-settings": the settings window opens a moment after the main window comes on screen.
-    Timer {
-        id: settingsAtLaunch
-        objectName: "settingsAtLaunch"
-        interval: 800
-        running: window.visible && AppModel.opensSettingsAtLaunch
-        onTriggered: WindowManager.openSettingsWindow()
-    }
-
     SettingsWindow {
         id: settingsWindow
         transientParent: null

@@ -140,7 +140,6 @@ AppModel::AppModel(Environment env, QObject* parent)
     launchAtLogin_ = s.boolValue("launchAtLogin");
 
     if (auto arg = argumentAfter(args, "-sub")) subPage_ = subPageFromRaw(*arg);
-    opensSettingsAtLaunch_ = std::find(args.begin(), args.end(), "-settings") != args.end();
 }
 
 AppModel::~AppModel() {

@@ -85,8 +85,6 @@ class AppModel : public QObject {
     Q_PROPERTY(QString navigationCurve READ navigationCurve NOTIFY navigationAnimationChanged)
     Q_PROPERTY(double navigationSeconds READ navigationSeconds NOTIFY navigationAnimationChanged)
     Q_PROPERTY(QStringList pages READ pages CONSTANT)
-    /// The process was started with "-settings".
-    Q_PROPERTY(bool opensSettingsAtLaunch READ opensSettingsAtLaunch CONSTANT)
 
 public:
     enum class SubPage { memory, network, processes };
@@ -186,7 +184,6 @@ public:
     QString navigationCurve() const { return navigationCurve_; }
     double navigationSeconds() const { return navigationSeconds_; }
     QStringList pages() const;
-    bool opensSettingsAtLaunch() const { return opensSettingsAtLaunch_; }
     const LaunchAgent& launchAgent() const { return launchAgent_; }
 
     /// Start-up: applies the appearance, starts the metric engine and the software inventory load on a
@@ -280,7 +277,6 @@ private:
     bool fullDiskAccessGranted_ = false;
     QString navigationCurve_ = QStringLiteral("easeInOut");
     double navigationSeconds_ = 0.15;
-    bool opensSettingsAtLaunch_ = false;
 };
 
 std::string_view rawValue(AppModel::SubPage sub);

@@ -28,6 +28,11 @@ bool isTitledApplicationWindow(const QWindow* w) {
 } // namespace
 
 WindowManager::WindowManager(QObject* parent) : QObject(parent) {
+    settingsAtLaunch_.setObjectName(QStringLiteral("settingsAtLaunch"));
+    settingsAtLaunch_.setParent(this);
+    settingsAtLaunch_.setSingleShot(true);
+    settingsAtLaunch_.setInterval(800);
+    connect(&settingsAtLaunch_, &QTimer::timeout, this, &WindowManager::openSettingsWindow);
     auto& center = NotificationCenter::shared();
     openSettings_ = ObserverRegistration(
         center, center.addObserver(Notifications::openSettings, [this](const Notification&) {
@@ -65,7 +70,12 @@ void WindowManager::bringForward(QWindow* window) {
 void WindowManager::attach(QWindow* window) {
     if (!window || window == mainWindow_) return;
     if (mainWindow_) mainWindow_->removeEventFilter(this);
+    disconnect(visibility_);
+    settingsAtLaunch_.stop();
     mainWindow_ = window;
+    const bool wasVisible = window->isVisible();
+    visibility_ =
+        connect(window, &QWindow::visibleChanged, this, &WindowManager::mainWindowVisibilityChanged);
     // The close button comes to this manager first (a QML window is only hidden by a close, never
     // destroyed, so it can always be shown again).
     window->installEventFilter(this);
@@ -73,6 +83,17 @@ void WindowManager::attach(QWindow* window) {
         window->setFlags(flags | kMainWindowHints);
     if (model_) AppearanceController::apply(model_->appAppearance());
     bringForward(window);
+    if (wasVisible) mainWindowVisibilityChanged(true);
+}
+
+void WindowManager::mainWindowVisibilityChanged(bool visible) {
+    if (!opensSettingsAtLaunch()) return;
+    if (visible) {
+        settingsAtLaunch_.start();
+    } else if (settingsAtLaunch_.isActive()) {
+        settingsAtLaunch_.stop();
+        openSettingsWindow();
+    }
 }
 
 void WindowManager::showMainWindow() {

@@ -2,12 +2,15 @@
 // The only holder of the main window. It adopts the window once QML has made it, decides what its
 // close button does (hide while the tray keeps the application running, else quit completely), brings
 // it back, and tells the quit command whether an application window is in front. It also opens the
-// settings window on "Nerul.openSettings". GUI thread only.
+// settings window: on "Nerul.openSettings", and when the process was started with "-settings", a moment
+// after the main window comes on screen. GUI thread only.
 
 #include "Core/NotificationCenter.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
+#include <QTimer>
 #include <QWindow>
 #include <QtQml/qqmlregistration.h>
 
@@ -59,6 +62,11 @@ public:
     /// Shows the settings window, or brings the open one forward.
     Q_INVOKABLE void openSettingsWindow();
 
+    /// The process's arguments; with "-settings" among them the settings window opens 0.8 s after the
+    /// main window comes on screen (at once when the main window goes away before that).
+    void setLaunchArguments(const QStringList& arguments) { launchArguments_ = arguments; }
+    bool opensSettingsAtLaunch() const { return launchArguments_.contains(QStringLiteral("-settings")); }
+
     /// What makes a new main window when none is left.
     void setNewWindowAction(std::function<void()> action) { newWindowAction_ = std::move(action); }
 
@@ -68,11 +76,15 @@ protected:
 private:
     explicit WindowManager(QObject* parent = nullptr);
     static void bringForward(QWindow* window);
+    void mainWindowVisibilityChanged(bool visible);
 
     QPointer<QWindow> mainWindow_;
     QPointer<QWindow> settingsWindow_;
     QPointer<AppModel> model_;
     std::function<void()> newWindowAction_;
+    QStringList launchArguments_;
+    QTimer settingsAtLaunch_;
+    QMetaObject::Connection visibility_;
     ObserverRegistration openSettings_;
 };
 

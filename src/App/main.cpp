@@ -75,6 +75,7 @@ int main(int argc, char* argv[]) {
         QQmlApplicationEngine engine;
         const QUrl mainUrl(QStringLiteral("qrc:/Nerul/Main.qml"));
         nerul::WindowManager::shared().setNewWindowAction([&engine, mainUrl] { engine.load(mainUrl); });
+        nerul::WindowManager::shared().setLaunchArguments(QCoreApplication::arguments());
         engine.load(mainUrl);
         if (engine.rootObjects().isEmpty()) return 1;
 

@@ -254,34 +254,23 @@ private slots:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("subPage");
-        QTest::addColumn<bool>("settings");
-        QTest::newRow("no arguments") << QStringList{} << "clean"
-                                      << "" << false;
-        QTest::newRow("-page software") << QStringList{"-page", "software"} << "software"
-                                        << "" << false;
-        QTest::newRow("-page settings") << QStringList{"-page", "settings"} << "clean"
-                                        << "" << false;
-        QTest::newRow("-page last") << QStringList{"-page"} << "clean"
-                                    << "" << false;
-        QTest::newRow("first -page counts") << QStringList{"-page", "bogus", "-page", "home"} << "clean"
-                                            << "" << false;
+        const QString none;
+        QTest::newRow("no arguments") << QStringList{} << "clean" << none;
+        QTest::newRow("-page software") << QStringList{"-page", "software"} << "software" << none;
+        QTest::newRow("-page settings") << QStringList{"-page", "settings"} << "clean" << none;
+        QTest::newRow("-page last") << QStringList{"-page"} << "clean" << none;
+        QTest::newRow("first -page counts")
+            << QStringList{"-page", "bogus", "-page", "home"} << "clean" << none;
         QTest::newRow("-sub network") << QStringList{"-sub", "network"} << "clean"
-                                      << "network" << false;
-        QTest::newRow("-sub disk") << QStringList{"-sub", "disk"} << "clean"
-                                   << "" << false;
-        QTest::newRow("-settings") << QStringList{"-settings", "-page", "status"} << "status"
-                                   << "" << true;
-        QTest::newRow("--settings") << QStringList{"--settings"} << "clean"
-                                    << "" << false;
-        QTest::newRow("-Settings") << QStringList{"-Settings"} << "clean"
-                                   << "" << false;
+                                      << "network";
+        QTest::newRow("-sub disk") << QStringList{"-sub", "disk"} << "clean" << none;
+        QTest::newRow("flag before -page") << QStringList{"-settings", "-page", "status"} << "status" << none;
     }
 
     void launchArgumentsChooseTheStartPage() {
         QFETCH(QStringList, args);
         QFETCH(QString, page);
         QFETCH(QString, subPage);
-        QFETCH(bool, settings);
         Env e;
         e.store->set("lastPage", "clean");
         std::vector<std::string> argv{"/usr/bin/dovrek"};
@@ -290,7 +279,6 @@ private slots:
         AppModel model(e.make(argv));
         QCOMPARE(model.page(), page);
         QCOMPARE(model.subPage(), subPage);
-        QCOMPARE(model.opensSettingsAtLaunch(), settings);
         QCOMPARE(e.store->stringValue("lastPage"), std::optional<std::string>("clean")); // not written
     }
 

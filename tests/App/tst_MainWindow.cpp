@@ -30,11 +30,12 @@ private slots:
         SettingsStore::setStandard(store_);
         AppModel::Environment env;
         env.store = store_;
-        env.arguments = {"/usr/bin/dovrek", "-settings"};
+        env.arguments = {"/usr/bin/dovrek"};
         env.homePath = home_.path().toStdString();
         env.launchctl = std::make_shared<FakeLaunchctl>();
         model_ = std::make_unique<AppModel>(std::move(env));
         AppModel::setShared(model_.get());
+        WindowManager::shared().setLaunchArguments({"/usr/bin/dovrek", "-settings"});
     }
 
     // Any warning fails, except the offscreen platform's note that it has no window stacking.
@@ -86,17 +87,26 @@ private slots:
         QCOMPARE(searches, 1);
         QCOMPARE(cancels, 1);
 
-        // "-settings" opens the settings window a moment after the main window is on screen.
-        auto* atLaunch = window->findChild<QObject*>(QStringLiteral("settingsAtLaunch"));
+        // "-settings" opens the settings window a moment after the main window is on screen; at once
+        // when the main window goes away before that moment.
+        auto* atLaunch = WindowManager::shared().findChild<QTimer*>(QStringLiteral("settingsAtLaunch"));
         QVERIFY(atLaunch);
-        QCOMPARE(atLaunch->property("interval").toInt(), 800);
-        QVERIFY(atLaunch->property("running").toBool());
+        QCOMPARE(atLaunch->interval(), 800);
+        QVERIFY(atLaunch->isActive());
         QWindow* settings = WindowManager::shared().settingsWindow();
         QVERIFY(settings);
         QCOMPARE(settings->objectName(), QStringLiteral("settings"));
         QVERIFY(!settings->isVisible());
-        QMetaObject::invokeMethod(atLaunch, "triggered");
+        window->hide();
         QVERIFY(settings->isVisible());
+        QVERIFY(!atLaunch->isActive());
+        settings->hide();
+        window->show();
+        QVERIFY(atLaunch->isActive());
+        QVERIFY(!settings->isVisible());
+        atLaunch->setInterval(0); // the moment passes on the next turn of the event loop
+        QTRY_VERIFY(settings->isVisible());
+        atLaunch->setInterval(800);
         QCOMPARE(settings->size(), QSize(960, 640));
         QCOMPARE(settings->minimumSize(), QSize(920, 580));
         QCOMPARE(settings->title(), QStringLiteral("Settings"));
@@ -116,6 +126,21 @@ private slots:
         WindowManager::shared().showMainWindow();
         QVERIFY(!window->windowStates().testFlag(Qt::WindowMinimized));
         QVERIFY(window->isVisible());
+    }
+
+    void onlyTheExactSettingsArgumentCounts() {
+        auto& manager = WindowManager::shared();
+        const std::pair<QStringList, bool> table[] = {
+            {{"/usr/bin/dovrek", "-settings"}, true},
+            {{"/usr/bin/dovrek", "-page", "clean", "-settings"}, true},
+            {{"/usr/bin/dovrek", "--settings"}, false},
+            {{"/usr/bin/dovrek", "-Settings"}, false},
+            {{"/usr/bin/dovrek"}, false},
+        };
+        for (const auto& [args, opens] : table) {
+            manager.setLaunchArguments(args);
+            QCOMPARE(manager.opensSettingsAtLaunch(), opens);
+        }
     }
 };
 
