@@ -22,7 +22,7 @@ void MenuBarController::start(AppModel* model) {
 
 bool MenuBarController::hasTrayHost() const {
     if (trayHostCheck_) return trayHostCheck_();
-    return QSystemTrayIcon::isSystemTrayAvailable();
+    return statusItemShown_ && QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 } // namespace nerul

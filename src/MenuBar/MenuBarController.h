@@ -35,9 +35,12 @@ public:
     /// The drop-down panel exists and is shown.
     bool isPopoverShown() const { return popover_ && popover_->isVisible(); }
 
-    /// Whether the desktop shows tray items. Replaceable for tests.
+    /// Whether a hidden main window can be brought back from the tray: the desktop shows tray items and
+    /// the tray item is up. Replaceable for tests.
     bool hasTrayHost() const;
     void setTrayHostCheck(std::function<bool()> check) { trayHostCheck_ = std::move(check); }
+    /// The tray item is shown (set by the item itself).
+    void setStatusItemShown(bool shown) { statusItemShown_ = shown; }
 
 private:
     explicit MenuBarController(QObject* parent = nullptr);
@@ -47,6 +50,7 @@ private:
     QPointer<QWindow> popover_;
     std::function<bool()> trayHostCheck_;
     bool started_ = false;
+    bool statusItemShown_ = false;
 };
 
 } // namespace nerul
