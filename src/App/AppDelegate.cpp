@@ -7,6 +7,7 @@
 #include "DesktopWidget/DesktopWidgetController.h"
 #include "MenuBar/CleanScreenController.h"
 #include "MenuBar/MenuBarController.h"
+#include "Monitor/SMC.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -26,7 +27,13 @@ AppDelegate::Environment AppDelegate::Environment::standard(std::vector<std::str
     env.model = AppModel::Environment::standard(std::move(arguments));
     env.systemReduceMotion = &Workspace::prefersReducedMotion;
     env.requestNotificationAuthorization = [] {};
-    env.sensorSelfTest = [] { SensorSelfTest::run(SensorSelfTest::Sources::unavailable()); };
+    env.sensorSelfTest = [] {
+        auto sources = SensorSelfTest::Sources::unavailable();
+        auto smc = std::make_shared<SMCSensorReader>();
+        sources.smc = smc;
+        sources.smcAvailable = [smc] { return smc->isAvailable(); };
+        SensorSelfTest::run(sources);
+    };
     env.bundlePath = LaunchAgent::runningExecutablePath().value_or(std::string());
     env.openApplication = [](const std::string& path) -> std::string {
         QProcess process;

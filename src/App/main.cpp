@@ -1,11 +1,14 @@
 // Dovrek: entry point.
 
 #include "App/AppDelegate.h"
+#include "App/AppState.h"
+#include "App/DesktopNotificationSink.h"
 #include "App/QtMainQueue.h"
 #include "App/SingleInstance.h"
 #include "App/WindowManager.h"
 #include "Core/MainQueue.h"
 #include "Core/SettingsStore.h"
+#include "Safety/OperationJournal.h"
 
 #include <QApplication>
 #include <QQmlApplicationEngine>
@@ -65,6 +68,12 @@ int main(int argc, char* argv[]) {
 
     nerul::QtMainQueue mainQueue;
     nerul::MainQueue::setShared(&mainQueue);
+    nerul::NotificationSink::setShared(std::make_shared<nerul::DesktopNotificationSink>());
+
+    // The home page's journal list follows every append; the journal runs this on the main queue before it
+    // posts its own notification.
+    nerul::AppState::shared().setJournalLoader([] { return nerul::OperationJournal::shared().loadAll(); });
+    nerul::OperationJournal::shared().setDidAppendObserver([] { nerul::AppState::shared().refreshJournal(); });
 
     int rc = 0;
     {
