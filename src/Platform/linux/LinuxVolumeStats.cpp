@@ -50,7 +50,9 @@ LinuxVolumeStats::LinuxVolumeStats() : LinuxVolumeStats(Options{}) {}
 
 LinuxVolumeStats::LinuxVolumeStats(Options options)
     : options_(std::move(options)), mountinfo_(options_.procRoot + "/self/mountinfo"),
-      diskstats_(options_.procRoot + "/diskstats") {}
+      diskstats_(options_.procRoot + "/diskstats") {
+    if (!options_.statFileSystem) options_.statFileSystem = statFileSystem;
+}
 
 std::string LinuxVolumeStats::unescape(std::string_view field) {
     std::string out;
@@ -224,7 +226,7 @@ std::vector<MountedVolume> LinuxVolumeStats::mountedVolumes() {
 }
 
 std::optional<FileSystemStats> LinuxVolumeStats::fileSystemStats(const std::string& path, bool mayBlock) {
-    if (!mayBlock) return statFileSystem(path);
+    if (!mayBlock) return options_.statFileSystem(path);
 
     std::shared_ptr<Pending> p;
     {
@@ -238,8 +240,8 @@ std::optional<FileSystemStats> LinuxVolumeStats::fileSystemStats(const std::stri
         p = slot;
     }
     // The call runs on its own thread; a server that does not answer holds only that thread.
-    std::thread([p, path] {
-        auto r = statFileSystem(path);
+    std::thread([p, path, stat = options_.statFileSystem] {
+        auto r = stat(path);
         {
             std::lock_guard g(p->m);
             p->result = r;

@@ -6,6 +6,7 @@
 #include "Platform/VolumeStats.h"
 #include "Platform/linux/KeptOpenFile.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -21,6 +22,8 @@ public:
         std::string devRoot = "/dev";
         /// How long a network file system may take to answer statvfs before it is skipped for a sample.
         double networkWaitSeconds = 0.5;
+        /// The file-system statistics call (statvfs); replaceable to simulate a server that hangs.
+        std::function<std::optional<FileSystemStats>(const std::string&)> statFileSystem;
     };
 
     struct MountEntry {
