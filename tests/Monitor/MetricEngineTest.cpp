@@ -1,8 +1,8 @@
 // The metric engine: ticks, heavy ticks, histories, failures, start counts, subscriptions and the
 // battery notifications, on scripted sources and a clock the test steps; and one run on this machine.
 
-#include "Core/MainQueue.h"
 #include "Monitor/MetricEngine.h"
+#include "Core/MainQueue.h"
 #include "Monitor/MetricTestSupport.h"
 #include "Platform/fake/FakeSamplers.h"
 
@@ -71,8 +71,9 @@ struct Rig {
         s.processNetwork = processNetwork;
         s.clock = clock;
         s.settings = settings;
-        s.notify = [this](const std::vector<BluetoothDeviceBattery>& bt, const std::optional<BatterySample>& battery,
-                          bool airpods, int airpodsThreshold, bool care, int careThreshold) {
+        s.notify = [this](const std::vector<BluetoothDeviceBattery>& bt,
+                          const std::optional<BatterySample>& battery, bool airpods, int airpodsThreshold,
+                          bool care, int careThreshold) {
             std::lock_guard g(m);
             notifications.push_back({bt, battery, airpods, airpodsThreshold, care, careThreshold});
         };
@@ -116,8 +117,8 @@ TEST(MetricEngine, LightAndHeavyTicks) {
     // Tick 0 is heavy: every figure and every list.
     auto s = stream.next();
     ASSERT_TRUE(s);
-    EXPECT_TRUE(s->cpu && s->memory && s->disk && s->network && s->battery && s->temperature && s->fan && s->gpu &&
-                s->thermal);
+    EXPECT_TRUE(s->cpu && s->memory && s->disk && s->network && s->battery && s->temperature && s->fan &&
+                s->gpu && s->thermal);
     EXPECT_EQ(s->bluetooth.size(), 1u);
     EXPECT_EQ(s->processes.size(), 1u);
     EXPECT_EQ(s->processMemory.size(), 1u);
@@ -151,7 +152,8 @@ TEST(MetricEngine, TickIntervalFromTheSetting) {
         std::optional<nlohmann::json> setting;
         double seconds;
     };
-    for (const auto& c : std::vector<Case>{{std::nullopt, 1}, {0, 1}, {1, 1}, {-4, 1}, {2, 2}, {5, 5}, {"x", 1}}) {
+    for (const auto& c :
+         std::vector<Case>{{std::nullopt, 1}, {0, 1}, {1, 1}, {-4, 1}, {2, 2}, {5, 5}, {"x", 1}}) {
         Rig rig;
         if (c.setting) rig.settings->set("status.refreshIntervalSec", *c.setting);
         MetricEngine engine(rig.sources());
@@ -244,7 +246,8 @@ TEST(MetricEngine, HistoriesKeepTheNewest300) {
     for (int i = 0; i < 302; ++i) {
         // Each tick's busy share grows, so the oldest values are recognisable.
         busy += static_cast<std::uint64_t>(i);
-        rig.cpu->ticks.queue(std::vector<ProcessorTicks>{{busy, 0, 0, 1000ull * static_cast<std::uint64_t>(i + 1) - busy}});
+        rig.cpu->ticks.queue(
+            std::vector<ProcessorTicks>{{busy, 0, 0, 1000ull * static_cast<std::uint64_t>(i + 1) - busy}});
     }
     MetricEngine engine(rig.sources());
     engine.start();
@@ -268,7 +271,8 @@ TEST(MetricEngine, BatteryNotificationsOnHeavyTicksOnTheMainQueue) {
         MetricEngine engine(rig.sources());
         engine.start();
         // The tick waits for the main queue.
-        while (queue.pending() == 0) std::this_thread::yield();
+        while (queue.pending() == 0)
+            std::this_thread::yield();
         EXPECT_TRUE(rig.clock->requested().empty());
         queue.drain();
         rig.clock->awaitWaits(1);
@@ -291,7 +295,8 @@ TEST(MetricEngine, BatteryNotificationsOnHeavyTicksOnTheMainQueue) {
         rig.step(engine, 4); // light ticks post nothing
         EXPECT_EQ(queue.pending(), 0u);
         rig.clock->allow(1);
-        while (queue.pending() == 0) std::this_thread::yield();
+        while (queue.pending() == 0)
+            std::this_thread::yield();
         queue.drain();
         rig.clock->awaitWaits(6);
         {
@@ -308,7 +313,8 @@ TEST(MetricEngine, BatteryNotificationsOnHeavyTicksOnTheMainQueue) {
         rig.clock->allow(4);
         rig.clock->awaitWaits(10);
         rig.clock->allow(1);
-        while (queue.pending() == 0) std::this_thread::yield();
+        while (queue.pending() == 0)
+            std::this_thread::yield();
         engine.stop();
     } // joins the loop
     MainQueue::setShared(nullptr);
@@ -390,7 +396,8 @@ TEST(MetricEngine, RunsOnThisMachine) {
     stream.next();
     engine.start();
     std::optional<MetricSnapshot> s;
-    for (int i = 0; i < 3; ++i) s = stream.next();
+    for (int i = 0; i < 3; ++i)
+        s = stream.next();
     engine.stop();
     ASSERT_TRUE(s);
 
