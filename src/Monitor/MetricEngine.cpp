@@ -111,12 +111,12 @@ void MetricEngine::configureShared(Sources sources) {
     sharedConfig() = std::move(sources);
 }
 
-SettingsStore& MetricEngine::settings() const {
-    return sources_.settings ? *sources_.settings : SettingsStore::standard();
+std::shared_ptr<SettingsStore> MetricEngine::settings() const {
+    return sources_.settings ? sources_.settings : SettingsStore::standardPtr();
 }
 
 double MetricEngine::interval() const {
-    const auto seconds = settings().integerValue("status.refreshIntervalSec");
+    const auto seconds = settings()->integerValue("status.refreshIntervalSec");
     return seconds < 2 ? 1.0 : static_cast<double>(seconds);
 }
 
@@ -282,11 +282,11 @@ void MetricEngine::tick(int n, std::stop_token stop) {
             bluetooth = s.bluetooth;
             battery = s.battery;
         });
-        auto& store = settings();
-        const bool airpodsNotify = store.boolValue("airpodsNotify");
-        const int airpodsThreshold = thresholdOrDefault(store.integerValue("airpodsThreshold"));
-        const bool batteryCare = store.boolValue("batteryCare");
-        const int batteryCareThreshold = thresholdOrDefault(store.integerValue("batteryCareThreshold"));
+        const auto store = settings();
+        const bool airpodsNotify = store->boolValue("airpodsNotify");
+        const int airpodsThreshold = thresholdOrDefault(store->integerValue("airpodsThreshold"));
+        const bool batteryCare = store->boolValue("batteryCare");
+        const int batteryCareThreshold = thresholdOrDefault(store->integerValue("batteryCareThreshold"));
 
         // Runs on the main queue; the tick waits for it, but not past a stop (the main thread may be the
         // one waiting for this loop to end).

@@ -103,7 +103,7 @@ private:
     void run(std::stop_token stop);
     void tick(int n, std::stop_token stop);
     void broadcast();
-    SettingsStore& settings() const;
+    std::shared_ptr<SettingsStore> settings() const;
     double interval() const;
 
     Sources sources_;

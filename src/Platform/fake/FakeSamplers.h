@@ -25,7 +25,7 @@ public:
     /// A result of nothing makes the sample fail.
     Result sample() override {
         auto r = records.next();
-        if (!r) return unexpected(AppError::ioFailure("nettop"));
+        if (!r) return unexpected(AppError::ioFailure("network statistics"));
         return *r;
     }
 };
