@@ -22,6 +22,8 @@ work=$(mktemp -d)
 pids=()
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2> /dev/null || true; done
+  exec 3>&- 2> /dev/null || true
+  wait 2> /dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -29,15 +31,15 @@ trap cleanup EXIT
 # Processor ticks (user + system) of a live process; empty once it is gone.
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2> /dev/null || true; }
 
-# btop reads its interval from its configuration; keyboard input comes from a pipe that stays open.
+# btop reads its interval from its configuration; its keyboard is a pipe that stays open and silent.
 mkdir -p "$work/config/btop"
 printf 'update_ms = 1000\nshown_boxes = "cpu mem net proc"\n' > "$work/config/btop/btop.conf"
-sleep $((seconds + 30)) > "$work/keys" &
-pids+=($!)
+mkfifo "$work/keys"
 XDG_CONFIG_HOME="$work/config" TERM=xterm-256color \
-  script -qfc "stty cols 160 rows 50; exec btop" /dev/null < <(tail -f "$work/keys") > /dev/null 2>&1 &
+  script -qfc "stty cols 160 rows 50; exec btop" /dev/null < "$work/keys" > /dev/null 2>&1 &
 script_pid=$!
 pids+=("$script_pid")
+exec 3> "$work/keys" # btop's keyboard: open and silent until this script ends
 
 DOVREK_ENGINE_SECONDS="$seconds" "$bench" --benchmark_filter=BM_EngineSideBySide \
   --benchmark_format=json > "$work/engine.json" 2> /dev/null &
