@@ -7,6 +7,8 @@
 #include "DesktopWidget/DesktopWidgetController.h"
 #include "MenuBar/CleanScreenController.h"
 #include "MenuBar/MenuBarController.h"
+#include "Monitor/GPUProvider.h"
+#include "Monitor/MetricEngine.h"
 #include "Monitor/SMC.h"
 
 #include <QCoreApplication>
@@ -32,6 +34,8 @@ AppDelegate::Environment AppDelegate::Environment::standard(std::vector<std::str
         auto smc = std::make_shared<SMCSensorReader>();
         sources.smc = smc;
         sources.smcAvailable = [smc] { return smc->isAvailable(); };
+        const auto system = MetricEngine::Sources::system();
+        sources.gpu = [graphics = system.graphics, clock = system.clock] { return GPUProvider(graphics, clock).sample(); };
         SensorSelfTest::run(sources);
     };
     env.bundlePath = LaunchAgent::runningExecutablePath().value_or(std::string());

@@ -6,6 +6,7 @@
 #include "App/Workspace.h"
 #include "Core/FSUtil.h"
 #include "Core/NotificationCenter.h"
+#include "Monitor/MetricEngine.h"
 #include "Platform/linux/XdgAutostartLaunchctl.h"
 
 #include <QCoreApplication>
@@ -97,6 +98,7 @@ AppModel::Environment AppModel::Environment::standard(std::vector<std::string> a
     env.executablePath = LaunchAgent::runningExecutablePath();
     env.applyAppearance = &AppearanceController::apply;
     env.openURL = &Workspace::open;
+    env.metricEngine = {[] { MetricEngine::shared().start(); }, [] { MetricEngine::shared().stop(); }};
     return env;
 }
 

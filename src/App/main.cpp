@@ -2,7 +2,7 @@
 
 #include "App/AppDelegate.h"
 #include "App/AppState.h"
-#include "App/DesktopNotificationSink.h"
+#include "App/AppServices.h"
 #include "App/QtMainQueue.h"
 #include "App/SingleInstance.h"
 #include "App/WindowManager.h"
@@ -68,7 +68,7 @@ int main(int argc, char* argv[]) {
 
     nerul::QtMainQueue mainQueue;
     nerul::MainQueue::setShared(&mainQueue);
-    nerul::NotificationSink::setShared(std::make_shared<nerul::DesktopNotificationSink>());
+    nerul::configureAppServices();
 
     // The home page's journal list follows every append; the journal runs this on the main queue before it
     // posts its own notification.
