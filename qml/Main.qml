@@ -13,11 +13,29 @@ ApplicationWindow {
     minimumHeight: 680
     visible: true
 
-    Shortcut {
-        sequence: "Ctrl+Q"
-        context: Qt.ApplicationShortcut
-        onActivated: Qt.quit()
+    Component.onCompleted: {
+        WindowManager.attachSettingsWindow(settingsWindow)
+        WindowManager.attach(window)
     }
+
+    SettingsWindow {
+        id: settingsWindow
+        transientParent: null
+    }
+
+    // Menu commands, application-wide.
+    Shortcut { sequence: "Ctrl+1"; context: Qt.ApplicationShortcut; onActivated: MenuCommands.openPage(0) }
+    Shortcut { sequence: "Ctrl+2"; context: Qt.ApplicationShortcut; onActivated: MenuCommands.openPage(1) }
+    Shortcut { sequence: "Ctrl+3"; context: Qt.ApplicationShortcut; onActivated: MenuCommands.openPage(2) }
+    Shortcut { sequence: "Ctrl+4"; context: Qt.ApplicationShortcut; onActivated: MenuCommands.openPage(3) }
+    Shortcut { sequence: "Ctrl+5"; context: Qt.ApplicationShortcut; onActivated: MenuCommands.openPage(4) }
+    Shortcut { sequence: "Ctrl+6"; context: Qt.ApplicationShortcut; onActivated: MenuCommands.openPage(5) }
+    Shortcut { sequence: "Ctrl+F"; context: Qt.ApplicationShortcut; onActivated: MenuCommands.search() }
+    Shortcut { sequence: "Ctrl+,"; context: Qt.ApplicationShortcut; onActivated: MenuCommands.openSettings() }
+    Shortcut { sequence: "Escape"; context: Qt.ApplicationShortcut; onActivated: MenuCommands.cancel() }
+    Shortcut { sequence: "Ctrl+M"; context: Qt.ApplicationShortcut; onActivated: MenuCommands.minimize() }
+    Shortcut { sequence: "Ctrl+Q"; context: Qt.ApplicationShortcut; onActivated: MenuCommands.quit() }
+    Shortcut { sequence: "Ctrl+Alt+Q"; context: Qt.ApplicationShortcut; onActivated: MenuCommands.quitAll() }
 
     RowLayout {
         anchors.fill: parent

@@ -22,12 +22,6 @@ Rectangle {
             text: AppModel.pageLabel(modelData, L10n.language)
             highlighted: AppModel.page === modelData
             onClicked: AppModel.open(modelData)
-
-            Shortcut {
-                sequence: "Ctrl+" + (row.index + 1)
-                context: Qt.ApplicationShortcut
-                onActivated: AppModel.open(row.modelData)
-            }
         }
     }
 }

@@ -15,13 +15,15 @@ packages=(
   # libraries
   nlohmann-json3-dev libplist-dev libpugixml-dev libcurl4-openssl-dev libssl-dev libicu-dev libfmt-dev
   # tools the engines run
-  lsof procps psmisc
+  lsof procps psmisc iproute2
   # fonts for the fixed Chinese texts and emoji
   fonts-wqy-microhei fonts-noto-color-emoji fonts-dejavu-core
   # the serif face of the poetic lines
   fonts-noto-cjk
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus
+  # an independent reader of the freedesktop Trash (Trash tests); strace counts system calls (benchmarks)
+  trash-cli strace
 )
 
 missing=()

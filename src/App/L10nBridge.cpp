@@ -11,7 +11,8 @@ namespace nerul {
 
 L10nBridge::L10nBridge(QObject* parent) : QObject(parent) {
     NotificationCenter::shared().addObserver(Notifications::languageChanged, [this](const Notification&) {
-        QMetaObject::invokeMethod(this, [this] { emit languageChanged(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { emit languageChanged(); }, Qt::QueuedConnection);
     });
 }
 
@@ -26,7 +27,9 @@ L10nBridge* L10nBridge::create(QQmlEngine*, QJSEngine*) {
     return b;
 }
 
-QString L10nBridge::language() const { return QString::fromStdString(L10n::language()); }
+QString L10nBridge::language() const {
+    return QString::fromStdString(L10n::language());
+}
 
 QString L10nBridge::tr(const QString& key, const QString&) const {
     return QString::fromStdString(L10n::tr(key.toStdString()));
@@ -40,10 +43,16 @@ QString L10nBridge::format(const QString& key, const QVariantList& args, const Q
         case QMetaType::Int:
         case QMetaType::LongLong:
         case QMetaType::UInt:
-        case QMetaType::ULongLong: converted.emplace_back(a.toLongLong()); break;
+        case QMetaType::ULongLong:
+            converted.emplace_back(a.toLongLong());
+            break;
         case QMetaType::Double:
-        case QMetaType::Float: converted.emplace_back(a.toDouble()); break;
-        default: converted.emplace_back(a.toString().toStdString()); break;
+        case QMetaType::Float:
+            converted.emplace_back(a.toDouble());
+            break;
+        default:
+            converted.emplace_back(a.toString().toStdString());
+            break;
         }
     }
     const std::string out = formatText(text, converted);

@@ -24,7 +24,8 @@ public:
     QString language() const;
     Q_INVOKABLE QString tr(const QString& key, const QString& languageDependency = {}) const;
     /// Fills a looked-up format text ("%@", "%d", …) with arguments.
-    Q_INVOKABLE QString format(const QString& key, const QVariantList& args, const QString& languageDependency = {}) const;
+    Q_INVOKABLE QString format(const QString& key, const QVariantList& args,
+                               const QString& languageDependency = {}) const;
 
 signals:
     void languageChanged();

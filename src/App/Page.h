@@ -12,7 +12,8 @@ class ElementalTheme;
 
 enum class Page { home, status, clean, analyze, software, optimize };
 
-inline constexpr std::array allPages{Page::home, Page::status, Page::clean, Page::analyze, Page::software, Page::optimize};
+inline constexpr std::array allPages{Page::home,    Page::status,   Page::clean,
+                                     Page::analyze, Page::software, Page::optimize};
 
 std::string_view rawValue(Page p);
 /// Exact match of a raw value; anything else gives none.

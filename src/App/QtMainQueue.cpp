@@ -9,7 +9,8 @@ namespace nerul {
 QtMainQueue::QtMainQueue(QObject* parent) : QObject(parent) {}
 
 void QtMainQueue::post(std::function<void()> work) {
-    QMetaObject::invokeMethod(this, [w = std::move(work)] { w(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [w = std::move(work)] { w(); }, Qt::QueuedConnection);
 }
 
 void QtMainQueue::postAfter(double seconds, std::function<void()> work) {

@@ -1,8 +1,14 @@
 // Dovrek: entry point.
 
+#include "App/AppDelegate.h"
+#include "App/AppState.h"
+#include "App/AppServices.h"
 #include "App/QtMainQueue.h"
+#include "App/SingleInstance.h"
+#include "App/WindowManager.h"
 #include "Core/MainQueue.h"
 #include "Core/SettingsStore.h"
+#include "Safety/OperationJournal.h"
 
 #include <QApplication>
 #include <QQmlApplicationEngine>
@@ -25,14 +31,15 @@ void onTerminationSignal(int) {
     [[maybe_unused]] const auto n = ::write(signalPipe[1], &c, 1);
 }
 
-// SIGTERM and SIGINT end the process through the event loop, so everything shuts down in order.
-void installTerminationHandlers(QApplication& app) {
+// SIGTERM and SIGINT end the process through the event loop, so everything shuts down in order. They
+// always quit, also while the tray keeps the application running.
+void installTerminationHandlers(QApplication& app, nerul::AppDelegate& delegate) {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&delegate] {
         char c;
         [[maybe_unused]] const auto n = ::read(signalPipe[0], &c, 1);
-        QCoreApplication::quit();
+        delegate.terminate(nerul::AppDelegate::TerminationOrigin::signal);
     });
     struct sigaction sa {};
     sa.sa_handler = onTerminationSignal;
@@ -48,21 +55,44 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Dovrek"));
     QApplication::setOrganizationDomain(QStringLiteral("dovrek.io"));
-    QApplication::setDesktopFileName(QStringLiteral("io.dovrek.Dovrek"));
+    QApplication::setDesktopFileName(QString::fromLatin1(nerul::appIdentifier));
 
     std::vector<std::string> args(argv, argv + argc);
     auto store = std::make_shared<nerul::SettingsStore>(nerul::SettingsStore::defaultPath());
     store->setArguments(args);
     nerul::SettingsStore::setStandard(store);
 
+    // A second start shows the running instance's window and ends here.
+    nerul::SingleInstance instance(QDBusConnection::sessionBus(), QString::fromLatin1(nerul::appIdentifier));
+    if (instance.claim() == nerul::SingleInstance::Role::secondary) return 0;
+
     nerul::QtMainQueue mainQueue;
     nerul::MainQueue::setShared(&mainQueue);
-    installTerminationHandlers(app);
+    nerul::configureAppServices();
 
-    QQmlApplicationEngine engine;
-    engine.load(QUrl(QStringLiteral("qrc:/Nerul/Main.qml")));
-    if (engine.rootObjects().isEmpty()) return 1;
-    const int rc = QApplication::exec();
+    // The home page's journal list follows every append; the journal runs this on the main queue before it
+    // posts its own notification.
+    nerul::AppState::shared().setJournalLoader([] { return nerul::OperationJournal::shared().loadAll(); });
+    nerul::OperationJournal::shared().setDidAppendObserver([] { nerul::AppState::shared().refreshJournal(); });
+
+    int rc = 0;
+    {
+        nerul::AppDelegate delegate(nerul::AppDelegate::Environment::standard(args));
+        instance.setActivationHandler([&delegate] { delegate.applicationShouldHandleReopen(true); });
+        installTerminationHandlers(app, delegate);
+
+        QQmlApplicationEngine engine;
+        const QUrl mainUrl(QStringLiteral("qrc:/Nerul/Main.qml"));
+        nerul::WindowManager::shared().setNewWindowAction([&engine, mainUrl] { engine.load(mainUrl); });
+        nerul::WindowManager::shared().setLaunchArguments(QCoreApplication::arguments());
+        engine.load(mainUrl);
+        if (engine.rootObjects().isEmpty()) return 1;
+
+        QMetaObject::invokeMethod(
+            &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); }, Qt::QueuedConnection);
+        rc = QApplication::exec();
+        nerul::WindowManager::shared().setNewWindowAction({});
+    }
     nerul::MainQueue::setShared(nullptr);
     return rc;
 }

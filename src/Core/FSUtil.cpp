@@ -1,6 +1,8 @@
 #include "Core/FSUtil.h"
 
+#include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -212,7 +214,25 @@ std::string deletingPathExtension(std::string_view path) {
     return p.substr(0, p.size() - ext.size() - 1);
 }
 
+namespace {
+// True when `path` has no empty, "." or ".." component and no trailing slash: it is standard already.
+bool isStandard(std::string_view path) {
+    if (path.empty() || path == "/") return !path.empty();
+    if (path.back() == '/') return false;
+    std::size_t start = path.front() == '/' ? 1 : 0;
+    while (start <= path.size()) {
+        auto end = path.find('/', start);
+        if (end == std::string_view::npos) end = path.size();
+        const auto part = path.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+} // namespace
+
 std::string standardizedPath(std::string_view path) {
+    if (isStandard(path)) return std::string(path);
     const bool absolute = !path.empty() && path.front() == '/';
     std::vector<std::string_view> parts;
     std::size_t i = 0;
@@ -266,44 +286,45 @@ std::string homeDirectory() {
 namespace nerul::FSUtil {
 
 std::string resolvingSymlinksInPath(std::string_view input) {
+    // One readlink per component, like the C library's realpath: it tells a link (its target), an
+    // existing item that is no link (EINVAL) and a component that cannot be examined (any other error).
     std::string path = standardizedPath(input);
     if (path.empty() || path.front() != '/') return path;
+    std::string resolved;
+    resolved.reserve(path.size() + 32);
     int hops = 0;
-    std::string resolved = "/";
     std::size_t i = 1;
-    while (i <= path.size()) {
-        const auto slash = path.find('/', i);
-        const std::string part = path.substr(i, slash == std::string::npos ? std::string::npos : slash - i);
-        const std::string rest = slash == std::string::npos ? std::string() : path.substr(slash + 1);
-        if (part.empty()) break;
-        const std::string candidate = appendingPathComponent(resolved, part);
-        struct stat st;
-        if (::lstat(candidate.c_str(), &st) != 0) {
-            resolved = rest.empty() ? candidate : appendingPathComponent(candidate, rest);
+    char target[PATH_MAX];
+    while (i < path.size()) {
+        std::size_t slash = path.find('/', i);
+        if (slash == std::string::npos) slash = path.size();
+        const std::size_t parentEnd = resolved.size();
+        resolved.push_back('/');
+        resolved.append(path, i, slash - i);
+        const ssize_t n = ::readlink(resolved.c_str(), target, sizeof target);
+        if (n > 0 && static_cast<std::size_t>(n) < sizeof target && hops < 40) {
+            ++hops;
+            std::string next;
+            if (target[0] == '/') {
+                next.assign(target, static_cast<std::size_t>(n));
+            } else {
+                next.assign(resolved, 0, parentEnd);
+                next.push_back('/');
+                next.append(target, static_cast<std::size_t>(n));
+            }
+            if (slash < path.size()) next.append(path, slash, std::string::npos);
+            path = standardizedPath(next);
+            resolved.clear();
+            i = 1;
+            continue;
+        }
+        if (n < 0 && errno != EINVAL) { // missing or unreadable: the rest stays as written
+            resolved.append(path, slash, std::string::npos);
             break;
         }
-        if (S_ISLNK(st.st_mode) && hops < 40) {
-            ++hops;
-            char target[4096];
-            const ssize_t n = ::readlink(candidate.c_str(), target, sizeof target - 1);
-            if (n <= 0) {
-                resolved = candidate;
-            } else {
-                const std::string t(target, static_cast<std::size_t>(n));
-                std::string next = t.front() == '/' ? t : appendingPathComponent(resolved, t);
-                if (!rest.empty()) next = appendingPathComponent(next, rest);
-                path = standardizedPath(next);
-                resolved = "/";
-                i = 1;
-                continue;
-            }
-        } else {
-            resolved = candidate;
-        }
-        if (slash == std::string::npos) break;
         i = slash + 1;
     }
-    resolved = standardizedPath(resolved);
+    if (resolved.empty()) resolved = "/";
     if (resolved.rfind("/private/", 0) == 0) {
         const std::string shortened = resolved.substr(8);
         if (itemExists(shortened)) return shortened;

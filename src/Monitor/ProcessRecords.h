@@ -20,6 +20,9 @@ struct ProcessRecord {
     double memoryMB = 0; ///< resident size in MiB
     std::string user;    ///< login name or "unknown"
     std::string path;    ///< executable path or empty
+    /// When the process started, in clock ticks since boot; with `id` it names one process for its whole
+    /// life, so an action never reaches a later process that was given the same id. 0 when unknown.
+    std::uint64_t startTime = 0;
     friend bool operator==(const ProcessRecord&, const ProcessRecord&) = default;
 };
 
@@ -31,16 +34,20 @@ struct ProcessMemoryRecord {
     std::uint64_t footprintBytes = 0;
     std::optional<double> growthBytesPerMin;
     bool isLeakSuspected = false;
+    std::uint64_t startTime = 0; ///< see ProcessRecord::startTime
     friend bool operator==(const ProcessMemoryRecord&, const ProcessMemoryRecord&) = default;
 };
 
 struct ProcessNetworkRecord {
     std::int32_t id = 0;
     std::string name;
-    double downloadRate = 0; ///< bytes per second
+    double downloadRate = 0; ///< bytes per second; 0 when `hasRates` is false
     double uploadRate = 0;
     std::uint64_t cumulativeInBytes = 0;
     std::uint64_t cumulativeOutBytes = 0;
+    /// False while there is no usable previous reading: both rates are then unknown (and sort as 0).
+    bool hasRates = false;
+    std::uint64_t startTime = 0; ///< see ProcessRecord::startTime
     friend bool operator==(const ProcessNetworkRecord&, const ProcessNetworkRecord&) = default;
 };
 
@@ -90,6 +97,12 @@ class SMCReader {
 public:
     virtual ~SMCReader() = default;
     virtual SMC::AllReadings readAll() = 0;
+    /// True when the machine has at least one readable sensor (grouped or not). By default: whether
+    /// `readAll()` gives anything.
+    virtual bool isAvailable() {
+        const auto r = readAll();
+        return !r.temperatures.empty() || !r.fans.empty();
+    }
 };
 
 } // namespace nerul

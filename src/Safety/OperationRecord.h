@@ -24,11 +24,21 @@ struct OperationRecord {
     Date startTime;
     Date endTime;
     OperationType type = OperationType::clean;
-    int targetCount = 0;
+    std::int64_t targetCount = 0;
     std::int64_t totalBytes = 0;
     OperationOutcome result = OperationOutcome::completed;
     std::string summary;
     std::optional<std::string> error;
+
+    /// The journal's line for this record, without its line feed: one compact JSON object with the keys
+    /// id, startTime, endTime, type, targetCount, totalBytes, result, summary and error in this order
+    /// ("error" left out when absent), dates in UTC with whole seconds, and every "/" in the texts
+    /// written as "\/". None when a text is not valid UTF-8.
+    std::optional<std::string> journalLine() const;
+    /// Reads one journal line. Keys may come in any order and unknown keys are ignored; an absent or null
+    /// "error" is none. A missing key, a value of the wrong kind, an unknown type or result, or a date
+    /// that is not an internet date-time with whole seconds makes the line unreadable.
+    static std::optional<OperationRecord> fromJournalLine(std::string_view line);
 
     friend bool operator==(const OperationRecord&, const OperationRecord&) = default;
 };

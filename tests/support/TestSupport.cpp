@@ -33,6 +33,15 @@ TempDir::~TempDir() {
     fs::remove_all(path_, ec);
 }
 
+ScopedJournal::ScopedJournal()
+    : journal_(std::make_shared<OperationJournal>(dir_ / "Nerul/journal.jsonl")) {
+    previous_ = OperationJournal::setShared(journal_);
+}
+
+ScopedJournal::~ScopedJournal() { OperationJournal::setShared(previous_); }
+
+const std::string& ScopedJournal::path() const { return journal_->url(); }
+
 std::string TempDir::operator/(const std::string& relative) const { return path_ + "/" + relative; }
 
 std::string TempDir::file(const std::string& relative, std::size_t size) const {

@@ -2,6 +2,7 @@
 // Helpers shared by the engine tests.
 
 #include "Core/SettingsStore.h"
+#include "Safety/OperationJournal.h"
 
 #include <memory>
 #include <string>
@@ -51,6 +52,20 @@ public:
 
 private:
     ScopedSettings settings_;
+};
+
+/// Installs a journal in a fresh temporary folder as the process's journal for the life of the object.
+class ScopedJournal {
+public:
+    ScopedJournal();
+    ~ScopedJournal();
+    OperationJournal& journal() { return *journal_; }
+    const std::string& path() const;
+
+private:
+    TempDir dir_;
+    std::shared_ptr<OperationJournal> previous_;
+    std::shared_ptr<OperationJournal> journal_;
 };
 
 std::string readFile(const std::string& path);

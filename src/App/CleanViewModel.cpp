@@ -1,0 +1,7 @@
+#include "App/CleanViewModel.h"
+
+namespace nerul {
+
+CleanViewModel::CleanViewModel(QObject* parent) : QObject(parent) {}
+
+} // namespace nerul

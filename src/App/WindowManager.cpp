@@ -1,0 +1,164 @@
+#include "App/WindowManager.h"
+
+#include "App/AppLifecycle.h"
+#include "App/AppModel.h"
+#include "App/AppearanceController.h"
+#include "MenuBar/MenuBarController.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QQmlEngine>
+
+namespace nerul {
+
+namespace {
+
+constexpr Qt::WindowFlags kMainWindowHints = Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                                             Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint;
+
+// A titled window of its own: no popup, tool tip, tool palette or frameless surface, and not the tray's
+// drop-down panel.
+bool isTitledApplicationWindow(const QWindow* w) {
+    const auto type = w->type();
+    if (type != Qt::Window && type != Qt::Dialog) return false;
+    if (w->flags().testFlag(Qt::FramelessWindowHint)) return false;
+    return w != MenuBarController::shared().popover();
+}
+
+} // namespace
+
+WindowManager::WindowManager(QObject* parent) : QObject(parent) {
+    settingsAtLaunch_.setObjectName(QStringLiteral("settingsAtLaunch"));
+    settingsAtLaunch_.setParent(this);
+    settingsAtLaunch_.setSingleShot(true);
+    settingsAtLaunch_.setInterval(800);
+    connect(&settingsAtLaunch_, &QTimer::timeout, this, &WindowManager::openSettingsWindow);
+    auto& center = NotificationCenter::shared();
+    openSettings_ = ObserverRegistration(
+        center, center.addObserver(Notifications::openSettings, [this](const Notification&) {
+            QMetaObject::invokeMethod(
+                this, [this] { openSettingsWindow(); }, Qt::AutoConnection);
+        }));
+}
+
+WindowManager& WindowManager::shared() {
+    static auto* manager = new WindowManager();
+    return *manager;
+}
+
+WindowManager* WindowManager::create(QQmlEngine*, QJSEngine*) {
+    auto* m = &shared();
+    QQmlEngine::setObjectOwnership(m, QQmlEngine::CppOwnership);
+    return m;
+}
+
+AppModel* WindowManager::model() const {
+    return model_;
+}
+void WindowManager::setModel(AppModel* model) {
+    model_ = model;
+}
+
+void WindowManager::bringForward(QWindow* window) {
+    if (window->windowStates().testFlag(Qt::WindowMinimized))
+        window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->requestActivate();
+}
+
+void WindowManager::attach(QWindow* window) {
+    if (!window || window == mainWindow_) return;
+    if (mainWindow_) mainWindow_->removeEventFilter(this);
+    disconnect(visibility_);
+    settingsAtLaunch_.stop();
+    mainWindow_ = window;
+    const bool wasVisible = window->isVisible();
+    visibility_ =
+        connect(window, &QWindow::visibleChanged, this, &WindowManager::mainWindowVisibilityChanged);
+    // The close button comes to this manager first (a QML window is only hidden by a close, never
+    // destroyed, so it can always be shown again).
+    window->installEventFilter(this);
+    if (const auto flags = window->flags(); (flags & kMainWindowHints) != kMainWindowHints)
+        window->setFlags(flags | kMainWindowHints);
+    if (model_) AppearanceController::apply(model_->appAppearance());
+    bringForward(window);
+    if (wasVisible) mainWindowVisibilityChanged(true);
+}
+
+void WindowManager::mainWindowVisibilityChanged(bool visible) {
+    if (!opensSettingsAtLaunch()) return;
+    if (visible) {
+        settingsAtLaunch_.start();
+    } else if (settingsAtLaunch_.isActive()) {
+        settingsAtLaunch_.stop();
+        openSettingsWindow();
+    }
+}
+
+void WindowManager::showMainWindow() {
+    if (mainWindow_) {
+        bringForward(mainWindow_);
+        return;
+    }
+    for (QWindow* w : QGuiApplication::topLevelWindows()) {
+        if (isTitledApplicationWindow(w)) {
+            bringForward(w);
+            return;
+        }
+    }
+    if (newWindowAction_) newWindowAction_();
+}
+
+void WindowManager::hideMainWindow() {
+    if (mainWindow_) mainWindow_->hide();
+}
+
+void WindowManager::minimizeMainWindow() {
+    if (!mainWindow_ || mainWindow_->windowStates().testFlag(Qt::WindowMinimized)) return;
+    if (mainWindow_->isVisible())
+        mainWindow_->showMinimized();
+    else
+        mainWindow_->setWindowStates(mainWindow_->windowStates() | Qt::WindowMinimized);
+}
+
+bool WindowManager::isMainWindowKey() const {
+    if (mainWindow_ && mainWindow_->isVisible() && mainWindow_->isActive()) return true;
+    const QWindow* key = QGuiApplication::focusWindow();
+    if (!key || !key->isVisible()) return false;
+    return isTitledApplicationWindow(key);
+}
+
+bool WindowManager::hidesInsteadOfQuitting() const {
+    const bool setting = model_ ? model_->quitKeepsMenuBar() : true;
+    return setting && MenuBarController::shared().hasTrayHost();
+}
+
+bool WindowManager::windowShouldClose() {
+    if (hidesInsteadOfQuitting()) {
+        hideMainWindow();
+        return false;
+    }
+    AppLifecycle::quitAll();
+    return true;
+}
+
+bool WindowManager::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Close && watched == mainWindow_ && !AppLifecycle::isExplicitFullQuit()) {
+        if (!windowShouldClose()) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void WindowManager::attachSettingsWindow(QWindow* window) {
+    settingsWindow_ = window;
+}
+
+void WindowManager::openSettingsWindow() {
+    if (settingsWindow_) bringForward(settingsWindow_);
+}
+
+} // namespace nerul

@@ -1,0 +1,124 @@
+#include "Boot/LaunchAgent.h"
+
+#include "Core/FSUtil.h"
+#include "Core/SettingsStore.h"
+#include "Core/Utf8.h"
+
+#include <plist/plist.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <unistd.h>
+
+namespace nerul {
+
+std::string LaunchAgentError::errorDescription() const {
+    switch (kind) {
+    case Kind::launchctlFailed:
+        return command + " 失败（退出码 " + std::to_string(status) + "）：" + output;
+    case Kind::notInAppBundle:
+        return "请从 Dovrek.app 启动后再开启开机自启";
+    case Kind::systemError:
+        return message;
+    }
+    return message;
+}
+
+LaunchAgent::LaunchAgent(std::string bundleID, std::string label, std::string homePath,
+                         std::shared_ptr<Launchctl> launchctl, std::optional<std::string> executablePath)
+    : bundleID_(std::move(bundleID)), label_(std::move(label)), home_(std::move(homePath)),
+      launchctl_(std::move(launchctl)), executable_(std::move(executablePath)) {}
+
+std::string LaunchAgent::plistURL() const {
+    return FSUtil::appendingPathComponent(FSUtil::appendingPathComponent(home_, "Library/LaunchAgents"),
+                                          label_ + ".plist");
+}
+
+std::optional<std::string> LaunchAgent::currentAppExecutablePath() const {
+    if (!executable_ || executable_->empty() || executable_->front() != '/') return std::nullopt;
+    return executable_;
+}
+
+std::optional<std::string> LaunchAgent::runningExecutablePath() {
+    std::error_code ec;
+    auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec || p.empty()) return std::nullopt;
+    return p.string();
+}
+
+std::string LaunchAgent::propertyList(const std::string& executable) const {
+    const std::string logs = FSUtil::appendingPathComponent(home_, "Library/Logs");
+    plist_t dict = plist_new_dict();
+    plist_dict_set_item(dict, "Label", plist_new_string(label_.c_str()));
+    plist_t args = plist_new_array();
+    plist_array_append_item(args, plist_new_string(executable.c_str()));
+    plist_dict_set_item(dict, "ProgramArguments", args);
+    plist_dict_set_item(dict, "RunAtLoad", plist_new_bool(1));
+    plist_dict_set_item(dict, "KeepAlive", plist_new_bool(0));
+    plist_dict_set_item(dict, "ProcessType", plist_new_string("Interactive"));
+    plist_dict_set_item(dict, "StandardOutPath",
+                        plist_new_string(FSUtil::appendingPathComponent(logs, "Nerul.out.log").c_str()));
+    plist_dict_set_item(dict, "StandardErrorPath",
+                        plist_new_string(FSUtil::appendingPathComponent(logs, "Nerul.err.log").c_str()));
+    char* xml = nullptr;
+    uint32_t length = 0;
+    plist_to_xml(dict, &xml, &length);
+    std::string out = xml ? std::string(xml, length) : std::string();
+    if (xml) plist_to_xml_free(xml);
+    plist_free(dict);
+    return out;
+}
+
+Expected<void, LaunchAgentError> LaunchAgent::runLaunchctl(const std::vector<std::string>& args) const {
+    auto result = launchctl_->run(args);
+    if (!result) return unexpected(LaunchAgentError::systemError(result.error().errorDescription()));
+    if (result->status == 0) return {};
+    std::string command = "launchctl";
+    for (const auto& a : args)
+        command += " " + a;
+    std::string output = isValidUtf8(result->output) ? result->output : std::string();
+    return unexpected(
+        LaunchAgentError::launchctlFailed(std::move(command), result->status, std::move(output)));
+}
+
+Expected<void, LaunchAgentError> LaunchAgent::install() const {
+    const auto executable = currentAppExecutablePath();
+    if (!executable) return unexpected(LaunchAgentError::notInAppBundle());
+
+    const std::string path = plistURL();
+    std::error_code ec;
+    std::filesystem::create_directories(FSUtil::deletingLastPathComponent(path), ec);
+    if (ec) return unexpected(LaunchAgentError::systemError(ec.message()));
+
+    const std::string data = propertyList(*executable);
+    if (data.empty())
+        return unexpected(LaunchAgentError::systemError("The property list could not be built."));
+    errno = 0;
+    if (!writeFileAtomically(path, data)) {
+        const int err = errno;
+        return unexpected(LaunchAgentError::systemError(std::strerror(err != 0 ? err : EIO)));
+    }
+
+    // The agent may not have been loaded before.
+    (void)runLaunchctl({"unload", path});
+    if (auto loaded = runLaunchctl({"load", "-w", path}); !loaded) {
+        // Leave nothing behind that would read as "launch at login is on" at the next start.
+        ::unlink(path.c_str());
+        return loaded;
+    }
+    return {};
+}
+
+Expected<void, LaunchAgentError> LaunchAgent::uninstall() const {
+    const std::string path = plistURL();
+    if (!FSUtil::itemExists(path)) return {};
+    // An agent that is not loaded (or a service manager that fails) must not keep the file in place.
+    (void)runLaunchctl({"unload", path});
+    if (::unlink(path.c_str()) != 0) return unexpected(LaunchAgentError::systemError(std::strerror(errno)));
+    return {};
+}
+
+} // namespace nerul

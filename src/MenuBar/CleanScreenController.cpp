@@ -1,0 +1,23 @@
+#include "MenuBar/CleanScreenController.h"
+
+namespace nerul {
+
+CleanScreenController::CleanScreenController(QObject* parent) : QObject(parent) {}
+
+CleanScreenController& CleanScreenController::shared() {
+    static auto* controller = new CleanScreenController();
+    return *controller;
+}
+
+void CleanScreenController::exit(bool) {
+    const auto windows = std::move(overlayWindows_);
+    overlayWindows_.clear();
+    for (const auto& w : windows)
+        if (w) w->close();
+}
+
+void CleanScreenController::addOverlayWindow(QWindow* window) {
+    if (window) overlayWindows_.append(window);
+}
+
+} // namespace nerul

@@ -1,0 +1,122 @@
+#pragma once
+// Threshold alerts: five watched metrics with a threshold, delivery channel and cool-down each, a global
+// switch, both kept in the settings store; every snapshot is compared with them and an alert goes out as
+// a toast, a desktop notification or both.
+
+#include "Core/Clock.h"
+#include "Core/Date.h"
+#include "Core/SettingsStore.h"
+#include "Core/Uuid.h"
+#include "Monitor/ChangeSignal.h"
+#include "Monitor/MetricSamples.h"
+#include "Platform/NotificationSink.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace nerul {
+
+enum class AlertCategory { cpu, memory, battery, temperature, gpu };
+
+namespace AlertCategories {
+const std::array<AlertCategory, 5>& allCases();
+const char* rawValue(AlertCategory c);
+std::optional<AlertCategory> fromRaw(std::string_view raw);
+/// The localized title ("High CPU Usage Alert", …).
+std::string title(AlertCategory c);
+const char* icon(AlertCategory c);
+const char* unitSymbol(AlertCategory c);
+double minThreshold(AlertCategory c);
+double maxThreshold(AlertCategory c);
+double defaultThreshold(AlertCategory c);
+} // namespace AlertCategories
+
+enum class NotificationChannel { system, menuBar, both, off };
+
+namespace NotificationChannels {
+const std::array<NotificationChannel, 4>& allCases();
+const char* rawValue(NotificationChannel c);
+std::optional<NotificationChannel> fromRaw(std::string_view raw);
+/// The localized label ("System Notification", …).
+std::string label(NotificationChannel c);
+} // namespace NotificationChannels
+
+struct AlertItemConfig {
+    bool enabled = true;
+    double threshold = 0;
+    NotificationChannel channel = NotificationChannel::both;
+    std::int64_t cooldownMinutes = 5;
+
+    static AlertItemConfig defaults(AlertCategory c);
+    friend bool operator==(const AlertItemConfig&, const AlertItemConfig&) = default;
+};
+
+struct AlertNotificationToast {
+    Uuid id;
+    AlertCategory category = AlertCategory::cpu;
+    std::string title;
+    std::string message;
+    Date timestamp;
+    friend bool operator==(const AlertNotificationToast&, const AlertNotificationToast&) = default;
+};
+
+using AlertConfigs = std::map<AlertCategory, AlertItemConfig>;
+
+class AlertEngine {
+public:
+    static constexpr double toastSeconds = 8;
+
+    /// Reads the global switch and the settings from `store`; writes nothing.
+    explicit AlertEngine(std::shared_ptr<SettingsStore> store = SettingsStore::standardPtr(),
+                         std::shared_ptr<NotificationSink> sink = NotificationSink::shared(),
+                         std::shared_ptr<Clock> clock = Clock::system());
+    ~AlertEngine();
+    AlertEngine(const AlertEngine&) = delete;
+    AlertEngine& operator=(const AlertEngine&) = delete;
+
+    static AlertEngine& shared();
+
+    /// `changed` fires after every change of the switch, the settings or the toast.
+    ChangeSignal& changed() { return changed_; }
+
+    bool isGlobalEnabled() const { return globalEnabled_; }
+    /// Stores the switch, also when unchanged.
+    void setGlobalEnabled(bool enabled);
+    /// An entry for every category.
+    const AlertConfigs& configs() const { return configs_; }
+    /// Replaces the settings and stores all of them.
+    void setConfigs(AlertConfigs configs);
+    /// Replaces one category's settings and stores all of them.
+    void setConfig(AlertCategory category, const AlertItemConfig& config);
+    const std::optional<AlertNotificationToast>& activeToast() const { return activeToast_; }
+
+    /// Compares one snapshot with the thresholds and sends what is due. Called on the main thread.
+    void evaluate(const MetricSnapshot& snapshot);
+
+    /// The stored form: one JSON array alternating a category's raw value and its settings object.
+    static std::string encodeConfigs(const AlertConfigs& configs);
+    /// None when anything in it is not as written by `encodeConfigs`.
+    static std::optional<AlertConfigs> decodeConfigs(std::string_view json);
+
+private:
+    void saveConfigs();
+    void dispatchAlert(AlertCategory category, double currentValue, const AlertItemConfig& config, Date now);
+    void sendSystemNotification(const std::string& title, const std::string& message);
+
+    std::shared_ptr<SettingsStore> store_;
+    std::shared_ptr<NotificationSink> sink_;
+    std::shared_ptr<Clock> clock_;
+    bool globalEnabled_ = true;
+    AlertConfigs configs_;
+    std::optional<AlertNotificationToast> activeToast_;
+    std::map<AlertCategory, Date> lastAlertDates_;
+    ChangeSignal changed_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+} // namespace nerul

@@ -1,0 +1,102 @@
+#include "Monitor/MemoryReleaser.h"
+
+#include "Core/L10n.h"
+
+#include <thread>
+
+namespace nerul {
+
+struct MemoryReleaser::Shared {
+    std::shared_ptr<CommandRunner> runner;
+    std::shared_ptr<MemoryPressure> memory;
+    std::shared_ptr<Clock> clock;
+    std::mutex m;
+    std::condition_variable idle;
+    int running = 0;
+};
+
+MemoryReleaser::MemoryReleaser(std::shared_ptr<CommandRunner> runner, std::shared_ptr<MemoryPressure> memory,
+                               std::shared_ptr<Clock> clock)
+    : shared_(std::make_shared<Shared>()) {
+    shared_->runner = std::move(runner);
+    shared_->memory = std::move(memory);
+    shared_->clock = std::move(clock);
+}
+
+MemoryReleaser::~MemoryReleaser() {
+    waitUntilIdle();
+}
+
+MemoryReleaser& MemoryReleaser::shared() {
+    static MemoryReleaser releaser;
+    return releaser;
+}
+
+std::optional<Date> MemoryReleaser::lastReleaseAt() const {
+    std::lock_guard lock(m_);
+    return lastReleaseAt_;
+}
+
+double MemoryReleaser::cooldownRemaining() const {
+    const auto last = lastReleaseAt();
+    if (!last) return 0;
+    const double remaining = cooldownSeconds - secondsBetween(shared_->clock->now(), *last);
+    return remaining > 0 ? remaining : 0;
+}
+
+void MemoryReleaser::waitUntilIdle() {
+    std::unique_lock lock(shared_->m);
+    shared_->idle.wait(lock, [&] { return shared_->running == 0; });
+}
+
+MemoryReleaser::ReleaseOutcome MemoryReleaser::attempt(Shared& s, const Measurement& before,
+                                                       const Measurement& after) {
+    const std::uint64_t atStart = before ? before() : 0;
+
+    const auto purge = s.runner->run(purgeTool, {}, purgeTimeoutSeconds);
+    bool purgeAnswered = false;
+    if (purge) purgeAnswered = purge->find_first_not_of(" \t\r\n\v\f") != std::string::npos;
+
+    // Touching the block only helps when the system can spare it; with less than twice the block
+    // available it would push the user's own work out to swap instead.
+    if (const auto available = s.memory->availableBytes(); available && *available >= 2 * blockBytes)
+        (void)s.memory->touchAnonymous(blockBytes);
+
+    (void)s.clock->sleepFor(settleSeconds);
+    const std::uint64_t atEnd = after ? after() : 0;
+
+    if (atEnd < atStart) return ReleaseOutcome::freed(atStart - atEnd);
+    if (purgeAnswered) return ReleaseOutcome::freed(0);
+    return ReleaseOutcome::failed(L10n::tr("mem.releaseNoEffect"));
+}
+
+void MemoryReleaser::release(Measurement before, Measurement after,
+                             std::function<void(ReleaseOutcome)> completion) {
+    auto deliver = [completion = std::move(completion)](ReleaseOutcome outcome) {
+        if (completion) MainQueue::shared().post([completion, outcome] { completion(outcome); });
+    };
+    if (cooldownRemaining() > 0) {
+        deliver(ReleaseOutcome::failed(L10n::tr("mem.releaseCooldown")));
+        return;
+    }
+    {
+        std::lock_guard lock(m_);
+        lastReleaseAt_ = shared_->clock->now();
+    }
+    changed_.emit();
+
+    auto s = shared_;
+    {
+        std::lock_guard lock(s->m);
+        ++s->running;
+    }
+    std::thread([s, before = std::move(before), after = std::move(after), deliver = std::move(deliver)] {
+        auto outcome = attempt(*s, before, after);
+        deliver(std::move(outcome));
+        std::lock_guard lock(s->m);
+        --s->running;
+        s->idle.notify_all();
+    }).detach();
+}
+
+} // namespace nerul

@@ -1,0 +1,79 @@
+#pragma once
+// Frees memory on request: asks the system to purge its caches, briefly puts memory under pressure so
+// inactive pages are reclaimed, waits a moment and reports how far the caller's memory-in-use figure
+// went down. Sixty seconds separate two attempts. The work runs on its own thread; the outcome is
+// delivered on the main queue.
+
+#include "Core/Clock.h"
+#include "Core/Date.h"
+#include "Core/MainQueue.h"
+#include "Core/Shell.h"
+#include "Monitor/ChangeSignal.h"
+#include "Platform/MemoryPressure.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace nerul {
+
+class MemoryReleaser {
+public:
+    struct ReleaseOutcome {
+        enum class Kind { freed, failed };
+        Kind kind = Kind::freed;
+        std::uint64_t bytes = 0; ///< for freed
+        std::string message;     ///< for failed: a text to show
+
+        static ReleaseOutcome freed(std::uint64_t b) { return {Kind::freed, b, {}}; }
+        static ReleaseOutcome failed(std::string m) { return {Kind::failed, 0, std::move(m)}; }
+        friend bool operator==(const ReleaseOutcome&, const ReleaseOutcome&) = default;
+    };
+    /// Measures the memory in use, in bytes.
+    using Measurement = std::function<std::uint64_t()>;
+
+    static constexpr double cooldownSeconds = 60;
+    static constexpr std::size_t blockBytes = 256ULL * 1024 * 1024;
+    static constexpr double settleSeconds = 0.8;
+    static constexpr double purgeTimeoutSeconds = 20;
+    static constexpr const char* purgeTool = "/usr/sbin/purge";
+
+    explicit MemoryReleaser(std::shared_ptr<CommandRunner> runner = CommandRunner::system(),
+                            std::shared_ptr<MemoryPressure> memory = MemoryPressure::system(),
+                            std::shared_ptr<Clock> clock = Clock::system());
+    /// Waits for an attempt in progress.
+    ~MemoryReleaser();
+    MemoryReleaser(const MemoryReleaser&) = delete;
+    MemoryReleaser& operator=(const MemoryReleaser&) = delete;
+
+    static MemoryReleaser& shared();
+
+    /// Start of the latest attempt; `changed` fires when it is set.
+    std::optional<Date> lastReleaseAt() const;
+    ChangeSignal& changed() { return changed_; }
+    /// Seconds until the next attempt is allowed, never below 0.
+    double cooldownRemaining() const;
+
+    /// Called on the GUI thread. During the cooldown, `completion` gets the cooldown message and nothing
+    /// else happens; otherwise the attempt starts a new cooldown and runs on its own thread, where both
+    /// measurements are taken. `completion` runs on the main queue.
+    void release(Measurement before, Measurement after, std::function<void(ReleaseOutcome)> completion);
+
+    /// Blocks until no attempt is running (tests, shutdown).
+    void waitUntilIdle();
+
+private:
+    struct Shared;
+    static ReleaseOutcome attempt(Shared& s, const Measurement& before, const Measurement& after);
+
+    std::shared_ptr<Shared> shared_;
+    mutable std::mutex m_;
+    std::optional<Date> lastReleaseAt_;
+    ChangeSignal changed_;
+};
+
+} // namespace nerul

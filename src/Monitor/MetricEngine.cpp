@@ -1,0 +1,317 @@
+#include "Monitor/MetricEngine.h"
+
+#include "Core/MainQueue.h"
+#include "Platform/linux/LinuxAccessoryBatteries.h"
+#include "Platform/linux/LinuxGraphicsStats.h"
+#include "Platform/linux/LinuxMemoryStats.h"
+#include "Platform/linux/LinuxNetworkStats.h"
+#include "Platform/linux/LinuxPowerSources.h"
+#include "Platform/linux/LinuxProcessorStats.h"
+#include "Platform/linux/LinuxSMCProbe.h"
+#include "Platform/linux/LinuxThermalState.h"
+#include "Platform/linux/LinuxVolumeStats.h"
+
+#include <algorithm>
+#include <climits>
+#include <condition_variable>
+#include <future>
+#include <map>
+
+namespace nerul {
+
+namespace {
+
+void appendCapped(std::vector<double>& history, double value) {
+    history.push_back(value);
+    if (history.size() > MetricEngine::historyLimit)
+        history.erase(history.begin(),
+                      history.end() - static_cast<std::ptrdiff_t>(MetricEngine::historyLimit));
+}
+
+int thresholdOrDefault(std::int64_t stored) {
+    if (stored == 0) return 20;
+    return static_cast<int>(std::clamp<std::int64_t>(stored, INT_MIN, INT_MAX));
+}
+
+std::mutex& sharedConfigMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::optional<MetricEngine::Sources>& sharedConfig() {
+    static std::optional<MetricEngine::Sources> sources;
+    return sources;
+}
+
+} // namespace
+
+/// What subscriptions share with the engine: the snapshot and the subscribers' continuations. It lives
+/// as long as the engine or any open subscription.
+struct MetricEngine::State {
+    std::mutex m;
+    std::condition_variable_any changed;
+    Snapshot snapshot;
+    std::uint64_t nextId = 0;
+    std::map<std::uint64_t, EventStream<Snapshot>::Continuation*> subscribers;
+};
+
+MetricEngine::Sources MetricEngine::Sources::system() {
+    Sources s;
+    s.processor = std::make_shared<LinuxProcessorStats>();
+    s.memory = std::make_shared<LinuxMemoryStats>();
+    s.volumes = std::make_shared<LinuxVolumeStats>();
+    s.network = std::make_shared<LinuxNetworkStats>();
+    s.power = std::make_shared<LinuxPowerSources>();
+    s.thermal = std::make_shared<LinuxThermalState>();
+    s.runner = CommandRunner::system();
+    s.graphics = std::make_shared<LinuxGraphicsStats>(LinuxGraphicsStats::Options{}, s.runner);
+    s.accessories = {std::make_shared<LinuxAccessoryBatteries>()};
+    s.smcProbe = std::make_shared<LinuxSMCProbe>();
+    s.clock = Clock::system();
+    return s;
+}
+
+namespace {
+MetricEngine::Sources withClock(MetricEngine::Sources s) {
+    if (!s.clock) s.clock = Clock::system();
+    return s;
+}
+} // namespace
+
+MetricEngine::MetricEngine(Sources sources)
+    : sources_(withClock(std::move(sources))), state_(std::make_shared<State>()),
+      cpuProvider_(sources_.processor), memoryProvider_(sources_.memory),
+      diskProvider_(sources_.volumes, sources_.clock, sources_.diskPaths),
+      networkProvider_(sources_.network, sources_.clock), batteryProvider_(sources_.power),
+      bluetoothProvider_(sources_.accessories, sources_.runner, sources_.bluetooth),
+      temperatureProvider_(sources_.smc), fanProvider_(sources_.smc, sources_.smcProbe),
+      gpuProvider_(sources_.graphics, sources_.clock) {
+    state_->snapshot.timestamp = sources_.clock->now();
+}
+
+MetricEngine::~MetricEngine() {
+    std::jthread loop;
+    {
+        std::lock_guard g(control_);
+        loop = std::move(loop_);
+    }
+    // Ends the loop (after its current tick) and waits for it; subscriptions stay open.
+}
+
+MetricEngine& MetricEngine::shared() {
+    static MetricEngine engine([] {
+        std::lock_guard g(sharedConfigMutex());
+        return sharedConfig() ? *sharedConfig() : Sources::system();
+    }());
+    return engine;
+}
+
+void MetricEngine::configureShared(Sources sources) {
+    std::lock_guard g(sharedConfigMutex());
+    sharedConfig() = std::move(sources);
+}
+
+std::shared_ptr<SettingsStore> MetricEngine::settings() const {
+    return sources_.settings ? sources_.settings : SettingsStore::standardPtr();
+}
+
+double MetricEngine::interval() const {
+    const auto seconds = settings()->integerValue("status.refreshIntervalSec");
+    return seconds < 2 ? 1.0 : static_cast<double>(seconds);
+}
+
+void MetricEngine::start() {
+    std::lock_guard g(control_);
+    ++refCount_;
+    if (running_) {
+        broadcast();
+        return;
+    }
+    running_ = true;
+    // A stopped loop may still be finishing its tick: the new loop waits for it before its first tick.
+    loop_ = std::jthread([this, previous = std::move(loop_)](std::stop_token stop) mutable {
+        if (previous.joinable()) previous.join();
+        run(stop);
+    });
+}
+
+void MetricEngine::stop() {
+    std::lock_guard g(control_);
+    refCount_ = std::max(0, refCount_ - 1);
+    if (refCount_ == 0 && running_) {
+        running_ = false;
+        loop_.request_stop();
+    }
+}
+
+int MetricEngine::refCount() const {
+    std::lock_guard g(control_);
+    return refCount_;
+}
+
+bool MetricEngine::isRunning() const {
+    std::lock_guard g(control_);
+    return running_;
+}
+
+MetricEngine::Snapshot MetricEngine::snapshot() const {
+    std::lock_guard g(state_->m);
+    return state_->snapshot;
+}
+
+std::size_t MetricEngine::subscriberCount() const {
+    std::lock_guard g(state_->m);
+    return state_->subscribers.size();
+}
+
+EventStream<MetricEngine::Snapshot> MetricEngine::subscribe() {
+    auto registered = std::make_shared<std::promise<void>>();
+    auto done = registered->get_future();
+    EventStream<Snapshot> stream([state = state_, registered](EventStream<Snapshot>::Continuation& c) {
+        std::unique_lock lock(state->m);
+        const std::uint64_t id = state->nextId++;
+        state->subscribers[id] = &c;
+        c.yield(state->snapshot);
+        registered->set_value();
+        // Stay subscribed until the consumer ends the stream.
+        state->changed.wait(lock, c.stopToken(), [] { return false; });
+        state->subscribers.erase(id);
+    });
+    done.wait();
+    return stream;
+}
+
+void MetricEngine::broadcast() {
+    std::lock_guard g(state_->m);
+    for (auto& [id, continuation] : state_->subscribers)
+        continuation->yield(state_->snapshot);
+}
+
+void MetricEngine::run(std::stop_token stop) {
+    for (int n = 0; !stop.stop_requested(); ++n) {
+        tick(n, stop);
+        // An interrupted wait is no error: the loop just ends.
+        sources_.clock->sleepFor(interval(), stop);
+    }
+}
+
+void MetricEngine::tick(int n, std::stop_token stop) {
+    auto& st = *state_;
+    const auto apply = [&](auto&& update) {
+        std::lock_guard g(st.m);
+        update(st.snapshot);
+    };
+
+    if (auto cpu = cpuProvider_.sample())
+        apply([&](Snapshot& s) {
+            appendCapped(s.cpuHistory, cpu->aggregate);
+            s.cpu = std::move(*cpu);
+        });
+    if (auto memory = memoryProvider_.sample())
+        apply([&](Snapshot& s) {
+            const double fraction = memory->totalBytes == 0 ? 0.0
+                                                            : static_cast<double>(memory->usedBytes) /
+                                                                  static_cast<double>(memory->totalBytes);
+            appendCapped(s.memoryHistory, fraction);
+            s.memory = *memory;
+        });
+    {
+        auto disk = diskProvider_.sample();
+        apply([&](Snapshot& s) { s.disk = std::move(disk); });
+    }
+    if (auto network = networkProvider_.sample())
+        apply([&](Snapshot& s) {
+            appendCapped(s.networkDownHistory, network->downloadRate);
+            appendCapped(s.networkUpHistory, network->uploadRate);
+            s.network = std::move(*network);
+        });
+    {
+        auto battery = batteryProvider_.sample();
+        apply([&](Snapshot& s) { s.battery = std::move(battery); });
+    }
+    {
+        auto temperature = temperatureProvider_.sample();
+        apply([&](Snapshot& s) { s.temperature = std::move(temperature); });
+    }
+    {
+        const int raw = sources_.thermal ? sources_.thermal->thermalState() : 0;
+        const auto reading = thermalStateReading(raw, sources_.clock->now());
+        apply([&](Snapshot& s) { s.thermal = reading; });
+    }
+    {
+        auto fan = fanProvider_.sample();
+        apply([&](Snapshot& s) { s.fan = std::move(fan); });
+    }
+    {
+        auto gpu = gpuProvider_.sample();
+        apply([&](Snapshot& s) { s.gpu = std::move(gpu); });
+    }
+
+    if (n % heavyTickEvery != 0) {
+        apply([&](Snapshot& s) { s.timestamp = sources_.clock->now(); });
+        broadcast();
+        return;
+    }
+
+    {
+        auto bluetooth = bluetoothProvider_.sample();
+        apply([&](Snapshot& s) { s.bluetooth = std::move(bluetooth); });
+    }
+    if (sources_.processes) {
+        auto processes = sources_.processes->sample();
+        apply([&](Snapshot& s) { s.processes = std::move(processes); });
+    }
+    if (sources_.processMemory) {
+        auto memory = sources_.processMemory->sample();
+        apply([&](Snapshot& s) { s.processMemory = std::move(memory); });
+    }
+    if (sources_.processNetwork) {
+        auto network = sources_.processNetwork->sample();
+        apply([&](Snapshot& s) {
+            if (network)
+                s.processNetwork = std::move(*network);
+            else
+                s.processNetwork.clear();
+        });
+    }
+
+    if (sources_.notify) {
+        std::vector<BluetoothDeviceBattery> bluetooth;
+        std::optional<BatterySample> battery;
+        apply([&](Snapshot& s) {
+            bluetooth = s.bluetooth;
+            battery = s.battery;
+        });
+        const auto store = settings();
+        const bool airpodsNotify = store->boolValue("airpodsNotify");
+        const int airpodsThreshold = thresholdOrDefault(store->integerValue("airpodsThreshold"));
+        const bool batteryCare = store->boolValue("batteryCare");
+        const int batteryCareThreshold = thresholdOrDefault(store->integerValue("batteryCareThreshold"));
+
+        // Runs on the main queue; the tick waits for it, but not past a stop (the main thread may be the
+        // one waiting for this loop to end).
+        struct Done {
+            std::mutex m;
+            std::condition_variable_any cv;
+            bool done = false;
+        };
+        auto done = std::make_shared<Done>();
+        MainQueue::shared().post([done, handler = sources_.notify, bluetooth = std::move(bluetooth),
+                                  battery = std::move(battery), airpodsNotify, airpodsThreshold, batteryCare,
+                                  batteryCareThreshold] {
+            handler(bluetooth, battery, airpodsNotify, airpodsThreshold, batteryCare, batteryCareThreshold);
+            {
+                std::lock_guard g(done->m);
+                done->done = true;
+            }
+            done->cv.notify_all();
+        });
+        std::unique_lock lock(done->m);
+        done->cv.wait(lock, stop, [&] { return done->done; });
+    }
+
+    apply([&](Snapshot& s) { s.timestamp = sources_.clock->now(); });
+    broadcast();
+}
+
+} // namespace nerul

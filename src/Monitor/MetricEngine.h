@@ -1,0 +1,128 @@
+#pragma once
+// The one sampling core of the application. While at least one client has started it, its loop samples
+// processor, memory, disks, network, battery, temperatures, thermal state, fans and graphics on every
+// tick, and on the first and every fifth tick also the accessory batteries, the process samplers and the
+// battery notifications; it keeps four histories of at most 300 values and sends a copy of its snapshot
+// to every subscriber at the end of each tick.
+//
+// All state is guarded by one mutex, never held while a provider runs. The loop runs on its own
+// thread; a new loop starts only after the previous one has ended. Ticks are spaced by the setting
+// "status.refreshIntervalSec" (below 2 means 1 second), waited for through the injected clock.
+
+#include "Core/Clock.h"
+#include "Core/EventStream.h"
+#include "Core/SettingsStore.h"
+#include "Core/Shell.h"
+#include "Monitor/BluetoothProvider.h"
+#include "Monitor/DiskProvider.h"
+#include "Monitor/FanProvider.h"
+#include "Monitor/GPUProvider.h"
+#include "Monitor/MetricSamples.h"
+#include "Monitor/ProcessRecords.h"
+#include "Monitor/SystemMetrics.h"
+#include "Monitor/TemperatureProvider.h"
+#include "Platform/ThermalState.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace nerul {
+
+class MetricEngine {
+public:
+    using Snapshot = MetricSnapshot;
+
+    /// The battery notifications: accessory list, battery sample, accessory switch and threshold,
+    /// battery-care switch and threshold. Called on the main queue on every heavy tick.
+    using NotificationHandler = std::function<void(
+        const std::vector<BluetoothDeviceBattery>& bluetooth, const std::optional<BatterySample>& battery,
+        bool airpodsNotify, int airpodsThreshold, bool batteryCare, int batteryCareThreshold)>;
+
+    /// Everything the engine reads. A missing source leaves its figure absent; a missing process sampler
+    /// leaves its list empty.
+    struct Sources {
+        std::shared_ptr<ProcessorStats> processor;
+        std::shared_ptr<MemoryStats> memory;
+        std::shared_ptr<VolumeStats> volumes;
+        std::shared_ptr<NetworkStats> network;
+        std::shared_ptr<PowerSources> power;
+        std::shared_ptr<ThermalState> thermal;
+        std::shared_ptr<GraphicsStats> graphics;
+        std::vector<std::shared_ptr<AccessoryBatteries>> accessories;
+        std::shared_ptr<SMCReader> smc;
+        std::shared_ptr<SMCProbe> smcProbe;
+        std::shared_ptr<ProcessSampler> processes;
+        std::shared_ptr<ProcessMemorySampler> processMemory;
+        std::shared_ptr<ProcessNetworkSampler> processNetwork;
+        /// Runs the system profiler for the accessory batteries.
+        std::shared_ptr<CommandRunner> runner;
+        std::shared_ptr<Clock> clock;
+        /// Nothing reads SettingsStore::standard() at each use.
+        std::shared_ptr<SettingsStore> settings;
+        NotificationHandler notify;
+        DiskProvider::Paths diskPaths;
+        BluetoothProvider::Options bluetooth;
+
+        /// This machine's sources at the real /proc, /sys and /dev, the real clock and command runner;
+        /// no process samplers, sensor reader or notification handler (the application adds them).
+        static Sources system();
+    };
+
+    static constexpr std::size_t historyLimit = 300;
+    static constexpr int heavyTickEvery = 5;
+
+    explicit MetricEngine(Sources sources);
+    ~MetricEngine();
+    MetricEngine(const MetricEngine&) = delete;
+    MetricEngine& operator=(const MetricEngine&) = delete;
+
+    /// The application's engine, made on first use from the sources given to `configureShared`
+    /// (or `Sources::system()` when none were given).
+    static MetricEngine& shared();
+    /// Sets the sources of the shared engine; only effective before its first use.
+    static void configureShared(Sources sources);
+
+    /// Adds a start. The first start runs the loop; a start while it runs sends the current snapshot to
+    /// every subscriber at once.
+    void start();
+    /// Removes a start (never below 0); the last one ends the loop after its current tick.
+    void stop();
+    /// A stream of snapshots whose first element is the current snapshot. It stays open across stops
+    /// and restarts; ending it removes the subscription.
+    EventStream<Snapshot> subscribe();
+
+    Snapshot snapshot() const;
+    int refCount() const;
+    bool isRunning() const;
+    std::size_t subscriberCount() const;
+
+private:
+    struct State;
+    void run(std::stop_token stop);
+    void tick(int n, std::stop_token stop);
+    void broadcast();
+    std::shared_ptr<SettingsStore> settings() const;
+    double interval() const;
+
+    Sources sources_;
+    std::shared_ptr<State> state_;
+
+    CPUProvider cpuProvider_;
+    MemoryProvider memoryProvider_;
+    DiskProvider diskProvider_;
+    NetworkProvider networkProvider_;
+    BatteryProvider batteryProvider_;
+    BluetoothProvider bluetoothProvider_;
+    TemperatureProvider temperatureProvider_;
+    FanProvider fanProvider_;
+    GPUProvider gpuProvider_;
+
+    mutable std::mutex control_; ///< start count and loop thread
+    int refCount_ = 0;
+    bool running_ = false;
+    std::jthread loop_;
+};
+
+} // namespace nerul

@@ -1,0 +1,112 @@
+#include "Monitor/ProcessConnections.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace nerul::ProcessConnections {
+
+namespace {
+
+std::string_view trim(std::string_view s, std::string_view chars) {
+    const auto b = s.find_first_not_of(chars);
+    if (b == std::string_view::npos) return {};
+    const auto e = s.find_last_not_of(chars);
+    return s.substr(b, e - b + 1);
+}
+
+std::vector<std::string_view> pieces(std::string_view line) {
+    std::vector<std::string_view> out;
+    std::size_t pos = 0;
+    while (pos < line.size()) {
+        pos = line.find_first_not_of(" \t\r\v\f", pos);
+        if (pos == std::string_view::npos) break;
+        auto end = line.find_first_of(" \t\r\v\f", pos);
+        if (end == std::string_view::npos) end = line.size();
+        out.push_back(line.substr(pos, end - pos));
+        pos = end;
+    }
+    return out;
+}
+
+template <class F> void forEachLine(std::string_view text, F f) {
+    std::size_t pos = 0;
+    while (pos <= text.size()) {
+        const auto eol = text.find('\n', pos);
+        f(text.substr(pos, eol == std::string_view::npos ? std::string_view::npos : eol - pos));
+        if (eol == std::string_view::npos) break;
+        pos = eol + 1;
+    }
+}
+
+bool isProtocol(std::string_view piece) {
+    std::string upper(piece);
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return std::toupper(c); });
+    return upper == "TCP" || upper == "UDP" || upper == "ICMP" || upper == "ICMPV6" || upper == "RAW";
+}
+
+} // namespace
+
+std::vector<std::string> lsofArguments(std::int32_t pid) {
+    // "-a": all conditions at once. Without it lsof lists the internet sockets of every process and,
+    // besides, every file of this one.
+    return {"-a", "-i", "-n", "-P", "-p", std::to_string(pid)};
+}
+
+std::string linesOfProcess(std::string_view text, std::int32_t pid) {
+    const std::string wanted = std::to_string(pid);
+    std::string out;
+    forEachLine(text, [&](std::string_view line) {
+        const auto p = pieces(line);
+        if (p.size() >= 2 && p[1] == wanted) {
+            out.append(line);
+            out += '\n';
+        }
+    });
+    return out;
+}
+
+std::vector<ProcessSocketConnection> parse(std::string_view text) {
+    std::vector<ProcessSocketConnection> out;
+    forEachLine(text, [&](std::string_view raw) {
+        const auto line = trim(raw, " \t");
+        if (line.empty() || line.starts_with("COMMAND") || line.starts_with("lsof")) return;
+        const auto p = pieces(line);
+        if (p.size() < 8) return;
+        const auto proto = std::find_if(p.begin(), p.end(), isProtocol);
+        if (proto == p.end() || proto + 1 == p.end()) return;
+
+        std::string name;
+        for (auto it = proto + 1; it != p.end(); ++it) {
+            if (!name.empty()) name += ' ';
+            name.append(*it);
+        }
+        std::string state = "-";
+        const auto open = name.find('(');
+        const auto close = name.find(')');
+        if (open != std::string::npos && close != std::string::npos && close > open) {
+            state = std::string(trim(std::string_view(name).substr(open + 1, close - open - 1), " \t"));
+            name.erase(open, close - open + 1);
+            name = std::string(trim(name, " \t\r\n"));
+        }
+        std::string local = name, remote = "*";
+        if (const auto arrow = name.find("->"); arrow != std::string::npos) {
+            local = std::string(trim(std::string_view(name).substr(0, arrow), " \t\r\n"));
+            auto rest = std::string_view(name).substr(arrow + 2);
+            if (const auto next = rest.find("->"); next != std::string_view::npos)
+                rest = rest.substr(0, next);
+            remote = std::string(trim(rest, " \t\r\n"));
+        }
+        if (local.empty()) return;
+        out.push_back({std::string(*proto), std::move(local), std::move(remote), std::move(state)});
+    });
+    return out;
+}
+
+std::vector<ProcessSocketConnection> fetch(std::int32_t pid, CommandRunner& runner) {
+    const auto output = runner.run(lsofTool, lsofArguments(pid), lsofTimeoutSeconds);
+    if (!output) return {};
+    return parse(linesOfProcess(*output, pid));
+}
+
+} // namespace nerul::ProcessConnections

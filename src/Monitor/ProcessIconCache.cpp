@@ -1,0 +1,96 @@
+#include "Monitor/ProcessIconCache.h"
+
+#include "Core/FSUtil.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <plist/plist.h>
+
+namespace nerul {
+
+namespace {
+
+ProcessIcon iconFromEntry(const std::string& icon) {
+    if (!icon.empty() && icon.front() == '/') return {ProcessIcon::Kind::file, icon};
+    return {ProcessIcon::Kind::themeName, icon};
+}
+
+std::optional<std::string> plistString(const std::string& plistPath, const char* key) {
+    std::ifstream in(plistPath, std::ios::binary);
+    if (!in) return std::nullopt;
+    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (data.empty() || data.size() > 16 * 1024 * 1024) return std::nullopt;
+    plist_t root = nullptr;
+    plist_from_memory(data.data(), static_cast<std::uint32_t>(data.size()), &root);
+    if (!root) return std::nullopt;
+    std::optional<std::string> value;
+    if (plist_get_node_type(root) == PLIST_DICT) {
+        if (plist_t node = plist_dict_get_item(root, key);
+            node && plist_get_node_type(node) == PLIST_STRING) {
+            char* s = nullptr;
+            plist_get_string_val(node, &s);
+            if (s) {
+                value = s;
+                std::free(s);
+            }
+        }
+    }
+    plist_free(root);
+    return value;
+}
+
+} // namespace
+
+ProcessIconCache::ProcessIconCache(std::shared_ptr<RunningApplications> apps,
+                                   std::shared_ptr<ProcessTable> table)
+    : apps_(std::move(apps)), table_(std::move(table)) {}
+
+ProcessIconCache& ProcessIconCache::shared() {
+    static ProcessIconCache cache;
+    return cache;
+}
+
+ProcessIcon ProcessIconCache::bundleIcon(const std::string& bundlePath) {
+    if (auto file = plistString(bundlePath + "/Contents/Info.plist", "CFBundleIconFile");
+        file && !file->empty()) {
+        if (file->find('/') == std::string::npos && *file != "..") {
+            std::string image = bundlePath + "/Contents/Resources/" + *file;
+            if (FSUtil::pathExtension(*file).empty()) image += ".icns";
+            if (FSUtil::fileExists(image)) return {ProcessIcon::Kind::file, image};
+        }
+    }
+    return {ProcessIcon::Kind::themeName, "application-x-executable"};
+}
+
+std::optional<ProcessIcon> ProcessIconCache::icon(std::int32_t pid, const std::optional<std::string>& path) {
+    if (const auto app = apps_->application(pid); app && !app->icon.empty()) return iconFromEntry(app->icon);
+
+    std::string executable;
+    if (path && !path->empty())
+        executable = *path;
+    else if (auto p = table_->executablePath(pid); p && !p->empty())
+        executable = std::move(*p);
+    else
+        return std::nullopt;
+
+    const auto dotApp = executable.find(".app");
+    if (dotApp == std::string::npos) return std::nullopt;
+    const std::string bundle = executable.substr(0, dotApp + 4);
+    {
+        std::lock_guard lock(lock_);
+        if (const auto it = cache_.find(bundle); it != cache_.end()) return it->second;
+        if (negativeCache_.contains(bundle)) return std::nullopt;
+    }
+    if (FSUtil::fileExists(bundle)) {
+        auto icon = bundleIcon(bundle);
+        std::lock_guard lock(lock_);
+        cache_[bundle] = icon;
+        return icon;
+    }
+    std::lock_guard lock(lock_);
+    negativeCache_.insert(bundle);
+    return std::nullopt;
+}
+
+} // namespace nerul

@@ -1,0 +1,65 @@
+#pragma once
+// The process table of the monitor: one record per process with its processor use since the previous
+// pass, resident memory, owner and executable, sorted by processor use; and the rule that marks the
+// processes no action may touch.
+
+#include "Core/Clock.h"
+#include "Core/Date.h"
+#include "Monitor/ProcessRecords.h"
+#include "Platform/ProcessTable.h"
+#include "Platform/RunningApplications.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace nerul {
+
+class ProcessMonitor final : public ProcessSampler {
+public:
+    struct CpuTime {
+        std::uint64_t time = 0;      ///< total processor time, nanoseconds
+        Date at;                     ///< when it was read
+        std::uint64_t startTime = 0; ///< the process it belongs to
+    };
+
+    explicit ProcessMonitor(std::shared_ptr<ProcessTable> table = ProcessTable::system(),
+                            std::shared_ptr<RunningApplications> apps = RunningApplications::system(),
+                            std::shared_ptr<Clock> clock = Clock::system());
+
+    /// One pass over the process table. Never fails: what cannot be read is left out.
+    std::vector<ProcessRecord> sample() override;
+
+    /// True for the processes the user may not pause, lower or quit: low ids and this application,
+    /// the system's own daemons by name, programs in the system's folders, and processes of "root",
+    /// of "_" accounts or of any user id below 1000; also the processes that hold the desktop session
+    /// together (display server, compositor, session manager, audio and message-bus daemons, systemd),
+    /// by name or by the executable's name.
+    static bool isSystemProcess(std::string_view name, std::string_view user, std::int32_t pid,
+                                std::string_view path);
+    /// The same rule for what is known of a running process: kernel threads, owners below 1000 (or
+    /// unknown) and session processes by their command or executable name.
+    static bool isSystemIdentity(const ProcessIdentity& identity);
+
+    /// The 46 names of system processes.
+    static const std::unordered_set<std::string_view>& protectedNames();
+    /// Names of the processes that hold a desktop session together.
+    static const std::unordered_set<std::string_view>& sessionProcessNames();
+
+    const std::unordered_map<std::int32_t, CpuTime>& lastCpuTimes() const { return lastCpuTimes_; }
+
+private:
+    std::string userFor(std::int32_t pid);
+
+    std::shared_ptr<ProcessTable> table_;
+    std::shared_ptr<RunningApplications> apps_;
+    std::shared_ptr<Clock> clock_;
+    std::unordered_map<std::int32_t, CpuTime> lastCpuTimes_;
+    std::unordered_map<std::uint32_t, std::string> userCache_;
+};
+
+} // namespace nerul

@@ -1,0 +1,51 @@
+#include "Platform/fake/FakeTrash.h"
+
+#include "Core/FSUtil.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <stdio.h>
+
+namespace nerul {
+
+FakeTrash::FakeTrash(std::string folder) : folder_(std::move(folder)) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder_, ec);
+}
+
+Expected<std::string, AppError> FakeTrash::moveToTrash(const std::string& path) {
+    std::lock_guard g(m_);
+    if (failure_) return unexpected(*failure_);
+    const std::string name = FSUtil::lastPathComponent(path);
+    std::string target = FSUtil::appendingPathComponent(folder_, name);
+    for (int n = 2; FSUtil::itemExists(target); ++n)
+        target = FSUtil::appendingPathComponent(folder_, name + " " + std::to_string(n));
+    if (!FSUtil::itemExists(path))
+        return unexpected(AppError::ioFailure(name + ": " + std::strerror(ENOENT)));
+    if (::rename(path.c_str(), target.c_str()) != 0)
+        return unexpected(AppError::ioFailure(name + ": " + std::strerror(errno)));
+    moves_.emplace_back(path, target);
+    return target;
+}
+
+Expected<void, AppError> FakeTrash::restore(const std::string& trashedPath, const std::string& destination) {
+    std::lock_guard g(m_);
+    if (failure_) return unexpected(*failure_);
+    if (FSUtil::itemExists(destination) || ::rename(trashedPath.c_str(), destination.c_str()) != 0)
+        return unexpected(
+            AppError::ioFailure(FSUtil::lastPathComponent(trashedPath) + ": could not be put back"));
+    return {};
+}
+
+void FakeTrash::setFailure(std::optional<AppError> error) {
+    std::lock_guard g(m_);
+    failure_ = std::move(error);
+}
+
+std::vector<std::pair<std::string, std::string>> FakeTrash::moves() const {
+    std::lock_guard g(m_);
+    return moves_;
+}
+
+} // namespace nerul

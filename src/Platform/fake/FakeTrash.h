@@ -1,0 +1,36 @@
+#pragma once
+// A Trash for tests: items are renamed into one folder (same file system as the fixture), every move is
+// recorded, and a failure can be set for the next calls.
+
+#include "Platform/TrashService.h"
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace nerul {
+
+class FakeTrash final : public TrashService {
+public:
+    /// `folder` is created when missing.
+    explicit FakeTrash(std::string folder);
+
+    Expected<std::string, AppError> moveToTrash(const std::string& path) override;
+    Expected<void, AppError> restore(const std::string& trashedPath, const std::string& destination) override;
+
+    /// Every following call fails with `error` (none: calls work again).
+    void setFailure(std::optional<AppError> error);
+    /// (original path, path in the Trash) of every successful move, in order.
+    std::vector<std::pair<std::string, std::string>> moves() const;
+    const std::string& folder() const { return folder_; }
+
+private:
+    std::string folder_;
+    mutable std::mutex m_;
+    std::optional<AppError> failure_;
+    std::vector<std::pair<std::string, std::string>> moves_;
+};
+
+} // namespace nerul

@@ -1,0 +1,51 @@
+#pragma once
+// A procfs or sysfs file that is opened once and read again from its start on every call, so that a
+// sampler polling it saves the open and close of each read.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nerul {
+
+class KeptOpenFile {
+public:
+    explicit KeptOpenFile(std::string path);
+    ~KeptOpenFile();
+    KeptOpenFile(const KeptOpenFile&) = delete;
+    KeptOpenFile& operator=(const KeptOpenFile&) = delete;
+    KeptOpenFile(KeptOpenFile&& other) noexcept;
+    KeptOpenFile& operator=(KeptOpenFile&& other) noexcept;
+
+    /// The whole file as it is now; nothing when it cannot be opened or read. The returned view stays
+    /// valid until the next read.
+    std::optional<std::string_view> read();
+    const std::string& path() const { return path_; }
+
+private:
+    void close();
+
+    std::string path_;
+    int fd_ = -1;
+    std::string buffer_;
+};
+
+/// Reads a small file whole with one open; nothing when it cannot be read.
+std::optional<std::string> readSmallFile(const std::string& path);
+/// The file's first line without its line break and without surrounding blanks.
+std::optional<std::string> readTrimmedLine(const std::string& path);
+/// The names in a folder (without "." and ".."), sorted; empty when it cannot be listed.
+std::vector<std::string> listFolder(const std::string& path);
+
+/// Splits text into lines (without the line breaks).
+std::vector<std::string_view> splitLines(std::string_view text);
+/// Splits on runs of blanks (spaces and tabs).
+std::vector<std::string_view> splitFields(std::string_view line);
+/// A whole unsigned decimal number; nothing for anything else.
+std::optional<std::uint64_t> parseUnsigned(std::string_view text);
+std::optional<std::int64_t> parseSigned(std::string_view text);
+std::optional<double> parseDouble(std::string_view text);
+std::string_view trimBlanks(std::string_view s);
+
+} // namespace nerul

@@ -1,0 +1,234 @@
+#include "Platform/linux/LinuxProcessTable.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <string_view>
+#include <unistd.h>
+
+namespace nerul {
+
+namespace {
+
+constexpr unsigned long kernelThreadFlag = 0x00200000; // PF_KTHREAD
+
+template <class T> bool parseNumber(std::string_view s, T& out) {
+    const auto* end = s.data() + s.size();
+    auto [p, ec] = std::from_chars(s.data(), end, out);
+    return ec == std::errc() && p == end;
+}
+
+std::optional<std::int32_t> pidFromName(const char* name) {
+    std::int32_t pid = 0;
+    const std::string_view s(name);
+    if (s.empty() || !parseNumber(s, pid) || pid <= 0) return std::nullopt;
+    return pid;
+}
+
+/// The value of a "Key:   1234 kB" line, in bytes.
+std::optional<std::uint64_t> kilobyteField(std::string_view text, std::string_view key) {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const auto eol = text.find('\n', pos);
+        const auto line =
+            text.substr(pos, eol == std::string_view::npos ? std::string_view::npos : eol - pos);
+        if (line.size() > key.size() && line.substr(0, key.size()) == key && line[key.size()] == ':') {
+            auto rest = line.substr(key.size() + 1);
+            const auto b = rest.find_first_not_of(" \t");
+            if (b == std::string_view::npos) return std::nullopt;
+            rest = rest.substr(b);
+            const auto e = rest.find_first_of(" \t");
+            std::uint64_t kb = 0;
+            if (!parseNumber(rest.substr(0, e), kb)) return std::nullopt;
+            return kb * 1024;
+        }
+        if (eol == std::string_view::npos) break;
+        pos = eol + 1;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+LinuxProcessTable::LinuxProcessTable(std::string procRoot, long clockTicksPerSecond, long pageSize)
+    : root_(std::move(procRoot)),
+      ticks_(clockTicksPerSecond > 0 ? clockTicksPerSecond : ::sysconf(_SC_CLK_TCK)),
+      pageSize_(pageSize > 0 ? pageSize : ::sysconf(_SC_PAGESIZE)) {
+    if (ticks_ <= 0) ticks_ = 100;
+    if (pageSize_ <= 0) pageSize_ = 4096;
+    rootFd_ = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+LinuxProcessTable::~LinuxProcessTable() {
+    if (rootFd_ >= 0) ::close(rootFd_);
+}
+
+long LinuxProcessTable::readFile(const std::string& relative, char* buf, std::size_t size) const {
+    if (rootFd_ < 0) return -1;
+    const int fd = ::openat(rootFd_, relative.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    std::size_t total = 0;
+    while (total < size) {
+        const std::size_t wanted = size - total;
+        const ssize_t n = ::read(fd, buf + total, wanted);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return -1;
+        }
+        total += static_cast<std::size_t>(n);
+        // procfs hands out a whole small file in one read: a short read is its end, and stopping there
+        // saves the extra call that would only report it.
+        if (static_cast<std::size_t>(n) < wanted) break;
+    }
+    ::close(fd);
+    return static_cast<long>(total);
+}
+
+std::optional<std::vector<std::int32_t>> LinuxProcessTable::listAllPids() {
+    if (rootFd_ < 0) return std::nullopt;
+    const int fd = ::openat(rootFd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::vector<std::int32_t> pids;
+    while (const dirent* e = ::readdir(dir)) {
+        if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
+        if (const auto pid = pidFromName(e->d_name)) pids.push_back(*pid);
+    }
+    ::closedir(dir);
+    std::sort(pids.begin(), pids.end());
+    return pids;
+}
+
+std::optional<ProcessStat> LinuxProcessTable::parseStat(std::string_view text, long ticks, long pageSize) {
+    const auto open = text.find('(');
+    const auto close = text.rfind(')');
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open)
+        return std::nullopt;
+    ProcessStat st;
+    st.comm = std::string(text.substr(open + 1, close - open - 1));
+    // Fields after the command name, numbered from the state (field 3 of the file).
+    std::string_view fields[22];
+    std::size_t count = 0;
+    std::size_t pos = close + 1;
+    while (count < 22) {
+        pos = text.find_first_not_of(" \n", pos);
+        if (pos == std::string_view::npos) break;
+        const auto end = text.find_first_of(" \n", pos);
+        fields[count++] =
+            text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
+        if (end == std::string_view::npos) break;
+        pos = end;
+    }
+    if (count < 22 || fields[0].size() != 1) return std::nullopt;
+    st.state = fields[0][0];
+    unsigned long flags = 0;
+    std::uint64_t utime = 0, stime = 0, rss = 0;
+    std::int64_t rssSigned = 0;
+    if (!parseNumber(fields[1], st.parentId) || !parseNumber(fields[6], flags) ||
+        !parseNumber(fields[11], utime) || !parseNumber(fields[12], stime) ||
+        !parseNumber(fields[19], st.startTime) || !parseNumber(fields[21], rssSigned))
+        return std::nullopt;
+    rss = rssSigned > 0 ? static_cast<std::uint64_t>(rssSigned) : 0;
+    st.kernelThread = (flags & kernelThreadFlag) != 0;
+    const auto t = static_cast<std::uint64_t>(ticks);
+    const std::uint64_t sum = utime + stime;
+    st.totalTimeNs = sum / t * 1'000'000'000ULL + sum % t * 1'000'000'000ULL / t;
+    st.residentBytes = rss * static_cast<std::uint64_t>(pageSize);
+    return st;
+}
+
+std::optional<ProcessStat> LinuxProcessTable::stat(std::int32_t pid) {
+    char buf[1024];
+    const long n = readFile(std::to_string(pid) + "/stat", buf, sizeof buf);
+    if (n <= 0) return std::nullopt;
+    return parseStat(std::string_view(buf, static_cast<std::size_t>(n)), ticks_, pageSize_);
+}
+
+std::optional<std::string> LinuxProcessTable::executablePath(std::int32_t pid) {
+    if (rootFd_ < 0) return std::nullopt;
+    char buf[4096];
+    const ssize_t n = ::readlinkat(rootFd_, (std::to_string(pid) + "/exe").c_str(), buf, sizeof buf);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buf) return std::nullopt;
+    return std::string(buf, static_cast<std::size_t>(n));
+}
+
+std::optional<std::uint32_t> LinuxProcessTable::ownerUid(std::int32_t pid) {
+    char buf[4096];
+    const long n = readFile(std::to_string(pid) + "/status", buf, sizeof buf);
+    if (n <= 0) return std::nullopt;
+    const std::string_view text(buf, static_cast<std::size_t>(n));
+    auto pos = text.find("\nUid:");
+    if (pos == std::string_view::npos) return std::nullopt;
+    pos += 5;
+    // "Uid:\treal\teffective\tsaved\tfs"
+    std::string_view fields[2];
+    for (auto& f : fields) {
+        pos = text.find_first_not_of(" \t", pos);
+        if (pos == std::string_view::npos) return std::nullopt;
+        const auto end = text.find_first_of(" \t\n", pos);
+        f = text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
+        pos = end;
+    }
+    std::uint32_t uid = 0;
+    if (!parseNumber(fields[1], uid)) return std::nullopt;
+    return uid;
+}
+
+std::optional<std::uint64_t> LinuxProcessTable::footprintBytes(std::int32_t pid) {
+    // The kernel's own counters of the process's anonymous pages and of what went to swap: the same
+    // figures smaps_rollup adds up ("Anonymous", "Swap"), without walking every page table, and
+    // readable for every process.
+    char buf[4096];
+    const long n = readFile(std::to_string(pid) + "/status", buf, sizeof buf);
+    if (n <= 0) return std::nullopt;
+    const std::string_view text(buf, static_cast<std::size_t>(n));
+    const auto anon = kilobyteField(text, "RssAnon");
+    if (!anon) return std::nullopt;
+    return *anon + kilobyteField(text, "VmSwap").value_or(0);
+}
+
+std::optional<std::string> LinuxProcessTable::userName(std::uint32_t uid) {
+    passwd pw{};
+    passwd* result = nullptr;
+    std::string buf(16384, '\0');
+    if (::getpwuid_r(uid, &pw, buf.data(), buf.size(), &result) != 0 || !result || !pw.pw_name)
+        return std::nullopt;
+    return std::string(pw.pw_name);
+}
+
+std::shared_ptr<LinuxProcessTable> LinuxProcessTable::shared() {
+    static const auto table = std::make_shared<LinuxProcessTable>();
+    return table;
+}
+
+std::shared_ptr<ProcessTable> ProcessTable::system() {
+    return LinuxProcessTable::shared();
+}
+
+std::vector<std::int32_t> LinuxProcessTable::threadIds(std::int32_t pid) {
+    std::vector<std::int32_t> tids;
+    if (rootFd_ < 0) return tids;
+    const int fd =
+        ::openat(rootFd_, (std::to_string(pid) + "/task").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return tids;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return tids;
+    }
+    while (const dirent* e = ::readdir(dir))
+        if (const auto tid = pidFromName(e->d_name)) tids.push_back(*tid);
+    ::closedir(dir);
+    std::sort(tids.begin(), tids.end());
+    return tids;
+}
+
+} // namespace nerul

@@ -1,0 +1,45 @@
+#pragma once
+// Machine facts from DMI (/sys/class/dmi/id), /etc/os-release, the kernel's identity in
+// /proc/sys/kernel, /proc/cpuinfo, /proc/meminfo and /proc/uptime.
+
+#include "Platform/SystemFacts.h"
+
+#include <string>
+
+namespace nerul {
+
+class LinuxSystemFacts final : public SystemFacts {
+public:
+    struct Roots {
+        std::string proc = "/proc";
+        std::string sys = "/sys";
+        std::string etc = "/etc";
+    };
+    LinuxSystemFacts();
+    explicit LinuxSystemFacts(Roots roots);
+
+    std::optional<std::string> modelIdentifier() override; ///< DMI product_name
+    std::string osName() override;                         ///< os-release NAME, else "Linux"
+    OSVersion osVersion() override;                        ///< os-release VERSION_ID
+    std::optional<std::string> osBuild() override;         ///< os-release BUILD_ID, else the kernel build
+    std::optional<std::string> kernelVersion() override;   ///< "Linux 6.1.0-21-amd64"
+    std::string hostName() override;
+    std::optional<std::string> cpuBrand() override; ///< cpuinfo "model name"
+    std::uint64_t physicalMemory() override;        ///< MemTotal
+    int processorCount() override;
+    std::string cpuArchitecture() override; ///< "x86_64 (Intel)", "x86_64 (AMD)", "aarch64"
+    bool isAppleSilicon() override;         ///< an Apple device tree
+    std::optional<std::string> platformSerialNumber() override; ///< DMI product_serial (readable by root)
+    double uptime() override;
+
+    /// A value of an os-release text, without its quotes.
+    static std::optional<std::string> osReleaseValue(std::string_view text, std::string_view key);
+
+private:
+    std::optional<std::string> osRelease(std::string_view key);
+    std::optional<std::string> cpuinfoValue(std::string_view key);
+
+    Roots roots_;
+};
+
+} // namespace nerul

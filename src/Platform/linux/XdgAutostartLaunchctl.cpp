@@ -1,0 +1,204 @@
+#include "Platform/linux/XdgAutostartLaunchctl.h"
+
+#include "Core/FSUtil.h"
+#include "Core/SettingsStore.h"
+
+#include <plist/plist.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <unistd.h>
+
+namespace nerul {
+
+namespace {
+
+struct AgentDescription {
+    std::string label;
+    std::vector<std::string> programArguments;
+};
+
+struct PlistDeleter {
+    void operator()(plist_t p) const {
+        if (p) plist_free(p);
+    }
+};
+using PlistPtr = std::unique_ptr<void, PlistDeleter>;
+
+std::optional<std::string> stringOf(plist_t node) {
+    if (!node || plist_get_node_type(node) != PLIST_STRING) return std::nullopt;
+    char* raw = nullptr;
+    plist_get_string_val(node, &raw);
+    if (!raw) return std::nullopt;
+    std::string out(raw);
+    std::free(raw);
+    return out;
+}
+
+// A label becomes a file name: only the characters of a reverse-DNS identifier are accepted.
+bool isSafeLabel(const std::string& label) {
+    if (label.empty() || label.front() == '.' || label.size() > 200) return false;
+    for (char c : label) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                        c == '.' || c == '-' || c == '_';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+std::optional<AgentDescription> readAgent(const std::string& plistPath, std::string& why) {
+    std::ifstream in(plistPath, std::ios::binary);
+    if (!in) {
+        why = std::strerror(errno);
+        return std::nullopt;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const std::string data = ss.str();
+    plist_t root = nullptr;
+    plist_from_memory(data.data(), static_cast<uint32_t>(data.size()), &root);
+    PlistPtr owner(root);
+    if (!root || plist_get_node_type(root) != PLIST_DICT) {
+        why = "not a property list";
+        return std::nullopt;
+    }
+    AgentDescription agent;
+    auto label = stringOf(plist_dict_get_item(root, "Label"));
+    if (!label || !isSafeLabel(*label)) {
+        why = "missing or invalid Label";
+        return std::nullopt;
+    }
+    agent.label = *label;
+    if (plist_t args = plist_dict_get_item(root, "ProgramArguments");
+        args && plist_get_node_type(args) == PLIST_ARRAY) {
+        for (uint32_t i = 0; i < plist_array_get_size(args); ++i) {
+            auto s = stringOf(plist_array_get_item(args, i));
+            if (!s) {
+                why = "ProgramArguments holds a value that is not a string";
+                return std::nullopt;
+            }
+            agent.programArguments.push_back(*s);
+        }
+    }
+    if (agent.programArguments.empty()) {
+        if (auto program = stringOf(plist_dict_get_item(root, "Program")))
+            agent.programArguments.push_back(*program);
+    }
+    if (agent.programArguments.empty() || agent.programArguments.front().empty() ||
+        agent.programArguments.front().front() != '/') {
+        why = "no absolute program path";
+        return std::nullopt;
+    }
+    return agent;
+}
+
+// The escape rule of every string value of a desktop entry: a backslash is written twice.
+std::string escapeValue(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        if (c == '\\')
+            out += "\\\\";
+        else
+            out += c;
+    }
+    return out;
+}
+
+LaunchctlResult failure(std::string message) {
+    return {1, std::move(message) + "\n"};
+}
+
+} // namespace
+
+XdgAutostartLaunchctl::XdgAutostartLaunchctl(std::string autostartDir) : dir_(std::move(autostartDir)) {}
+
+std::string XdgAutostartLaunchctl::defaultAutostartDir() {
+    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x == '/') return std::string(x) + "/autostart";
+    return FSUtil::homeDirectory() + "/.config/autostart";
+}
+
+std::string XdgAutostartLaunchctl::entryPath(const std::string& label) const {
+    return FSUtil::appendingPathComponent(dir_, label + ".desktop");
+}
+
+std::optional<std::string> XdgAutostartLaunchctl::execLine(const std::vector<std::string>& args) {
+    static const std::string reserved = " \t\n\"'\\><~|&;$*?#()`";
+    std::string line;
+    for (const auto& a : args) {
+        std::string quoted;
+        const bool needsQuotes = a.empty() || a.find_first_of(reserved) != std::string::npos;
+        for (char c : a) {
+            const auto u = static_cast<unsigned char>(c);
+            if (u < 0x20 || u == 0x7f) return std::nullopt;
+            if (c == '%')
+                quoted += "%%";
+            else if (needsQuotes && (c == '"' || c == '`' || c == '$' || c == '\\'))
+                quoted += {'\\', c};
+            else
+                quoted += c;
+        }
+        if (needsQuotes) quoted = "\"" + quoted + "\"";
+        if (!line.empty()) line += ' ';
+        line += quoted;
+    }
+    // The value escape comes on top of the quoting: a literal backslash ends up as four.
+    return escapeValue(line);
+}
+
+Expected<LaunchctlResult, AppError> XdgAutostartLaunchctl::run(const std::vector<std::string>& args) {
+    if (args.empty()) return failure("usage: launchctl <load|unload> [-w] <path>");
+    const std::string& command = args.front();
+    std::vector<std::string> paths;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "-w") continue;
+        paths.push_back(args[i]);
+    }
+    if ((command != "load" && command != "unload") || paths.size() != 1)
+        return failure("usage: launchctl <load|unload> [-w] <path>");
+    return command == "load" ? load(paths.front()) : unload(paths.front());
+}
+
+LaunchctlResult XdgAutostartLaunchctl::load(const std::string& plistPath) {
+    std::string why;
+    auto agent = readAgent(plistPath, why);
+    if (!agent) return failure(plistPath + ": cannot load: " + why);
+    auto exec = execLine(agent->programArguments);
+    if (!exec) return failure(plistPath + ": cannot load: a program argument holds a control character");
+    std::string entry = "[Desktop Entry]\n"
+                        "Type=Application\n"
+                        "Name=" +
+                        agent->label +
+                        "\n"
+                        "Exec=" +
+                        *exec +
+                        "\n"
+                        "Terminal=false\n"
+                        "NoDisplay=true\n"
+                        "X-GNOME-Autostart-enabled=true\n";
+    if (!writeFileAtomically(entryPath(agent->label), entry))
+        return failure(entryPath(agent->label) + ": cannot write: " + std::strerror(errno));
+    return {0, {}};
+}
+
+LaunchctlResult XdgAutostartLaunchctl::unload(const std::string& plistPath) {
+    std::string why;
+    std::string label;
+    if (auto agent = readAgent(plistPath, why))
+        label = agent->label;
+    else {
+        // Without a readable property list the label is the file's name, as the agent was installed.
+        label = FSUtil::deletingPathExtension(FSUtil::lastPathComponent(plistPath));
+        if (!isSafeLabel(label)) return failure(plistPath + ": cannot unload: " + why);
+    }
+    const std::string path = entryPath(label);
+    if (!FSUtil::itemExists(path)) return failure(label + ": Could not find specified service");
+    if (::unlink(path.c_str()) != 0) return failure(path + ": cannot remove: " + std::strerror(errno));
+    return {0, {}};
+}
+
+} // namespace nerul

@@ -1,0 +1,168 @@
+#include "Safety/OperationJournal.h"
+
+#include "Core/FSUtil.h"
+#include "Core/MainQueue.h"
+#include "Core/NotificationCenter.h"
+#include "Core/SettingsStore.h"
+#include "Core/Utf8.h"
+#include "Platform/XdgDirs.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace nerul {
+
+namespace {
+
+std::mutex sharedMutex;
+std::shared_ptr<OperationJournal>& sharedSlot() {
+    static std::shared_ptr<OperationJournal> slot;
+    return slot;
+}
+
+void makeFolder(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::create_directories(FSUtil::deletingLastPathComponent(path), ec);
+}
+
+std::optional<std::string> readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return std::move(ss).str();
+}
+
+std::vector<std::string_view> nonEmptyLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        auto end = text.find('\n', i);
+        if (end == std::string_view::npos) end = text.size();
+        if (end > i) lines.push_back(text.substr(i, end - i));
+        i = end + 1;
+    }
+    return lines;
+}
+
+bool writeAll(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+OperationJournal::OperationJournal(std::string path) : path_(std::move(path)) {
+    makeFolder(path_);
+}
+
+std::string OperationJournal::defaultPath() {
+    return FSUtil::appendingPathComponent(XdgDirs::supportDirectory(), "journal.jsonl");
+}
+
+std::shared_ptr<OperationJournal> OperationJournal::sharedPtr() {
+    std::lock_guard g(sharedMutex);
+    auto& slot = sharedSlot();
+    if (!slot) slot = std::make_shared<OperationJournal>(defaultPath());
+    return slot;
+}
+
+OperationJournal& OperationJournal::shared() {
+    return *sharedPtr();
+}
+
+std::shared_ptr<OperationJournal> OperationJournal::setShared(std::shared_ptr<OperationJournal> journal) {
+    std::lock_guard g(sharedMutex);
+    // The journal replaced stays alive to the end of the process: callers may still hold a reference.
+    static std::vector<std::shared_ptr<OperationJournal>> retired;
+    auto previous = sharedSlot();
+    if (previous) retired.push_back(previous);
+    sharedSlot() = std::move(journal);
+    return previous;
+}
+
+void OperationJournal::setDidAppendObserver(std::function<void()> observer) {
+    std::lock_guard g(observerMutex_);
+    didAppend_ = std::move(observer);
+}
+
+void OperationJournal::append(const OperationRecord& record) {
+    const auto json = record.journalLine();
+    if (!json) return;
+    {
+        std::lock_guard g(m_);
+        int fd = ::open(path_.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) {
+            makeFolder(path_);
+            fd = ::open(path_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        }
+        if (fd >= 0) {
+            std::string line;
+            // A last line cut short (an interrupted write) gets its line feed first, so the new record
+            // starts a line of its own and stays readable.
+            struct stat st;
+            char last = '\n';
+            if (::fstat(fd, &st) == 0 && st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) == 1 &&
+                last != '\n')
+                line.push_back('\n');
+            line += *json;
+            line.push_back('\n');
+            (void)writeAll(fd, line);
+            ::close(fd);
+        }
+        trim();
+    }
+
+    std::function<void()> observer;
+    {
+        std::lock_guard g(observerMutex_);
+        observer = didAppend_;
+    }
+    MainQueue::shared().post([observer = std::move(observer)] {
+        if (observer) observer();
+        NotificationCenter::shared().post(Notifications::journalDidUpdate);
+    });
+}
+
+void OperationJournal::trim() {
+    const auto text = readAll(path_);
+    if (!text) return;
+    const auto lines = nonEmptyLines(*text);
+    if (lines.size() <= maxEntries) return;
+    std::string kept;
+    for (std::size_t i = lines.size() - maxEntries; i < lines.size(); ++i) {
+        kept.append(lines[i]);
+        kept.push_back('\n');
+    }
+    (void)writeFileAtomically(path_, kept);
+}
+
+std::vector<OperationRecord> OperationJournal::loadAll() const {
+    std::optional<std::string> text;
+    {
+        std::lock_guard g(m_);
+        text = readAll(path_);
+    }
+    std::vector<OperationRecord> records;
+    if (!text) return records;
+    // Lines are judged one by one: bytes that are not UTF-8 spoil only the line that holds them.
+    for (auto line : nonEmptyLines(*text))
+        if (isValidUtf8(line))
+            if (auto r = OperationRecord::fromJournalLine(line)) records.push_back(std::move(*r));
+    return records;
+}
+
+} // namespace nerul

@@ -1,0 +1,57 @@
+#pragma once
+// The single allow-or-deny decision for every path the system might remove. A validator is bound to
+// one home folder and one scope; it reads the file system only to canonicalize the path and reads the
+// user's protected paths from the settings store at every evaluation. It never changes anything.
+
+#include "Cleaning/CleanModels.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace nerul {
+
+class SettingsStore;
+
+enum class SafetyScope {
+    clean,     ///< the user's own areas: the home folder and the temporary areas
+    uninstall, ///< as clean, plus application bundles in the system-wide applications folder
+};
+
+struct SafetyVerdict {
+    bool allow = true;
+    std::optional<ProtectReason> reason;
+    std::optional<std::string> detail;
+
+    friend bool operator==(const SafetyVerdict&, const SafetyVerdict&) = default;
+};
+
+class PathSafetyValidator {
+public:
+    /// `homePath` is the canonical home folder without a trailing slash. Without a settings store the
+    /// process's store (SettingsStore::standard) is read at each evaluation.
+    PathSafetyValidator(std::string homePath, SafetyScope scope,
+                        std::shared_ptr<const SettingsStore> settings = {});
+
+    const std::string& homePath() const { return homePath_; }
+    SafetyScope scope() const { return scope_; }
+
+    /// Judges the canonical form of `path`. Never fails; callable from any thread.
+    SafetyVerdict evaluate(std::string_view path) const;
+
+    /// The canonical form of a path: "." and ".." removed textually, symbolic links resolved in every
+    /// component that exists (a missing or unreadable component ends the resolution; the rest stays as
+    /// written), then a leading "/private" dropped when the shortened path names an existing item. No
+    /// trailing slash. The empty text stays empty.
+    static std::string canonicalPath(std::string_view path);
+    /// The canonical path of the current user's home folder.
+    static std::string canonicalHomePath();
+
+private:
+    std::string homePath_;
+    SafetyScope scope_;
+    std::shared_ptr<const SettingsStore> settings_;
+};
+
+} // namespace nerul

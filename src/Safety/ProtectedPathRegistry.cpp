@@ -1,0 +1,322 @@
+#include "Safety/ProtectedPathRegistry.h"
+
+#include "Core/SettingsStore.h"
+#include "Safety/PathSafetyValidator.h"
+
+#include <algorithm>
+#include <span>
+
+namespace nerul::ProtectedPathRegistry {
+
+namespace {
+
+using List = std::vector<std::string>;
+
+// Most tests here fail on the first byte; it is looked at before the rest is compared.
+bool startsWith(std::string_view s, std::string_view prefix) {
+    if (prefix.empty()) return true;
+    return s.size() >= prefix.size() && s[0] == prefix[0] && s.compare(0, prefix.size(), prefix) == 0;
+}
+
+std::string lowercased(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        c = static_cast<char>(c + ((c >= 'A' && c <= 'Z') ? 'a' - 'A' : 0));
+    return out;
+}
+
+// Whether `name` is one of `list` (lengths are compared before bytes).
+bool inList(const List& list, std::string_view name) {
+    for (const auto& e : list)
+        if (e.size() == name.size() && std::string_view(e) == name) return true;
+    return false;
+}
+
+// Roots whose first component below is not covered, keyed by the exact root text.
+std::span<const std::string_view> exceptionsOf(std::string_view root) {
+    static constexpr std::string_view var[] = {"folders"};
+    static constexpr std::string_view priv[] = {"var", "tmp", "etc"};
+    if (root == "/var") return var;
+    if (root == "/private") return priv;
+    return {};
+}
+
+// Calls `f` with each non-empty component of `path` until it returns true.
+template <class F> bool anyComponent(std::string_view path, F&& f) {
+    std::size_t i = 0;
+    while (i < path.size()) {
+        const auto slash = path.find('/', i);
+        const auto end = slash == std::string_view::npos ? path.size() : slash;
+        if (end > i && f(path.substr(i, end - i))) return true;
+        i = end + 1;
+    }
+    return false;
+}
+
+// The AI lists lower-cased once, for the tests that ignore case.
+List lowercasedAll(const List& l) {
+    List out;
+    for (const auto& e : l)
+        out.push_back(lowercased(e));
+    return out;
+}
+const List& loweredSessionRoots() {
+    static const List v = lowercasedAll(aiSessionRoots());
+    return v;
+}
+const List& loweredToolRoots() {
+    static const List v = lowercasedAll(aiToolRoots());
+    return v;
+}
+const List& loweredModelRoots() {
+    static const List v = lowercasedAll(aiModelRoots());
+    return v;
+}
+
+std::vector<std::string> decodeList(const nlohmann::json& j) {
+    std::vector<std::string> out;
+    if (!j.is_array()) return out;
+    for (const auto& e : j) {
+        if (!e.is_string()) return {};
+        out.push_back(e.get<std::string>());
+    }
+    return out;
+}
+
+std::vector<std::string> decodeText(std::string_view text) {
+    auto j = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+    if (j.is_discarded()) return {};
+    return decodeList(j);
+}
+
+} // namespace
+
+const List& protectedRoots() {
+    static const List v{"/",
+                        "/System",
+                        "/bin",
+                        "/sbin",
+                        "/usr",
+                        "/etc",
+                        "/var",
+                        "/private",
+                        "/private/etc",
+                        "/private/var",
+                        "/Library/Extensions",
+                        "/Library/Apple",
+                        "/Library/System",
+                        "/Library/Apple/usr",
+                        "/Library/Caches/com.apple"};
+    return v;
+}
+
+const List& protectedCategories() {
+    static const List v{"Keychain",
+                        "Credentials",
+                        "Password Stores",
+                        "VPN",
+                        "Proxy",
+                        "Mail",
+                        "Photos",
+                        "CloudKit",
+                        "Time Machine",
+                        "System Containers",
+                        "Shared Containers",
+                        "LaunchAgents",
+                        "LaunchDaemons",
+                        ".MobileBackups",
+                        "Backups.backupdb"};
+    return v;
+}
+
+const List& aiModelRoots() {
+    static const List v{".ollama/models", ".cache/huggingface", ".cache/lm-studio",
+                        "Library/Application Support/LM Studio"};
+    return v;
+}
+
+const List& aiSessionRoots() {
+    static const List v{
+        ".codex/sessions",  ".codex/memories",      ".codex/plans",          ".codex/skills",
+        ".codex/output",    ".codex/generated",     ".claude/projects",      ".claude/sessions",
+        ".claude/memories", ".claude/plans",        ".claude/skills",        ".claude/generated",
+        ".grok/sessions",   ".continue/sessions",   ".cursor/conversations", ".vscode/chat",
+        ".vscode/copilot",  ".aider/conversations", ".openai/conversations", ".openai/memories",
+        ".openai/plans",    ".openai/skills",       ".openai/output",        ".openai/generated"};
+    return v;
+}
+
+const List& aiToolRoots() {
+    static const List v{".ollama",
+                        ".lmstudio",
+                        ".cache/huggingface",
+                        ".cache/lm-studio",
+                        ".cursor",
+                        ".claude",
+                        ".continue",
+                        ".codex",
+                        ".grok",
+                        ".aider",
+                        "Library/Application Support/LM Studio",
+                        "Library/Application Support/Ollama",
+                        "Library/Application Support/Code/CachedExtensions"};
+    return v;
+}
+
+const List& aiSessionMarkers() {
+    static const List v{"sessions", "conversations", "memories", "plans", "skills"};
+    return v;
+}
+
+const List& dependencyDirs() {
+    static const List v{"node_modules", "Pods", "venv", ".venv", "vendor"};
+    return v;
+}
+
+std::vector<std::string> userProtectedPaths(const SettingsStore& settings) {
+    static const std::string key = userProtectedPathsKey;
+    if (!settings.contains(key)) return {};
+    if (auto bytes = settings.dataValue(key))
+        return decodeText(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    auto value = settings.objectValue(key);
+    if (!value) return {};
+    if (value->is_string()) return decodeText(value->get_ref<const std::string&>());
+    return decodeList(*value);
+}
+
+std::vector<std::string> userProtectedPaths() {
+    return userProtectedPaths(SettingsStore::standard());
+}
+
+std::vector<std::string> canonicalUserProtectedPaths(const SettingsStore& settings) {
+    std::vector<std::string> out;
+    for (const auto& entry : userProtectedPaths(settings)) {
+        if (entry.empty() || entry.front() != '/') continue;
+        out.push_back(PathSafetyValidator::canonicalPath(entry));
+    }
+    return out;
+}
+
+bool isUnder(std::string_view p, std::string_view r) {
+    if (p == r) return true;
+    if (p.size() <= r.size() || !startsWith(p, r) || p[r.size()] != '/') return false;
+    const auto exceptions = exceptionsOf(r);
+    if (exceptions.empty()) return true;
+    std::string_view first;
+    anyComponent(p.substr(r.size() + 1), [&](std::string_view c) {
+        first = c;
+        return true;
+    });
+    return std::find(exceptions.begin(), exceptions.end(), first) == exceptions.end();
+}
+
+namespace {
+
+// The part of `p` below `h` + "/"; none when `p` is not below the home folder.
+std::optional<std::string_view> belowHome(std::string_view p, std::string_view h) {
+    if (p.size() <= h.size() + 1 || !startsWith(p, h) || p[h.size()] != '/') return std::nullopt;
+    return p.substr(h.size() + 1);
+}
+
+// `isUnder` for a root given relative to the home folder: no such root has exceptions.
+bool isUnderRelative(std::string_view rest, std::string_view root) {
+    return rest == root || (rest.size() > root.size() && startsWith(rest, root) && rest[root.size()] == '/');
+}
+
+// The same tests ignoring case (ASCII letters), without making lower-cased copies. `lower` is lower-case.
+char lowerChar(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+bool startsWithNoCase(std::string_view s, std::string_view lower) {
+    if (s.size() < lower.size()) return false;
+    for (std::size_t i = 0; i < lower.size(); ++i)
+        if (lowerChar(s[i]) != lower[i]) return false;
+    return true;
+}
+bool equalsNoCase(std::string_view s, std::string_view lower) {
+    return s.size() == lower.size() && startsWithNoCase(s, lower);
+}
+std::optional<std::string_view> belowHomeNoCase(std::string_view p, std::string_view h) {
+    if (p.size() <= h.size() + 1 || p[h.size()] != '/') return std::nullopt;
+    for (std::size_t i = 0; i < h.size(); ++i)
+        if (lowerChar(p[i]) != lowerChar(h[i])) return std::nullopt;
+    return p.substr(h.size() + 1);
+}
+bool isUnderRelativeNoCase(std::string_view rest, std::string_view lowerRoot) {
+    if (!startsWithNoCase(rest, lowerRoot)) return false;
+    return rest.size() == lowerRoot.size() || rest[lowerRoot.size()] == '/';
+}
+
+bool sessionPathNoCase(std::string_view p, std::string_view rest) {
+    const auto& markers = aiSessionMarkers();
+    const bool hasMarker = anyComponent(p, [&](std::string_view c) {
+        for (const auto& m : markers)
+            if (equalsNoCase(c, m)) return true;
+        return false;
+    });
+    if (!hasMarker) return false;
+    for (const auto& t : loweredToolRoots())
+        if (startsWithNoCase(rest, t)) return true;
+    return false;
+}
+
+bool modelPathNoCase(std::string_view rest) {
+    for (const auto& m : loweredModelRoots())
+        if (isUnderRelativeNoCase(rest, m)) return true;
+    return false;
+}
+
+} // namespace
+
+bool isAISessionPath(std::string_view canonicalPath, std::string_view homePath) {
+    const auto rest = belowHomeNoCase(canonicalPath, homePath);
+    return rest && sessionPathNoCase(canonicalPath, *rest);
+}
+
+bool isAIModelPath(std::string_view canonicalPath, std::string_view homePath) {
+    const auto rest = belowHomeNoCase(canonicalPath, homePath);
+    return rest && modelPathNoCase(*rest);
+}
+
+bool isDependencyDir(std::string_view canonicalPath) {
+    const auto& names = dependencyDirs();
+    return anyComponent(canonicalPath, [&](std::string_view c) { return inList(names, c); });
+}
+
+std::optional<ProtectReason> isProtected(std::string_view p, std::string_view h,
+                                         const std::vector<std::string>& userEntries) {
+    if (p == "/") return ProtectReason::systemPath;
+    for (const auto& root : protectedRoots())
+        if (isUnder(p, root)) return ProtectReason::systemPath;
+
+    // Every category root, AI root and model root lies below the home folder.
+    const auto rest = belowHome(p, h);
+    if (rest) {
+        const bool inLibrary = startsWith(*rest, "Library/");
+        for (const auto& c : protectedCategories())
+            if (isUnderRelative(*rest, c) || (inLibrary && isUnderRelative(rest->substr(8), c)))
+                return ProtectReason::sensitiveCategory;
+    }
+    for (const auto& u : userEntries)
+        if (isUnder(p, u)) return ProtectReason::protectedRule;
+
+    // The AI tests ignore case on both sides, the home path included.
+    const auto restNoCase = belowHomeNoCase(p, h);
+    if (!restNoCase) return std::nullopt;
+    for (const auto& s : loweredSessionRoots())
+        if (isUnderRelativeNoCase(*restNoCase, s)) return ProtectReason::aiSession;
+    if (sessionPathNoCase(p, *restNoCase)) return ProtectReason::aiSession;
+    if (modelPathNoCase(*restNoCase)) return ProtectReason::model;
+    return std::nullopt;
+}
+
+std::optional<ProtectReason> isProtected(std::string_view canonicalPath, std::string_view homePath,
+                                         const SettingsStore& settings) {
+    return isProtected(canonicalPath, homePath, canonicalUserProtectedPaths(settings));
+}
+
+std::optional<ProtectReason> isProtected(std::string_view canonicalPath, std::string_view homePath) {
+    return isProtected(canonicalPath, homePath, SettingsStore::standard());
+}
+
+} // namespace nerul::ProtectedPathRegistry

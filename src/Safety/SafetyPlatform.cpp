@@ -1,0 +1,18 @@
+#include "Safety/SafetyPlatform.h"
+
+namespace nerul {
+
+namespace {
+PathSafetyValidator makeValidator(SafetyScope scope, const SafetyServices& s) {
+    const std::string home = s.homePath.empty() ? PathSafetyValidator::canonicalHomePath()
+                                                : PathSafetyValidator::canonicalPath(s.homePath);
+    return PathSafetyValidator(home, scope, s.settings);
+}
+} // namespace
+
+SafetyPlatform::SafetyPlatform(SafetyScope scope, SafetyServices services)
+    : validator(makeValidator(scope, services)), executor(validator, SQLiteSafetyGuard(services.runner)),
+      fs(std::make_shared<DefaultSafeFileSystem>(validator, services.trash)),
+      journal{OperationJournal::sharedPtr()} {}
+
+} // namespace nerul

@@ -1,0 +1,39 @@
+#pragma once
+// The safety chain of one owner (the cleaning engine, the analyzer, the uninstaller): the gate, the
+// re-validation step and the safe file system, all built around the canonical home folder and one
+// scope, and a handle on the process's journal.
+
+#include "Safety/ExecutionValidator.h"
+#include "Safety/OperationJournal.h"
+#include "Safety/PathSafetyValidator.h"
+#include "Safety/SafeFileSystem.h"
+
+#include <memory>
+#include <string>
+
+namespace nerul {
+
+class CommandRunner;
+class SettingsStore;
+class TrashService;
+
+/// What a platform reads and uses. Every empty member means the real one: the user's home folder, the
+/// process's settings store, the user's Trash, real programs.
+struct SafetyServices {
+    std::string homePath; ///< canonicalized by the platform
+    std::shared_ptr<const SettingsStore> settings;
+    std::shared_ptr<TrashService> trash;
+    std::shared_ptr<CommandRunner> runner;
+};
+
+class SafetyPlatform {
+public:
+    explicit SafetyPlatform(SafetyScope scope, SafetyServices services = {});
+
+    const PathSafetyValidator validator;
+    const ExecutionValidator executor;
+    const std::shared_ptr<const SafeFileSystem> fs;
+    const OperationJournalSync journal;
+};
+
+} // namespace nerul

@@ -1,0 +1,430 @@
+// The application model: how every setting reads from the store, what each assignment writes and
+// posts, the launch arguments, navigation, launch at login and the Full Disk Access probe.
+
+#include "App/AppModel.h"
+#include "App/CleanViewModel.h"
+#include "App/SoftwareViewModel.h"
+#include "Core/FSUtil.h"
+#include "Core/NotificationCenter.h"
+#include "Platform/fake/FakeLaunchctl.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <filesystem>
+
+using namespace nerul;
+
+namespace {
+
+struct Env {
+    std::shared_ptr<SettingsStore> store = std::make_shared<SettingsStore>();
+    std::shared_ptr<FakeLaunchctl> launchctl = std::make_shared<FakeLaunchctl>();
+    QTemporaryDir home;
+    std::vector<QString> appearances;
+    std::vector<QUrl> opened;
+    int starts = 0;
+    int stops = 0;
+
+    AppModel::Environment make(std::vector<std::string> args = {"/usr/bin/dovrek"}) {
+        AppModel::Environment env;
+        env.store = store;
+        env.arguments = std::move(args);
+        env.homePath = home.path().toStdString();
+        env.launchctl = launchctl;
+        env.executablePath = "/usr/bin/dovrek";
+        env.metricEngine = {[this] { ++starts; }, [this] { ++stops; }};
+        env.applyAppearance = [this](const QString& mode) { appearances.push_back(mode); };
+        env.openURL = [this](const QUrl& url) {
+            opened.push_back(url);
+            return url.scheme() == QLatin1String("file");
+        };
+        return env;
+    }
+};
+
+// Records the notifications of one name for the life of the object.
+struct Posted {
+    std::vector<std::any> objects;
+    ObserverRegistration reg;
+    explicit Posted(const char* name) {
+        auto& c = NotificationCenter::shared();
+        reg = ObserverRegistration(
+            c, c.addObserver(name, [this](const Notification& n) { objects.push_back(n.object); }));
+    }
+};
+
+const QString absent = QStringLiteral("<absent>");
+
+} // namespace
+
+class AppModelTest : public QObject {
+    Q_OBJECT
+private slots:
+    void readsEverySettingByItsRule_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("stored"); // JSON text, or <absent>
+        QTest::addColumn<QByteArray>("property");
+        QTest::addColumn<QVariant>("expected");
+        auto row = [](const char* key, const QString& stored, const char* property, QVariant expected) {
+            QTest::addRow("%s=%s", key, qPrintable(stored))
+                << QString(key) << stored << QByteArray(property) << expected;
+        };
+        row("appLanguage", absent, "appLanguage", "system");
+        row("appLanguage", R"("de")", "appLanguage", "de");
+        row("lastPage", absent, "page", "home");
+        row("lastPage", R"("clean")", "page", "clean");
+        row("lastPage", R"("Clean")", "page", "home");
+        row("lastPage", R"("settings")", "page", "home");
+        row("appAppearance", absent, "appAppearance", "system");
+        row("appAppearance", R"("dark")", "preferredColorScheme", "dark");
+        row("appAppearance", R"("light")", "preferredColorScheme", "light");
+        row("appAppearance", R"("sepia")", "appAppearance", "sepia");
+        row("appAppearance", R"("sepia")", "preferredColorScheme", "");
+        row("appAppearance", R"("system")", "preferredColorScheme", "");
+        row("enableDesktopWidget", absent, "enableDesktopWidget", false);
+        row("enableDesktopWidget", "true", "enableDesktopWidget", true);
+        row("enableDesktopWidget", R"("YES")", "enableDesktopWidget", true);
+        row("enableDesktopWidget", "0", "enableDesktopWidget", false);
+        row("desktopWidgetOpacity", absent, "desktopWidgetOpacity", 0.8);
+        row("desktopWidgetOpacity", "0", "desktopWidgetOpacity", 0.8);
+        row("desktopWidgetOpacity", "0.35", "desktopWidgetOpacity", 0.35);
+        row("desktopWidgetOpacity", R"("thick")", "desktopWidgetOpacity", 0.8);
+        row("reduceMotion", absent, "reduceMotion", false);
+        row("reduceMotion", "true", "reduceMotion", true);
+        row("temperatureUnit", absent, "temperatureUnit", "celsius");
+        row("temperatureUnit", R"("fahrenheit")", "temperatureUnit", "fahrenheit");
+        row("temperatureUnit", R"("Fahrenheit")", "temperatureUnit", "celsius");
+        row("temperatureUnit", R"("kelvin")", "temperatureUnit", "celsius");
+        row("directDelete", absent, "directDeleteEnabled", false);
+        row("directDelete", "true", "directDeleteEnabled", true);
+        row("quitKeepsMenuBar", absent, "quitKeepsMenuBar", true);
+        row("quitKeepsMenuBar", "false", "quitKeepsMenuBar", false);
+        row("quitKeepsMenuBar", "true", "quitKeepsMenuBar", true);
+        row("quitKeepsMenuBar", R"("no")", "quitKeepsMenuBar", false);
+        row("quitKeepsMenuBar", "0", "quitKeepsMenuBar", false);
+        const QStringList recommended{"cpu", "gpu", "memory", "disk", "temperature", "fan", "network"};
+        row("menuBarMetric", absent, "menuBarMetricEnabled", recommended);
+        row("menuBarMetric", R"("gpu,cpu,gpu")", "menuBarMetricEnabled", QStringList{"gpu", "cpu", "gpu"});
+        row("menuBarMetric", R"("cpu,,disk")", "menuBarMetricEnabled", QStringList{"cpu", "disk"});
+        row("menuBarMetric", R"("CPU")", "menuBarMetricEnabled", recommended);
+        row("menuBarMetric", R"("bogus,words")", "menuBarMetricEnabled", recommended);
+        row("menuBarMetric", R"(" cpu")", "menuBarMetricEnabled", recommended);
+        row("menuBarMetric", R"("off")", "menuBarMetricEnabled", QStringList{});
+        row("menuBarMetric", R"("")", "menuBarMetricEnabled", recommended);
+        row("menuBarMetric", R"("battery,off,fan,")", "menuBarMetricEnabled", QStringList{"battery", "fan"});
+        row("menuBarTheme", absent, "menuBarTheme", "auto");
+        row("menuBarTheme", R"("black")", "menuBarTheme", "black");
+        row("menuBarTheme", R"("Auto")", "menuBarTheme", "auto");
+        row("menuBarTheme", R"("neon")", "menuBarTheme", "auto");
+        row("menuBarDensity", absent, "menuBarDensity", "regular");
+        row("menuBarDensity", R"("compact")", "menuBarDensity", "compact");
+        row("menuBarDensity", R"("Compact")", "menuBarDensity", "regular");
+        row("batteryCare", absent, "batteryCareEnabled", false);
+        row("batteryCare", "true", "batteryCareEnabled", true);
+        row("batteryCareThreshold", absent, "batteryCareThreshold", qint64(20));
+        row("batteryCareThreshold", "0", "batteryCareThreshold", qint64(20));
+        row("batteryCareThreshold", "15", "batteryCareThreshold", qint64(15));
+        row("batteryCareThreshold", "-5", "batteryCareThreshold", qint64(-5));
+        row("batteryCareThreshold", R"("lots")", "batteryCareThreshold", qint64(20));
+        row("airpodsNotify", absent, "airpodsNotifyEnabled", false);
+        row("airpodsNotify", "true", "airpodsNotifyEnabled", true);
+        row("airpodsThreshold", absent, "airpodsThreshold", qint64(20));
+        row("airpodsThreshold", "0", "airpodsThreshold", qint64(20));
+        row("airpodsThreshold", "15", "airpodsThreshold", qint64(15));
+        row("keepAwakeMode", absent, "keepAwakeMode", "off");
+        row("keepAwakeMode", R"("untilTime")", "keepAwakeMode", "untilTime");
+        row("keepAwakeMode", R"("whileactive")", "keepAwakeMode", "off");
+        row("status.refreshIntervalSec", absent, "refreshIntervalSec", qint64(1));
+        row("status.refreshIntervalSec", "0", "refreshIntervalSec", qint64(1));
+        row("status.refreshIntervalSec", "5", "refreshIntervalSec", qint64(5));
+        row("status.refreshIntervalSec", "-3", "refreshIntervalSec", qint64(-3));
+        row("status.refreshIntervalSec", "2.7", "refreshIntervalSec", qint64(2));
+        row("status.refreshIntervalSec", R"("often")", "refreshIntervalSec", qint64(1));
+        row("launchAtLogin", absent, "launchAtLogin", false);
+        row("launchAtLogin", "true", "launchAtLogin", true);
+    }
+
+    void readsEverySettingByItsRule() {
+        QFETCH(QString, key);
+        QFETCH(QString, stored);
+        QFETCH(QByteArray, property);
+        QFETCH(QVariant, expected);
+        Env e;
+        if (stored != absent) e.store->set(key.toStdString(), nlohmann::json::parse(stored.toStdString()));
+        AppModel model(e.make());
+        QCOMPARE(model.property(property.constData()), expected);
+    }
+
+    void creationWritesPostsAndStartsNothing() {
+        QTemporaryDir dir;
+        Env e;
+        const std::string path = (dir.path() + "/settings.json").toStdString();
+        e.store = std::make_shared<SettingsStore>(path);
+        Posted language(Notifications::languageChanged);
+        AppModel model(e.make({"/usr/bin/dovrek", "-page", "clean"}));
+        QCOMPARE(model.menuBarTheme(), QStringLiteral("auto"));
+        QVERIFY(!FSUtil::itemExists(path));
+        QVERIFY(language.objects.empty());
+        QCOMPARE(e.starts, 0);
+        QVERIFY(e.appearances.empty());
+
+        // A stored text that does not parse stays in the store until the setting is next assigned.
+        e.store->set("menuBarTheme", "neon");
+        AppModel reread(e.make());
+        QCOMPARE(e.store->stringValue("menuBarTheme"), std::optional<std::string>("neon"));
+        reread.setMenuBarTheme("white");
+        QCOMPARE(e.store->stringValue("menuBarTheme"), std::optional<std::string>("white"));
+    }
+
+    void everyAssignmentWritesAndPosts() {
+        Env e;
+        AppModel model(e.make());
+        Posted toggled(Notifications::desktopWidgetToggled);
+        Posted opacity(Notifications::desktopWidgetOpacityChanged);
+        Posted language(Notifications::languageChanged);
+
+        model.setEnableDesktopWidget(false); // equal to the current value: still written and posted
+        model.setEnableDesktopWidget(false);
+        QCOMPARE(int(toggled.objects.size()), 2);
+        QVERIFY(!toggled.objects[0].has_value());
+        QCOMPARE(e.store->objectValue("enableDesktopWidget"), std::optional<nlohmann::json>(false));
+
+        model.setDesktopWidgetOpacity(0.5);
+        model.setDesktopWidgetOpacity(0);
+        QCOMPARE(int(opacity.objects.size()), 2);
+        QCOMPARE(std::any_cast<double>(opacity.objects[0]), 0.5);
+        QCOMPARE(std::any_cast<double>(opacity.objects[1]), 0.0);
+        QCOMPARE(e.store->doubleValue("desktopWidgetOpacity"), 0.0); // reads as 0.8 at the next start
+        QCOMPARE(AppModel(e.make()).desktopWidgetOpacity(), 0.8);
+
+        model.setAppLanguage("fr");
+        QCOMPARE(int(language.objects.size()), 1);
+        QCOMPARE(e.store->stringValue("appLanguage"), std::optional<std::string>("fr"));
+
+        model.setAppAppearance("dark");
+        QCOMPARE(e.appearances, std::vector<QString>{"dark"});
+        QCOMPARE(model.preferredColorScheme(), QStringLiteral("dark"));
+
+        model.setMenuBarMetricEnabled({"memory", "nonsense", "cpu"});
+        QCOMPARE(e.store->stringValue("menuBarMetric"), std::optional<std::string>("memory,cpu"));
+        model.setMenuBarMetricEnabled({});
+        QCOMPARE(e.store->stringValue("menuBarMetric"), std::optional<std::string>(""));
+        QCOMPARE(AppModel(e.make()).menuBarMetricEnabled(),
+                 QStringList({"cpu", "gpu", "memory", "disk", "temperature", "fan", "network"}));
+
+        struct Write {
+            std::function<void()> assign;
+            const char* key;
+            nlohmann::json value;
+        };
+        const std::vector<Write> writes = {
+            {[&] { model.setReduceMotion(true); }, "reduceMotion", true},
+            {[&] { model.setTemperatureUnit("fahrenheit"); }, "temperatureUnit", "fahrenheit"},
+            {[&] { model.setDirectDeleteEnabled(true); }, "directDelete", true},
+            {[&] { model.setQuitKeepsMenuBar(false); }, "quitKeepsMenuBar", false},
+            {[&] { model.setMenuBarTheme("accent"); }, "menuBarTheme", "accent"},
+            {[&] { model.setMenuBarDensity("compact"); }, "menuBarDensity", "compact"},
+            {[&] { model.setBatteryCareEnabled(true); }, "batteryCare", true},
+            {[&] { model.setBatteryCareThreshold(0); }, "batteryCareThreshold", 0},
+            {[&] { model.setAirpodsNotifyEnabled(true); }, "airpodsNotify", true},
+            {[&] { model.setAirpodsThreshold(35); }, "airpodsThreshold", 35},
+            {[&] { model.setKeepAwakeMode("whileActive"); }, "keepAwakeMode", "whileActive"},
+            {[&] { model.setRefreshIntervalSec(5); }, "status.refreshIntervalSec", 5},
+            {[&] { model.setPage("optimize"); }, "lastPage", "optimize"},
+        };
+        for (const auto& w : writes) {
+            e.store->remove(w.key);
+            w.assign();
+            QCOMPARE(e.store->objectValue(w.key), std::optional<nlohmann::json>(w.value));
+            e.store->remove(w.key);
+            w.assign(); // the same value again is written again
+            QVERIFY2(e.store->contains(w.key), w.key);
+        }
+
+        // Texts that name no case are not stored.
+        model.setTemperatureUnit("kelvin");
+        model.setKeepAwakeMode("sometimes");
+        QCOMPARE(e.store->stringValue("temperatureUnit"), std::optional<std::string>("fahrenheit"));
+        QCOMPARE(e.store->stringValue("keepAwakeMode"), std::optional<std::string>("whileActive"));
+    }
+
+    void launchArgumentsChooseTheStartPage_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("subPage");
+        const QString none;
+        QTest::newRow("no arguments") << QStringList{} << "clean" << none;
+        QTest::newRow("-page software") << QStringList{"-page", "software"} << "software" << none;
+        QTest::newRow("-page settings") << QStringList{"-page", "settings"} << "clean" << none;
+        QTest::newRow("-page last") << QStringList{"-page"} << "clean" << none;
+        QTest::newRow("first -page counts")
+            << QStringList{"-page", "bogus", "-page", "home"} << "clean" << none;
+        QTest::newRow("-sub network") << QStringList{"-sub", "network"} << "clean"
+                                      << "network";
+        QTest::newRow("-sub disk") << QStringList{"-sub", "disk"} << "clean" << none;
+        QTest::newRow("flag before -page") << QStringList{"-settings", "-page", "status"} << "status" << none;
+    }
+
+    void launchArgumentsChooseTheStartPage() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, page);
+        QFETCH(QString, subPage);
+        Env e;
+        e.store->set("lastPage", "clean");
+        std::vector<std::string> argv{"/usr/bin/dovrek"};
+        for (const auto& a : args)
+            argv.push_back(a.toStdString());
+        AppModel model(e.make(argv));
+        QCOMPARE(model.page(), page);
+        QCOMPARE(model.subPage(), subPage);
+        QCOMPARE(e.store->stringValue("lastPage"), std::optional<std::string>("clean")); // not written
+    }
+
+    void navigation() {
+        Env e;
+        AppModel model(e.make({"/usr/bin/dovrek", "-sub", "processes"}));
+        QSignalSpy pageSpy(&model, &AppModel::pageChanged);
+        QCOMPARE(model.subPage(), QStringLiteral("processes"));
+
+        model.open("status"); // leaves the detail page
+        QCOMPARE(model.page(), QStringLiteral("status"));
+        QCOMPARE(model.subPage(), QString());
+        QCOMPARE(model.navigationCurve(), QStringLiteral("easeInOut"));
+        QCOMPARE(model.navigationSeconds(), 0.15);
+
+        e.store->remove("lastPage");
+        model.open("status"); // the current page is still written
+        QCOMPARE(e.store->stringValue("lastPage"), std::optional<std::string>("status"));
+        QCOMPARE(pageSpy.count(), 1);
+
+        model.openSub("network"); // over the current page
+        QCOMPARE(model.page(), QStringLiteral("status"));
+        QCOMPARE(model.subPage(), QStringLiteral("network"));
+        QCOMPARE(model.navigationCurve(), QStringLiteral("easeOut"));
+        QCOMPARE(model.navigationSeconds(), 0.22);
+        model.openSub("disk");
+        QCOMPARE(model.subPage(), QStringLiteral("network"));
+        model.closeSub();
+        QCOMPARE(model.subPage(), QString());
+        model.open("nonsense");
+        QCOMPARE(model.page(), QStringLiteral("status"));
+    }
+
+    void reducedMotionWhenEitherTheSettingOrTheDesktopAsks_data() {
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<bool>("desktop");
+        QTest::addColumn<bool>("reduced");
+        QTest::newRow("neither") << false << false << false;
+        QTest::newRow("setting") << true << false << true;
+        QTest::newRow("desktop") << false << true << true;
+        QTest::newRow("both") << true << true << true;
+    }
+
+    void reducedMotionWhenEitherTheSettingOrTheDesktopAsks() {
+        QFETCH(bool, stored);
+        QFETCH(bool, desktop);
+        QFETCH(bool, reduced);
+        Env e;
+        e.store->set("reduceMotion", stored);
+        AppModel model(e.make());
+        model.setSystemReduceMotion(desktop);
+        QCOMPARE(model.reduceMotion(), reduced);
+        QCOMPARE(model.storedReduceMotion(), stored);
+        QCOMPARE(e.store->boolValue("reduceMotion"), stored); // the desktop's flag is never stored
+        for (auto navigate : {std::function<void()>([&] { model.open("clean"); }),
+                              std::function<void()>([&] { model.openSub("memory"); }),
+                              std::function<void()>([&] { model.closeSub(); })}) {
+            navigate();
+            QCOMPARE(model.navigationCurve() == QLatin1String("linear"), reduced);
+            QCOMPARE(model.navigationSeconds() == 0.001, reduced);
+        }
+    }
+
+    void launchAtLogin() {
+        Env e;
+        AppModel model(e.make());
+        const QString plist = QString::fromStdString(model.launchAgent().plistURL());
+        QCOMPARE(plist, e.home.path() + "/Library/LaunchAgents/io.dovrek.Dovrek.plist");
+        QCOMPARE(QString::fromStdString(model.launchAgent().label()), QStringLiteral("io.dovrek.Dovrek"));
+
+        e.launchctl->setResult("load", {5, "boom"});
+        model.setLaunchAtLogin(true);
+        QVERIFY(!model.launchAtLogin());
+        QVERIFY(!e.store->contains("launchAtLogin"));
+        QCOMPARE(model.launchAtLoginError(), "launchctl load -w " + plist + " 失败（退出码 5）：boom");
+
+        e.launchctl->setResult("load", {0, ""});
+        model.setLaunchAtLogin(true);
+        QVERIFY(model.launchAtLogin());
+        QCOMPARE(model.launchAtLoginError(), QString());
+        QCOMPARE(e.store->boolValue("launchAtLogin"), true);
+
+        // The file removed by hand: the next start reads launch at login as off and stores it.
+        QVERIFY(QFile::remove(plist));
+        AppModel restarted(e.make());
+        QVERIFY(restarted.launchAtLogin());
+        restarted.syncLaunchAtLoginFromDisk();
+        QVERIFY(!restarted.launchAtLogin());
+        QCOMPARE(e.store->objectValue("launchAtLogin"), std::optional<nlohmann::json>(false));
+
+        restarted.setLaunchAtLogin(true);
+        restarted.setLaunchAtLogin(false);
+        QVERIFY(!restarted.launchAtLogin());
+        QVERIFY(!QFile::exists(plist));
+    }
+
+    void fullDiskAccessProbe() {
+        Env e;
+        AppModel model(e.make());
+        model.checkFullDiskAccess();
+        QVERIFY(!model.fullDiskAccessGranted());
+        QVERIFY(QDir(e.home.path()).mkpath("Library/Mail/V10/MailData"));
+        model.checkFullDiskAccess();
+        QVERIFY(model.fullDiskAccessGranted());
+
+        model.openFullDiskAccessSettings(); // the first three are refused by the fake desktop
+        QCOMPARE(int(e.opened.size()), 4);
+        QCOMPARE(
+            e.opened[0].toString(),
+            QStringLiteral(
+                "x-apple.systempreferences:com.apple.settings.PrivacySecurity.extension?Privacy_AllFiles"));
+        QCOMPARE(e.opened[1].toString(),
+                 QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles"));
+        QCOMPARE(e.opened[2].toString(),
+                 QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy"));
+        QCOMPARE(e.opened[3], QUrl::fromLocalFile("/System/Applications/System Settings.app"));
+    }
+
+    void bootstrapAndShutdownDriveTheMetricEngineOnce() {
+        Env e;
+        e.store->set("appAppearance", "light");
+        AppModel model(e.make());
+        int inventoryLoads = 0;
+        AppModel::sharedSoftwareVM()->setInventoryLoader([&] {
+            ++inventoryLoads;
+            return QStringList{"Editor"};
+        });
+        QVERIFY(QDir(e.home.path()).mkpath("Library/Mail/V10/MailData"));
+
+        model.bootstrap();
+        QCOMPARE(e.appearances, std::vector<QString>{"light"});
+        QVERIFY(model.fullDiskAccessGranted()); // at once
+        QCOMPARE(e.starts, 0);                  // on a later turn
+        QTRY_COMPARE(e.starts, 1);
+        QTRY_COMPARE(inventoryLoads, 1);
+        QCOMPARE(AppModel::sharedSoftwareVM()->apps(), QStringList{"Editor"});
+
+        model.shutdown();
+        QCOMPARE(e.stops, 0);
+        QTRY_COMPARE(e.stops, 1);
+        QCOMPARE(e.starts, 1);
+
+        QCOMPARE(AppModel::sharedCleanVM(), AppModel::sharedCleanVM());
+        QCOMPARE(AppModel::sharedSoftwareVM(), AppModel::sharedSoftwareVM());
+    }
+};
+
+QTEST_MAIN(AppModelTest)
+#include "tst_AppModel.moc"

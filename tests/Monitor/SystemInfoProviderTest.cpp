@@ -1,0 +1,83 @@
+// The system card's facts: model names, version texts, fallbacks and the masked serial number.
+
+#include "Monitor/SystemInfoProvider.h"
+#include "Platform/fake/FakeMetricSources.h"
+
+#include <gtest/gtest.h>
+
+using namespace nerul;
+
+namespace {
+
+SystemInfoProvider::Info sampleWith(const std::function<void(FakeSystemFacts&)>& setup) {
+    auto facts = std::make_shared<FakeSystemFacts>();
+    setup(*facts);
+    return SystemInfoProvider(facts, std::make_shared<FakeClock>(dateFromSeconds(1'000'000))).sample();
+}
+
+} // namespace
+
+TEST(SystemInfoProvider, ModelNames) {
+    struct Case {
+        std::optional<std::string> identifier;
+        std::string model, modelIdentifier;
+    };
+    for (const auto& c : std::vector<Case>{{"MacBookAir10,1", "MacBook Air (M1, 2020)", "MacBookAir10,1"},
+                                           {"Mac15,3-air", "MacBook Air (15-inch, M3, 2024)", "Mac15,3-air"},
+                                           {"macbookair10,1", "macbookair10,1", "macbookair10,1"},
+                                           {"ThinkPad X1 Carbon", "ThinkPad X1 Carbon", "ThinkPad X1 Carbon"},
+                                           {std::nullopt, "Unknown Mac", "unknown"}}) {
+        SCOPED_TRACE(c.model);
+        const auto info = sampleWith([&](FakeSystemFacts& f) { f.model = c.identifier; });
+        EXPECT_EQ(info.model, c.model);
+        EXPECT_EQ(info.modelIdentifier, c.modelIdentifier);
+    }
+    EXPECT_EQ(SystemInfoProvider::modelNameMap().size(), 25u);
+}
+
+TEST(SystemInfoProvider, TextsAndFigures) {
+    const auto info = sampleWith([](FakeSystemFacts& f) {
+        f.name = "Debian GNU/Linux";
+        f.version = {14, 5, 0};
+        f.build = "23F79";
+        f.kernel = "Darwin Kernel Version 23.5.0: Wed May 1 root:xnu-10063/RELEASE_X86_64";
+        f.host = "studio";
+        f.brand = "AMD Ryzen 7 7840U";
+        f.memory = 17'179'869'184;
+        f.processors = 16;
+        f.architecture = "x86_64 (AMD)";
+        f.uptimeSeconds = 600;
+    });
+    EXPECT_EQ(info.osName, "Debian GNU/Linux");
+    EXPECT_EQ(info.osVersion, "14.5.0");
+    EXPECT_EQ(info.osBuild, "23F79");
+    EXPECT_EQ(info.kernel, "Darwin Kernel Version 23.5.0: Wed May 1");
+    EXPECT_EQ(info.hostName, "studio");
+    EXPECT_EQ(info.cpuBrand, "AMD Ryzen 7 7840U");
+    EXPECT_DOUBLE_EQ(info.physicalMemoryGB, 16);
+    EXPECT_EQ(info.coreCount, 16);
+    EXPECT_EQ(info.cpuArchitecture, "x86_64 (AMD)");
+    EXPECT_FALSE(info.isAppleSilicon);
+    EXPECT_EQ(info.bootTime, dateFromSeconds(1'000'000 - 600));
+    EXPECT_DOUBLE_EQ(info.uptimeSeconds, 600);
+}
+
+TEST(SystemInfoProvider, Fallbacks) {
+    const auto info = sampleWith([](FakeSystemFacts& f) {
+        f.brand = "";
+        f.kernel = "\tLinux 6.1.0-21-amd64 ";
+    });
+    EXPECT_EQ(info.cpuBrand, "Intel");
+    EXPECT_EQ(info.kernel, "\tLinux 6.1.0-21-amd64 "); // no "root:": taken whole
+    EXPECT_EQ(info.osBuild, "");
+    EXPECT_EQ(info.osVersion, "0.0.0");
+    EXPECT_EQ(sampleWith([](FakeSystemFacts& f) { f.brand.reset(); }).cpuBrand, "Intel");
+    EXPECT_EQ(SystemInfoProvider::kernelText(" Banner  root:x"), "Banner");
+}
+
+TEST(SystemInfoProvider, MaskedSerial) {
+    for (const auto& [serial, shown] : std::vector<std::pair<std::optional<std::string>, std::string>>{
+             {std::nullopt, "****"}, {"ABC", "****"}, {"ABCD", "ABCD***"}, {"C02XK1ZXJG5J", "C02X***"}}) {
+        EXPECT_EQ(sampleWith([&](FakeSystemFacts& f) { f.serial = serial; }).serialNumber, shown);
+    }
+}

@@ -1,0 +1,164 @@
+#include "Safety/PathSafetyValidator.h"
+#include "Safety/ProtectedPathRegistry.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace nerul;
+
+namespace {
+
+// A registry refusal carries the reason's label as its detail.
+SafetyVerdict byRegistry(ProtectReason r) {
+    return {false, r, label(r)};
+}
+SafetyVerdict refused(ProtectReason r, std::string detail) {
+    return {false, r, std::move(detail)};
+}
+const SafetyVerdict allowed{};
+
+std::string describe(const SafetyVerdict& v) {
+    if (v.allow) return "allow";
+    return "refuse " + std::string(rawValue(*v.reason)) + " (" + v.detail.value_or("") + ")";
+}
+
+struct Fixture {
+    test::TempDir t;
+    test::ScopedSettings settings;
+    std::string home = t.dir("home");
+
+    Fixture() {
+        t.file("home/notes.txt", 10);
+        t.file("home/Library/Caches/com.example/data.bin", 10);
+        t.file("home/Projects/app/node_modules/pkg/index.js", 10);
+        t.file("home/Library/Caches/x/vendor/y", 10);
+        t.file("home/Library/Caches/x/Vendor/y", 10);
+        t.file("scratch/a", 10);
+        t.symlink("home/etc-link", "/etc");
+        t.symlink("home/system-link", "/System/Library/CoreServices");
+        t.symlink("home/opt-link", "/opt");
+        t.symlink("home/cache-link", t / "home/Library/Caches");
+        t.symlink("home/up-link", "..");
+    }
+    void protect(const std::string& json) {
+        settings.store().setData(ProtectedPathRegistry::userProtectedPathsKey, {json.begin(), json.end()});
+    }
+};
+
+} // namespace
+
+TEST(PathSafetyValidator, VerdictsInBothScopes) {
+    Fixture f;
+    const std::string& h = f.home;
+    using R = ProtectReason;
+    const std::pair<std::string, SafetyVerdict> cases[] = {
+        {"", refused(R::systemPath, "root-or-home")},
+        {"/", refused(R::systemPath, "root-or-home")},
+        {h, refused(R::systemPath, "root-or-home")},
+        {h + "/", refused(R::systemPath, "root-or-home")},
+        {h + "/Library/..", refused(R::systemPath, "root-or-home")},
+        {h + "/cache-link/..", refused(R::systemPath, "root-or-home")}, // ".." is textual, before links
+        {h + "/notes.txt", allowed},
+        {h + "/missing/file", allowed},
+        {h + "/Library/Caches/com.example/data.bin", allowed},
+        {h + "/cache-link/com.example", allowed},
+        {h + "/etc-link", byRegistry(R::systemPath)},
+        {h + "/etc-link/passwd", byRegistry(R::systemPath)},
+        {h + "/system-link", byRegistry(R::systemPath)},
+        {h + "/up-link", allowed}, // the link names the fixture folder, inside the temporary area
+        {h + "/opt-link", refused(R::systemPath, "outside-user-domain")},
+        {h + "/Projects/app/node_modules/pkg/index.js", refused(R::sensitiveCategory, "dependency-dir")},
+        {h + "/Library/Caches/x/vendor/y", refused(R::sensitiveCategory, "dependency-dir")},
+        {h + "/Library/Caches/x/Vendor/y", allowed},
+        {h + "/Library/Mail/V10", byRegistry(R::sensitiveCategory)},
+        {h + "/.claude/projects/p", byRegistry(R::aiSession)},
+        {h + "/.ollama/models/blobs", byRegistry(R::model)},
+        {f.t / "scratch/a", allowed},
+        {"/tmp/nerul-surely-missing/x", allowed},
+        {"/var/folders/zz/T/x", allowed},
+        {"/private/var/folders/zz/T/x", byRegistry(R::systemPath)},
+        {"/private/tmp/x", allowed},
+        {"/var/log/syslog", byRegistry(R::systemPath)},
+        {"/Library/Caches/x", refused(R::systemPath, "outside-user-domain")},
+        {"/Library/Caches/com.apple.x", refused(R::systemPath, "outside-user-domain")},
+        {"/Library/Caches/com.apple/x", byRegistry(R::systemPath)},
+        {"/opt/data", refused(R::systemPath, "outside-user-domain")},
+        {"relative/path", refused(R::systemPath, "outside-user-domain")},
+        {"/Applications/Utilities/Foo.app", refused(R::systemPath, "outside-user-domain")},
+        {"/Applications/Foo", refused(R::systemPath, "outside-user-domain")},
+    };
+    for (auto scope : {SafetyScope::clean, SafetyScope::uninstall}) {
+        const PathSafetyValidator v(h, scope);
+        for (const auto& [path, expected] : cases)
+            EXPECT_EQ(describe(v.evaluate(path)), describe(expected))
+                << path << (scope == SafetyScope::clean ? " (clean)" : " (uninstall)");
+    }
+}
+
+TEST(PathSafetyValidator, ApplicationBundlesOnlyInTheUninstallScope) {
+    Fixture f;
+    const PathSafetyValidator clean(f.home, SafetyScope::clean);
+    const PathSafetyValidator uninstall(f.home, SafetyScope::uninstall);
+    for (const std::string path : {"/Applications/Foo.app", "/Applications/Foo.app/Contents/Info.plist",
+                                   "/Applications/Sub/Foo.app"}) {
+        EXPECT_EQ(describe(clean.evaluate(path)),
+                  describe(refused(ProtectReason::systemPath, "outside-user-domain")))
+            << path;
+        EXPECT_TRUE(uninstall.evaluate(path).allow) << path;
+    }
+    // Still refused in the uninstall scope: a dependency folder inside a bundle.
+    EXPECT_EQ(uninstall.evaluate("/Applications/Foo.app/Contents/Resources/node_modules/x").detail,
+              "dependency-dir");
+}
+
+TEST(PathSafetyValidator, UserProtectedListAppliesToTheNextEvaluation) {
+    Fixture f;
+    const std::string projects = f.t.dir("home/Projects");
+    f.t.symlink("home/P", projects);
+    const PathSafetyValidator v(f.home, SafetyScope::clean);
+    EXPECT_TRUE(v.evaluate(projects + "/x").allow);
+
+    f.protect(R"([")" + projects + R"(/", "/var"])");
+    const auto rule = byRegistry(ProtectReason::protectedRule);
+    const std::pair<std::string, SafetyVerdict> cases[] = {
+        {projects, rule},
+        {projects + "/x", rule},
+        {f.home + "/P/x", rule}, // reached through a link
+        {projects + "Old", allowed},
+        // The registry lets /var/folders pass its "/var" entry; the gate's own test does not.
+        {"/var/folders/zz/T/x", refused(ProtectReason::protectedRule, "user-protected")},
+    };
+    for (const auto& [path, expected] : cases)
+        EXPECT_EQ(describe(v.evaluate(path)), describe(expected)) << path;
+}
+
+TEST(PathSafetyValidator, ReadsTheInjectedSettingsStore) {
+    Fixture f;
+    auto own = std::make_shared<SettingsStore>();
+    const std::string json = R"([")" + f.home + R"(/notes.txt"])";
+    own->setData(ProtectedPathRegistry::userProtectedPathsKey, {json.begin(), json.end()});
+    EXPECT_FALSE(PathSafetyValidator(f.home, SafetyScope::clean, own).evaluate(f.home + "/notes.txt").allow);
+    EXPECT_TRUE(PathSafetyValidator(f.home, SafetyScope::clean).evaluate(f.home + "/notes.txt").allow);
+}
+
+TEST(PathSafetyValidator, CanonicalPaths) {
+    test::TempDir t;
+    const std::string real = t.dir("real/sub");
+    t.symlink("abs", real);
+    t.symlink("rel", "real");
+    t.symlink("chain", t / "rel/sub");
+    t.symlink("dangling", t / "gone/deeper");
+    t.symlink("loop", t / "loop");
+    const std::pair<std::string, std::string> cases[] = {
+        {t / "abs/x/y", real + "/x/y"},
+        {t / "rel/sub", real},
+        {t / "chain/", real},
+        {t / "./real/../abs", real},
+        {t / "dangling/z", t / "gone/deeper/z"},
+        {t / "loop/x", t / "loop/x"}, // a loop ends the resolution where it stands
+        {"/private/var/folders/x", "/private/var/folders/x"},
+        {"", ""},
+    };
+    for (const auto& [path, expected] : cases)
+        EXPECT_EQ(PathSafetyValidator::canonicalPath(path), expected) << path;
+}

@@ -1,0 +1,129 @@
+#include "Safety/SafeFileSystem.h"
+#include "Core/FSUtil.h"
+#include "Platform/fake/FakeTrash.h"
+#include "Safety/SafetyPlatform.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace nerul;
+
+namespace {
+struct Fixture {
+    test::TempDir t;
+    test::ScopedSettings settings;
+    std::string home = t.dir("home");
+    std::shared_ptr<FakeTrash> trash = std::make_shared<FakeTrash>(t / "home/.local/share/Trash/files");
+    DefaultSafeFileSystem fs{PathSafetyValidator(home, SafetyScope::clean), trash};
+};
+} // namespace
+
+TEST(SafeFileSystem, RefusedPathsCarryTheCanonicalPathAndStayUntouched) {
+    Fixture f;
+    const std::string outside =
+        f.t.file("outside/victim", 10); // the fixture folder itself is a temporary area
+    f.t.file("home/Projects/app/node_modules/pkg/x", 10);
+    f.t.dir("home/Library");
+    f.t.symlink("home/etc-link", "/etc/hostname");
+    f.t.symlink("home/system-link", "/System/x");
+    f.t.symlink("home/deps-link", f.t / "home/Projects/app/node_modules/pkg");
+    const std::pair<std::string, std::string> cases[] = {
+        {f.home + "/etc-link", "/etc/hostname"},
+        {f.home + "/system-link", "/System/x"},
+        {f.home + "/deps-link", f.home + "/Projects/app/node_modules/pkg"},
+        {f.home, f.home},
+        {f.home + "/Library/..", f.home},
+    };
+    for (const auto& [path, canonical] : cases) {
+        auto trashed = f.fs.moveToTrash(path);
+        ASSERT_FALSE(trashed) << path;
+        EXPECT_EQ(trashed.error(), AppError::protectedPath(canonical)) << path;
+        auto deleted = f.fs.deleteItem(path);
+        ASSERT_FALSE(deleted) << path;
+        EXPECT_EQ(deleted.error(), AppError::protectedPath(canonical)) << path;
+        EXPECT_TRUE(FSUtil::itemExists(path)) << path;
+    }
+    EXPECT_TRUE(f.trash->moves().empty());
+    EXPECT_TRUE(FSUtil::itemExists(outside));
+}
+
+TEST(SafeFileSystem, MoveToTrashReturnsTheTrashLocationOrTheTrashError) {
+    Fixture f;
+    const std::string item = f.t.file("home/Library/Caches/app/blob", 10);
+    auto moved = f.fs.moveToTrash(item);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(*moved, f.trash->folder() + "/blob");
+    EXPECT_FALSE(FSUtil::itemExists(item));
+    EXPECT_TRUE(FSUtil::itemExists(*moved));
+
+    // The item disappeared after re-validation: the Trash's own error comes back unchanged.
+    auto missing = f.fs.moveToTrash(item);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().kind, AppError::Kind::ioFailure);
+
+    const std::string other = f.t.file("home/Library/Caches/app/other", 10);
+    f.trash->setFailure(AppError::permissionNeeded("Trash"));
+    auto refused = f.fs.moveToTrash(other);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), AppError::permissionNeeded("Trash"));
+    EXPECT_TRUE(FSUtil::itemExists(other));
+}
+
+TEST(SafeFileSystem, DeleteRemovesTheTreeButNeverWhatLinksPointAt) {
+    Fixture f;
+    const std::string keep = f.t.file("home/Documents/keep.txt", 10);
+    const std::string keepDir = f.t.dir("home/Documents/keep-dir");
+    f.t.file("home/Documents/keep-dir/inner", 10);
+    f.t.file("home/Library/Caches/app/a/b/c/deep", 10);
+    f.t.file("home/Library/Caches/app/top", 10);
+    f.t.symlink("home/Library/Caches/app/a/file-link", keep);
+    f.t.symlink("home/Library/Caches/app/a/dir-link", keepDir);
+    f.t.symlink("home/Library/Caches/app/dangling", f.t / "nowhere");
+    const std::string root = f.t / "home/Library/Caches/app";
+
+    ASSERT_TRUE(f.fs.deleteItem(root));
+    EXPECT_FALSE(FSUtil::itemExists(root));
+    EXPECT_TRUE(FSUtil::itemExists(keep));
+    EXPECT_TRUE(FSUtil::itemExists(keepDir + "/inner"));
+
+    // A link is removed itself, not its target; a single file goes too.
+    const std::string link = f.t.symlink("home/Library/Caches/link", keep);
+    ASSERT_TRUE(f.fs.deleteItem(link));
+    EXPECT_FALSE(FSUtil::itemExists(link));
+    EXPECT_TRUE(FSUtil::itemExists(keep));
+    const std::string single = f.t.file("home/Library/Caches/single", 3);
+    ASSERT_TRUE(f.fs.deleteItem(single));
+    EXPECT_FALSE(FSUtil::itemExists(single));
+
+    auto missing = f.fs.deleteItem(f.t / "home/Library/Caches/missing");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().kind, AppError::Kind::ioFailure);
+}
+
+TEST(SafetyPlatform, BuildsTheChainAroundTheCanonicalHome) {
+    Fixture f;
+    test::ScopedJournal journal;
+    const std::string realHome = f.home;
+    f.t.symlink("home-link", realHome);
+    auto trash = std::make_shared<FakeTrash>(f.t / "trash");
+    const SafetyPlatform clean(SafetyScope::clean, {f.t / "home-link/", nullptr, trash, nullptr});
+    const SafetyPlatform uninstall(SafetyScope::uninstall, {f.t / "home-link", nullptr, trash, nullptr});
+
+    EXPECT_EQ(clean.validator.homePath(), realHome);
+    EXPECT_EQ(clean.validator.scope(), SafetyScope::clean);
+    EXPECT_EQ(uninstall.validator.scope(), SafetyScope::uninstall);
+    EXPECT_EQ(clean.executor.safety().homePath(), realHome);
+    EXPECT_FALSE(clean.validator.evaluate("/Applications/Foo.app").allow);
+    EXPECT_TRUE(uninstall.validator.evaluate("/Applications/Foo.app").allow);
+    // Both share the one journal of the process.
+    EXPECT_EQ(clean.journal.actor.get(), uninstall.journal.actor.get());
+    EXPECT_EQ(clean.journal.actor.get(), &journal.journal());
+
+    const std::string item = f.t.file("home/Library/Caches/x", 5);
+    auto moved = clean.fs->moveToTrash(item);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(*moved, f.t / "trash/x");
+    EXPECT_FALSE(clean.fs->moveToTrash(f.home).hasValue());
+}
