@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Nerul
 
 ApplicationWindow {
@@ -37,19 +36,7 @@ ApplicationWindow {
     Shortcut { sequence: "Ctrl+Q"; context: Qt.ApplicationShortcut; onActivated: MenuCommands.quit() }
     Shortcut { sequence: "Ctrl+Alt+Q"; context: Qt.ApplicationShortcut; onActivated: MenuCommands.quitAll() }
 
-    RowLayout {
+    RootView {
         anchors.fill: parent
-        spacing: 0
-
-        Sidebar {
-            Layout.fillHeight: true
-            Layout.preferredWidth: 220
-        }
-
-        PagePlaceholder {
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            page: AppModel.page
-        }
     }
 }

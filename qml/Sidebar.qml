@@ -1,27 +1,137 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
+import QtQuick.Shapes
+import QtQuick.Templates as T
 import Nerul
 
+// The left column of the main window: the brand header, one row per page and the settings button.
 Rectangle {
     id: sidebar
     objectName: "sidebar"
-    color: palette.window
+    implicitWidth: Theme.window.sidebarWidth
+    color: Theme.sidebarBg
 
-    ListView {
-        id: list
-        objectName: "sidebarList"
+    // A soft light from the top-leading corner to the centre.
+    Shape {
         anchors.fill: parent
-        anchors.topMargin: 16
-        model: AppModel.pages
-        spacing: 2
-        delegate: ItemDelegate {
-            id: row
-            required property string modelData
-            required property int index
-            width: ListView.view.width
-            text: AppModel.pageLabel(modelData, L10n.language)
-            highlighted: AppModel.page === modelData
-            onClicked: AppModel.open(modelData)
+        ShapePath {
+            strokeWidth: -1
+            fillGradient: LinearGradient {
+                x1: 0
+                y1: 0
+                x2: sidebar.width / 2
+                y2: sidebar.height / 2
+                GradientStop { position: 0; color: Qt.rgba(1, 1, 1, Theme.dark ? 0.025 : 0.35) }
+                GradientStop { position: 1; color: Qt.rgba(1, 1, 1, 0) }
+            }
+            startX: 0
+            startY: 0
+            PathLine { x: sidebar.width; y: 0 }
+            PathLine { x: sidebar.width; y: sidebar.height }
+            PathLine { x: 0; y: sidebar.height }
+            PathLine { x: 0; y: 0 }
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        BrandHeader {
+            Layout.fillWidth: true
+            Layout.leftMargin: Theme.spacing.l
+            Layout.rightMargin: Theme.spacing.l
+            Layout.topMargin: Theme.spacing.xl
+            Layout.bottomMargin: Theme.spacing.xl
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: Theme.spacing.m
+            Layout.rightMargin: Theme.spacing.m
+            spacing: Theme.spacing.xs
+
+            Repeater {
+                objectName: "sidebarList"
+                model: AppModel.pages
+                SidebarRow {
+                    required property string modelData
+                    Layout.fillWidth: true
+                    page: modelData
+                }
+            }
+        }
+
+        Item {
+            Layout.fillHeight: true
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: 1
+            color: Theme.hairline
+        }
+
+        T.AbstractButton {
+            id: settingsButton
+            objectName: "settingsButton"
+            Layout.fillWidth: true
+            Layout.leftMargin: Theme.spacing.m
+            Layout.rightMargin: Theme.spacing.m
+            Layout.topMargin: Theme.spacing.s
+            Layout.bottomMargin: Theme.spacing.m
+            hoverEnabled: true
+            leftPadding: Theme.spacing.m
+            rightPadding: Theme.spacing.m
+            topPadding: 7
+            bottomPadding: 7
+            implicitWidth: implicitContentWidth + leftPadding + rightPadding
+            implicitHeight: implicitContentHeight + topPadding + bottomPadding
+            text: L10n.tr("common.settings", L10n.language)
+            readonly property string tooltipText: text + " (" + ViewRules.settingsShortcutText() + ")"
+
+            ToolTip.visible: hovered
+            ToolTip.delay: 600
+            ToolTip.text: tooltipText
+            Accessible.name: text
+
+            onClicked: NotificationCenter.post("Nerul.openSettings")
+
+            background: Rectangle {
+                radius: Theme.radius.control
+                color: settingsButton.hovered ? Theme.glassSurfaceHover : "transparent"
+                Behavior on color {
+                    enabled: !Theme.reduceMotion
+                    ColorAnimation { duration: Theme.motion.micro; easing.type: Easing.Bezier; easing.bezierCurve: Theme.motion.easeOut }
+                }
+            }
+            contentItem: RowLayout {
+                spacing: Theme.spacing.m
+                SymbolIcon {
+                    Layout.preferredWidth: 18
+                    Layout.preferredHeight: 18
+                    name: "gearshape"
+                    weight: Font.Medium
+                    color: settingsButton.hovered ? Theme.textPrimary : Theme.textSecondary
+                }
+                Text {
+                    text: settingsButton.text
+                    font.pixelSize: Theme.fontSize.body
+                    font.weight: Font.Medium
+                    color: settingsButton.hovered ? Theme.textPrimary : Theme.textSecondary
+                }
+                Item {
+                    Layout.fillWidth: true
+                    Layout.minimumWidth: Theme.spacing.s
+                }
+                Text {
+                    text: ViewRules.settingsShortcutText()
+                    font.pixelSize: 10
+                    font.family: "monospace"
+                    color: Theme.textQuaternary
+                }
+            }
         }
     }
 }

@@ -57,7 +57,7 @@ QtObject {
     /// The effective appearance.
     readonly property bool dark: AppearanceController.dark
     /// Reduced motion: still emblems, no turning marks, instant navigation.
-    property bool reduceMotion: false
+    readonly property bool reduceMotion: AppModel.reduceMotion
 
     readonly property color spaceDeep: dark ? Qt.rgba(0.043, 0.055, 0.102, 1) : Qt.rgba(0.955, 0.96, 0.97, 1)
     readonly property color spaceMid: dark ? Qt.rgba(0.071, 0.086, 0.153, 1) : Qt.rgba(0.935, 0.942, 0.955, 1)

@@ -20,6 +20,40 @@ const QString portalSettings = QStringLiteral("org.freedesktop.portal.Settings")
 const QString appearanceGroup = QStringLiteral("org.freedesktop.appearance");
 const QString colorSchemeKey = QStringLiteral("color-scheme");
 
+// Palettes of the standard controls for a fixed appearance.
+QPalette darkPalette() {
+    QPalette p;
+    const QColor window(0x1e, 0x1f, 0x24), base(0x17, 0x18, 0x1c), text(0xeb, 0xeb, 0xee);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, window);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, window);
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::ToolTipBase, base);
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::PlaceholderText, QColor(0x8a, 0x8c, 0x94));
+    p.setColor(QPalette::Highlight, QColor(0x3d, 0x7e, 0xe6));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    return p;
+}
+
+QPalette lightPalette() {
+    QPalette p;
+    const QColor window(0xf3, 0xf3, 0xf5), text(0x14, 0x17, 0x1c);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, Qt::white);
+    p.setColor(QPalette::AlternateBase, window);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, window);
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::Highlight, QColor(0x26, 0x80, 0xe6));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    return p;
+}
+
 // The portal wraps the value in one or two variants, depending on its version.
 std::optional<uint> schemeFromVariant(QVariant v) {
     for (int depth = 0; depth < 3 && v.canConvert<QDBusVariant>(); ++depth)
@@ -69,6 +103,7 @@ void AppearanceController::apply(const QString& mode) {
         self->selection_ = selection;
         emit self->changed();
     }
+    self->refreshPalette();
     for (QWindow* window : QGuiApplication::topLevelWindows())
         window->requestUpdate();
 }
@@ -81,10 +116,22 @@ void AppearanceController::setSystemDark(bool on) {
 
 void AppearanceController::refreshFromSystem() {
     setSystemDark(systemSchemeIsDark(portalScheme_, QGuiApplication::palette().color(QPalette::Window)));
+    refreshPalette();
+}
+
+void AppearanceController::refreshPalette() {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+    // The standard controls follow a fixed appearance, or the portal's scheme; otherwise the platform's
+    // own palette applies (and is what the system's scheme is read from).
+    const bool fixed = !selection_.isEmpty() || (portalScheme_ && *portalScheme_ != 0);
+    settingPalette_ = true;
+    QGuiApplication::setPalette(fixed ? (dark() ? darkPalette() : lightPalette()) : QPalette());
+    settingPalette_ = false;
 }
 
 bool AppearanceController::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange)
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange &&
+        !settingPalette_ && selection_.isEmpty() && !(portalScheme_ && *portalScheme_ != 0))
         refreshFromSystem();
     return QObject::eventFilter(watched, event);
 }

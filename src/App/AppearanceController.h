@@ -28,7 +28,8 @@ public:
     static AppearanceController* create(QQmlEngine*, QJSEngine*);
 
     /// "dark" selects the dark appearance, "light" the light one; any other text (letter case counts)
-    /// follows the system. Every open window is redrawn. Main thread only.
+    /// follows the system. The standard controls get the matching palette and every open window is
+    /// redrawn. Main thread only.
     static void apply(const QString& mode);
 
     /// The fixed appearance selected: "dark", "light" or empty (follow the system).
@@ -56,10 +57,12 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void watchPortal();
     void refreshFromSystem();
+    void refreshPalette();
 
     QString selection_;
     bool systemDark_ = false;
     std::optional<uint> portalScheme_;
+    bool settingPalette_ = false;
 };
 
 } // namespace nerul

@@ -16,7 +16,7 @@ QString rawText(Page p) {
 TaskActivityCenter::TaskActivityCenter(QObject* parent) : QObject(parent) {}
 
 TaskActivityCenter& TaskActivityCenter::shared() {
-    static auto* center = new TaskActivityCenter();
+    static auto* center = new TaskActivityCenter(nullptr);
     return *center;
 }
 

@@ -26,7 +26,9 @@ class TaskActivityCenter : public QObject {
     /// Page raw value → fraction done, 0…1.
     Q_PROPERTY(QVariantMap progress READ progressMap NOTIFY progressChanged)
 public:
-    explicit TaskActivityCenter(QObject* parent = nullptr);
+    /// Takes a parent: with a default constructor QML would build an instance of its own instead of
+    /// using `create()`, and the views would not see the shared one.
+    explicit TaskActivityCenter(QObject* parent);
 
     static TaskActivityCenter& shared();
     static TaskActivityCenter* create(QQmlEngine*, QJSEngine*);

@@ -2,16 +2,19 @@
 // warning, with pixel checks where a colour is fixed, and the animation rules of the drawn items.
 
 #include "App/AnimatedPaintedItem.h"
+#include "App/AppModel.h"
 #include "App/AppearanceController.h"
 #include "App/DecorItems.h"
 #include "App/FrameClock.h"
 #include "Core/SettingsStore.h"
+#include "Platform/fake/FakeLaunchctl.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
@@ -115,9 +118,14 @@ QString describe(const QColor& c) {
 class ComponentsTest : public QObject {
     Q_OBJECT
 
+    QTemporaryDir home;
+    std::shared_ptr<SettingsStore> store = std::make_shared<SettingsStore>();
+    std::unique_ptr<AppModel> model;
     QQmlEngine* engine = nullptr;
     QQuickWindow* window = nullptr;
     double fakeNow = 1000;
+
+    void setReduceMotion(bool on) { model->setSystemReduceMotion(on); }
 
     template <typename T = QQuickItem> T* item(const char* name) {
         auto* found = window->findChild<T*>(QString::fromLatin1(name));
@@ -132,7 +140,15 @@ class ComponentsTest : public QObject {
 
 private slots:
     void initTestCase() {
-        SettingsStore::standard().set("appLanguage", "en");
+        store->set("appLanguage", "en");
+        SettingsStore::setStandard(store);
+        AppModel::Environment env;
+        env.store = store;
+        env.arguments = {"/usr/bin/dovrek"};
+        env.homePath = home.path().toStdString();
+        env.launchctl = std::make_shared<FakeLaunchctl>();
+        model = std::make_unique<AppModel>(std::move(env));
+        AppModel::setShared(model.get());
         FrameClock::shared().setTimeSource([this] { return fakeNow; });
         engine = new QQmlEngine(this);
         engine->addImportPath(QStringLiteral("qrc:/"));
@@ -253,12 +269,12 @@ private slots:
         QVERIFY(stars->animating());
         QCOMPARE(FrameClock::shared().intervalMs(), 1000 / 30);
 
-        theme()->setProperty("reduceMotion", true);
+        setReduceMotion(true);
         QVERIFY(!sigil->animating());
         QVERIFY(!stars->animating());
         QVERIFY(spinner->animating()); // the mini spinner turns whatever the motion setting
 
-        theme()->setProperty("reduceMotion", false);
+        setReduceMotion(false);
         QVERIFY(sigil->animating());
         item("sigilView")->setVisible(false);
         QVERIFY(!sigil->animating());
@@ -292,10 +308,10 @@ private slots:
         QVERIFY(!water->animating() && !water->showsArc()); // the arc goes with the active state
         QVERIFY(taiji->animating());                        // a taiji once active keeps turning
 
-        theme()->setProperty("reduceMotion", true);
+        setReduceMotion(true);
         item("badgeWater")->setProperty("active", true);
         QVERIFY(!water->showsArc() && !water->animating());
-        theme()->setProperty("reduceMotion", false);
+        setReduceMotion(false);
         item("badgeWater")->setProperty("active", false);
     }
 

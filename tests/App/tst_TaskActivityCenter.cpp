@@ -14,7 +14,7 @@ class TaskActivityCenterTest : public QObject {
     Q_OBJECT
 private slots:
     void countsPerPage() {
-        TaskActivityCenter center;
+        TaskActivityCenter center(nullptr);
         QSignalSpy tasks(&center, &TaskActivityCenter::activeTasksChanged);
         center.begin(Page::clean);
         center.begin(Page::clean);
@@ -36,7 +36,7 @@ private slots:
     }
 
     void anEndWithoutABeginOnlyClearsProgress() {
-        TaskActivityCenter center;
+        TaskActivityCenter center(nullptr);
         center.updateProgress(0.3, Page::analyze); // reported without a task: stored
         QCOMPARE(center.progress().at(Page::analyze), 0.3);
         QSignalSpy tasks(&center, &TaskActivityCenter::activeTasksChanged);
@@ -78,7 +78,7 @@ private slots:
         QFETCH(double, update);
         QFETCH(double, after);
         QFETCH(bool, published);
-        TaskActivityCenter center;
+        TaskActivityCenter center(nullptr);
         if (!std::isnan(stored)) center.updateProgress(stored, Page::clean);
         QSignalSpy spy(&center, &TaskActivityCenter::progressChanged);
         center.updateProgress(update, Page::clean);

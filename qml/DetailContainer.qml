@@ -1,0 +1,77 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Shapes
+import Nerul
+
+// The detail area: the backdrop of every page, the star field, and the one page of the current navigation,
+// fading from one page to the next.
+Item {
+    id: detail
+    objectName: "detailContainer"
+    clip: true
+
+    /// The view shown: the sub-page when one is open, whatever the page, else the page.
+    readonly property string shown: AppModel.subPage.length > 0 ? AppModel.subPage : AppModel.page
+    readonly property int fadeDuration: Theme.reduceMotion ? 1 : 150
+
+    Shape {
+        anchors.fill: parent
+        ShapePath {
+            strokeWidth: -1
+            fillGradient: LinearGradient {
+                x1: 0
+                y1: 0
+                x2: detail.width
+                y2: detail.height
+                GradientStop { position: 0; color: Theme.spaceDeep }
+                GradientStop { position: 0.5; color: Theme.spaceMid }
+                GradientStop { position: 1; color: Theme.spaceDeep }
+            }
+            startX: 0
+            startY: 0
+            PathLine { x: detail.width; y: 0 }
+            PathLine { x: detail.width; y: detail.height }
+            PathLine { x: 0; y: detail.height }
+            PathLine { x: 0; y: 0 }
+        }
+    }
+
+    StarfieldView {
+        objectName: "detailStarfield"
+        anchors.fill: parent
+        opacity: Theme.dark ? 0.8 : 0.08
+    }
+
+    StackView {
+        id: stack
+        objectName: "pageStack"
+        anchors.fill: parent
+        Component.onCompleted: push(pageView, detail.pageProperties())
+        replaceEnter: Transition {
+            NumberAnimation { property: "opacity"; from: 0; to: 1; duration: detail.fadeDuration; easing.type: Easing.Bezier; easing.bezierCurve: detail.curve }
+        }
+        replaceExit: Transition {
+            NumberAnimation { property: "opacity"; from: 1; to: 0; duration: detail.fadeDuration; easing.type: Easing.Bezier; easing.bezierCurve: detail.curve }
+        }
+    }
+    readonly property var curve: Theme.reduceMotion ? Theme.motion.easeOut : Theme.motion.easeInOut
+
+    function pageProperties(): var {
+        return { view: detail.shown, isSubPage: AppModel.subPage.length > 0 }
+    }
+    // A reduced change is instant (the fade would last a millisecond).
+    onShownChanged: stack.replace(pageView, pageProperties(), Theme.reduceMotion ? StackView.Immediate : StackView.Transition)
+
+    // Pages not built yet show their placeholder.
+    Component {
+        id: pageView
+        EmptyStateView {
+            objectName: "page:" + view
+            property string view
+            property bool isSubPage
+            icon: "hourglass"
+            title: isSubPage ? L10n.tr("sub." + view + ".title", L10n.language) : AppModel.pageLabel(view, L10n.language)
+            message: isSubPage ? "" : L10n.tr("poetry." + view, L10n.language)
+        }
+    }
+}
