@@ -74,13 +74,24 @@ QConicalGradient clockwiseGradient(QPointF c, double from, double to, const QLis
     return g;
 }
 
-void arc(QPainter* p, QPointF c, double diameter, double trim, double width, const QBrush& brush) {
+QPainterPath arcPath(QPointF c, double diameter, double trim) {
     QPainterPath path;
     const QRectF r = square(c, diameter);
     path.arcMoveTo(r, 0);
     path.arcTo(r, 0, -trim * 360);
+    return path;
+}
+
+void arc(QPainter* p, QPointF c, double diameter, double trim, double width, const QBrush& brush) {
     QPen pen(brush, width, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin);
-    p->strokePath(path, pen);
+    p->strokePath(arcPath(c, diameter, trim), pen);
+}
+
+// Where an arc of the given width lies, relative to the centre, with a pixel to spare.
+QRectF arcBounds(double diameter, double trim, double width) {
+    QPainterPathStroker stroker;
+    stroker.setWidth(width + 2);
+    return stroker.createStroke(arcPath(QPointF(0, 0), diameter, trim)).boundingRect();
 }
 
 // Three passes of a box blur approximate a Gaussian.
@@ -163,8 +174,9 @@ void ElementalSigilItem::setSize(qreal s) {
 struct ElementalSigilItem::Sprites {
     QString key;
     qreal dpr = 1;
-    double glowSide = 0, ringSide = 0, coreShadowSide = 0, glyphSide = 0, arcSide = 0;
+    double glowSide = 0, ringSide = 0, coreShadowSide = 0, glyphSide = 0;
     QImage glow, rings, innerRing, coreShadow, body, mask, overlay, glyph, arc1, arc2;
+    QRectF arc1Rect, arc2Rect; ///< where the arc sprites lie, relative to the centre
     struct Strip {
         QImage image;
         double top = 0;
@@ -177,6 +189,27 @@ struct ElementalSigilItem::Sprites {
 };
 
 namespace {
+
+// A sprite covering only `rect` (relative to the centre), for pictures that fill a small part of the emblem.
+QImage makePartSprite(const QRectF& rect, qreal dpr, const std::function<void(QPainter&, QPointF)>& draw) {
+    QImage img(std::max(1, int(std::ceil(rect.width() * dpr))),
+               std::max(1, int(std::ceil(rect.height() * dpr))), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(dpr, dpr);
+    draw(p, -rect.topLeft());
+    return img;
+}
+
+void drawPartSprite(QPainter* p, const QImage& img, const QRectF& rect, QPointF c, double rotation) {
+    p->save();
+    p->setRenderHint(QPainter::SmoothPixmapTransform, true);
+    p->translate(c);
+    p->rotate(rotation);
+    p->drawImage(rect, img);
+    p->restore();
+}
 
 QImage makeSprite(double side, qreal dpr, const std::function<void(QPainter&, QPointF)>& draw) {
     const int px = std::max(1, int(std::ceil(side * dpr)));
@@ -376,8 +409,8 @@ ElementalSigilItem::Sprites& ElementalSigilItem::sprites(qreal dpr) {
     sp->glyph = glyphSprite(t, s, sp->glyphSide, dpr);
 
     if (params.arcSweepPeriod > 0) {
-        sp->arcSide = 1.25 * s + 24;
-        sp->arc1 = makeSprite(sp->arcSide, dpr, [&](QPainter& p, QPointF c) {
+        sp->arc1Rect = arcBounds(1.15 * s, 0.28, 9);
+        sp->arc1 = makePartSprite(sp->arc1Rect, dpr, [&](QPainter& p, QPointF c) {
             // The arc's glow: wider, fainter passes of the same sweep under it.
             const auto glow = clockwiseGradient(
                 c, -40, 90, {withAlpha(t.accent, 0), withAlpha(t.accent, 0.25), withAlpha(t.accent, 0)});
@@ -387,8 +420,9 @@ ElementalSigilItem::Sprites& ElementalSigilItem::sprites(qreal dpr) {
                 clockwiseGradient(c, -40, 90,
                                   {withAlpha(t.halo, 0), withAlpha(t.accent, 0.95), withAlpha(t.halo, 0)}));
         });
+        sp->arc2Rect = arcBounds(1.25 * s, 0.18, 1.8);
         if (params.secondArc)
-            sp->arc2 = makeSprite(sp->arcSide, dpr, [&](QPainter& p, QPointF c) {
+            sp->arc2 = makePartSprite(sp->arc2Rect, dpr, [&](QPainter& p, QPointF c) {
                 const QColor clear(0, 0, 0, 0);
                 arc(&p, c, 1.25 * s, 0.18, 1.8,
                     clockwiseGradient(c, 0, 70, {clear, withAlpha(t.band2, 0.85), clear}));
@@ -495,8 +529,8 @@ void ElementalSigilItem::paintLayers(QPainter* p, QPointF c, double now, Sprites
     drawSprite(p, sp.core, c, s);
     drawSprite(p, sp.glyph, c + QPointF(0, -0.035 * s), sp.glyphSide, f.pulse);
     if (params.arcSweepPeriod > 0) {
-        drawSprite(p, sp.arc1, c, sp.arcSide, 1, f.arcAngle);
-        if (params.secondArc) drawSprite(p, sp.arc2, c, sp.arcSide, 1, -1.4 * f.arcAngle);
+        drawPartSprite(p, sp.arc1, sp.arc1Rect, c, f.arcAngle);
+        if (params.secondArc) drawPartSprite(p, sp.arc2, sp.arc2Rect, c, -1.4 * f.arcAngle);
     }
 }
 
