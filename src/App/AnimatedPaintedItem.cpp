@@ -31,7 +31,8 @@ double AnimatedPaintedItem::clockNow() const {
 }
 
 void AnimatedPaintedItem::refreshAnimation() {
-    const bool shown = isVisible() && window() && window()->isVisible();
+    const bool shown =
+        isVisible() && window() && window()->isVisible() && window()->visibility() != QWindow::Minimized;
     if (shown && !appeared_) {
         appeared_ = true;
         appeared();
@@ -53,8 +54,8 @@ void AnimatedPaintedItem::itemChange(ItemChange change, const ItemChangeData& va
     if (change == ItemSceneChange) {
         disconnect(windowVisibility_);
         if (value.window)
-            windowVisibility_ =
-                connect(value.window, &QWindow::visibleChanged, this, &AnimatedPaintedItem::refreshAnimation);
+            windowVisibility_ = connect(value.window, &QWindow::visibilityChanged, this,
+                                        &AnimatedPaintedItem::refreshAnimation);
         // The window pointer is not yet updated while this change is delivered.
         QMetaObject::invokeMethod(this, &AnimatedPaintedItem::refreshAnimation, Qt::QueuedConnection);
     } else if (change == ItemVisibleHasChanged) {

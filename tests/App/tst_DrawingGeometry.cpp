@@ -3,6 +3,7 @@
 // generator's definition.
 
 #include "App/AppearanceController.h"
+#include "App/AppearanceMode.h"
 #include "App/DrawingGeometry.h"
 #include "App/ElementalTheme.h"
 #include "App/Page.h"
@@ -10,6 +11,7 @@
 #include "App/SymbolCatalog.h"
 #include "App/Typography.h"
 #include "App/ViewRules.h"
+#include "Core/SettingsStore.h"
 
 #include <QFile>
 #include <QtTest>
@@ -290,6 +292,18 @@ private slots:
         QVERIFY(!AppearanceController::systemSchemeIsDark(2u, darkWindow));
         QVERIFY(AppearanceController::systemSchemeIsDark(0u, darkWindow)); // no preference: the palette
         QVERIFY(!AppearanceController::systemSchemeIsDark(std::nullopt, lightWindow));
+    }
+
+    void appearanceModes() {
+        QCOMPARE(allAppearanceModes.size(), std::size_t(3));
+        QCOMPARE(rawValue(allAppearanceModes[0]), std::string_view("system"));
+        QCOMPARE(appearanceModeFromRaw("light"), std::optional<AppearanceMode>(AppearanceMode::light));
+        QVERIFY(!appearanceModeFromRaw("Dark"));
+        QVERIFY(!appearanceModeFromRaw(""));
+        SettingsStore::setStandard(std::make_shared<SettingsStore>());
+        SettingsStore::standard().set("appLanguage", "en");
+        QCOMPARE(label(AppearanceMode::system), std::string("Follow System"));
+        QCOMPARE(label(AppearanceMode::dark), std::string("Dark"));
     }
 
     void everySymbolHasAnIconFile() {
