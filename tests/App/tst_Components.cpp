@@ -150,7 +150,7 @@ private slots:
         model = std::make_unique<AppModel>(std::move(env));
         AppModel::setShared(model.get());
         FrameClock::shared().setTimeSource([this] { return fakeNow; });
-        engine = new QQmlEngine(this);
+        engine = new QQmlEngine();
         engine->addImportPath(QStringLiteral("qrc:/"));
         QQmlComponent component(engine);
         component.setData(gallerySource, QUrl(QStringLiteral("qrc:/Nerul/Gallery.qml")));
@@ -162,6 +162,8 @@ private slots:
     }
     void cleanupTestCase() {
         delete window;
+        delete engine;
+        AppModel::setShared(nullptr);
         FrameClock::shared().setTimeSource({});
     }
     void init() { QTest::failOnWarning(QRegularExpression(".*")); }
