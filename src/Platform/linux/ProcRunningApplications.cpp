@@ -1,0 +1,268 @@
+#include "Platform/linux/ProcRunningApplications.h"
+
+#include "Core/FSUtil.h"
+#include "Platform/XdgDirs.h"
+
+#include <plist/plist.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <set>
+
+namespace nerul {
+
+namespace {
+
+// Reads a small file whole (procfs files report a size of 0, so no size is trusted).
+std::optional<std::string> readSmallFile(const std::string& path, std::size_t limit = 1 << 20) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string out;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        out.append(buf, static_cast<std::size_t>(n));
+        if (out.size() > limit) break;
+    }
+    ::close(fd);
+    return out;
+}
+
+std::optional<std::string> readLink(const std::string& path) {
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink(path.c_str(), buf, sizeof buf);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buf) return std::nullopt;
+    std::string target(buf, static_cast<std::size_t>(n));
+    // The kernel marks an executable that was replaced or removed since it started.
+    constexpr std::string_view deleted = " (deleted)";
+    if (target.size() > deleted.size() && target.ends_with(deleted))
+        target.resize(target.size() - deleted.size());
+    return target;
+}
+
+std::string trimmed(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+        s.remove_suffix(1);
+    return std::string(s);
+}
+
+// systemd's unit-name escaping: "\xNN" stands for the byte NN.
+std::string unescapeUnit(std::string_view s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] == 'x' &&
+            std::isxdigit(static_cast<unsigned char>(s[i + 2])) &&
+            std::isxdigit(static_cast<unsigned char>(s[i + 3]))) {
+            out.push_back(
+                static_cast<char>(std::strtol(std::string(s.substr(i + 2, 2)).c_str(), nullptr, 16)));
+            i += 3;
+        } else {
+            out.push_back(s[i]);
+        }
+    }
+    return out;
+}
+
+bool isNumber(const char* s) {
+    if (!*s) return false;
+    for (; *s; ++s)
+        if (*s < '0' || *s > '9') return false;
+    return true;
+}
+
+} // namespace
+
+std::shared_ptr<RunningApplications> RunningApplications::system() {
+    static const std::shared_ptr<RunningApplications> source = std::make_shared<ProcRunningApplications>();
+    return source;
+}
+
+ProcRunningApplications::ProcRunningApplications(std::string procRoot,
+                                                 std::optional<std::vector<std::string>> applicationFolders)
+    : procRoot_(std::move(procRoot)),
+      folders_(applicationFolders ? std::move(*applicationFolders) : defaultApplicationFolders()) {}
+
+std::vector<std::string> ProcRunningApplications::defaultApplicationFolders() {
+    std::vector<std::string> out{FSUtil::appendingPathComponent(XdgDirs::dataHome(), "applications")};
+    std::string dirs = "/usr/local/share:/usr/share";
+    if (const char* d = std::getenv("XDG_DATA_DIRS"); d && *d) dirs = d;
+    std::size_t i = 0;
+    while (i <= dirs.size()) {
+        auto colon = dirs.find(':', i);
+        if (colon == std::string::npos) colon = dirs.size();
+        const std::string dir = dirs.substr(i, colon - i);
+        if (!dir.empty() && dir.front() == '/')
+            out.push_back(FSUtil::appendingPathComponent(dir, "applications"));
+        i = colon + 1;
+    }
+    return out;
+}
+
+std::optional<std::string> ProcRunningApplications::iniValue(std::string_view text, std::string_view group,
+                                                             std::string_view key) {
+    bool inGroup = false;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        auto end = text.find('\n', i);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string line = trimmed(text.substr(i, end - i));
+        i = end + 1;
+        if (line.empty() || line.front() == '#') continue;
+        if (line.front() == '[') {
+            inGroup = line.size() == group.size() + 2 && line.back() == ']' &&
+                      std::string_view(line).substr(1, group.size()) == group;
+            continue;
+        }
+        if (!inGroup) continue;
+        const auto eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        if (trimmed(std::string_view(line).substr(0, eq)) == key)
+            return trimmed(std::string_view(line).substr(eq + 1));
+    }
+    return std::nullopt;
+}
+
+std::string ProcRunningApplications::cgroupLeaf(std::string_view text) {
+    std::string_view fallback;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        auto end = text.find('\n', i);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view line = text.substr(i, end - i);
+        i = end + 1;
+        // "hierarchy:controllers:path"; the unified hierarchy is "0::path".
+        const auto first = line.find(':');
+        if (first == std::string_view::npos) continue;
+        const auto second = line.find(':', first + 1);
+        if (second == std::string_view::npos) continue;
+        const std::string_view controllers = line.substr(first + 1, second - first - 1);
+        const std::string_view path = line.substr(second + 1);
+        if (line.substr(0, first) == "0" && controllers.empty()) {
+            fallback = path;
+            break;
+        }
+        if (controllers == "name=systemd") fallback = path;
+    }
+    while (!fallback.empty() && fallback.back() == '/')
+        fallback.remove_suffix(1);
+    const auto slash = fallback.rfind('/');
+    return std::string(slash == std::string_view::npos ? fallback : fallback.substr(slash + 1));
+}
+
+std::optional<std::string> ProcRunningApplications::desktopIdOfUnit(std::string_view unit) {
+    if (!unit.starts_with("app-")) return std::nullopt;
+    std::string_view body = unit.substr(4);
+    if (body.ends_with(".scope")) {
+        body.remove_suffix(6);
+        // The scope ends with a unique number or text after the last dash.
+        const auto dash = body.rfind('-');
+        if (dash == std::string_view::npos) return std::nullopt;
+        body = body.substr(0, dash);
+    } else if (body.ends_with(".service")) {
+        body.remove_suffix(8);
+        if (const auto at = body.find('@'); at != std::string_view::npos) body = body.substr(0, at);
+    } else {
+        return std::nullopt;
+    }
+    // Dashes inside the id are escaped, so a remaining dash separates the launcher from the id.
+    if (const auto dash = body.find('-'); dash != std::string_view::npos) body = body.substr(dash + 1);
+    if (body.empty()) return std::nullopt;
+    return unescapeUnit(body);
+}
+
+std::optional<std::string>
+ProcRunningApplications::bundleIdentifierOfExecutable(const std::string& executable) {
+    constexpr std::string_view marker = ".app/Contents/MacOS/";
+    const auto at = executable.find(marker);
+    if (at == std::string::npos || at + marker.size() >= executable.size()) return std::nullopt;
+    const std::string infoPlist = executable.substr(0, at + 4) + "/Contents/Info.plist";
+    const auto bytes = readSmallFile(infoPlist, 4 << 20);
+    if (!bytes || bytes->empty() || bytes->size() > UINT32_MAX) return std::nullopt;
+    plist_t root = nullptr;
+    plist_from_memory(bytes->data(), static_cast<uint32_t>(bytes->size()), &root);
+    if (!root) return std::nullopt;
+    std::optional<std::string> out;
+    if (plist_get_node_type(root) == PLIST_DICT) {
+        if (plist_t node = plist_dict_get_item(root, "CFBundleIdentifier");
+            node && plist_get_node_type(node) == PLIST_STRING) {
+            char* value = nullptr;
+            plist_get_string_val(node, &value);
+            if (value && *value) out = std::string(value);
+            std::free(value);
+        }
+    }
+    plist_free(root);
+    return out;
+}
+
+std::optional<std::string> ProcRunningApplications::desktopName(const std::string& id) const {
+    {
+        std::lock_guard g(cacheMutex_);
+        if (auto it = names_.find(id); it != names_.end()) return it->second;
+    }
+    std::optional<std::string> name;
+    for (const auto& folder : folders_) {
+        const auto text = readSmallFile(FSUtil::appendingPathComponent(folder, id + ".desktop"));
+        if (!text) continue;
+        name = iniValue(*text, "Desktop Entry", "Name");
+        if (name && name->empty()) name.reset();
+        break;
+    }
+    std::lock_guard g(cacheMutex_);
+    names_[id] = name;
+    return name;
+}
+
+std::vector<RunningApplication> ProcRunningApplications::list() const {
+    std::vector<int> pids;
+    if (DIR* d = ::opendir(procRoot_.c_str())) {
+        while (const dirent* e = ::readdir(d))
+            if (isNumber(e->d_name)) pids.push_back(std::atoi(e->d_name));
+        ::closedir(d);
+    }
+    std::sort(pids.begin(), pids.end());
+
+    std::vector<RunningApplication> out;
+    std::set<std::string> seen;
+    for (const int pid : pids) {
+        const std::string dir = FSUtil::appendingPathComponent(procRoot_, std::to_string(pid));
+        const auto exe = readLink(dir + "/exe");
+
+        std::optional<std::string> id;
+        bool desktopIdentity = false;
+        if (const auto info = readSmallFile(dir + "/root/.flatpak-info")) {
+            id = iniValue(*info, "Application", "name");
+            if (id && id->empty()) id.reset();
+            desktopIdentity = id.has_value();
+        }
+        if (!id) {
+            if (const auto cgroup = readSmallFile(dir + "/cgroup")) {
+                id = desktopIdOfUnit(cgroupLeaf(*cgroup));
+                desktopIdentity = id.has_value();
+            }
+        }
+        if (!id && exe) id = bundleIdentifierOfExecutable(*exe);
+        if (!id || !seen.insert(*id).second) continue;
+
+        RunningApplication app;
+        app.pid = pid;
+        app.bundleIdentifier = id;
+        app.executablePath = exe;
+        if (desktopIdentity) app.localizedName = desktopName(*id).value_or("");
+        if (app.localizedName.empty()) app.localizedName = trimmed(readSmallFile(dir + "/comm").value_or(""));
+        out.push_back(std::move(app));
+    }
+    return out;
+}
+
+} // namespace nerul
