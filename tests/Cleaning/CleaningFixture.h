@@ -17,8 +17,15 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
+
+namespace nerul {
+inline void PrintTo(const CleanResult::SkipEntry& e, std::ostream* os) {
+    *os << "{" << e.label << ": " << e.reason << "}";
+}
+} // namespace nerul
 
 namespace nerul::test {
 
