@@ -386,11 +386,14 @@ Expected<CleanResult, AppError> CleanEngine::execute(const std::vector<FileItem>
     journal->append(record);
 
     // The history lives on the main queue; the record lands there before anything the caller posts after
-    // this call returns.
-    MainQueue::shared().post(
-        [history = s.services.history, freed = result.freedBytes, mode, moved = std::move(trashed)] {
-            (history ? history : CleanHistoryStore::sharedPtr())->record(freed, mode, moved);
-        });
+    // this call returns. A run cancelled before it removed anything leaves no history record (there is
+    // nothing to restore), only its journal line.
+    if (!cancelled || result.removedCount > 0) {
+        MainQueue::shared().post(
+            [history = s.services.history, freed = result.freedBytes, mode, moved = std::move(trashed)] {
+                (history ? history : CleanHistoryStore::sharedPtr())->record(freed, mode, moved);
+            });
+    }
 
     if (cancelled) return unexpected(AppError::cancelled());
     return result;

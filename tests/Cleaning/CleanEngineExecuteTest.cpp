@@ -250,3 +250,21 @@ TEST(CleanEngineExecute, CancelledRunStillJournalsAndRecordsWhatItMoved) {
     ASSERT_EQ(records[0].items.size(), 2u);
     EXPECT_EQ(records[0].items[1].originalPath, selection[1].url);
 }
+
+TEST(CleanEngineExecute, CancelledBeforeTheFirstItem) {
+    CleaningFixture f;
+    const auto item = itemFor(f.homeFile("Library/Caches/a", 2000), 2000);
+    std::stop_source stop;
+    stop.request_stop();
+    ProgressLog progress;
+    const auto result = f.engine()->execute({item}, DeletionMode::trash, progress.fn(), stop.get_token());
+    ASSERT_FALSE(result);
+    EXPECT_TRUE(result.error().isCancelled());
+    EXPECT_TRUE(progress.calls.empty());
+    EXPECT_TRUE(FSUtil::itemExists(item.url));
+    const auto record = onlyJournalRecord(f);
+    EXPECT_EQ(record.result, OperationOutcome::cancelled);
+    EXPECT_EQ(record.summary, "clean: 0 removed, 0 skipped, 0 failed");
+    f.mainQueue.drain();
+    EXPECT_TRUE(f.history->records().empty());
+}

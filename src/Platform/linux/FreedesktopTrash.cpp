@@ -325,7 +325,7 @@ std::optional<std::string> FreedesktopTrash::recordedOriginalPath(const std::str
             break;
         }
         text.append(buf, static_cast<std::size_t>(n));
-        if (text.size() > 64 * 1024) break;
+        if (text.size() > std::size_t{64} * 1024) break;
     }
     ::close(fd);
 
