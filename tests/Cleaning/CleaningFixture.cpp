@@ -97,6 +97,16 @@ void CleaningFixture::setProcessTableReadable(bool readable) {
     }
 }
 
+void CleaningFixture::addProcess(int pid, const std::string& comm, const std::string& executable) const {
+    const std::string base = "proc/" + std::to_string(pid) + "/";
+    root.write(base + "comm", comm + "\n");
+    if (!executable.empty()) root.symlink(base + "exe", executable);
+}
+
+void CleaningFixture::setAge(const std::string& path, double days) const {
+    setModificationTime(path, secondsSince1970(clock->now()) - days * 86400);
+}
+
 std::vector<ScanEvent> collect(EventStream<ScanEvent>& stream) {
     std::vector<ScanEvent> out;
     while (auto e = stream.next())

@@ -104,6 +104,10 @@ public:
 
     /// Makes the process table unreadable (none) or readable again.
     void setProcessTableReadable(bool readable);
+    /// Adds a process to the fixture's process table: its comm and, when given, its executable.
+    void addProcess(int pid, const std::string& comm, const std::string& executable = {}) const;
+    /// Sets the modification time of `path` (a link itself) to `days` before the fixture clock's now.
+    void setAge(const std::string& path, double days) const;
 };
 
 /// Every event of a stream until it ends.

@@ -164,18 +164,16 @@ TEST(ItemConstruction, ProgressNamesTheItemAndCancellationEndsTheWalk) {
 
 TEST(ItemConstruction, DirItemsAgeFilter) {
     CleaningFixture f;
-    const double now = secondsSince1970(f.clock->now());
     struct Entry {
         const char* name;
         std::optional<double> ageDays;
     };
     const Entry entries[] = {{"d29_9", 29.9}, {"d30", 30.0}, {"d45", 45.0}, {"minute", 1.0 / 1440}};
     for (const auto& e : entries) {
-        const std::string p = f.homeFile(std::string("logs/") + e.name, 2000);
-        setModificationTime(p, now - *e.ageDays * 86400);
+        f.setAge(f.homeFile(std::string("logs/") + e.name, 2000), *e.ageDays);
     }
     f.homeFile("logs/.cache/x", 2000); // hidden entries count like any other
-    setModificationTime(f.homePath("logs/.cache"), now - 90 * 86400);
+    f.setAge(f.homePath("logs/.cache"), 90);
     f.root.symlink("home/logs/link", f.homePath("logs/d45"));
     f.homeFile("logs/tiny", 10);
 

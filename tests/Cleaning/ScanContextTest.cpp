@@ -157,4 +157,13 @@ TEST(ScanContext, ContextCarriesTheFixtureLocations) {
     EXPECT_EQ(c.safety.homePath(), f.home);
     EXPECT_EQ(c.safety.scope(), SafetyScope::clean);
     EXPECT_EQ(c.now(), f.clock->now());
+    EXPECT_EQ(c.runner, f.runner);
+
+    // The process tests read the fixture's process table and applications.
+    f.addProcess(42, "Feishu", "/opt/Feishu/feishu-bin");
+    f.apps->add("com.example.lark", "Lark");
+    EXPECT_TRUE(c.processes->hasProcess("Feishu"));
+    EXPECT_TRUE(c.processes->hasProcess("feishu-bin"));
+    EXPECT_TRUE(c.processes->hasProcess("Lark"));
+    EXPECT_FALSE(c.processes->hasProcess("Slack"));
 }
