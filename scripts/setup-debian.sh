@@ -24,6 +24,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus
   # an independent reader of the freedesktop Trash (Trash tests); strace counts system calls (benchmarks)
   trash-cli strace
+  # side-by-side timing against peer tools, peak memory, and the benchmark trees' generator (benchmarks)
+  hyperfine time python3
 )
 
 missing=()

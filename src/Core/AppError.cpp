@@ -1,18 +1,10 @@
 #include "Core/AppError.h"
 
+#include "Core/FSUtil.h"
 #include "Core/L10n.h"
 #include "Core/TextFormat.h"
 
 namespace nerul {
-
-namespace {
-std::string lastComponent(const std::string& path) {
-    std::string p = path;
-    while (p.size() > 1 && p.back() == '/') p.pop_back();
-    const auto slash = p.rfind('/');
-    return slash == std::string::npos ? p : p.substr(slash + 1);
-}
-} // namespace
 
 const char* toString(AppError::Kind k) {
     switch (k) {
@@ -36,12 +28,12 @@ std::string AppError::errorDescription() const {
     using K = Kind;
     switch (kind) {
     case K::permissionNeeded: return formatText(L10n::tr("error.permission"), {payload});
-    case K::protectedPath: return formatText(L10n::tr("error.protected"), {lastComponent(payload)});
-    case K::revalidationFailed: return formatText(L10n::tr("error.revalidation"), {lastComponent(payload)});
+    case K::protectedPath: return formatText(L10n::tr("error.protected"), {FSUtil::lastPathComponent(payload)});
+    case K::revalidationFailed: return formatText(L10n::tr("error.revalidation"), {FSUtil::lastPathComponent(payload)});
     case K::sharedData:
-        return formatText(L10n::tr("clean.protectReason.sharedContainer"), {lastComponent(payload)});
+        return formatText(L10n::tr("clean.protectReason.sharedContainer"), {FSUtil::lastPathComponent(payload)});
     case K::ioFailure: return formatText(L10n::tr("error.io"), {payload});
-    case K::inUse: return formatText(L10n::tr("clean.protectReason.inUse"), {lastComponent(payload)});
+    case K::inUse: return formatText(L10n::tr("clean.protectReason.inUse"), {FSUtil::lastPathComponent(payload)});
     case K::cancelled: return L10n::tr("error.cancelled");
     case K::notApplicable:
     case K::unsupported:

@@ -257,6 +257,7 @@ constexpr Entry kEntries[] = {
     {"common.lastUpdated", "Updated %@ ago"},
     {"common.live", "Live"},
     {"common.loading", "Working…"},
+    {"clean.result.missing", "This item no longer exists."},
     {"common.minimize", "Minimize"},
     {"common.moveToTrash", "Move to Trash"},
     {"common.na", "N/A"},

@@ -224,6 +224,7 @@ constexpr Entry kEntries[] = {
     {"common.lastUpdated", "%@ 前に更新"},
     {"common.live", "ライブ"},
     {"common.loading", "処理中…"},
+    {"clean.result.missing", "この項目はもう存在しません。"},
     {"common.minimize", "最小化"},
     {"common.moveToTrash", "ゴミ箱に入れる"},
     {"common.na", "該当なし"},

@@ -257,6 +257,7 @@ constexpr Entry kEntries[] = {
     {"common.lastUpdated", "%@ 前更新"},
     {"common.live", "实时"},
     {"common.loading", "处理中…"},
+    {"clean.result.missing", "该项目已不存在。"},
     {"common.minimize", "最小化"},
     {"common.moveToTrash", "移到废纸篓"},
     {"common.na", "不适用"},

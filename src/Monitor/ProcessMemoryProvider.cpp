@@ -36,8 +36,8 @@ std::vector<ProcessMemoryRecord> ProcessMemoryProvider::sample() {
     const Date now = clock_->now();
     const auto pids = table_->listAllPids();
     std::unordered_map<std::int32_t, std::string> appNames;
-    for (auto& app : apps_->list())
-        if (app.pid >= 1 && !app.name.empty()) appNames.emplace(app.pid, std::move(app.name));
+    for (auto& app : apps_->processes())
+        if (app.pid >= 1 && !app.localizedName.empty()) appNames.emplace(app.pid, std::move(app.localizedName));
 
     std::unordered_map<ProcessKey, std::vector<HistoryEntry>, ProcessKeyHash> kept;
     std::vector<ProcessMemoryRecord> records;

@@ -236,8 +236,8 @@ std::vector<ProcessRecord> ProcessMonitor::sample() {
 
     const Date now = clock_->now();
     std::unordered_map<std::int32_t, std::string> appNames;
-    for (auto& app : apps_->list())
-        if (app.pid > 0 && !app.name.empty()) appNames.emplace(app.pid, std::move(app.name));
+    for (auto& app : apps_->processes())
+        if (app.pid > 0 && !app.localizedName.empty()) appNames.emplace(app.pid, std::move(app.localizedName));
 
     std::unordered_map<std::int32_t, CpuTime> newTimes;
     newTimes.reserve(pids->size());

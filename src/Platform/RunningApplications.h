@@ -1,6 +1,7 @@
 #pragma once
-// The running applications: processes that have a desktop identity (a Flatpak application or a systemd
-// application scope or service of the user's session), each with the name and icon of its desktop entry.
+// The applications the user is running: processes with a desktop identity (a Flatpak application, a
+// systemd application unit of the session, or an executable inside a bundle that names an identifier),
+// each with that identifier, the name and icon of its desktop entry and the executable it runs.
 
 #include <cstdint>
 #include <memory>
@@ -12,21 +13,31 @@ namespace nerul {
 
 struct RunningApplication {
     std::int32_t pid = 0;
-    std::string desktopId; ///< e.g. "org.mozilla.firefox"
-    std::string name;      ///< the desktop entry's name in the interface language; may be empty
-    std::string icon;      ///< the desktop entry's icon: a theme icon name or an absolute path; may be empty
+    /// The application's identifier (a Flatpak application id, a desktop entry id, or a bundle identifier);
+    /// none when the process has no desktop identity.
+    std::optional<std::string> bundleIdentifier;
+    /// The name the desktop shows for it, in the interface language; the process name without an entry.
+    std::string localizedName;
+    /// Absolute path of the executable; none when it cannot be read.
+    std::optional<std::string> executablePath;
+    /// The desktop entry's icon: a theme icon name or an absolute path; may be empty.
+    std::string icon;
+
     friend bool operator==(const RunningApplication&, const RunningApplication&) = default;
 };
 
 class RunningApplications {
 public:
     virtual ~RunningApplications() = default;
-    /// Every process of every running application.
-    virtual std::vector<RunningApplication> list() = 0;
+    /// One entry per running application (its lowest process id), ordered by process id, read afresh at
+    /// every call. Never fails: what cannot be read is left out.
+    virtual std::vector<RunningApplication> list() const = 0;
+    /// Every process of every running application, ordered by process id.
+    virtual std::vector<RunningApplication> processes() const = 0;
     /// The application that process `pid` belongs to, if any.
-    virtual std::optional<RunningApplication> application(std::int32_t pid) = 0;
+    virtual std::optional<RunningApplication> application(std::int32_t pid) const = 0;
 
-    /// The applications of this system's desktop session.
+    /// The applications of this machine (/proc and the desktop entries of the XDG data folders).
     static std::shared_ptr<RunningApplications> system();
 };
 

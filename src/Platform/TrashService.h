@@ -6,6 +6,7 @@
 #include "Core/Expected.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace nerul {
@@ -23,6 +24,10 @@ public:
     /// whose folder must exist, and drops the Trash's record of it.
     virtual Expected<void, AppError> restore(const std::string& trashedPath,
                                              const std::string& destination) = 0;
+
+    /// The original location the Trash recorded for the item at `trashedPath` (absolute), so a caller can
+    /// tell that the entry is still the one it moved there; none when the Trash holds no record of it.
+    virtual std::optional<std::string> recordedOriginalPath(const std::string& trashedPath) const = 0;
 
     /// The user's real Trash (the home Trash under $XDG_DATA_HOME and the Trash folders of other mounts).
     static std::shared_ptr<TrashService> system();

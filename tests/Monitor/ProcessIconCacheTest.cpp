@@ -20,9 +20,9 @@ struct Icons {
 
 TEST(ProcessIconCache, runningApplicationFirstThenTheEnclosingBundle) {
     Icons t;
-    t.apps->add({500, "org.example.Term", "Term", "utilities-terminal"});
-    t.apps->add({501, "org.example.Paint", "Paint", "/opt/paint/paint.png"});
-    t.apps->add({502, "org.example.Bare", "Bare", ""});
+    t.apps->add({500, "org.example.Term", "Term", std::nullopt, "utilities-terminal"});
+    t.apps->add({501, "org.example.Paint", "Paint", std::nullopt, "/opt/paint/paint.png"});
+    t.apps->add({502, "org.example.Bare", "Bare"});
     // A running application's icon, whatever its path.
     EXPECT_EQ(t.cache.icon(500, "/usr/bin/term"),
               (ProcessIcon{ProcessIcon::Kind::themeName, "utilities-terminal"}));

@@ -80,7 +80,7 @@ TEST(ProcessMemoryProvider, recordsInListingOrderWithFootprintAndNames) {
     p.table->add(302, "kworker/1:0", 0, 0, 0, std::nullopt);
     p.table->add(303, "", 0, 1 * MiB, 1000, std::nullopt); // nothing to call it: left out
     p.table->add(304, "ed", 0, 2 * MiB, 1000, "/opt/ed/ed");
-    p.apps->add({304, "org.example.Ed", "Ed Deluxe", ""});
+    p.apps->add({304, "org.example.Ed", "Ed Deluxe"});
 
     const auto rs = p.provider.sample();
     ASSERT_EQ(rs.size(), 4u);

@@ -43,8 +43,8 @@ TEST(ProcessMonitor, firstPassReadsEveryFieldWithoutProcessorUse) {
     s.table->add(600, "ghost", 0, 0, 4242,
                  "/home/ada/bin/\xff"
                  "bad");
-    s.apps->add({200, "org.example.Editor", "Example Editor", "editor"});
-    s.apps->add({300, "org.example.Nameless", "", ""}); // an empty name does not count
+    s.apps->add({200, "org.example.Editor", "Example Editor", std::nullopt, "editor"});
+    s.apps->add({300, "org.example.Nameless", ""}); // an empty name does not count
 
     const auto rs = s.monitor.sample();
     EXPECT_EQ(s.ids(rs), (std::vector<std::int32_t>{200, 300, 400, 500, 600}));

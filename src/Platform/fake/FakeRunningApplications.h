@@ -1,4 +1,5 @@
 #pragma once
+// Running applications for tests: whatever the test sets, with a count of the lists taken.
 
 #include "Platform/RunningApplications.h"
 
@@ -8,24 +9,24 @@ namespace nerul {
 
 class FakeRunningApplications final : public RunningApplications {
 public:
-    void add(RunningApplication app) {
-        std::lock_guard lock(m_);
-        apps_.push_back(std::move(app));
-    }
-    std::vector<RunningApplication> list() override {
-        std::lock_guard lock(m_);
-        return apps_;
-    }
-    std::optional<RunningApplication> application(std::int32_t pid) override {
-        std::lock_guard lock(m_);
-        for (const auto& a : apps_)
-            if (a.pid == pid) return a;
-        return std::nullopt;
-    }
+    FakeRunningApplications() = default;
+    explicit FakeRunningApplications(std::vector<RunningApplication> apps) : apps_(std::move(apps)) {}
+
+    std::vector<RunningApplication> list() const override;
+    std::vector<RunningApplication> processes() const override;
+    std::optional<RunningApplication> application(std::int32_t pid) const override;
+
+    void set(std::vector<RunningApplication> apps);
+    void add(RunningApplication app);
+    /// Adds an application with an identifier, a name and an executable (pids are counted from 1000).
+    void add(std::string bundleIdentifier, std::string name = {}, std::optional<std::string> executable = {});
+    void clear();
+    int listCalls() const;
 
 private:
-    std::mutex m_;
+    mutable std::mutex m_;
     std::vector<RunningApplication> apps_;
+    mutable int calls_ = 0;
 };
 
 } // namespace nerul

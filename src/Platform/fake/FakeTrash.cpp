@@ -38,6 +38,13 @@ Expected<void, AppError> FakeTrash::restore(const std::string& trashedPath, cons
     return {};
 }
 
+std::optional<std::string> FakeTrash::recordedOriginalPath(const std::string& trashedPath) const {
+    std::lock_guard g(m_);
+    for (auto it = moves_.rbegin(); it != moves_.rend(); ++it)
+        if (it->second == trashedPath) return it->first;
+    return std::nullopt;
+}
+
 void FakeTrash::setFailure(std::optional<AppError> error) {
     std::lock_guard g(m_);
     failure_ = std::move(error);

@@ -19,6 +19,8 @@ public:
 
     Expected<std::string, AppError> moveToTrash(const std::string& path) override;
     Expected<void, AppError> restore(const std::string& trashedPath, const std::string& destination) override;
+    /// The original path of the latest move to `trashedPath`.
+    std::optional<std::string> recordedOriginalPath(const std::string& trashedPath) const override;
 
     /// Every following call fails with `error` (none: calls work again).
     void setFailure(std::optional<AppError> error);

@@ -163,6 +163,29 @@ std::string FreedesktopTrash::percentEncode(std::string_view path) {
     return out;
 }
 
+std::optional<std::string> FreedesktopTrash::percentDecode(std::string_view value) {
+    auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string out;
+    out.reserve(value.size());
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '%') {
+            out.push_back(value[i]);
+            continue;
+        }
+        if (i + 2 >= value.size()) return std::nullopt;
+        const int hi = hex(value[i + 1]), lo = hex(value[i + 2]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        out.push_back(static_cast<char>(hi * 16 + lo));
+        i += 2;
+    }
+    return out;
+}
+
 std::string FreedesktopTrash::deletionDate(Date when) {
     const std::time_t t =
         std::chrono::system_clock::to_time_t(std::chrono::time_point_cast<std::chrono::seconds>(when));
@@ -282,6 +305,52 @@ Expected<void, AppError> FreedesktopTrash::restore(const std::string& trashedPat
             AppError::ioFailure(quoted(name) + " could not be put back: " + std::strerror(err)));
     ::unlink(infoPath.c_str());
     return {};
+}
+
+std::optional<std::string> FreedesktopTrash::recordedOriginalPath(const std::string& trashedPath) const {
+    const std::string trashed = FSUtil::standardizedPath(trashedPath);
+    const std::string files = FSUtil::deletingLastPathComponent(trashed);
+    if (FSUtil::lastPathComponent(files) != "files") return std::nullopt;
+    const std::string trashDir = FSUtil::deletingLastPathComponent(files);
+    const std::string infoPath =
+        FSUtil::appendingPathComponent(FSUtil::appendingPathComponent(trashDir, "info"),
+                                       FSUtil::lastPathComponent(trashed) + std::string(kInfoSuffix));
+    const int fd = ::open(infoPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) != 0;) {
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        text.append(buf, static_cast<std::size_t>(n));
+        if (text.size() > std::size_t{64} * 1024) break;
+    }
+    ::close(fd);
+
+    bool inGroup = false;
+    std::optional<std::string> value;
+    std::size_t i = 0;
+    while (i < text.size() && !value) {
+        auto end = text.find('\n', i);
+        if (end == std::string::npos) end = text.size();
+        std::string_view line(text.data() + i, end - i);
+        i = end + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!line.empty() && line.front() == '[') {
+            inGroup = line == "[Trash Info]";
+            continue;
+        }
+        if (inGroup && line.starts_with("Path=")) value = percentDecode(line.substr(5));
+    }
+    if (!value || value->empty()) return std::nullopt;
+    if (value->front() == '/') return FSUtil::standardizedPath(*value);
+    // Trash folders of other volumes record paths relative to the volume's top folder: "$topdir/.Trash-$uid"
+    // and "$topdir/.Trash/$uid".
+    std::string topDir = FSUtil::deletingLastPathComponent(trashDir);
+    if (FSUtil::lastPathComponent(topDir) == ".Trash") topDir = FSUtil::deletingLastPathComponent(topDir);
+    return FSUtil::standardizedPath(FSUtil::appendingPathComponent(topDir, *value));
 }
 
 } // namespace nerul

@@ -38,9 +38,14 @@ public:
 
     Expected<std::string, AppError> moveToTrash(const std::string& path) override;
     Expected<void, AppError> restore(const std::string& trashedPath, const std::string& destination) override;
+    /// The "Path" of the item's .trashinfo, percent-decoded; a relative value is taken from the top folder
+    /// of the volume the Trash folder belongs to.
+    std::optional<std::string> recordedOriginalPath(const std::string& trashedPath) const override;
 
     /// The "Path" value of a .trashinfo: every byte other than unreserved characters and "/" as %XX.
     static std::string percentEncode(std::string_view path);
+    /// The reverse of percentEncode; none for a malformed escape.
+    static std::optional<std::string> percentDecode(std::string_view value);
     /// The "DeletionDate" value: local time, "YYYY-MM-DDThh:mm:ss", no zone.
     static std::string deletionDate(Date when);
 

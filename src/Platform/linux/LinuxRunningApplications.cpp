@@ -2,110 +2,214 @@
 
 #include "Core/FSUtil.h"
 #include "Core/L10n.h"
+#include "Platform/XdgDirs.h"
 
-#include <charconv>
-#include <cstdlib>
+#include <plist/plist.h>
+
 #include <dirent.h>
-#include <fstream>
-#include <sstream>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <set>
 
 namespace nerul {
 
 namespace {
 
-bool startsWith(std::string_view s, std::string_view p) {
-    return s.substr(0, p.size()) == p;
-}
-bool endsWith(std::string_view s, std::string_view p) {
-    return s.size() >= p.size() && s.substr(s.size() - p.size()) == p;
+// Reads a small file whole (procfs files report a size of 0, so no size is trusted).
+std::optional<std::string> readSmallFile(const std::string& path, std::size_t limit = 1 << 20) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string out;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        out.append(buf, static_cast<std::size_t>(n));
+        if (out.size() > limit) break;
+    }
+    ::close(fd);
+    return out;
 }
 
-std::optional<std::string> readSmallFile(const std::string& path, std::size_t limit = 256 * 1024) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text(limit, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(limit));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    return text;
+std::optional<std::string> readLink(const std::string& path) {
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink(path.c_str(), buf, sizeof buf);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buf) return std::nullopt;
+    std::string target(buf, static_cast<std::size_t>(n));
+    // The kernel marks an executable that was replaced or removed since it started.
+    constexpr std::string_view deleted = " (deleted)";
+    if (target.size() > deleted.size() && target.ends_with(deleted))
+        target.resize(target.size() - deleted.size());
+    return target;
 }
 
-/// systemd writes "-" inside a unit's name part as "\x2d".
+std::string trimmed(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+        s.remove_suffix(1);
+    return std::string(s);
+}
+
+// systemd's unit-name escaping: "\xNN" stands for the byte NN.
 std::string unescapeUnit(std::string_view s) {
     std::string out;
     for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] == 'x') {
-            unsigned v = 0;
-            const auto* b = s.data() + i + 2;
-            if (auto [p, ec] = std::from_chars(b, b + 2, v, 16); ec == std::errc() && p == b + 2) {
-                out += static_cast<char>(v);
-                i += 3;
-                continue;
-            }
+        if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] == 'x' &&
+            std::isxdigit(static_cast<unsigned char>(s[i + 2])) &&
+            std::isxdigit(static_cast<unsigned char>(s[i + 3]))) {
+            out.push_back(
+                static_cast<char>(std::strtol(std::string(s.substr(i + 2, 2)).c_str(), nullptr, 16)));
+            i += 3;
+        } else {
+            out.push_back(s[i]);
         }
-        out += s[i];
     }
     return out;
 }
 
-std::vector<std::int32_t> readPids(const std::string& procsFile) {
-    std::vector<std::int32_t> pids;
-    const auto text = readSmallFile(procsFile, 4 * 1024 * 1024);
-    if (!text) return pids;
-    std::istringstream in(*text);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::int32_t pid = 0;
-        if (auto [p, ec] = std::from_chars(line.data(), line.data() + line.size(), pid);
-            ec == std::errc() && p == line.data() + line.size() && pid > 0)
-            pids.push_back(pid);
-    }
-    return pids;
+bool isNumber(const char* s) {
+    if (!*s) return false;
+    for (; *s; ++s)
+        if (*s < '0' || *s > '9') return false;
+    return true;
 }
 
 } // namespace
 
-LinuxRunningApplications::LinuxRunningApplications(std::string cgroupRoot, std::string procRoot,
-                                                   std::vector<std::string> dataDirs)
-    : cgroupRoot_(std::move(cgroupRoot)), procRoot_(std::move(procRoot)), dataDirs_(std::move(dataDirs)) {}
-
-std::vector<std::string> LinuxRunningApplications::defaultDataDirs() {
-    std::vector<std::string> dirs;
-    const char* home = std::getenv("XDG_DATA_HOME");
-    dirs.push_back(home && *home == '/' ? std::string(home) : FSUtil::homeDirectory() + "/.local/share");
-    const char* list = std::getenv("XDG_DATA_DIRS");
-    std::string all = list && *list ? list : "/usr/local/share:/usr/share";
-    std::size_t start = 0;
-    while (start <= all.size()) {
-        const auto colon = all.find(':', start);
-        const auto dir = all.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-        if (!dir.empty() && dir.front() == '/') dirs.push_back(dir);
-        if (colon == std::string::npos) break;
-        start = colon + 1;
-    }
-    return dirs;
+std::shared_ptr<RunningApplications> RunningApplications::system() {
+    static const std::shared_ptr<RunningApplications> source = std::make_shared<LinuxRunningApplications>();
+    return source;
 }
 
-std::optional<std::string> LinuxRunningApplications::unitDesktopId(std::string_view unit) {
-    if (!startsWith(unit, "app-")) return std::nullopt;
-    std::string_view rest = unit.substr(4);
-    if (endsWith(rest, ".scope")) {
-        rest.remove_suffix(6);
-        // "…-<random>": the instance part after the last dash.
-        const auto dash = rest.rfind('-');
-        if (dash == std::string_view::npos || dash == 0) return std::nullopt;
-        rest = rest.substr(0, dash);
-    } else if (endsWith(rest, ".service")) {
-        rest.remove_suffix(8);
-        if (const auto at = rest.find('@'); at != std::string_view::npos) rest = rest.substr(0, at);
+LinuxRunningApplications::LinuxRunningApplications(std::string procRoot,
+                                                 std::optional<std::vector<std::string>> applicationFolders)
+    : procRoot_(std::move(procRoot)),
+      folders_(applicationFolders ? std::move(*applicationFolders) : defaultApplicationFolders()) {}
+
+std::vector<std::string> LinuxRunningApplications::defaultApplicationFolders() {
+    std::vector<std::string> out{FSUtil::appendingPathComponent(XdgDirs::dataHome(), "applications")};
+    std::string dirs = "/usr/local/share:/usr/share";
+    if (const char* d = std::getenv("XDG_DATA_DIRS"); d && *d) dirs = d;
+    std::size_t i = 0;
+    while (i <= dirs.size()) {
+        auto colon = dirs.find(':', i);
+        if (colon == std::string::npos) colon = dirs.size();
+        const std::string dir = dirs.substr(i, colon - i);
+        if (!dir.empty() && dir.front() == '/')
+            out.push_back(FSUtil::appendingPathComponent(dir, "applications"));
+        i = colon + 1;
+    }
+    return out;
+}
+
+std::optional<std::string> LinuxRunningApplications::iniValue(std::string_view text, std::string_view group,
+                                                             std::string_view key) {
+    bool inGroup = false;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        auto end = text.find('\n', i);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string line = trimmed(text.substr(i, end - i));
+        i = end + 1;
+        if (line.empty() || line.front() == '#') continue;
+        if (line.front() == '[') {
+            inGroup = line.size() == group.size() + 2 && line.back() == ']' &&
+                      std::string_view(line).substr(1, group.size()) == group;
+            continue;
+        }
+        if (!inGroup) continue;
+        const auto eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        if (trimmed(std::string_view(line).substr(0, eq)) == key)
+            return trimmed(std::string_view(line).substr(eq + 1));
+    }
+    return std::nullopt;
+}
+
+std::string LinuxRunningApplications::cgroupLeaf(std::string_view text) {
+    std::string_view fallback;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        auto end = text.find('\n', i);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view line = text.substr(i, end - i);
+        i = end + 1;
+        // "hierarchy:controllers:path"; the unified hierarchy is "0::path".
+        const auto first = line.find(':');
+        if (first == std::string_view::npos) continue;
+        const auto second = line.find(':', first + 1);
+        if (second == std::string_view::npos) continue;
+        const std::string_view controllers = line.substr(first + 1, second - first - 1);
+        const std::string_view path = line.substr(second + 1);
+        if (line.substr(0, first) == "0" && controllers.empty()) {
+            fallback = path;
+            break;
+        }
+        if (controllers == "name=systemd") fallback = path;
+    }
+    while (!fallback.empty() && fallback.back() == '/')
+        fallback.remove_suffix(1);
+    const auto slash = fallback.rfind('/');
+    return std::string(slash == std::string_view::npos ? fallback : fallback.substr(slash + 1));
+}
+
+std::optional<std::string> LinuxRunningApplications::desktopIdOfUnit(std::string_view unit) {
+    if (!unit.starts_with("app-")) return std::nullopt;
+    std::string_view body = unit.substr(4);
+    if (body.ends_with(".scope")) {
+        body.remove_suffix(6);
+        // The scope ends with a unique number or text after the last dash.
+        const auto dash = body.rfind('-');
+        if (dash == std::string_view::npos) return std::nullopt;
+        body = body.substr(0, dash);
+    } else if (body.ends_with(".service")) {
+        body.remove_suffix(8);
+        if (const auto at = body.find('@'); at != std::string_view::npos) body = body.substr(0, at);
     } else {
         return std::nullopt;
     }
-    if (rest.empty()) return std::nullopt;
-    return unescapeUnit(rest);
+    // Dashes inside the id are escaped, so a remaining dash separates the launcher from the id.
+    if (const auto dash = body.find('-'); dash != std::string_view::npos) body = body.substr(dash + 1);
+    if (body.empty()) return std::nullopt;
+    return unescapeUnit(body);
 }
 
-LinuxRunningApplications::DesktopEntry
-LinuxRunningApplications::parseDesktopEntry(std::string_view text, const std::string& locale) {
+std::optional<std::string>
+LinuxRunningApplications::bundleIdentifierOfExecutable(const std::string& executable) {
+    constexpr std::string_view marker = ".app/Contents/MacOS/";
+    const auto at = executable.find(marker);
+    if (at == std::string::npos || at + marker.size() >= executable.size()) return std::nullopt;
+    const std::string infoPlist = executable.substr(0, at + 4) + "/Contents/Info.plist";
+    const auto bytes = readSmallFile(infoPlist, 4 << 20);
+    if (!bytes || bytes->empty() || bytes->size() > UINT32_MAX) return std::nullopt;
+    plist_t root = nullptr;
+    plist_from_memory(bytes->data(), static_cast<uint32_t>(bytes->size()), &root);
+    if (!root) return std::nullopt;
+    std::optional<std::string> out;
+    if (plist_get_node_type(root) == PLIST_DICT) {
+        if (plist_t node = plist_dict_get_item(root, "CFBundleIdentifier");
+            node && plist_get_node_type(node) == PLIST_STRING) {
+            char* value = nullptr;
+            plist_get_string_val(node, &value);
+            if (value && *value) out = std::string(value);
+            std::free(value);
+        }
+    }
+    plist_free(root);
+    return out;
+}
+
+LinuxRunningApplications::DesktopEntry LinuxRunningApplications::parseDesktopEntry(std::string_view text,
+                                                                                  const std::string& locale) {
     std::string lang = locale;
     for (auto& c : lang)
         if (c == '-') c = '_';
@@ -113,13 +217,12 @@ LinuxRunningApplications::parseDesktopEntry(std::string_view text, const std::st
     DesktopEntry e;
     std::string nameFull, nameShort;
     bool inMain = false;
-    std::size_t pos = 0;
-    while (pos <= text.size()) {
-        const auto eol = text.find('\n', pos);
-        std::string_view line =
-            text.substr(pos, eol == std::string_view::npos ? std::string_view::npos : eol - pos);
-        pos = eol == std::string_view::npos ? text.size() + 1 : eol + 1;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::size_t i = 0;
+    while (i < text.size()) {
+        auto end = text.find('\n', i);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string line = trimmed(text.substr(i, end - i));
+        i = end + 1;
         if (line.empty() || line.front() == '#') continue;
         if (line.front() == '[') {
             inMain = line == "[Desktop Entry]";
@@ -127,139 +230,101 @@ LinuxRunningApplications::parseDesktopEntry(std::string_view text, const std::st
         }
         if (!inMain) continue;
         const auto eq = line.find('=');
-        if (eq == std::string_view::npos) continue;
-        auto key = line.substr(0, eq);
-        while (!key.empty() && key.back() == ' ')
-            key.remove_suffix(1);
-        auto value = line.substr(eq + 1);
-        while (!value.empty() && value.front() == ' ')
-            value.remove_prefix(1);
-        if (key == "Name")
-            e.name = value;
-        else if (key == "Icon")
-            e.icon = value;
-        else if (key == "Name[" + lang + "]")
-            nameFull = value;
-        else if (key == "Name[" + shortLang + "]")
-            nameShort = value;
+        if (eq == std::string::npos) continue;
+        const std::string key = trimmed(std::string_view(line).substr(0, eq));
+        const std::string value = trimmed(std::string_view(line).substr(eq + 1));
+        if (key == "Name") e.name = value;
+        else if (key == "Icon") e.icon = value;
+        else if (key == "Name[" + lang + "]") nameFull = value;
+        else if (key == "Name[" + shortLang + "]") nameShort = value;
     }
-    if (!nameFull.empty())
-        e.name = nameFull;
-    else if (!nameShort.empty())
-        e.name = nameShort;
+    if (!nameFull.empty()) e.name = nameFull;
+    else if (!nameShort.empty()) e.name = nameShort;
     return e;
 }
 
-std::optional<LinuxRunningApplications::DesktopEntry> LinuxRunningApplications::entry(const std::string& id) {
+std::optional<LinuxRunningApplications::DesktopEntry>
+LinuxRunningApplications::desktopEntry(const std::string& id) const {
     if (id.empty() || id.find('/') != std::string::npos || id.front() == '.') return std::nullopt;
+    const std::string locale = L10n::localeIdentifier();
+    const std::string key = locale + '\n' + id;
     {
-        std::lock_guard lock(m_);
-        if (const auto it = entries_.find(id); it != entries_.end()) return it->second;
+        std::lock_guard g(cacheMutex_);
+        if (auto it = entries_.find(key); it != entries_.end()) return it->second;
     }
-    for (const auto& dir : dataDirs_) {
-        const auto text = readSmallFile(dir + "/applications/" + id + ".desktop");
+    std::optional<DesktopEntry> entry;
+    for (const auto& folder : folders_) {
+        const auto text = readSmallFile(FSUtil::appendingPathComponent(folder, id + ".desktop"));
         if (!text) continue;
-        auto e = parseDesktopEntry(*text, L10n::localeIdentifier());
-        std::lock_guard lock(m_);
-        entries_[id] = e;
-        return e;
+        entry = parseDesktopEntry(*text, locale);
+        break;
     }
-    return std::nullopt; // not remembered: the application may be installed later
+    std::lock_guard g(cacheMutex_);
+    entries_[key] = entry;
+    return entry;
 }
 
-std::pair<std::string, std::optional<LinuxRunningApplications::DesktopEntry>>
-LinuxRunningApplications::resolve(const std::string& rawId) {
-    if (auto e = entry(rawId)) return {rawId, e};
-    const auto dash = rawId.find('-');
-    if (dash != std::string::npos && dash + 1 < rawId.size()) {
-        const std::string withoutLauncher = rawId.substr(dash + 1);
-        if (auto e = entry(withoutLauncher)) return {withoutLauncher, e};
-        if (startsWith(rawId, "flatpak-")) return {withoutLauncher, std::nullopt};
-    }
-    return {rawId, std::nullopt};
-}
+std::optional<RunningApplication> LinuxRunningApplications::applicationOf(int pid) const {
+    const std::string dir = FSUtil::appendingPathComponent(procRoot_, std::to_string(pid));
+    const auto exe = readLink(dir + "/exe");
 
-RunningApplication LinuxRunningApplications::make(std::int32_t pid, const std::string& rawId) {
-    auto [id, e] = resolve(rawId);
-    RunningApplication app;
-    app.pid = pid;
-    app.desktopId = id;
-    if (e) {
-        app.name = e->name;
-        app.icon = e->icon;
+    std::optional<std::string> id;
+    bool desktopIdentity = false;
+    if (const auto info = readSmallFile(dir + "/root/.flatpak-info")) {
+        id = iniValue(*info, "Application", "name");
+        if (id && id->empty()) id.reset();
+        desktopIdentity = id.has_value();
     }
-    if (app.name.empty()) {
-        if (auto comm = readSmallFile(procRoot_ + "/" + std::to_string(pid) + "/comm", 64)) {
-            while (!comm->empty() && comm->back() == '\n')
-                comm->pop_back();
-            app.name = *comm;
+    if (!id) {
+        if (const auto cgroup = readSmallFile(dir + "/cgroup")) {
+            id = desktopIdOfUnit(cgroupLeaf(*cgroup));
+            desktopIdentity = id.has_value();
         }
     }
+    if (!id && exe) id = bundleIdentifierOfExecutable(*exe);
+    if (!id) return std::nullopt;
+
+    RunningApplication app;
+    app.pid = pid;
+    app.bundleIdentifier = id;
+    app.executablePath = exe;
+    if (desktopIdentity) {
+        if (const auto entry = desktopEntry(*id)) {
+            app.localizedName = entry->name;
+            app.icon = entry->icon;
+        }
+    }
+    if (app.localizedName.empty()) app.localizedName = trimmed(readSmallFile(dir + "/comm").value_or(""));
     return app;
 }
 
-void LinuxRunningApplications::walk(const std::string& dir, int depth, const std::string* appId,
-                                    std::vector<RunningApplication>& out) {
-    if (appId) {
-        for (const auto pid : readPids(dir + "/cgroup.procs"))
-            out.push_back(make(pid, *appId));
+std::vector<RunningApplication> LinuxRunningApplications::scan(bool onePerApplication) const {
+    std::vector<int> pids;
+    if (DIR* d = ::opendir(procRoot_.c_str())) {
+        while (const dirent* e = ::readdir(d))
+            if (isNumber(e->d_name)) pids.push_back(std::atoi(e->d_name));
+        ::closedir(d);
     }
-    if (depth > 12) return;
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return;
-    std::vector<std::string> subdirs;
-    while (const dirent* e = ::readdir(d)) {
-        if (e->d_type != DT_DIR || e->d_name[0] == '.') continue;
-        subdirs.emplace_back(e->d_name);
+    std::sort(pids.begin(), pids.end());
+
+    std::vector<RunningApplication> out;
+    std::set<std::string> seen;
+    for (const int pid : pids) {
+        auto app = applicationOf(pid);
+        if (!app) continue;
+        if (onePerApplication && !seen.insert(*app->bundleIdentifier).second) continue;
+        out.push_back(std::move(*app));
     }
-    ::closedir(d);
-    for (const auto& name : subdirs) {
-        std::optional<std::string> id;
-        if (!appId) id = unitDesktopId(name);
-        walk(dir + "/" + name, depth + 1, appId ? appId : (id ? &*id : nullptr), out);
-    }
+    return out;
 }
 
-std::vector<RunningApplication> LinuxRunningApplications::list() {
-    std::vector<RunningApplication> apps;
-    // The unified hierarchy, at the mount itself or (hybrid layout) below it; else systemd's own.
-    for (const auto* sub : {"", "/unified", "/systemd"}) {
-        const std::string root = cgroupRoot_ + sub;
-        if (!FSUtil::fileExists(root + "/cgroup.procs")) continue;
-        walk(root + "/user.slice", 0, nullptr, apps);
-        break;
-    }
-    return apps;
-}
+std::vector<RunningApplication> LinuxRunningApplications::list() const { return scan(true); }
 
-std::optional<RunningApplication> LinuxRunningApplications::application(std::int32_t pid) {
+std::vector<RunningApplication> LinuxRunningApplications::processes() const { return scan(false); }
+
+std::optional<RunningApplication> LinuxRunningApplications::application(std::int32_t pid) const {
     if (pid <= 0) return std::nullopt;
-    const auto text = readSmallFile(procRoot_ + "/" + std::to_string(pid) + "/cgroup", 64 * 1024);
-    if (!text) return std::nullopt;
-    std::istringstream in(*text);
-    std::string line;
-    while (std::getline(in, line)) {
-        // "0::/user.slice/…/app.slice/app-org.gnome.Terminal-1234.scope/…"
-        const auto first = line.find(':');
-        const auto second = first == std::string::npos ? std::string::npos : line.find(':', first + 1);
-        if (second == std::string::npos) continue;
-        const auto path = line.substr(second + 1);
-        std::size_t start = 0;
-        while (start < path.size()) {
-            const auto slash = path.find('/', start);
-            const auto part =
-                path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-            if (auto id = unitDesktopId(part)) return make(pid, *id);
-            if (slash == std::string::npos) break;
-            start = slash + 1;
-        }
-    }
-    return std::nullopt;
-}
-
-std::shared_ptr<RunningApplications> RunningApplications::system() {
-    static const auto apps = std::make_shared<LinuxRunningApplications>();
-    return apps;
+    return applicationOf(pid);
 }
 
 } // namespace nerul

@@ -1,0 +1,402 @@
+#include "Cleaning/CleanEngine.h"
+
+#include "Core/FSUtil.h"
+#include "Core/Format.h"
+#include "Core/L10n.h"
+#include "Core/Log.h"
+#include "Core/MainQueue.h"
+#include "Core/Shell.h"
+#include "Core/TextFormat.h"
+#include "Safety/ExecutionValidator.h"
+#include "Safety/OperationRecord.h"
+#include "Safety/SafeFileSystem.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+
+namespace nerul {
+
+namespace {
+
+constexpr double pauseStepSeconds = 0.12;
+constexpr int runningRefreshInterval = 8;
+
+std::optional<std::string> processEnvironment(const std::string& name) {
+    if (const char* v = std::getenv(name.c_str())) return std::string(v);
+    return std::nullopt;
+}
+
+std::string sizeText(std::int64_t size) {
+    return size <= 0 ? std::string("0 KB") : Format::byteCounter().string(size);
+}
+
+// The canonical paths of the items a scan has offered so far; an item lying inside one of them (or equal to
+// it) would count the same bytes twice.
+class OfferedPaths {
+public:
+    bool covers(const std::string& path) const {
+        if (paths_.empty()) return false;
+        std::string p = path;
+        for (;;) {
+            if (paths_.contains(p)) return true;
+            const auto slash = p.rfind('/');
+            if (slash == std::string::npos || slash == 0) return false;
+            p.resize(slash);
+        }
+    }
+    void add(std::string path) { paths_.insert(std::move(path)); }
+
+private:
+    std::set<std::string> paths_;
+};
+
+std::string canonicalOf(const FileItem& item) {
+    return item.identity.canonicalPath.empty() ? PathSafetyValidator::canonicalPath(item.url)
+                                               : item.identity.canonicalPath;
+}
+
+} // namespace
+
+struct CleanEngine::Shared {
+    CleanRuleRegistry registry;
+    std::shared_ptr<const SafetyPlatform> platform;
+    PathSafetyValidator safety;
+    Services services;
+    std::shared_ptr<const ProcessSnapshot> processes;
+
+    mutable std::mutex m;
+    bool paused = false;
+
+    Shared(CleanRuleRegistry r, std::shared_ptr<const SafetyPlatform> p, PathSafetyValidator v, Services s)
+        : registry(std::move(r)), platform(std::move(p)), safety(std::move(v)), services(std::move(s)),
+          processes(std::make_shared<ProcessSnapshot>(services.applications, services.paths.procRoot)) {}
+
+    bool isPaused() const {
+        std::lock_guard g(m);
+        return paused;
+    }
+
+    std::unordered_set<std::string> runningBundleIDs() const {
+        std::unordered_set<std::string> ids;
+        for (const auto& app : services.applications->list())
+            if (app.bundleIdentifier) ids.insert(*app.bundleIdentifier);
+        return ids;
+    }
+
+    ScanContext makeContext(const std::string& title, ScanContext::ProgressReporter reporter,
+                            std::stop_token stop) const {
+        std::unordered_set<std::string> ids = runningBundleIDs();
+        const bool readable = !ids.empty() || processes->hasAnyProcess();
+        const bool installer = services.environment("__NERUL_INSTALLER__").has_value() ||
+                               ids.contains("com.apple.installer") ||
+                               ids.contains("com.apple.MacOSInstaller");
+        const bool pendingUpdate =
+            !FSUtil::fileExists(services.paths.systemVersionPlist) ||
+            services.environment("__NERUL_PENDING_UPDATE__") == std::optional<std::string>("1");
+
+        ScanContext::ProgressReporter progress;
+        if (reporter) {
+            progress = [title, reporter = std::move(reporter)](std::string_view text) {
+                if (title.empty()) return reporter(text);
+                std::string full;
+                full.reserve(title.size() + 5 + text.size());
+                full.append(title).append(" \u2014 ").append(text);
+                return reporter(full);
+            };
+        } else {
+            progress = [](std::string_view) { return true; };
+        }
+        return ScanContext{.home = services.home,
+                           .tempDir = services.tempDir,
+                           .runningBundleIDs = std::move(ids),
+                           .processTableReadable = readable,
+                           .installerRunning = installer,
+                           .pendingMacUpdate = pendingUpdate,
+                           .safety = safety,
+                           .progressReporter = std::move(progress),
+                           .stopToken = std::move(stop),
+                           .paths = services.paths,
+                           .clock = services.clock,
+                           .runner = services.runner,
+                           .processes = processes};
+    }
+};
+
+// The state of one scan, kept by its thread.
+struct CleanEngine::ScanRun {
+    const Shared& s;
+    EventStream<ScanEvent>::Continuation& out;
+    double startUptime = 0;
+    std::vector<CleanCandidate> candidates;
+    int protectedCount = 0;
+    int itemsFound = 0;
+    std::int64_t bytesFound = 0;
+    OfferedPaths offered;
+
+    void progress() { out.yield(ScanEvents::Progress{itemsFound, bytesFound}); }
+    void log(std::string message) { out.yield(ScanEvents::Log{std::move(message)}); }
+
+    // False when the scan was cancelled while waiting.
+    bool waitWhilePaused() {
+        while (s.isPaused()) {
+            if (out.isCancelled()) return false;
+            if (!s.services.clock->sleepFor(pauseStepSeconds, out.stopToken())) return false;
+        }
+        return !out.isCancelled();
+    }
+
+    void keep(const CleanRule& rule, std::vector<FileItem> list) {
+        std::erase_if(list, [](const FileItem& i) { return i.tier == RiskTier::irreplaceable; });
+        const std::size_t before = list.size();
+        std::erase_if(list, [&](const FileItem& i) { return !s.safety.evaluate(i.url).allow; });
+        protectedCount += static_cast<int>(before - list.size());
+        // An item inside one already offered (by an earlier rule, or earlier in this list) is part of it.
+        std::vector<FileItem> kept;
+        kept.reserve(list.size());
+        for (auto& item : list) {
+            std::string canonical = canonicalOf(item);
+            if (offered.covers(canonical)) continue;
+            offered.add(std::move(canonical));
+            kept.push_back(std::move(item));
+        }
+        if (kept.empty()) return;
+
+        for (const auto& item : kept) {
+            bytesFound += item.size;
+            out.yield(ScanEvents::Found{FSUtil::lastPathComponent(item.url), item.size, rule.id()});
+        }
+        // The largest item, the first among equal sizes.
+        const FileItem* largest = &kept.front();
+        for (const auto& item : kept)
+            if (item.size > largest->size) largest = &item;
+        log(formatText(L10n::tr("clean.log.foundEntry"),
+                       {FSUtil::lastPathComponent(largest->url), sizeText(largest->size),
+                        FSUtil::deletingLastPathComponent(largest->url)}));
+        itemsFound += static_cast<int>(kept.size());
+        candidates.push_back(CleanCandidate{rule.id(), rule.order(), rule.tier(), std::move(kept)});
+        progress();
+    }
+
+    void run() {
+        startUptime = s.services.clock->uptime();
+        out.yield(ScanEvents::ScanStarted{});
+        log(L10n::tr("clean.log.started"));
+        for (const auto& rule : s.registry.rules()) {
+            if (out.isCancelled()) return;
+            if (!waitWhilePaused()) return;
+
+            const std::string title = rule->title();
+            auto& stream = out;
+            ScanContext context = s.makeContext(
+                title,
+                [&stream](std::string_view text) {
+                    stream.yield(ScanEvents::Scanning{std::string(text)});
+                    return !stream.isCancelled();
+                },
+                out.stopToken());
+            out.yield(ScanEvents::Phase{rule->id()});
+            log(formatText(L10n::tr("clean.log.scanningDir"), {title}));
+
+            auto result = rule->scan(context);
+            if (!result) {
+                const CleanRuleError& error = result.error();
+                if (const auto* skip = error.skipError()) {
+                    log(formatText(L10n::tr("clean.log.skippedRule"), {title, skip->reason}));
+                    progress();
+                    continue;
+                }
+                if (error.isCancelled()) {
+                    log(L10n::tr("clean.cancelled"));
+                    out.yield(ScanEvents::Cancelled{});
+                    return;
+                }
+                const AppError& failure = *error.appError();
+                Log::warn("clean rule " + rule->id() + " failed: " + failure.describe());
+                log(title + " \u2014 " + failure.errorDescription());
+                progress();
+                continue;
+            }
+            keep(*rule, std::move(*result));
+            const double elapsed = s.services.clock->uptime() - startUptime;
+            log(formatText(L10n::tr("clean.log.completedRule"), {title, formatText("%.1fs", {elapsed})}));
+            progress();
+        }
+        out.yield(ScanEvents::ScanCompleted{
+            CleanScanResult{std::move(candidates), protectedCount, s.services.clock->now()}});
+    }
+};
+
+CleanEngine::CleanEngine(CleanRuleRegistry registry, std::optional<PathSafetyValidator> safety,
+                         std::shared_ptr<const SafetyPlatform> platform, Services services) {
+    if (services.home.empty()) services.home = FSUtil::homeDirectory();
+    if (services.tempDir.empty()) services.tempDir = FSUtil::userTempDir();
+    if (!services.applications) services.applications = RunningApplications::system();
+    if (!services.environment) services.environment = processEnvironment;
+    if (!services.clock) services.clock = Clock::system();
+    if (!services.runner) services.runner = CommandRunner::system();
+    if (!platform)
+        platform =
+            std::make_shared<SafetyPlatform>(SafetyScope::clean, SafetyServices{.homePath = services.home});
+    PathSafetyValidator validator = safety ? std::move(*safety) : platform->validator;
+    shared_ = std::make_shared<Shared>(std::move(registry), std::move(platform), std::move(validator),
+                                       std::move(services));
+}
+
+CleanEngine::~CleanEngine() = default;
+
+const CleanRuleRegistry& CleanEngine::registry() const {
+    return shared_->registry;
+}
+const PathSafetyValidator& CleanEngine::safety() const {
+    return shared_->safety;
+}
+const SafetyPlatform& CleanEngine::platform() const {
+    return *shared_->platform;
+}
+const ProcessSnapshot& CleanEngine::processes() const {
+    return *shared_->processes;
+}
+
+void CleanEngine::setPaused(bool paused) {
+    std::lock_guard g(shared_->m);
+    shared_->paused = paused;
+}
+
+bool CleanEngine::isPaused() const {
+    return shared_->isPaused();
+}
+
+EventStream<ScanEvent> CleanEngine::scan() {
+    // The scan keeps the engine's shared part alive, so it may outlive the engine object itself.
+    return EventStream<ScanEvent>([s = shared_](EventStream<ScanEvent>::Continuation& out) {
+        ScanRun run{*s, out};
+        run.run();
+    });
+}
+
+ScanContext CleanEngine::makeContext(const std::string& ruleTitle, ScanContext::ProgressReporter reporter,
+                                     std::stop_token stop) const {
+    return shared_->makeContext(ruleTitle, std::move(reporter), std::move(stop));
+}
+
+std::unordered_set<std::string> CleanEngine::runningBundleIDs() const {
+    return shared_->runningBundleIDs();
+}
+
+std::unordered_set<std::string> CleanEngine::currentRunningBundleIDs() {
+    std::unordered_set<std::string> ids;
+    for (const auto& app : RunningApplications::system()->list())
+        if (app.bundleIdentifier) ids.insert(*app.bundleIdentifier);
+    return ids;
+}
+
+std::string CleanEngine::summary(int removed, std::size_t skipped, std::size_t failed) {
+    return "clean: " + std::to_string(removed) + " removed, " + std::to_string(skipped) + " skipped, " +
+           std::to_string(failed) + " failed";
+}
+
+Expected<CleanResult, AppError> CleanEngine::execute(const std::vector<FileItem>& selection,
+                                                     DeletionMode mode, Progress progress,
+                                                     std::stop_token stop) {
+    if (selection.empty()) return CleanResult::empty();
+    const Shared& s = *shared_;
+    const Date startTime = s.services.clock->now();
+    std::unordered_set<std::string> running = s.runningBundleIDs();
+    int sinceRefresh = 0;
+    const int total = static_cast<int>(selection.size());
+
+    CleanResult result;
+    std::vector<CleanHistoryStore::Moved> trashed;
+    bool cancelled = false;
+
+    auto handle = [&](const FileItem& item) {
+        const std::string name = FSUtil::lastPathComponent(item.url);
+        if (isBundleIdentifierLike(name) && running.contains(name)) {
+            result.skipped.push_back({name, L10n::tr("clean.protectReason.inUse")});
+            return;
+        }
+        switch (s.platform->executor.validate(item.url, item.identity)) {
+        case ExecutionValidator::Revalidation::ok:
+            break;
+        case ExecutionValidator::Revalidation::typeChanged:
+        case ExecutionValidator::Revalidation::identityChanged:
+            result.changedBeforeExecution.push_back(
+                {name, formatText(L10n::tr("error.revalidation"), {name})});
+            return;
+        case ExecutionValidator::Revalidation::missing:
+            result.skipped.push_back({name, L10n::tr("clean.result.missing")});
+            return;
+        case ExecutionValidator::Revalidation::notAllowed:
+            result.skipped.push_back({name, formatText(L10n::tr("error.protected"), {name})});
+            return;
+        case ExecutionValidator::Revalidation::databaseInUse:
+            result.skipped.push_back({name, L10n::tr("clean.protectReason.inUse")});
+            return;
+        }
+        if (mode == DeletionMode::trash) {
+            auto moved = s.platform->fs->moveToTrash(item.url);
+            if (!moved) {
+                result.failed.push_back({name, moved.error().errorDescription()});
+                return;
+            }
+            trashed.push_back({item.url, *moved, item.size});
+        } else {
+            auto deleted = s.platform->fs->deleteItem(item.url);
+            if (!deleted) {
+                result.failed.push_back({name, deleted.error().errorDescription()});
+                return;
+            }
+        }
+        result.freedBytes += item.size;
+        ++result.removedCount;
+    };
+
+    for (int i = 0; i < total; ++i) {
+        if (stop.stop_requested()) {
+            cancelled = true;
+            break;
+        }
+        if (progress) progress(i, total);
+        if (sinceRefresh == runningRefreshInterval) {
+            running = s.runningBundleIDs();
+            sinceRefresh = 0;
+        }
+        handle(selection[static_cast<std::size_t>(i)]);
+        ++sinceRefresh;
+    }
+    if (!cancelled && progress) progress(total, total);
+
+    OperationRecord record;
+    record.id = Uuid::make();
+    record.startTime = startTime;
+    record.endTime = s.services.clock->now();
+    record.type = OperationType::clean;
+    record.targetCount = result.removedCount;
+    record.totalBytes = result.freedBytes;
+    const bool anyLeft =
+        !result.failed.empty() || !result.skipped.empty() || !result.changedBeforeExecution.empty();
+    record.result = cancelled ? OperationOutcome::cancelled
+                    : anyLeft ? OperationOutcome::partial
+                              : OperationOutcome::completed;
+    record.summary =
+        summary(result.removedCount, result.skipped.size() + result.changedBeforeExecution.size(),
+                result.failed.size());
+    const auto journal = s.services.journal ? s.services.journal : OperationJournal::sharedPtr();
+    journal->append(record);
+
+    // The history lives on the main queue; the record lands there before anything the caller posts after
+    // this call returns. A run cancelled before it removed anything leaves no history record (there is
+    // nothing to restore), only its journal line.
+    if (!cancelled || result.removedCount > 0) {
+        MainQueue::shared().post(
+            [history = s.services.history, freed = result.freedBytes, mode, moved = std::move(trashed)] {
+                (history ? history : CleanHistoryStore::sharedPtr())->record(freed, mode, moved);
+            });
+    }
+
+    if (cancelled) return unexpected(AppError::cancelled());
+    return result;
+}
+
+} // namespace nerul

@@ -1,0 +1,116 @@
+#pragma once
+// Runs the cleaning rules and carries out the user's selection.
+//
+// A scan runs every rule of the registry once, in order, on its own thread and streams ScanEvents; the
+// engine drops irreplaceable items, re-checks every path with its gate, leaves out any item lying inside
+// an item already offered, groups the rest by rule and ends with one CleanScanResult. Before each rule it
+// waits, in steps of 120 ms on its clock, while its pause flag is set. Ending consumption of the stream
+// cancels the scan.
+//
+// An execution handles the selected items one by one: items of running applications are skipped, each
+// item is re-validated against the identity recorded at scan time and then moved to the Trash or deleted
+// through the safe file system. Every run with a non-empty selection appends one journal record, also
+// when it is cancelled, and posts one clean-history record to the main queue (a cancelled run only when
+// it removed something).
+//
+// The engine is an actor: its one piece of mutable state (the pause flag) is guarded by a mutex, and
+// everything else is fixed at construction and shared with the scans it starts.
+
+#include "Cleaning/CleanHistoryStore.h"
+#include "Cleaning/CleanModels.h"
+#include "Cleaning/CleanRuleRegistry.h"
+#include "Cleaning/ProcessSnapshot.h"
+#include "Cleaning/ScanContext.h"
+#include "Core/AppError.h"
+#include "Core/Clock.h"
+#include "Core/EventStream.h"
+#include "Core/Expected.h"
+#include "Platform/PlatformPaths.h"
+#include "Platform/RunningApplications.h"
+#include "Safety/OperationJournal.h"
+#include "Safety/PathSafetyValidator.h"
+#include "Safety/SafetyPlatform.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace nerul {
+
+class CommandRunner;
+
+class CleanEngine {
+public:
+    /// Reads one environment variable; none when it is not set.
+    using Environment = std::function<std::optional<std::string>(const std::string& name)>;
+    /// (items done, items in total); called on the executing thread, in item order.
+    using Progress = std::function<void(int done, int total)>;
+
+    /// What the engine reads besides its rules and its safety chain. Every empty member means the real
+    /// one: the user's home folder and temporary folder, the running applications of this machine, the
+    /// process environment, the system clock and programs, the process's journal and clean history (both
+    /// looked up when a run ends).
+    struct Services {
+        std::string home;
+        std::string tempDir;
+        std::shared_ptr<const RunningApplications> applications;
+        Environment environment;
+        PlatformPaths paths;
+        std::shared_ptr<Clock> clock;
+        std::shared_ptr<CommandRunner> runner;
+        std::shared_ptr<OperationJournal> journal;
+        std::shared_ptr<CleanHistoryStore> history;
+    };
+
+    /// Without a validator the engine uses the platform's; without a platform, one of scope clean around
+    /// the user's canonical home folder.
+    explicit CleanEngine(CleanRuleRegistry registry = CleanRuleRegistry(),
+                         std::optional<PathSafetyValidator> safety = std::nullopt,
+                         std::shared_ptr<const SafetyPlatform> platform = nullptr, Services services = {});
+    ~CleanEngine();
+    CleanEngine(const CleanEngine&) = delete;
+    CleanEngine& operator=(const CleanEngine&) = delete;
+
+    const CleanRuleRegistry& registry() const;
+    const PathSafetyValidator& safety() const;
+    const SafetyPlatform& platform() const;
+    const ProcessSnapshot& processes() const;
+
+    /// Holds the scan before its next rule (true) or lets it go on (false).
+    void setPaused(bool paused);
+    bool isPaused() const;
+
+    /// Starts a new scan and returns its stream at once.
+    EventStream<ScanEvent> scan();
+
+    /// The context of one rule run, read afresh now. `reporter` gets the title, " — " and each progress
+    /// text (the text alone when the title is empty); without it every report answers true.
+    ScanContext makeContext(const std::string& ruleTitle, ScanContext::ProgressReporter reporter = {},
+                            std::stop_token stop = {}) const;
+
+    /// Removes the selection (in the given order) in `mode`. The only error is AppError::cancelled, when
+    /// `stop` is requested: the items handled so far stay handled and are journaled and recorded.
+    Expected<CleanResult, AppError> execute(const std::vector<FileItem>& selection, DeletionMode mode,
+                                            Progress progress = {}, std::stop_token stop = {});
+
+    /// The bundle identifiers of the running applications the engine sees.
+    std::unordered_set<std::string> runningBundleIDs() const;
+    /// The bundle identifiers of this machine's running applications.
+    static std::unordered_set<std::string> currentRunningBundleIDs();
+
+    /// The journal summary of a run: "clean: N removed, M skipped, F failed".
+    static std::string summary(int removed, std::size_t skipped, std::size_t failed);
+
+private:
+    struct Shared;
+    struct ScanRun;
+
+    std::shared_ptr<Shared> shared_;
+};
+
+} // namespace nerul

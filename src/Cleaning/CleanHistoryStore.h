@@ -1,0 +1,118 @@
+#pragma once
+// The ten most recent cleaning runs, kept in "clean-history.json" of the support folder, and the way back:
+// restoring a run moves its items from the Trash to where they were.
+//
+// The store lives on the main queue: the engine posts `record` there, the history sheet calls `restore`
+// there, and the observer runs there after every change. A mutex guards the state all the same, and no
+// call out (file moves, the observer) happens while it is held.
+
+#include "Cleaning/CleanModels.h"
+#include "Core/Date.h"
+#include "Core/Uuid.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nerul {
+
+class Clock;
+class TrashService;
+
+class CleanHistoryStore {
+public:
+    static constexpr std::size_t maxRecords = 10;
+
+    struct TrashedItem {
+        Uuid id;
+        std::string originalPath; ///< where the item was before it was cleaned
+        std::string trashPath;    ///< where the Trash put it
+        std::int64_t size = 0;    ///< bytes it counted for when it was cleaned
+        friend bool operator==(const TrashedItem&, const TrashedItem&) = default;
+    };
+
+    struct Record {
+        Uuid id;
+        Date date;
+        std::int64_t freedBytes = 0;
+        std::string mode; ///< "trash" or "permanent"
+        std::vector<TrashedItem> items;
+        friend bool operator==(const Record&, const Record&) = default;
+    };
+
+    struct RestoreResult {
+        int restored = 0;
+        int failed = 0;
+        std::int64_t bytes = 0;
+        friend bool operator==(const RestoreResult&, const RestoreResult&) = default;
+    };
+
+    /// One item of a run as the engine reports it: where it was, where the Trash put it, its size.
+    struct Moved {
+        std::string originalPath;
+        std::string trashPath;
+        std::int64_t size = 0;
+    };
+
+    /// A store kept in `fileURL` (its folder is made when missing), restoring through `trash` (the user's
+    /// real Trash when none). The file is loaded at once.
+    explicit CleanHistoryStore(std::string fileURL, std::shared_ptr<TrashService> trash = {},
+                               std::shared_ptr<Clock> clock = {});
+
+    /// The process's store at defaultPath(), made on first use.
+    static CleanHistoryStore& shared();
+    static std::shared_ptr<CleanHistoryStore> sharedPtr();
+    /// Installs the process's store (tests) and returns the one it replaces; nullptr makes the next
+    /// shared() build the default again.
+    static std::shared_ptr<CleanHistoryStore> setShared(std::shared_ptr<CleanHistoryStore> store);
+    /// "$XDG_DATA_HOME/Nerul/clean-history.json".
+    static std::string defaultPath();
+
+    const std::string& fileURL() const { return fileURL_; }
+    /// Newest first, at most ten.
+    std::vector<Record> records() const;
+    /// The counts of the last restore of this process; none before the first.
+    std::optional<RestoreResult> lastRestoreResult() const;
+
+    /// Adds one run at the front (also one without items), keeps the ten newest and saves.
+    void record(std::int64_t freedBytes, DeletionMode mode, const std::vector<Moved>& items);
+    /// Moves the record's items back from the Trash, each to its original path or, when that is taken, to
+    /// the first free "name N.ext" beside it. Only an item whose Trash entry still records that original
+    /// path is moved. An item whose move fails while its entry is still in the Trash stays in the record
+    /// for another attempt; restored items, and items no longer in the Trash as the run left them, leave
+    /// it. The record goes when no item is left. Saves.
+    void restore(const Record& record);
+
+    /// Runs after every change of `records` or `lastRestoreResult`, on the thread that made it.
+    void setObserver(std::function<void()> observer);
+
+    /// The JSON array the file holds (sorted keys, compact).
+    static std::string encode(const std::vector<Record>& records);
+    /// None when the text is not such an array or any record or item lacks a key, has a value of another
+    /// kind, or a date in another form than "YYYY-MM-DDThh:mm:ssZ".
+    static std::optional<std::vector<Record>> decode(const std::string& text);
+    /// The path `original` is restored to when something already exists there.
+    static std::string freeDestination(const std::string& original);
+
+private:
+    void load();
+    void save(); // caller holds m_
+    void notify();
+    enum class ItemOutcome { restored, failed, gone };
+    ItemOutcome restoreItem(const TrashedItem& item) const;
+
+    std::string fileURL_;
+    std::shared_ptr<TrashService> trash_;
+    std::shared_ptr<Clock> clock_;
+    mutable std::mutex m_;
+    std::vector<Record> records_;
+    std::optional<RestoreResult> lastRestore_;
+    std::mutex observerMutex_;
+    std::function<void()> observer_;
+};
+
+} // namespace nerul

@@ -1,0 +1,136 @@
+#pragma once
+// The protocol every cleaning rule implements, the error by which a rule declines or fails, and the shared
+// construction of items from the paths a rule finds.
+//
+// A rule is an immutable object: its identity and grading come from the catalogue (CleanRuleRegistry.h),
+// its search is `scan`. A rule hands every path it offers to `item(...)` or `dirItems(...)`, which apply
+// the path-safety gate, the existence test, the measurement (logical bytes, with progress and
+// cancellation), the minimum size of 1025 bytes and the in-use test, and grade the item with the rule's
+// own tier, risk and cost unless told otherwise. After each item it hands over, a rule that walks
+// folders returns `CleanRuleError::cancelled()` when `context.isCancelled()`.
+
+#include "Cleaning/CleanModels.h"
+#include "Cleaning/ScanContext.h"
+#include "Core/AppError.h"
+#include "Core/Expected.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace nerul {
+
+/// A rule declines to run; `reason` names what keeps it from running (the display names of the running
+/// applications, joined by ", "). A fixed English text.
+struct CleanRuleSkipError {
+    std::string reason;
+    friend bool operator==(const CleanRuleSkipError&, const CleanRuleSkipError&) = default;
+};
+
+/// What a rule's scan ends with when it returns no list: a skip, the cancellation of the scan, or any other
+/// failure (an AppError: its errorDescription() is shown to the user, its describe() goes to the log).
+class CleanRuleError {
+public:
+    CleanRuleError(CleanRuleSkipError skip) : v_(std::move(skip)) {}
+    CleanRuleError(AppError error) : v_(std::move(error)) {}
+
+    static CleanRuleError skip(std::string reason) { return CleanRuleSkipError{std::move(reason)}; }
+    static CleanRuleError cancelled() { return AppError::cancelled(); }
+
+    bool isSkip() const { return std::holds_alternative<CleanRuleSkipError>(v_); }
+    bool isCancelled() const { return !isSkip() && std::get<AppError>(v_).isCancelled(); }
+    /// The skip, when this is one.
+    const CleanRuleSkipError* skipError() const { return std::get_if<CleanRuleSkipError>(&v_); }
+    /// The failure (or the cancellation), when this is not a skip.
+    const AppError* appError() const { return std::get_if<AppError>(&v_); }
+
+    friend bool operator==(const CleanRuleError&, const CleanRuleError&) = default;
+
+private:
+    std::variant<CleanRuleSkipError, AppError> v_;
+};
+
+using RuleItems = Expected<std::vector<FileItem>, CleanRuleError>;
+using RuleItem = Expected<std::optional<FileItem>, CleanRuleError>;
+
+/// What `item(...)` copies into the item besides its measurement. Absent tier, risk and cost mean the
+/// rule's own; an absent date is read from the file system.
+struct ItemOptions {
+    std::optional<RiskTier> tier;
+    std::optional<RiskLevel> risk;
+    std::optional<RegenerationCost> cost;
+    std::string reason;
+    std::string recovery;
+    std::string owner;
+    bool shared = false;
+    bool canRegenerate = false;
+    std::optional<ProtectReason> whyProtected;
+    std::optional<Date> lastModified;
+    std::string createdBy;
+};
+
+/// What `dirItems(...)` hands to `item(...)` for every entry (all entries get the same owner).
+struct DirItemOptions {
+    std::optional<RiskTier> tier;
+    std::string reason;
+    std::string recovery;
+    std::string owner;
+    bool shared = false;
+    /// Minimum age in days; below 1 keeps every entry.
+    int lastModifiedThresholdDays = -1;
+};
+
+/// A rule's identity and grading: its row of the catalogue (RuleCatalogue in CleanRuleRegistry.h).
+struct CleanRuleRow {
+    std::string_view id;
+    RiskTier tier;
+    RiskLevel risk;
+    RegenerationCost cost;
+    int order;
+};
+
+class CleanRule {
+public:
+    /// The smallest size an item may have.
+    static constexpr std::int64_t minimumItemSize = 1025;
+
+    CleanRule(std::string id, RiskTier tier, RiskLevel risk, RegenerationCost cost, int order)
+        : id_(std::move(id)), tier_(tier), risk_(risk), cost_(cost), order_(order) {}
+    explicit CleanRule(const CleanRuleRow& row)
+        : CleanRule(std::string(row.id), row.tier, row.risk, row.cost, row.order) {}
+    virtual ~CleanRule() = default;
+    CleanRule(const CleanRule&) = delete;
+    CleanRule& operator=(const CleanRule&) = delete;
+
+    const std::string& id() const { return id_; }
+    RiskTier tier() const { return tier_; }
+    RiskLevel risk() const { return risk_; }
+    RegenerationCost cost() const { return cost_; }
+    /// Position in the catalogue, 1 to 15.
+    int order() const { return order_; }
+    /// The localized title ("rule." + id) and description ("rule." + id + ".desc"), looked up now.
+    std::string title() const;
+    std::string descriptionText() const;
+
+    /// The rule's search. Runs on the scan's thread; returns the items in the rule's own order.
+    virtual RuleItems scan(const ScanContext& context) const = 0;
+
+    /// Offers one path, or declines it (no item, no error): refused by the gate, missing, or smaller than
+    /// 1025 bytes. The only error is the cancellation of the measurement.
+    RuleItem item(const std::string& url, const ScanContext& context, const ItemOptions& options) const;
+    /// Offers each entry of `under` (hidden ones included, links left out) in listing order, leaving out
+    /// those younger than the threshold. An error discards every item collected so far.
+    RuleItems dirItems(const std::string& under, const ScanContext& context,
+                       const DirItemOptions& options) const;
+
+private:
+    std::string id_;
+    RiskTier tier_;
+    RiskLevel risk_;
+    RegenerationCost cost_;
+    int order_;
+};
+
+} // namespace nerul

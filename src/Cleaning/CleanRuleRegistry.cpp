@@ -1,0 +1,80 @@
+#include "Cleaning/CleanRuleRegistry.h"
+
+#include "Cleaning/rules/UserCacheRule.h"
+
+#include <algorithm>
+
+namespace nerul {
+
+namespace RuleCatalogue {
+
+std::optional<CleanRuleRow> row(std::string_view id) {
+    for (const auto& r : rows)
+        if (r.id == id) return r;
+    return std::nullopt;
+}
+
+TemporaryFilesConstants temporaryFilesConstants() {
+    // Seven days (the rule's description text says three).
+    return {604800.0};
+}
+
+BuildArtifactsConstants buildArtifactsConstants() {
+    return {6,
+            {"target", "build", "dist", ".next", "out", "__pycache__", ".turbo", ".nuxt", ".parcel-cache",
+             "cmake-build-debug", "cmake-build-release", ".dart_tool", "DerivedData", "node_modules/.cache"},
+            {"node_modules", "Pods", "vendor", "venv", ".venv", ".git", "Library", ".cache", "Caches",
+             ".cargo", ".rustup", ".vscode", ".cursor", ".gemini", ".workbuddy", ".npm", ".gradle"}};
+}
+
+MacInstallDataConstants macInstallDataConstants(const PlatformPaths& paths) {
+    return {paths.macInstallData, 1209600.0}; // 14 days
+}
+
+LarkWebviewCacheConstants larkWebviewCacheConstants() {
+    return {{"com.electron.lark", "com.bytedance.ee.lark", "com.electron.lark.helper"},
+            {"Library/Application Support/LarkShell/aha/users",
+             "Library/Application Support/LarkInternational/aha/users",
+             "Library/Application Support/Feishu/aha/users"}};
+}
+
+ChatAppCacheConstants chatAppCacheConstants() {
+    return {{"Data/Library/Caches", "Data/Library/Application Support/WeDrive/Cache",
+             "Data/Library/Application Support/xweb_plugins/webview_cache"},
+            {"com.tencent.xinWeChat", "com.tencent.qq"}};
+}
+
+BrowserCacheConstants browserCacheConstants() {
+    return {{{"com.google.Chrome", "Chrome", "Google/Chrome"},
+             {"com.microsoft.edgemac", "Edge", "Microsoft Edge"},
+             {"com.brave.Browser", "Brave", "BraveSoftware/Brave-Browser"},
+             {"company.thebrowser.Browser", "Arc", "Arc/Company"}}};
+}
+
+EditorObsoleteExtensionsConstants editorObsoleteExtensionsConstants() {
+    return {{{".vscode/extensions", "VS Code"},
+             {".vscode-insiders/extensions", "VS Code Insiders"},
+             {".cursor/extensions", "Cursor"}}};
+}
+
+} // namespace RuleCatalogue
+
+CleanRuleRegistry::CleanRuleRegistry(Given, Rules rules) : rules_(std::move(rules)) {
+    std::stable_sort(rules_.begin(), rules_.end(),
+                     [](const auto& a, const auto& b) { return a->order() < b->order(); });
+}
+
+CleanRuleRegistry CleanRuleRegistry::of(Rules rules) {
+    return CleanRuleRegistry(Given{}, std::move(rules));
+}
+
+CleanRuleRegistry::CleanRuleRegistry(const PlatformPaths& paths) {
+    // One line per rule; the list is sorted by order below, so the lines may come in any order.
+    Rules rules{
+        std::make_shared<UserCacheRule>(),
+    };
+    static_cast<void>(paths); // for the install-data rule's location
+    *this = of(std::move(rules));
+}
+
+} // namespace nerul

@@ -1,0 +1,104 @@
+#include "Cleaning/ProcessSnapshot.h"
+
+#include "Core/FSUtil.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+namespace nerul {
+
+namespace {
+
+bool isPid(const char* s) {
+    if (!*s) return false;
+    for (; *s; ++s)
+        if (*s < '0' || *s > '9') return false;
+    return true;
+}
+
+// The comm text without its line feed; empty when unreadable.
+std::string readComm(int dirFd, const char* pid) {
+    const std::string path = std::string(pid) + "/comm";
+    const int fd = ::openat(dirFd, path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    char buf[256];
+    ssize_t n;
+    do {
+        n = ::read(fd, buf, sizeof buf);
+    } while (n < 0 && errno == EINTR);
+    ::close(fd);
+    if (n <= 0) return {};
+    std::string comm(buf, static_cast<std::size_t>(n));
+    while (!comm.empty() && comm.back() == '\n')
+        comm.pop_back();
+    return comm;
+}
+
+// The file name of the process's executable; empty when unreadable.
+std::string executableName(int dirFd, const char* pid) {
+    const std::string path = std::string(pid) + "/exe";
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlinkat(dirFd, path.c_str(), buf, sizeof buf);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buf) return {};
+    std::string_view target(buf, static_cast<std::size_t>(n));
+    constexpr std::string_view deleted = " (deleted)";
+    if (target.size() > deleted.size() && target.ends_with(deleted)) target.remove_suffix(deleted.size());
+    return FSUtil::lastPathComponent(target);
+}
+
+} // namespace
+
+ProcessSnapshot::ProcessSnapshot(std::shared_ptr<const RunningApplications> applications,
+                                 std::string procRoot)
+    : applications_(applications ? std::move(applications) : RunningApplications::system()),
+      procRoot_(std::move(procRoot)) {}
+
+const ProcessSnapshot& ProcessSnapshot::system() {
+    static const ProcessSnapshot snapshot(RunningApplications::system(), "/proc");
+    return snapshot;
+}
+
+std::optional<bool> ProcessSnapshot::findProcess(std::string_view name) const {
+    if (name.empty()) return false; // names nothing
+    for (const auto& app : applications_->list()) {
+        if (app.localizedName == name) return true;
+        if (app.bundleIdentifier && app.bundleIdentifier->find(name) != std::string::npos) return true;
+        if (app.executablePath && FSUtil::lastPathComponent(*app.executablePath) == name) return true;
+    }
+    DIR* d = ::opendir(procRoot_.c_str());
+    if (!d) return std::nullopt;
+    const int dirFd = ::dirfd(d);
+    bool found = false;
+    while (const dirent* e = ::readdir(d)) {
+        if (!isPid(e->d_name)) continue;
+        if (readComm(dirFd, e->d_name) == name || executableName(dirFd, e->d_name) == name) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(d);
+    return found;
+}
+
+bool ProcessSnapshot::hasProcess(std::string_view name) const {
+    return findProcess(name).value_or(false);
+}
+
+bool ProcessSnapshot::hasAnyProcess() const {
+    DIR* d = ::opendir(procRoot_.c_str());
+    if (!d) return false;
+    bool any = false;
+    while (const dirent* e = ::readdir(d))
+        if (isPid(e->d_name)) {
+            any = true;
+            break;
+        }
+    ::closedir(d);
+    return any;
+}
+
+} // namespace nerul

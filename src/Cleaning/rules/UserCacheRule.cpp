@@ -1,0 +1,133 @@
+#include "Cleaning/rules/UserCacheRule.h"
+
+#include "Cleaning/CleanRuleRegistry.h"
+#include "Core/FSUtil.h"
+#include "Core/L10n.h"
+
+#include <algorithm>
+
+namespace nerul {
+
+UserCacheRule::UserCacheRule() : CleanRule(RuleCatalogue::userCache) {}
+
+const std::unordered_set<std::string>& UserCacheRule::denyList() {
+    // System services and the system's own applications, password managers and authenticators, SSH, VPN
+    // clients, keychains, and the package-manager and developer-tool caches (five of which the
+    // package-manager rule offers with its own grading).
+    static const std::unordered_set<std::string> list{"CloudKit",
+                                                      "Metadata",
+                                                      "com.apple.LaunchServices",
+                                                      "com.apple.nsurlsessiond",
+                                                      "com.apple.helpd",
+                                                      "com.apple.akd",
+                                                      "com.apple.Safari",
+                                                      "com.apple.SafariServices",
+                                                      "com.apple.WebKit.Networking",
+                                                      "com.apple.WebKit.WebContent",
+                                                      "com.apple.TCC",
+                                                      "com.apple.security",
+                                                      "com.apple.securityd",
+                                                      "com.apple.identityservicesd",
+                                                      "com.apple.corespotlight",
+                                                      "com.apple.Spotlight",
+                                                      "com.apple.helpviewer",
+                                                      "com.apple.dt.Xcode",
+                                                      "com.apple.appstore",
+                                                      "com.apple.MobileAsset",
+                                                      "com.apple.StreamingUnzipService",
+                                                      "com.apple.cloudphotosd",
+                                                      "com.apple.photolibraryd",
+                                                      "com.apple.findmy",
+                                                      "com.apple.routined",
+                                                      "com.apple.fontd",
+                                                      "com.apple.QuickLook.thumbnailcache",
+                                                      "com.apple.systemsoundserverd",
+                                                      "com.apple.GEO",
+                                                      "com.apple.imagent",
+                                                      "com.apple.MobileSMS",
+                                                      "com.apple.Mail",
+                                                      "com.apple.facetime",
+                                                      "com.apple.TelephonyUtilities.broadvoice",
+                                                      "com.apple.Maps",
+                                                      "com.apple.Music",
+                                                      "com.apple.podcasts",
+                                                      "com.apple.Photos",
+                                                      "com.apple.Contacts",
+                                                      "com.apple.reminders",
+                                                      "com.apple.Notes",
+                                                      "com.apple.NSCalendarSQL",
+                                                      "com.apple.VoiceShortcuts",
+                                                      "com.apple.CoreSpeech",
+                                                      "com.apple.Siri",
+                                                      "com.apple.bird",
+                                                      "com.apple.IMDPersistence",
+                                                      "com.apple.SyncServices",
+                                                      "com.apple.CoreServicesUIAgent",
+                                                      "com.apple.SCDynamicStore",
+                                                      "1Password",
+                                                      "com.1password",
+                                                      "com.agilebits.onepassword",
+                                                      "com.agilebits.onepassword7",
+                                                      "com.agilebits.onepassword8",
+                                                      "com.bitwarden.desktop",
+                                                      "com.bitwarden.safari",
+                                                      "com.microsoft.authenticator",
+                                                      "com.authy",
+                                                      "com.authy.desktop",
+                                                      "to.1password",
+                                                      "com.1password.browser-support",
+                                                      "com.apple.passwordmanager",
+                                                      "org.openssh",
+                                                      "com.apple.openssh",
+                                                      "OpenSSH",
+                                                      ".ssh",
+                                                      "com.wireguard.macos",
+                                                      "com.viscosityvpn.Viscosity",
+                                                      "net.sparklabs",
+                                                      "com.expressvpn",
+                                                      "com.nordvpn",
+                                                      "Keychain",
+                                                      "keychain",
+                                                      "Yarn",
+                                                      "pnpm",
+                                                      "pip",
+                                                      "go-build",
+                                                      "Homebrew",
+                                                      "conda",
+                                                      "composer",
+                                                      "deno",
+                                                      "node-gyp",
+                                                      "typescript",
+                                                      "org.swift.swiftpm",
+                                                      "ms-playwright",
+                                                      "ms-playwright-go",
+                                                      "electron-builder",
+                                                      "staticcheck",
+                                                      "gopls"};
+    return list;
+}
+
+RuleItems UserCacheRule::scan(const ScanContext& context) const {
+    const std::string cacheDir = FSUtil::appendingPathComponent(context.home, "Library/Caches");
+    if (!FSUtil::isDirectory(cacheDir)) return std::vector<FileItem>();
+
+    const std::string reason = descriptionText();
+    const std::string recovery = L10n::tr("clean.tier.regenerable");
+    const auto& deny = denyList();
+    std::vector<FileItem> items;
+    for (const auto& entry : FSUtil::children(cacheDir)) {
+        const std::string name = FSUtil::lastPathComponent(entry);
+        if (deny.contains(name)) continue;
+        auto made =
+            item(entry, context,
+                 ItemOptions{.reason = reason, .recovery = recovery, .owner = name, .canRegenerate = true});
+        if (!made) return unexpected(made.error());
+        if (*made) items.push_back(std::move(**made));
+        if (context.isCancelled()) return unexpected(CleanRuleError::cancelled());
+    }
+    // Data of running applications (or of applications whose state cannot be known) is not offered at all.
+    std::erase_if(items, [](const FileItem& i) { return i.inUse; });
+    return items;
+}
+
+} // namespace nerul
