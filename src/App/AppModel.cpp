@@ -170,11 +170,21 @@ AppModel* AppModel::create(QQmlEngine*, QJSEngine*) {
     return m;
 }
 
-CleanViewModel* AppModel::sharedCleanVM() {
-    static std::once_flag once;
+namespace {
+CleanViewModel*& cleanVMSlot() {
     static CleanViewModel* vm = nullptr;
-    std::call_once(once, [] { vm = new CleanViewModel(); });
     return vm;
+}
+} // namespace
+
+CleanViewModel* AppModel::sharedCleanVM() {
+    auto& vm = cleanVMSlot();
+    if (!vm) vm = new CleanViewModel();
+    return vm;
+}
+
+void AppModel::setSharedCleanVM(CleanViewModel* vm) {
+    cleanVMSlot() = vm;
 }
 
 SoftwareViewModel* AppModel::sharedSoftwareVM() {

@@ -34,6 +34,7 @@ inline constexpr const char* appIdentifier = "io.dovrek.Dovrek";
 
 class AppModel : public QObject {
     Q_OBJECT
+    Q_MOC_INCLUDE("App/CleanViewModel.h")
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(QString appLanguage READ appLanguage WRITE setAppLanguage NOTIFY appLanguageChanged)
@@ -85,6 +86,8 @@ class AppModel : public QObject {
     Q_PROPERTY(QString navigationCurve READ navigationCurve NOTIFY navigationAnimationChanged)
     Q_PROPERTY(double navigationSeconds READ navigationSeconds NOTIFY navigationAnimationChanged)
     Q_PROPERTY(QStringList pages READ pages CONSTANT)
+    /// The clean page's view model.
+    Q_PROPERTY(nerul::CleanViewModel* sharedCleanVM READ cleanViewModel CONSTANT)
 
 public:
     enum class SubPage { memory, network, processes };
@@ -120,6 +123,9 @@ public:
     static AppModel* create(QQmlEngine*, QJSEngine*);
 
     static CleanViewModel* sharedCleanVM();
+    /// Installs the process's clean view model before its first use (tests); the caller keeps it alive.
+    static void setSharedCleanVM(CleanViewModel* vm);
+    CleanViewModel* cleanViewModel() const { return sharedCleanVM(); }
     static SoftwareViewModel* sharedSoftwareVM();
 
     // Settings.

@@ -338,6 +338,7 @@ Expected<CleanResult, AppError> CleanEngine::execute(const std::vector<FileItem>
             auto moved = s.platform->fs->moveToTrash(item.url);
             if (!moved) {
                 result.failed.push_back({name, moved.error().errorDescription()});
+                result.failedItemIDs.push_back(item.id);
                 return;
             }
             trashed.push_back({item.url, *moved, item.size});
@@ -345,6 +346,7 @@ Expected<CleanResult, AppError> CleanEngine::execute(const std::vector<FileItem>
             auto deleted = s.platform->fs->deleteItem(item.url);
             if (!deleted) {
                 result.failed.push_back({name, deleted.error().errorDescription()});
+                result.failedItemIDs.push_back(item.id);
                 return;
             }
         }

@@ -148,6 +148,8 @@ struct CleanResult {
     std::vector<SkipEntry> skipped;
     std::vector<SkipEntry> failed;
     std::vector<SkipEntry> changedBeforeExecution;
+    /// The ids of the items behind `failed`, in the same order: still where they were, so still offered.
+    std::vector<Uuid> failedItemIDs;
 
     static const CleanResult& empty();
     friend bool operator==(const CleanResult&, const CleanResult&) = default;

@@ -209,10 +209,12 @@ TEST(CleanEngineExecute, RefusedMoveToTheTrashIsAFailure) {
         SafetyScope::clean, SafetyServices{.homePath = f.home, .trash = trash, .runner = f.runner});
     CleanEngine engine(CleanRuleRegistry::of({}), std::nullopt, platform, f.services());
     f.homeFile("Library/Caches/a/x", 1500);
-    const auto result = engine.execute({itemFor(f.homePath("Library/Caches/a"), 1500)}, DeletionMode::trash);
+    const FileItem item = itemFor(f.homePath("Library/Caches/a"), 1500);
+    const auto result = engine.execute({item}, DeletionMode::trash);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->failed,
               (std::vector<CleanResult::SkipEntry>{{"a", "Operation failed: the Trash is full"}}));
+    EXPECT_EQ(result->failedItemIDs, std::vector<Uuid>{item.id});
     EXPECT_EQ(result->removedCount, 0);
     EXPECT_EQ(result->freedBytes, 0);
     EXPECT_EQ(onlyJournalRecord(f).summary, "clean: 0 removed, 0 skipped, 1 failed");

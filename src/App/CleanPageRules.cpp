@@ -1,0 +1,170 @@
+#include "App/CleanPageRules.h"
+
+#include "Core/Format.h"
+#include "Core/L10n.h"
+#include "Core/SettingsStore.h"
+#include "Core/TextFormat.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+namespace nerul::CleanPageRules {
+
+namespace {
+
+// The widest span of seconds around 1970 that a Date holds (nanoseconds in a signed 64-bit count).
+constexpr double maxDateSeconds = 9.2e9;
+
+std::optional<double> storedNumber(const SettingsStore& store, const std::string& key) {
+    const auto value = store.objectValue(key);
+    if (!value || !value->is_number()) return std::nullopt;
+    return value->get<double>();
+}
+
+} // namespace
+
+std::string byteText(std::int64_t bytes) {
+    return bytes < 1 ? std::string("0 KB") : Format::byteCounter().string(bytes);
+}
+
+std::optional<LastScan> lastScanDisplay(const CleanScanResult* result, const SettingsStore& store) {
+    if (result) return LastScan{result->scanDate, result->totalReclaimable()};
+    const auto at = storedNumber(store, "lastScanAt");
+    if (!at || !std::isfinite(*at) || std::fabs(*at) > maxDateSeconds) return std::nullopt;
+    const double bytes = storedNumber(store, "lastScanBytes").value_or(0.0);
+    // 2^63 is the first value past the signed 64-bit range; such sizes, and non-finite ones, read as 0.
+    constexpr double limit = 9223372036854775808.0;
+    const bool representable = std::isfinite(bytes) && bytes > -limit && bytes < limit;
+    return LastScan{dateFromSeconds(*at), representable ? static_cast<std::int64_t>(bytes) : 0};
+}
+
+std::optional<std::string> heroStatus(const std::optional<LastScan>& last, Date now) {
+    if (!last) return std::nullopt;
+    return L10n::tr("clean.lastScan") + " " + Format::relativeDate(last->date, now) + " \u00b7 " +
+           byteText(last->bytes);
+}
+
+std::string idleCenterLine(const std::optional<LastScan>& last, Date now) {
+    if (last && last->bytes > 0)
+        return byteText(last->bytes) + " \u00b7 " + L10n::tr("clean.lastScan") + " " +
+               Format::relativeDate(last->date, now);
+    return L10n::tr("clean.subtitle");
+}
+
+std::string candidateIcon(const std::string& ruleID) {
+    struct Row {
+        const char* rule;
+        const char* symbol;
+    };
+    static constexpr Row rows[] = {
+        {"usercache", "shippingbox"},
+        {"httpcache", "shippingbox"},
+        {"gpucache", "shippingbox"},
+        {"temp", "clock.arrow.circlepath"},
+        {"logs", "doc.text"},
+        {"build", "hammer"},
+        {"derived", "hammer"},
+        {"devcache", "wrench.and.screwdriver"},
+        {"pkgcache", "wrench.and.screwdriver"},
+        {"langfiles", "globe"},
+        {"chatcache", "message.badge.filled.fill"},
+        {"browsercache", "safari"},
+        {"ai-history", "brain.head.profile"},
+    };
+    for (const auto& row : rows)
+        if (ruleID == row.rule) return row.symbol;
+    return "shippingbox";
+}
+
+std::string candidateFigures(std::int64_t files, int selected) {
+    return std::to_string(files) + " " + L10n::tr("common.items") + " \u00b7 " + std::to_string(selected) +
+           " \u2713";
+}
+
+double ruleFraction(int completed, int total) {
+    return total >= 1 ? static_cast<double>(completed) / static_cast<double>(total) : 0.0;
+}
+
+std::string rulePercentText(double fraction) {
+    const double percent = fraction * 100.0;
+    const long long whole = std::isfinite(percent) ? static_cast<long long>(std::trunc(percent)) : 0;
+    return std::to_string(whole) + "%";
+}
+
+double recentFindOpacity(int position) {
+    switch (position) {
+    case 0:
+        return 0.55;
+    case 1:
+        return 0.75;
+    default:
+        return 1.0;
+    }
+}
+
+std::string resultsStatus(const CleanScanResult* result) {
+    const std::int64_t total = result ? result->totalReclaimable() : 0;
+    const int protectedCount = result ? result->protectedCount : 0;
+    return byteText(total) + " \u00b7 " + L10n::tr("clean.protectedSkipped") + ": " +
+           std::to_string(protectedCount);
+}
+
+std::string selectionSummary(std::int64_t bytes, int count) {
+    return L10n::tr("clean.selectedSize") + ": " + byteText(bytes) + " \u00b7 " + std::to_string(count) +
+           " " + L10n::tr("common.items");
+}
+
+std::string confirmRiskKey(const std::vector<FileItem>& items) {
+    const bool costly = std::any_of(items.begin(), items.end(),
+                                    [](const FileItem& i) { return i.tier == RiskTier::expensive; });
+    return costly ? "opt.risk.medium" : "opt.risk.low";
+}
+
+std::string confirmSubtitle(int count, std::int64_t bytes) {
+    return "\u5171\u8ba1\u9009\u4e2d " + std::to_string(count) + " \u9879\uff0c\u91ca\u653e " +
+           byteText(bytes) + " \u78c1\u76d8\u7a7a\u95f4";
+}
+
+std::string executeCounter(int done, int total) {
+    return std::to_string(done) + "/" + std::to_string(total) + " " + L10n::tr("common.items");
+}
+
+std::string moreLine(std::size_t count, std::size_t limit) {
+    if (count <= limit) return {};
+    return formatText(L10n::tr("clean.history.more"), {count - limit});
+}
+
+std::string itemPlaceholderSymbol(const std::string& path) {
+    return !path.empty() && path.back() == '/' ? "folder.fill" : "doc";
+}
+
+ItemStatus itemStatus(const FileItem& item) {
+    if (item.inUse) return {"clean.inUse", "warning"};
+    return {"tier." + std::string(rawValue(item.tier)), "textSecondary"};
+}
+
+std::string restoreResultColorToken(int failed) {
+    return failed < 1 ? "success" : "warning";
+}
+
+CleanScanResult pruned(const CleanScanResult& result, const std::vector<FileItem>& submitted,
+                       const std::vector<Uuid>& keep) {
+    std::unordered_set<Uuid> gone;
+    for (const auto& item : submitted)
+        gone.insert(item.id);
+    for (const auto& id : keep)
+        gone.erase(id);
+    CleanScanResult out;
+    out.protectedCount = result.protectedCount;
+    out.scanDate = result.scanDate;
+    for (const auto& candidate : result.candidates) {
+        CleanCandidate kept{candidate.id, candidate.ruleIndex, candidate.tier, {}};
+        for (const auto& item : candidate.items)
+            if (!gone.contains(item.id)) kept.items.push_back(item);
+        if (!kept.items.empty()) out.candidates.push_back(std::move(kept));
+    }
+    return out;
+}
+
+} // namespace nerul::CleanPageRules
