@@ -46,7 +46,7 @@ Item {
         id: stack
         objectName: "pageStack"
         anchors.fill: parent
-        Component.onCompleted: push(pageView, detail.pageProperties())
+        Component.onCompleted: push(detail.pageComponent(), detail.pageProperties())
         replaceEnter: Transition {
             NumberAnimation { property: "opacity"; from: 0; to: 1; duration: detail.fadeDuration; easing.type: Easing.Bezier; easing.bezierCurve: detail.curve }
         }
@@ -56,13 +56,24 @@ Item {
     }
     readonly property var curve: Theme.reduceMotion ? Theme.motion.easeOut : Theme.motion.easeInOut
 
+    // Read at each change (a binding could still hold the previous page's value).
+    function showsClean(): bool {
+        return AppModel.subPage.length === 0 && detail.shown === "clean"
+    }
+    function pageComponent(): Component {
+        return showsClean() ? cleanPage : pageView
+    }
     function pageProperties(): var {
-        return { view: detail.shown, isSubPage: AppModel.subPage.length > 0 }
+        return showsClean() ? {} : { view: detail.shown, isSubPage: AppModel.subPage.length > 0 }
     }
     // A reduced change is instant (the fade would last a millisecond).
-    onShownChanged: stack.replace(pageView, pageProperties(), Theme.reduceMotion ? StackView.Immediate : StackView.Transition)
+    onShownChanged: stack.replace(pageComponent(), pageProperties(), Theme.reduceMotion ? StackView.Immediate : StackView.Transition)
 
-    // Pages not built yet show their placeholder.
+    // The clean page; pages not built yet show their placeholder.
+    Component {
+        id: cleanPage
+        CleanPage {}
+    }
     Component {
         id: pageView
         EmptyStateView {

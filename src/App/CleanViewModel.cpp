@@ -605,7 +605,8 @@ QVariantMap CleanViewModel::outcome() const {
             QVariantList entries;
             for (std::size_t i = 0; i < g.entries->size() && i < outcomeLines; ++i)
                 entries.push_back(QVariantMap{{QStringLiteral("label"), q((*g.entries)[i].label)},
-                                              {QStringLiteral("reason"), q((*g.entries)[i].reason)}});
+                                              {QStringLiteral("reason"), q((*g.entries)[i].reason)},
+                                              {QStringLiteral("dotToken"), QString::fromLatin1(g.dotToken)}});
             groups.push_back(QVariantMap{
                 {QStringLiteral("kind"), QString::fromLatin1(g.kind)},
                 {QStringLiteral("title"), q(L10n::tr(g.titleKey))},

@@ -61,7 +61,11 @@ const QString absent = QStringLiteral("<absent>");
 
 class AppModelTest : public QObject {
     Q_OBJECT
+    // The shared clean view model's engine keeps its journal and history under XDG_DATA_HOME.
+    QTemporaryDir dataHome_;
+
 private slots:
+    void initTestCase() { qputenv("XDG_DATA_HOME", dataHome_.path().toUtf8()); }
     void readsEverySettingByItsRule_data() {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("stored"); // JSON text, or <absent>

@@ -1,0 +1,16 @@
+import QtQuick
+import QtQuick.Controls
+import Nerul
+
+// The round close mark of the clean page's sheets, with its "Close" tooltip.
+AbstractButton {
+    id: button
+    implicitWidth: 18
+    implicitHeight: 18
+    ToolTip.visible: hovered
+    ToolTip.text: L10n.tr("common.close", L10n.language)
+    contentItem: SymbolIcon {
+        name: "xmark.circle.fill"
+        color: Theme.textTertiary
+    }
+}

@@ -1,0 +1,172 @@
+#include "App/CleanHistoryModel.h"
+
+#include "App/CleanPageRules.h"
+#include "Core/L10n.h"
+#include "Core/TextFormat.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QLocale>
+#include <QPointer>
+#include <QQmlEngine>
+
+namespace nerul {
+
+namespace {
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+} // namespace
+
+CleanHistoryModel::CleanHistoryModel(std::shared_ptr<CleanHistoryStore> store, QObject* parent)
+    : QAbstractListModel(parent), store_(std::move(store)) {
+    records_ = store_->records();
+    lastRestore_ = store_->lastRestoreResult();
+    store_->setObserver([self = QPointer<CleanHistoryModel>(this)] {
+        if (self) self->reload();
+    });
+}
+
+CleanHistoryModel::~CleanHistoryModel() {
+    store_->setObserver({});
+}
+
+CleanHistoryModel& CleanHistoryModel::shared() {
+    static CleanHistoryModel* model =
+        new CleanHistoryModel(CleanHistoryStore::sharedPtr(), QCoreApplication::instance());
+    return *model;
+}
+
+CleanHistoryModel* CleanHistoryModel::create(QQmlEngine*, QJSEngine*) {
+    auto* m = &shared();
+    QQmlEngine::setObjectOwnership(m, QQmlEngine::CppOwnership);
+    return m;
+}
+
+void CleanHistoryModel::reload() {
+    beginResetModel();
+    records_ = store_->records();
+    endResetModel();
+    emit recordsChanged();
+    const auto restore = store_->lastRestoreResult();
+    if (restore != lastRestore_) {
+        lastRestore_ = restore;
+        emit restoreResultChanged();
+    }
+}
+
+bool CleanHistoryModel::hasRestoreResult() const {
+    return lastRestore_.has_value();
+}
+
+QString CleanHistoryModel::restoreResultText() const {
+    if (!lastRestore_) return {};
+    return q(formatText(L10n::tr("clean.history.restoreResult"),
+                        {lastRestore_->restored, CleanPageRules::byteText(lastRestore_->bytes)}));
+}
+
+QString CleanHistoryModel::restoreResultColor() const {
+    return lastRestore_ ? q(CleanPageRules::restoreResultColorToken(lastRestore_->failed)) : QString();
+}
+
+const CleanHistoryStore::Record* CleanHistoryModel::record(const QString& id) const {
+    for (const auto& r : records_)
+        if (q(r.id.toString()) == id) return &r;
+    return nullptr;
+}
+
+QVariantList CleanHistoryModel::items(const QString& recordID) const {
+    QVariantList out;
+    if (const auto* r = record(recordID))
+        for (std::size_t i = 0; i < r->items.size() && i < listedItems; ++i)
+            out.push_back(
+                QVariantMap{{QStringLiteral("path"), q(r->items[i].originalPath)},
+                            {QStringLiteral("sizeText"), q(CleanPageRules::byteText(r->items[i].size))}});
+    return out;
+}
+
+QString CleanHistoryModel::moreText(const QString& recordID) const {
+    const auto* r = record(recordID);
+    return r ? q(CleanPageRules::moreLine(r->items.size(), listedItems)) : QString();
+}
+
+QString CleanHistoryModel::confirmText(const QString& recordID) const {
+    const auto* r = record(recordID);
+    return q(formatText(L10n::tr("clean.history.confirm"),
+                        {r ? CleanPageRules::byteText(r->freedBytes) : std::string()}));
+}
+
+void CleanHistoryModel::restore(const QString& recordID) {
+    if (const auto* r = record(recordID)) {
+        const auto copy = *r;
+        store_->restore(copy);
+        reload(); // also when the store's observer belongs to someone else
+    }
+}
+
+bool CleanHistoryModel::confirmRestore() {
+    const QString target = restoreTarget_;
+    setRestoreTarget({});
+    if (target.isEmpty()) return false;
+    restore(target);
+    return true;
+}
+
+void CleanHistoryModel::setExpandedRecord(const QString& id) {
+    if (id == expandedRecord_) return;
+    expandedRecord_ = id;
+    emit sheetStateChanged();
+}
+
+void CleanHistoryModel::toggleExpanded(const QString& recordID) {
+    setExpandedRecord(expandedRecord_ == recordID ? QString() : recordID);
+}
+
+void CleanHistoryModel::setRestoreTarget(const QString& id) {
+    if (id == restoreTarget_) return;
+    restoreTarget_ = id;
+    emit sheetStateChanged();
+}
+
+void CleanHistoryModel::resetSheetState() {
+    setExpandedRecord({});
+    setRestoreTarget({});
+}
+
+int CleanHistoryModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(records_.size());
+}
+
+QVariant CleanHistoryModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const auto& r = records_[static_cast<std::size_t>(index.row())];
+    const bool trash = r.mode == "trash";
+    switch (role) {
+    case RecordIDRole:
+        return q(r.id.toString());
+    case DateTextRole: {
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(r.date.time_since_epoch()).count();
+        return QLocale().toString(QDateTime::fromMSecsSinceEpoch(ms), QLocale::ShortFormat);
+    }
+    case FreedTextRole:
+        return q(CleanPageRules::byteText(r.freedBytes));
+    case CountTextRole:
+        return QString::number(r.items.size()) + QLatin1Char(' ') + q(L10n::tr("common.items"));
+    case IsTrashRole:
+        return trash;
+    case ModeTextRole:
+        return q(L10n::tr(trash ? "clean.history.recoverable" : "clean.tier.irreplaceable"));
+    case CanRestoreRole:
+        return trash && !r.items.empty();
+    }
+    return {};
+}
+
+QHash<int, QByteArray> CleanHistoryModel::roleNames() const {
+    return {{RecordIDRole, "recordID"},    {DateTextRole, "dateText"}, {FreedTextRole, "freedText"},
+            {CountTextRole, "countText"},  {IsTrashRole, "isTrash"},   {ModeTextRole, "modeText"},
+            {CanRestoreRole, "canRestore"}};
+}
+
+} // namespace nerul

@@ -1,0 +1,100 @@
+#pragma once
+// The recorded cleaning runs for the history sheet and the page's history buttons: one row per record of
+// the clean history, newest first, with its texts, and the result of the last restore. It follows the
+// store's changes. GUI thread only.
+
+#include "Cleaning/CleanHistoryStore.h"
+
+#include <QAbstractListModel>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+#include <vector>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace nerul {
+
+class CleanHistoryModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(bool empty READ empty NOTIFY recordsChanged)
+    Q_PROPERTY(bool hasRestoreResult READ hasRestoreResult NOTIFY restoreResultChanged)
+    /// "Restored N items (size)".
+    Q_PROPERTY(QString restoreResultText READ restoreResultText NOTIFY restoreResultChanged)
+    /// "success" when nothing failed, else "warning".
+    Q_PROPERTY(QString restoreResultColor READ restoreResultColor NOTIFY restoreResultChanged)
+    /// The sheet's view state: the one record whose items are shown, and the record waiting for the
+    /// user's confirmation of a restore (empty: none). Both start empty each time the sheet opens.
+    Q_PROPERTY(QString expandedRecord READ expandedRecord WRITE setExpandedRecord NOTIFY sheetStateChanged)
+    Q_PROPERTY(QString restoreTarget READ restoreTarget WRITE setRestoreTarget NOTIFY sheetStateChanged)
+
+public:
+    static constexpr std::size_t listedItems = 30;
+
+    enum Role {
+        RecordIDRole = Qt::UserRole + 1,
+        DateTextRole,
+        FreedTextRole,
+        CountTextRole,
+        IsTrashRole,
+        ModeTextRole,
+        CanRestoreRole,
+    };
+
+    explicit CleanHistoryModel(std::shared_ptr<CleanHistoryStore> store, QObject* parent = nullptr);
+    ~CleanHistoryModel() override;
+
+    /// The model of the process's history store, made on first use.
+    static CleanHistoryModel& shared();
+    static CleanHistoryModel* create(QQmlEngine*, QJSEngine*);
+
+    bool empty() const { return records_.empty(); }
+    bool hasRestoreResult() const;
+    QString restoreResultText() const;
+    QString restoreResultColor() const;
+
+    /// The first 30 items of a record: {path, sizeText}.
+    Q_INVOKABLE QVariantList items(const QString& recordID) const;
+    /// "N more…" for the items past the 30th; empty when there are none.
+    Q_INVOKABLE QString moreText(const QString& recordID) const;
+    /// The question asked before a restore.
+    Q_INVOKABLE QString confirmText(const QString& recordID) const;
+    /// Moves the record's items back from the Trash.
+    Q_INVOKABLE void restore(const QString& recordID);
+    /// The confirmed restore of `restoreTarget`; false (nothing done) without one. The target is cleared.
+    Q_INVOKABLE bool confirmRestore();
+
+    QString expandedRecord() const { return expandedRecord_; }
+    void setExpandedRecord(const QString& id);
+    /// The expand button of a record: shows its items, or hides them when they are shown.
+    Q_INVOKABLE void toggleExpanded(const QString& recordID);
+    QString restoreTarget() const { return restoreTarget_; }
+    void setRestoreTarget(const QString& id);
+    /// A new presentation of the sheet.
+    Q_INVOKABLE void resetSheetState();
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+signals:
+    void recordsChanged();
+    void restoreResultChanged();
+    void sheetStateChanged();
+
+private:
+    void reload();
+    const CleanHistoryStore::Record* record(const QString& id) const;
+
+    std::shared_ptr<CleanHistoryStore> store_;
+    std::vector<CleanHistoryStore::Record> records_;
+    std::optional<CleanHistoryStore::RestoreResult> lastRestore_;
+    QString expandedRecord_;
+    QString restoreTarget_;
+};
+
+} // namespace nerul
