@@ -255,6 +255,12 @@ CleanSheet {
         modal: true
         padding: Theme.spacing.xl
         closePolicy: Popup.CloseOnEscape
+        focus: true
+        contentItem: FocusScope {
+            focus: true
+            Keys.onShortcutOverride: (event) => { event.accepted = event.key === Qt.Key_Escape }
+            Keys.onEscapePressed: question.close()
+        }
         onClosed: CleanHistoryModel.restoreTarget = ""
         background: Rectangle {
             radius: Theme.radius.card

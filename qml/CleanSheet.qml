@@ -15,10 +15,18 @@ Popup {
     dim: true
     padding: 0
     closePolicy: Popup.CloseOnEscape
+    focus: true
 
     onPresentedChanged: presented ? open() : close()
     Component.onCompleted: if (presented) open()
     onClosed: if (presented) dismissed()
+
+    // The window's own Escape command would take the key first: the sheet keeps it while it has focus.
+    contentItem: FocusScope {
+        focus: true
+        Keys.onShortcutOverride: (event) => { event.accepted = event.key === Qt.Key_Escape }
+        Keys.onEscapePressed: sheet.close()
+    }
 
     background: Rectangle {
         radius: Theme.radius.sheet

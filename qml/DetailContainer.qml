@@ -46,7 +46,8 @@ Item {
         id: stack
         objectName: "pageStack"
         anchors.fill: parent
-        Component.onCompleted: push(detail.pageComponent(), detail.pageProperties())
+        // The first page may already be there when the current page was set during loading.
+        Component.onCompleted: if (depth === 0) push(detail.pageComponent(), detail.pageProperties())
         replaceEnter: Transition {
             NumberAnimation { property: "opacity"; from: 0; to: 1; duration: detail.fadeDuration; easing.type: Easing.Bezier; easing.bezierCurve: detail.curve }
         }
@@ -67,7 +68,12 @@ Item {
         return showsClean() ? {} : { view: detail.shown, isSubPage: AppModel.subPage.length > 0 }
     }
     // A reduced change is instant (the fade would last a millisecond).
-    onShownChanged: stack.replace(pageComponent(), pageProperties(), Theme.reduceMotion ? StackView.Immediate : StackView.Transition)
+    onShownChanged: {
+        if (stack.depth === 0)
+            stack.push(pageComponent(), pageProperties(), StackView.Immediate)
+        else
+            stack.replace(pageComponent(), pageProperties(), Theme.reduceMotion ? StackView.Immediate : StackView.Transition)
+    }
 
     // The clean page; pages not built yet show their placeholder.
     Component {

@@ -179,16 +179,16 @@ QQuickImageResponse* FileIconProvider::requestImageResponse(const QString& id, c
 FileIcons* FileIcons::create(QQmlEngine* engine, QJSEngine*) {
     if (engine && !engine->imageProvider(FileIconProvider::providerName))
         engine->addImageProvider(FileIconProvider::providerName, new FileIconProvider());
-    return new FileIcons();
+    return new FileIcons(nullptr);
 }
 
-QString FileIcons::source(const QString& path) {
+QString FileIcons::source(const QString& path) const {
     return QStringLiteral("image://%1/%2")
         .arg(QLatin1String(FileIconProvider::providerName),
              QString::fromLatin1(QUrl::toPercentEncoding(path)));
 }
 
-QString FileIcons::placeholder(const QString& path) {
+QString FileIcons::placeholder(const QString& path) const {
     return QString::fromStdString(CleanPageRules::itemPlaceholderSymbol(path.toStdString()));
 }
 

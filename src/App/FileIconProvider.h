@@ -78,13 +78,14 @@ class FileIcons : public QObject {
     QML_ELEMENT
     QML_SINGLETON
 public:
-    explicit FileIcons(QObject* parent = nullptr) : QObject(parent) {}
+    /// Takes a parent: with a default constructor QML would build the singleton itself and skip `create()`.
+    explicit FileIcons(QObject* parent) : QObject(parent) {}
     static FileIcons* create(QQmlEngine* engine, QJSEngine*);
 
     /// "image://fileicon/<percent-encoded path>".
-    Q_INVOKABLE static QString source(const QString& path);
+    Q_INVOKABLE QString source(const QString& path) const;
     /// "folder.fill" for a path that ends in a separator, otherwise "doc".
-    Q_INVOKABLE static QString placeholder(const QString& path);
+    Q_INVOKABLE QString placeholder(const QString& path) const;
 };
 
 } // namespace nerul

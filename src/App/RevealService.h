@@ -29,7 +29,9 @@ public:
         static Backend desktop();
     };
 
-    explicit RevealService(Backend backend = Backend::desktop(), QObject* parent = nullptr);
+    /// Takes its backend: with a default constructor QML would build the singleton itself and skip
+    /// `create()`.
+    explicit RevealService(Backend backend, QObject* parent = nullptr);
 
     static RevealService& shared();
     /// Installs the process's service (tests); nullptr restores the desktop's.

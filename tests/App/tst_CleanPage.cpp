@@ -1,0 +1,424 @@
+// The clean page in the main window, driven through every view and sheet by a scripted engine, offscreen
+// and without a single QML warning: idle, scanning, results, detail, confirmation, executing, done,
+// history with a restore, cancelled and error with its retry. With DOVREK_SCREENSHOT_DIR set, pictures of
+// the page are saved there.
+
+#include "CleanPageTestSupport.h"
+
+#include "App/AppModel.h"
+#include "App/AppearanceController.h"
+#include "App/RevealService.h"
+#include "Cleaning/CleanHistoryStore.h"
+#include "Core/NotificationCenter.h"
+#include "Platform/fake/FakeLaunchctl.h"
+#include "Platform/fake/FakeTrash.h"
+
+#include <QDir>
+#include <QFile>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(NerulPlugin)
+
+using namespace nerul;
+using namespace nerul::test;
+
+class CleanPageTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir home_;
+    std::shared_ptr<SettingsStore> store_ = std::make_shared<SettingsStore>();
+    std::shared_ptr<CleanHistoryStore> history_;
+    std::unique_ptr<VMHarness> h_;
+    std::unique_ptr<AppModel> model_;
+    std::unique_ptr<RevealService> reveal_;
+    QStringList revealed_;
+    std::unique_ptr<QQmlApplicationEngine> engine_;
+    QQuickWindow* window_ = nullptr;
+    std::vector<FileItem> cacheItems_;
+
+    static QQuickItem* search(QQuickItem* from, const QString& name) {
+        if (from->objectName() == name) return from;
+        for (auto* child : from->childItems())
+            if (auto* found = search(child, name)) return found;
+        return nullptr;
+    }
+    QQuickItem* find(const QString& name) {
+        auto* item = search(window_->contentItem(), name);
+        if (!item) qFatal("no item %s", qPrintable(name));
+        return item;
+    }
+    // The visible item of that name (several views share names, one of them shown).
+    QQuickItem* shown(const QString& name) {
+        std::function<QQuickItem*(QQuickItem*)> walk = [&](QQuickItem* from) -> QQuickItem* {
+            if (!from->isVisible()) return nullptr;
+            if (from->objectName() == name) return from;
+            for (auto* child : from->childItems())
+                if (auto* found = walk(child)) return found;
+            return nullptr;
+        };
+        return walk(window_->contentItem());
+    }
+    bool isShown(const QString& name) { return shown(name) != nullptr; }
+    QString text(const QString& name) {
+        auto* item = shown(name);
+        return item ? item->property("text").toString() : QStringLiteral("<hidden %1>").arg(name);
+    }
+    void click(const QString& name) {
+        auto* item = shown(name);
+        QVERIFY2(item, qPrintable(name));
+        if (item->metaObject()->indexOfSignal("clicked()") >= 0) {
+            QMetaObject::invokeMethod(item, "clicked");
+        } else {
+            const QPointF c = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+            QTest::mouseClick(window_, Qt::LeftButton, {}, c.toPoint());
+        }
+    }
+    QObject* popup(const QString& name) {
+        for (auto* o : engine_->rootObjects().first()->findChildren<QObject*>(name))
+            if (o->metaObject()->indexOfProperty("opened") >= 0) return o;
+        qFatal("no popup %s", qPrintable(name));
+    }
+    bool opened(const QString& name) { return popup(name)->property("opened").toBool(); }
+    void snap(const char* name) {
+        if (const QString dir = qEnvironmentVariable("DOVREK_SCREENSHOT_DIR"); !dir.isEmpty()) {
+            QCoreApplication::processEvents();
+            window_->grabWindow().save(dir + "/clean-" + name + ".png");
+        }
+    }
+    std::string file(const QString& relative, int size) {
+        const QString path = home_.filePath(relative);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly)) f.write(QByteArray(size, 'x'));
+        return path.toStdString();
+    }
+
+private slots:
+    void initTestCase() {
+        qputenv("XDG_DATA_HOME", home_.filePath("data").toUtf8());
+        store_->set("appLanguage", "en");
+        SettingsStore::setStandard(store_);
+        history_ = std::make_shared<CleanHistoryStore>(
+            home_.filePath("history.json").toStdString(),
+            std::make_shared<FakeTrash>(home_.filePath("trash").toStdString()));
+        CleanHistoryStore::setShared(history_);
+        RevealService::Backend backend;
+        backend.showItems = [this](const QString& uri, std::function<void(bool)> done) {
+            revealed_ << uri;
+            done(true);
+        };
+        backend.openFolder = [](const QUrl&) { return true; };
+        reveal_ = std::make_unique<RevealService>(backend);
+        RevealService::setShared(reveal_.get());
+
+        h_ = std::make_unique<VMHarness>();
+        h_->store->set("lastScanAt", secondsSince1970(h_->clock->now()) - 7200);
+        h_->store->set("lastScanBytes", 2.5e9);
+        AppModel::setSharedCleanVM(h_->vm.get());
+
+        AppModel::Environment env;
+        env.store = store_;
+        env.arguments = {"/usr/bin/dovrek", "-page", "clean"};
+        env.homePath = home_.path().toStdString();
+        env.launchctl = std::make_shared<FakeLaunchctl>();
+        model_ = std::make_unique<AppModel>(std::move(env));
+        AppModel::setShared(model_.get());
+        model_->setSystemReduceMotion(true);
+        AppearanceController::apply("dark");
+        engine_ = std::make_unique<QQmlApplicationEngine>();
+        engine_->load(QUrl(QStringLiteral("qrc:/Nerul/Main.qml")));
+        QCOMPARE(engine_->rootObjects().size(), 1);
+        window_ = qobject_cast<QQuickWindow*>(engine_->rootObjects().first());
+        QVERIFY(window_);
+        QVERIFY(QTest::qWaitForWindowExposed(window_));
+        window_->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window_));
+    }
+    void cleanupTestCase() {
+        engine_.reset();
+        AppModel::setShared(nullptr);
+        AppModel::setSharedCleanVM(nullptr);
+        RevealService::setShared(nullptr);
+        CleanHistoryStore::setShared(nullptr);
+        h_.reset();
+    }
+    void init() {
+        QTest::failOnWarning(QRegularExpression("^(?!This plugin does not support raise\\(\\)$).*"));
+    }
+
+    void idle() {
+        QTRY_VERIFY(isShown("cleanIdle"));
+        QCOMPARE(text("heroStatus"), QString("Last scan 2 hr. ago \u00b7 2.5 GB"));
+        QCOMPARE(text("idleLine"), QString("2.5 GB \u00b7 Last scan 2 hr. ago"));
+        QCOMPARE(shown("historyButton")->opacity(), 0.4); // no runs recorded yet
+        snap("idle");
+        click("historyButton"); // opens the empty history all the same
+        QTRY_VERIFY(opened("historySheet"));
+        QVERIFY(isShown("historyEmpty"));
+        click("historyClose");
+        QTRY_VERIFY(!opened("historySheet"));
+    }
+
+    void scanning() {
+        click("scanButton");
+        QTRY_VERIFY(isShown("cleanScanning"));
+        QVERIFY(isShown("scanningLine"));
+        QVERIFY(!isShown("progressPanel"));
+        QVERIFY(
+            h_->push({ScanEvents::ScanStarted{}, ScanEvents::Log{"Scan started"},
+                      ScanEvents::Phase{"usercache"}, ScanEvents::Log{"Scanning User & Application Cache"},
+                      ScanEvents::Scanning{"User & Application Cache \u2014 com.example.editor/blobs/b42"}}));
+        h_->clock->advance(0.3);
+        QTRY_VERIFY(isShown("progressPanel"));
+        QVERIFY(!isShown("scanningLine"));
+        h_->clock->advance(0.1);
+        QVERIFY(h_->push({ScanEvents::Found{"com.example.editor", 184'000'000, "usercache"},
+                          ScanEvents::Found{"Google", 96'500'000, "usercache"},
+                          ScanEvents::Found{"com.example.player", 12'400'000, "usercache"},
+                          ScanEvents::Progress{3, 292'900'000},
+                          ScanEvents::Log{"Found com.example.editor (184 MB) in ~/Library/Caches"}}));
+        h_->clock->advance(0.1);
+        QCOMPARE(text("itemsCounter"), QString("3"));
+        QCOMPARE(text("bytesCounter"), QString("292.9 MB"));
+        QCOMPARE(text("rulePercent"), QString("33%"));
+        QCOMPARE(text("phaseText"), QString("User & Application Cache"));
+        QVERIFY(isShown("scanSpinner"));
+        QVERIFY(isShown("scanPath"));
+        QCOMPARE(shown("logList")->property("count").toInt(), 3);
+        snap("scanning");
+
+        click("pauseButton");
+        QVERIFY(isShown("resumeButton"));
+        QVERIFY(!isShown("pauseButton"));
+        QVERIFY(!isShown("scanSpinner"));
+        QCOMPARE(shown("logList")->property("count").toInt(), 4); // "Scan paused"
+        click("resumeButton");
+        QVERIFY(isShown("pauseButton"));
+    }
+
+    void results() {
+        auto* a = &cacheItems_;
+        a->push_back(makeItem(file("Library/Caches/com.example.editor/data.bin", 10), 184'000'000,
+                              RiskTier::regenerable, "Editor"));
+        a->push_back(makeItem(file("Library/Caches/Google/Chrome/Default/Cache/index", 10), 96'500'000,
+                              RiskTier::regenerable, "Google Chrome"));
+        a->push_back(makeItem(home_.filePath("Library/Caches/com.example.player").toStdString() + "/",
+                              12'400'000, RiskTier::regenerable, "Player", true));
+        auto logs = makeItem(file("Library/Logs/editor.log", 10), 4'200'000, RiskTier::regenerable, "Editor");
+        auto npm = makeItem(file(".npm/_cacache/index-v5/aa", 10), 861'000'000, RiskTier::expensive, "npm");
+        const auto result = makeResult({makeCandidate("usercache", *a), makeCandidate("logs", {logs}),
+                                        makeCandidate("pkgcache", {npm}, RiskTier::expensive)},
+                                       4);
+        QVERIFY(h_->push({ScanEvents::ScanCompleted{result}}));
+        QVERIFY(h_->finish());
+        QTRY_VERIFY(isShown("cleanResults"));
+        QCOMPARE(text("heroStatus"), QString("1.16 GB \u00b7 Protected / Skipped: 4"));
+        QCOMPARE(shown("candidateList")->property("count").toInt(), 3);
+        QVERIFY(!shown("moveToTrashButton")->isEnabled());
+        QCOMPARE(text("selectionSummary"), QString("Selected: 0 KB \u00b7 0 items"));
+        QVERIFY(isShown("candidateRow:2"));
+        QCOMPARE(search(shown("candidateRow:0"), "rowFigures")->property("text").toString(),
+                 QString("3 items \u00b7 0 \u2713"));
+        QVERIFY(search(shown("candidateRow:2"), "rowCostlyNote")->isVisible());
+        QVERIFY(!search(shown("candidateRow:0"), "rowCostlyNote")->isVisible());
+        // The row checkbox selects the whole candidate.
+        QMetaObject::invokeMethod(search(shown("candidateRow:0"), "rowCheck"), "toggle");
+        QMetaObject::invokeMethod(search(shown("candidateRow:0"), "rowCheck"), "toggled");
+        QCOMPARE(h_->vm->selectedCount(), 3);
+        QVERIFY(shown("moveToTrashButton")->isEnabled());
+        click("deselectAllButton");
+        QCOMPARE(h_->vm->selectedCount(), 0);
+        click("selectAllButton");
+        QCOMPARE(text("selectionSummary"), QString("Selected: 1.16 GB \u00b7 5 items"));
+        snap("results");
+    }
+
+    void detail() {
+        auto* tap = search(shown("candidateRow:0"), "rowTap");
+        const QPointF c = tap->mapToScene(QPointF(tap->width() * 0.5, tap->height() / 2));
+        QTest::mouseClick(window_, Qt::LeftButton, {}, c.toPoint());
+        qDebug() << "hasDetail" << h_->vm->hasDetail() << c << window_->size() << opened("historySheet")
+                 << opened("confirmSheet") << tap->isVisible() << tap->width() << tap->height()
+                 << tap->isEnabled();
+        std::function<void(QQuickItem*, int)> dump = [&](QQuickItem* it, int depth) {
+            if (!it->isVisible()) return;
+            const QPointF p = it->mapFromScene(c);
+            if (p.x() >= 0 && p.y() >= 0 && p.x() < it->width() && p.y() < it->height())
+                qDebug() << QString(depth, ' ') << it << it->acceptedMouseButtons() << it->z();
+            for (auto* ch : it->childItems())
+                dump(ch, depth + 1);
+        };
+        dump(window_->contentItem(), 0);
+        QTRY_VERIFY(opened("detailSheet"));
+        QCOMPARE(h_->vm->detailCandidate()->id, std::string("usercache"));
+        QCOMPARE(h_->vm->selectedCount(), 5); // the tap left the selection alone
+        QCOMPARE(text("detailTitle"), QString("User & Application Cache"));
+        QTRY_COMPARE(shown("detailList")->property("count").toInt(), 3);
+        // Largest first; only "Size" has an arrow.
+        QCOMPARE(search(shown("detailRow:0"), "itemStatus")->property("text").toString(),
+                 QString("Regenerable"));
+        QCOMPARE(search(shown("detailRow:2"), "itemStatus")->property("text").toString(),
+                 QString("Currently in use"));
+        QVERIFY(search(shown("sort:size"), "sortArrow")->isVisible());
+        QVERIFY(!search(shown("sort:owner"), "sortArrow")->isVisible());
+        // Unticking a row takes its item out of the selection.
+        auto* check = search(shown("detailRow:1"), "itemCheck");
+        QMetaObject::invokeMethod(check, "toggle");
+        QMetaObject::invokeMethod(check, "toggled");
+        QCOMPARE(h_->vm->selectedCount(), 4);
+        QTRY_COMPARE(search(shown("detailRow:1"), "itemCheck")->property("checked").toBool(), false);
+        QMetaObject::invokeMethod(search(shown("detailRow:1"), "itemCheck"), "toggle");
+        QMetaObject::invokeMethod(search(shown("detailRow:1"), "itemCheck"), "toggled");
+        QCOMPARE(h_->vm->selectedCount(), 5);
+        snap("detail");
+
+        click("sort:owner");
+        QCOMPARE(text("detailTitle"), QString("User & Application Cache"));
+        click("detailReveal"); // the first row as sorted: owners from Z to A
+        QCOMPARE(revealed_.last(),
+                 QUrl::fromLocalFile(QString::fromStdString(cacheItems_[2].url)).toString());
+        shown("detailSearch")->setProperty("text", "zzz");
+        QMetaObject::invokeMethod(shown("detailSearch"), "textEdited");
+        QTRY_COMPARE(shown("detailList")->property("count").toInt(), 0);
+        const auto before = revealed_.size();
+        click("detailReveal"); // nothing to show
+        QCOMPARE(revealed_.size(), before);
+
+        QTest::keyClick(window_, Qt::Key_Escape);
+        QTRY_VERIFY(!opened("detailSheet"));
+        QVERIFY(!h_->vm->hasDetail());
+        // Opened again: fresh sort and search.
+        h_->vm->openDetail(0);
+        QTRY_VERIFY(opened("detailSheet"));
+        QTRY_COMPARE(shown("detailList")->property("count").toInt(), 3);
+        QVERIFY(search(shown("sort:size"), "sortArrow")->isVisible());
+        click("detailDone");
+        QTRY_VERIFY(!opened("detailSheet"));
+    }
+
+    void confirmAndDone() {
+        click("moveToTrashButton");
+        QTRY_VERIFY(opened("confirmSheet"));
+        QCOMPARE(
+            text("confirmSubtitle"),
+            QString("\u5171\u8ba1\u9009\u4e2d 5 \u9879\uff0c\u91ca\u653e 1.16 GB \u78c1\u76d8\u7a7a\u95f4"));
+        QCOMPARE(text("confirm:risk"), QString("Medium risk"));
+        QCOMPARE(text("confirm:recovery"), QString("Move to Trash"));
+        QCOMPARE(shown("confirmIcon")->property("name").toString(), QString("trash.circle.fill"));
+        snap("confirm");
+        QTest::keyClick(window_, Qt::Key_Escape);
+        QTRY_VERIFY(!opened("confirmSheet"));
+        QCOMPARE(h_->vm->stateName(), QString("results"));
+
+        // The run leaves one item skipped and one failed, and lands in the history.
+        h_->engine->onExecute = [this](const std::vector<FileItem>& list, DeletionMode,
+                                       const CleanEngine::Progress& p,
+                                       std::stop_token) -> Expected<CleanResult, AppError> {
+            CleanResult r;
+            for (int i = 0; i < static_cast<int>(list.size()); ++i)
+                p(i, static_cast<int>(list.size()));
+            r.removedCount = 3;
+            r.freedBytes = 1'049'000'000;
+            r.skipped = {{"com.example.player", "Currently in use"}};
+            r.failed = {{"editor.log", "Operation failed: Permission denied"}};
+            r.failedItemIDs = {list[3].id};
+            std::vector<CleanHistoryStore::Moved> moved;
+            for (int i : {0, 1, 4})
+                moved.push_back({list[static_cast<std::size_t>(i)].url,
+                                 list[static_cast<std::size_t>(i)].url + ".trashed",
+                                 list[static_cast<std::size_t>(i)].size});
+            QMetaObject::invokeMethod(
+                qApp,
+                [history = history_, moved, freed = r.freedBytes] {
+                    history->record(freed, DeletionMode::trash, moved);
+                },
+                Qt::QueuedConnection);
+            return r;
+        };
+        click("moveToTrashButton");
+        QTRY_VERIFY(opened("confirmSheet"));
+        QTest::keyClick(window_, Qt::Key_Return);
+        QTRY_VERIFY(!opened("confirmSheet"));
+        QTRY_VERIFY(isShown("cleanDone"));
+        QCOMPARE(text("freedText"), QString("1.05 GB"));
+        QVERIFY(isShown("count:failed"));
+        QVERIFY(!isShown("count:changed"));
+        QVERIFY(isShown("outcome:skipped"));
+        QVERIFY(isShown("outcome:failed"));
+        QTRY_VERIFY(isShown("undoLastButton"));
+        snap("done");
+        // The failed log stays on offer; the rest of the run left the list.
+        click("doneButton");
+        QTRY_VERIFY(isShown("cleanResults"));
+        QCOMPARE(shown("candidateList")->property("count").toInt(), 1);
+        QCOMPARE(h_->vm->scanResult()->candidates[0].id, std::string("logs"));
+    }
+
+    void history() {
+        h_->engine->onExecute = {};
+        h_->vm->confirmAndExecute(DeletionMode::trash); // nothing selected: an empty run
+        QTRY_VERIFY(isShown("cleanDone"));
+        click("undoLastButton");
+        QTRY_VERIFY(opened("historySheet"));
+        QTRY_VERIFY(isShown("historyList"));
+        const QString id = QString::fromStdString(history_->records().front().id.toString());
+        auto* record = shown("record:" + id);
+        QVERIFY(record);
+        QMetaObject::invokeMethod(search(record, "expand"), "clicked");
+        QTRY_VERIFY(search(record, "recordItems")->isVisible());
+        snap("history");
+        QMetaObject::invokeMethod(search(record, "expand"), "clicked");
+        QTRY_VERIFY(!search(record, "recordItems")->isVisible());
+
+        QMetaObject::invokeMethod(search(record, "restoreButton"), "clicked");
+        QTRY_VERIFY(opened("restoreQuestion"));
+        QCOMPARE(text("restoreQuestionText"), QString("Restore 1.05 GB back to its original location?"));
+        click("restoreCancel");
+        QTRY_VERIFY(!opened("restoreQuestion"));
+        QCOMPARE(history_->records().size(), 1u);
+        QMetaObject::invokeMethod(search(record, "restoreButton"), "clicked");
+        QTRY_VERIFY(opened("restoreQuestion"));
+        click("restoreConfirm");
+        QTRY_VERIFY(!opened("restoreQuestion"));
+        // The fake Trash holds none of the items: all three fail, the result shows in the warning colour.
+        QTRY_VERIFY(isShown("restoreResult"));
+        QCOMPARE(text("restoreResult"), QString("Restored 0 items (0 KB)"));
+        QVERIFY(opened("historySheet"));
+        QCOMPARE(h_->vm->stateName(), QString("results")); // the page left the done view
+        QTest::keyClick(window_, Qt::Key_Escape);
+        QTRY_VERIFY(!opened("historySheet"));
+    }
+
+    void cancelledAndError() {
+        click("rescanButton");
+        QTRY_VERIFY(isShown("cleanScanning"));
+        click("stopButton");
+        QTRY_VERIFY(isShown("cleanCancelled"));
+        QVERIFY(isShown("doneButton"));
+        QCOMPARE(h_->running(), 0);
+        h_->vm->startScan();
+        QVERIFY(h_->push({ScanEvents::Failed{"The disk went away."}}));
+        QTRY_VERIFY(isShown("cleanError"));
+        QVERIFY(isShown("retryButton"));
+        click("retryButton");
+        QTRY_VERIFY(isShown("cleanScanning"));
+        QVERIFY(h_->finish());
+        // Leaving the page and coming back shows the running scan with fresh page state.
+        h_->vm->startScan();
+        model_->open("home");
+        QTRY_COMPARE(find("pageStack")->property("currentItem").value<QQuickItem*>()->objectName(),
+                     QString("page:home"));
+        model_->open("clean");
+        QTRY_VERIFY(isShown("cleanScanning"));
+        QVERIFY(h_->finish());
+    }
+};
+
+QTEST_MAIN(CleanPageTest)
+#include "tst_CleanPage.moc"
