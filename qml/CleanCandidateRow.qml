@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Nerul
 
@@ -47,7 +46,7 @@ Item {
         anchors.bottomMargin: Theme.spacing.xs + Theme.spacing.s + 1
         spacing: Theme.spacing.m
 
-        CheckBox {
+        CleanCheckBox {
             objectName: "rowCheck"
             checked: row.checked
             onToggled: row.vm.setCandidateSelected(row.index, checked)

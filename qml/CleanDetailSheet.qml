@@ -169,7 +169,7 @@ CleanSheet {
                         Row {
                             Layout.preferredWidth: 44
                             spacing: 6
-                            CheckBox {
+                            CleanCheckBox {
                                 objectName: "itemCheck"
                                 anchors.verticalCenter: parent.verticalCenter
                                 padding: 0

@@ -51,48 +51,51 @@ Item {
             color: Theme.hairline
             opacity: 0.5
         }
-        ColumnLayout {
+        Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            spacing: Theme.spacing.xl
+            implicitHeight: centre.implicitHeight + 2 * Theme.spacing.xxl
 
-            Item { Layout.fillHeight: true; Layout.minimumHeight: Theme.spacing.xxl }
-            Text {
-                objectName: "idleLine"
-                Layout.alignment: Qt.AlignHCenter
-                Layout.maximumWidth: idle.width - 2 * Theme.spacing.xxl
-                text: idle.vm.idleLine
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.WordWrap
-                font.pixelSize: Theme.fontSize.body
-                color: Theme.textSecondary
-            }
-            ProminentButton {
-                id: scanButton
-                objectName: "scanButton"
-                Layout.alignment: Qt.AlignHCenter
-                leftPadding: Theme.spacing.xxl
-                rightPadding: Theme.spacing.xxl
-                text: L10n.tr("clean.scan", L10n.language)
-                font.weight: Font.DemiBold
-                contentItem: CleanButtonLabel {
-                    symbol: "sparkles"
-                    text: scanButton.text
-                    font: scanButton.font
-                    color: "white"
+            ColumnLayout {
+                id: centre
+                anchors.centerIn: parent
+                width: parent.width - 2 * Theme.spacing.xxl
+                spacing: Theme.spacing.xl
+
+                Text {
+                    objectName: "idleLine"
+                    Layout.fillWidth: true
+                    text: idle.vm.idleLine
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.WordWrap
+                    font.pixelSize: Theme.fontSize.body
+                    color: Theme.textSecondary
                 }
-                onClicked: idle.vm.startScan()
+                ProminentButton {
+                    id: scanButton
+                    objectName: "scanButton"
+                    Layout.alignment: Qt.AlignHCenter
+                    leftPadding: Theme.spacing.xxl
+                    rightPadding: Theme.spacing.xxl
+                    text: L10n.tr("clean.scan", L10n.language)
+                    font.weight: Font.DemiBold
+                    contentItem: CleanButtonLabel {
+                        symbol: "sparkles"
+                        text: scanButton.text
+                        font: scanButton.font
+                        color: "white"
+                    }
+                    onClicked: idle.vm.startScan()
+                }
+                Text {
+                    Layout.fillWidth: true
+                    text: L10n.tr("rule.usercache.desc", L10n.language)
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.WordWrap
+                    font.pixelSize: 11
+                    color: Theme.textTertiary
+                }
             }
-            Text {
-                Layout.alignment: Qt.AlignHCenter
-                Layout.maximumWidth: idle.width - 2 * Theme.spacing.xxl
-                text: L10n.tr("rule.usercache.desc", L10n.language)
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.WordWrap
-                font.pixelSize: 11
-                color: Theme.textTertiary
-            }
-            Item { Layout.fillHeight: true; Layout.minimumHeight: Theme.spacing.xxl }
         }
     }
 }

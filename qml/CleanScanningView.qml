@@ -133,6 +133,7 @@ Item {
             // The rule progress.
             ColumnLayout {
                 Layout.alignment: Qt.AlignHCenter
+                Layout.fillWidth: false
                 Layout.preferredWidth: Math.min(420, scanning.width - 2 * Theme.spacing.xl)
                 spacing: 4
                 Rectangle {

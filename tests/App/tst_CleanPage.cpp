@@ -87,6 +87,7 @@ class CleanPageTest : public QObject {
     bool opened(const QString& name) { return popup(name)->property("opened").toBool(); }
     void snap(const char* name) {
         if (const QString dir = qEnvironmentVariable("DOVREK_SCREENSHOT_DIR"); !dir.isEmpty()) {
+            QTest::mouseMove(window_, QPoint(window_->width() - 2, window_->height() - 2));
             QCoreApplication::processEvents();
             window_->grabWindow().save(dir + "/clean-" + name + ".png");
         }
