@@ -1,0 +1,156 @@
+// One cleaning request through the clean page's view model and the real cleaning engine on a fixture home:
+// scan, select, confirm the move to the Trash, read the result, and restore the run from the history.
+
+#include "App/CleanHistoryModel.h"
+#include "App/CleanViewModel.h"
+#include "App/QtMainQueue.h"
+#include "App/TaskActivityCenter.h"
+#include "App/TimerClock.h"
+#include "Cleaning/CleanEngine.h"
+#include "Cleaning/CleanHistoryStore.h"
+#include "Cleaning/CleanRuleRegistry.h"
+#include "Core/FSUtil.h"
+#include "Core/SettingsStore.h"
+#include "Core/Shell.h"
+#include "Platform/fake/FakeRunningApplications.h"
+#include "Platform/linux/FreedesktopTrash.h"
+#include "Safety/OperationJournal.h"
+#include "Safety/SafetyPlatform.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace nerul;
+
+namespace {
+
+// Every outside program "ran, printed nothing, exit status 1": files are open nowhere, nothing is tracked.
+class QuietRunner final : public CommandRunner {
+public:
+    Expected<ShellResult, AppError> execute(const std::string&, const std::vector<std::string>&,
+                                            double) override {
+        return ShellResult{"", "", 1, std::nullopt, false};
+    }
+};
+
+} // namespace
+
+class CleanPageRoadTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir root_;
+    QString home_;
+
+    std::string write(const QString& relative, int size) {
+        const QString path = root_.filePath(relative);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly)) f.write(QByteArray(size, 'x'));
+        return path.toStdString();
+    }
+
+private slots:
+    void scanSelectConfirmAndRestore() {
+        auto language = std::make_shared<SettingsStore>();
+        language->set("appLanguage", "en");
+        SettingsStore::setStandard(language);
+        QtMainQueue mainQueue;
+        MainQueue::setShared(&mainQueue);
+        auto journal =
+            std::make_shared<OperationJournal>(root_.filePath("support/journal.jsonl").toStdString());
+        const auto previousJournal = OperationJournal::setShared(journal);
+
+        // The fixture home: an editor's cache of 100 small files and a browser cache.
+        home_ = root_.filePath("home");
+        for (int i = 0; i < 100; ++i)
+            write("home/Library/Caches/com.example.editor/blobs/b" + QString::number(i), 100);
+        write("home/Library/Caches/Google/Chrome/Default/Cache/data_1", 6000);
+        write("proc/1/comm", 5);
+        PlatformPaths paths;
+        paths.systemVersionPlist = write("System/SystemVersion.plist", 8);
+        paths.macInstallData = root_.filePath("macOS Install Data").toStdString();
+        paths.procRoot = root_.filePath("proc").toStdString();
+
+        auto clock = std::make_shared<FakeClock>();
+        auto trash = std::make_shared<FreedesktopTrash>(root_.filePath("data").toStdString(), clock);
+        auto history = std::make_shared<CleanHistoryStore>(
+            root_.filePath("support/clean-history.json").toStdString(), trash, clock);
+        auto runner = std::make_shared<QuietRunner>();
+        CleanEngine::Services services;
+        services.home = home_.toStdString();
+        services.tempDir = root_.filePath("tmp").toStdString() + "/";
+        services.applications = std::make_shared<FakeRunningApplications>();
+        services.environment = [](const std::string&) { return std::optional<std::string>(); };
+        services.paths = paths;
+        services.clock = clock;
+        services.runner = runner;
+        services.journal = journal;
+        services.history = history;
+        auto platform = std::make_shared<SafetyPlatform>(
+            SafetyScope::clean,
+            SafetyServices{.homePath = home_.toStdString(), .trash = trash, .runner = runner});
+        auto engine =
+            std::make_shared<CleanEngine>(CleanRuleRegistry(paths), std::nullopt, platform, services);
+
+        TaskActivityCenter activity(nullptr);
+        auto settings = std::make_shared<SettingsStore>();
+        std::vector<CleanResult> recorded;
+        CleanViewModel::Environment env;
+        env.engine = CleanViewModel::Engine::of(engine);
+        env.clock = std::make_shared<ManualTimerClock>();
+        env.settings = settings;
+        env.activity = &activity;
+        env.recordClean = [&](const CleanResult& r) { recorded.push_back(r); };
+        CleanViewModel vm(std::move(env));
+        CleanHistoryModel historyModel(history);
+
+        // Scan.
+        vm.startScan();
+        QCOMPARE(vm.totalRules(), 1);
+        QTRY_COMPARE(vm.stateName(), QString("results"));
+        QTRY_VERIFY(activity.activeTasks().empty());
+        QCOMPARE(vm.scanResult()->candidates.size(), 1u);
+        QCOMPARE(vm.scanResult()->totalReclaimable(), 16000);
+        QCOMPARE(vm.itemsFound(), 2);
+        QCOMPARE(vm.completedRules(), 1);
+        QCOMPARE(settings->doubleValue("lastScanBytes"), 16000.0);
+        QVERIFY(!vm.logLines().empty());
+        QCOMPARE(vm.logLines().front(), std::string("Scan started"));
+
+        // Select and confirm.
+        vm.selectAll();
+        QCOMPARE(vm.selectedCount(), 2);
+        vm.confirmAndExecute(QStringLiteral("trash"));
+        QCOMPARE(vm.stateName(), QString("executing"));
+        QTRY_COMPARE(vm.stateName(), QString("done"));
+        QCOMPARE(vm.cleanResult()->removedCount, 2);
+        QCOMPARE(vm.cleanResult()->freedBytes, 16000);
+        QCOMPARE(recorded.size(), 1u);
+        QVERIFY(vm.scanResult()->candidates.empty());
+        const QString editor = home_ + "/Library/Caches/com.example.editor";
+        QVERIFY(!QFileInfo::exists(editor));
+        QTRY_COMPARE(historyModel.rowCount(), 1);
+        QCOMPARE(journal->loadAll().size(), 1u);
+
+        // Restore from the history.
+        const auto id = historyModel.index(0).data(CleanHistoryModel::RecordIDRole).toString();
+        QCOMPARE(historyModel.index(0).data(CleanHistoryModel::CanRestoreRole).toBool(), true);
+        historyModel.setRestoreTarget(id);
+        QVERIFY(historyModel.confirmRestore());
+        QCOMPARE(historyModel.rowCount(), 0);
+        QCOMPARE(historyModel.restoreResultText(), QString("Restored 2 items (16 KB)"));
+        QCOMPARE(historyModel.restoreResultColor(), QString("success"));
+        QVERIFY(QFileInfo::exists(editor + "/blobs/b42"));
+        QVERIFY(QFileInfo::exists(home_ + "/Library/Caches/Google/Chrome/Default/Cache/data_1"));
+        vm.showResultsOrIdle();
+        QCOMPARE(vm.stateName(), QString("results"));
+
+        OperationJournal::setShared(previousJournal);
+        MainQueue::setShared(nullptr);
+    }
+};
+
+QTEST_MAIN(CleanPageRoadTest)
+#include "tst_CleanPageRoad.moc"
