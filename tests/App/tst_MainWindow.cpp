@@ -26,6 +26,8 @@ class MainWindowTest : public QObject {
 
 private slots:
     void initTestCase() {
+        // The clean page's history and journal live under XDG_DATA_HOME.
+        qputenv("XDG_DATA_HOME", home_.filePath("data").toUtf8());
         store_->set("appLanguage", "en");
         SettingsStore::setStandard(store_);
         AppModel::Environment env;
