@@ -191,12 +191,14 @@ private:
                 found.clear();
                 const VisitTotals t = visit(*folder, *store, listing, found);
                 addTotals(t);
+                bool wake = false;
                 {
                     std::lock_guard g(queueMutex_);
                     queue_.insert(queue_.end(), found.begin(), found.end());
                     --active_;
+                    wake = !found.empty() || (queue_.empty() && active_ == 0);
                 }
-                if (!found.empty() || queue_.empty()) queueReady_.notify_all();
+                if (wake) queueReady_.notify_all();
                 std::lock_guard g(progressMutex_);
                 entries_ += t.entries;
                 if (entries_ >= DiskScanner::progressEntries) {
