@@ -5,6 +5,7 @@
 #include "DiskAnalyzer/DiskScanner.h"
 #include "DiskAnalyzer/DuplicateFinder.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -16,6 +17,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::int64_t minSize = argc > 2 ? std::atoll(argv[2]) : 1;
+    const bool verbose = std::getenv("DOVREK_PHASES") != nullptr;
+    const auto start = std::chrono::steady_clock::now();
+    auto mark = [&](const std::string& what) {
+        if (!verbose) return;
+        const std::chrono::duration<double> s = std::chrono::steady_clock::now() - start;
+        std::fprintf(stderr, "%8.3f s  %s\n", s.count(), what.c_str());
+    };
     DiskScanner scanner({WalkFileSystem::system(), "/nonexistent-home", Clock::system(), 0});
     FileNodePtr root;
     {
@@ -24,12 +32,15 @@ int main(int argc, char** argv) {
             if (auto* c = std::get_if<DiskScanEvents::Completed>(&*e)) root = c->root;
     }
     if (!root) return 1;
+    mark("scanned");
     DuplicateFinder finder;
     auto stream = finder.find(root, minSize);
     std::vector<DuplicateGroup> groups;
     std::int64_t scanned = 0;
     while (auto e = stream.next()) {
+        if (auto* p = std::get_if<DuplicateFindEvents::Phase>(&*e)) mark(p->name);
         if (auto* c = std::get_if<DuplicateFindEvents::Completed>(&*e)) {
+            mark("completed");
             groups = c->groups;
             scanned = c->scannedFiles;
         }
