@@ -165,15 +165,26 @@ TEST(DuplicateFinder, OnlyWholeEqualContentsAreGrouped) {
     f.file("p1copy", bytes(6000, 'p'));
     f.file("p2", bytes(6001, 'p'));
     f.file("p2copy", bytes(6001, 'p'));
+    // Four of one length and head that split into two pairs past the first mebibyte.
+    for (const char* name : {"q1", "q2"})
+        f.file(name, bytes(3 * MiB, 'q', 2 * MiB + 5, 'X'));
+    for (const char* name : {"q3", "q4"})
+        f.file(name, bytes(3 * MiB, 'q', 2 * MiB + 5, 'Y'));
     DuplicateFinder finder;
     const Search s = run(finder, f.root);
-    ASSERT_EQ(s.groups().size(), 3u);
-    EXPECT_EQ(paths(s.groups()[0]), (std::vector<std::string>{f.dir / "same1", f.dir / "same2"}));
-    EXPECT_EQ(paths(s.groups()[1]), (std::vector<std::string>{f.dir / "p1", f.dir / "p1copy"}));
-    EXPECT_EQ(paths(s.groups()[2]), (std::vector<std::string>{f.dir / "p2", f.dir / "p2copy"}));
-    EXPECT_NE(s.groups()[1].id, s.groups()[2].id);
-    EXPECT_TRUE(s.groups()[1].id.starts_with("6000:"));
-    EXPECT_EQ(s.groups()[1].id.size(), 5 + 64);
+    // Groups come in the order of their first file: the 3 MiB files were collected first.
+    ASSERT_EQ(s.groups().size(), 5u);
+    EXPECT_EQ(paths(s.groups()[0]), (std::vector<std::string>{f.dir / "q1", f.dir / "q2"}));
+    EXPECT_EQ(paths(s.groups()[1]), (std::vector<std::string>{f.dir / "q3", f.dir / "q4"}));
+    EXPECT_EQ(paths(s.groups()[2]), (std::vector<std::string>{f.dir / "same1", f.dir / "same2"}));
+    EXPECT_EQ(paths(s.groups()[3]), (std::vector<std::string>{f.dir / "p1", f.dir / "p1copy"}));
+    EXPECT_EQ(paths(s.groups()[4]), (std::vector<std::string>{f.dir / "p2", f.dir / "p2copy"}));
+    EXPECT_NE(s.groups()[0].id, s.groups()[1].id);
+    EXPECT_NE(s.groups()[3].id, s.groups()[4].id);
+    EXPECT_TRUE(s.groups()[3].id.starts_with("6000:"));
+    // The id carries the digest of the whole contents.
+    EXPECT_EQ(s.groups()[0].id, std::to_string(3 * MiB) + ":" +
+                                    finder.SHA256Async(f.dir / "q1", DuplicateFinder::wholeFile).value());
     EXPECT_EQ(s.groups()[0].size, MiB); // the kept node's size
 }
 
@@ -220,8 +231,9 @@ TEST(DuplicateFinder, UnreadableCopiesAndHardLinks) {
 
 TEST(DuplicateFinder, PhasesAndProgressCadence) {
     Fixture f;
+    // Sixty copies of 5,000 bytes: past the quick length, and more than are compared side by side.
     for (int i = 0; i < 60; ++i)
-        f.file("f" + std::to_string(i), "eight by");
+        f.file("f" + std::to_string(i), bytes(5000, 'k'));
     DuplicateFinder finder({2, {}});
     const Search s = run(finder, f.root);
     EXPECT_EQ(s.progress(),
