@@ -39,7 +39,7 @@ report "$DATA/dupes-warm.json" dovrek
 if can_drop_caches; then
   echo "== cold cache =="
   hyperfine -N --runs "${COLD_RUNS:-2}" --prepare "sh -c 'sync; echo 3 > /proc/sys/vm/drop_caches'" \
-    --export-json "$DATA/dupes-cold.json" "${cmds[@]:0:4}" >/dev/null
+    --export-json "$DATA/dupes-cold.json" "${cmds[@]:0:6}" >/dev/null
   report "$DATA/dupes-cold.json" dovrek
 else
   echo "(the page cache cannot be dropped here: no cold run)"

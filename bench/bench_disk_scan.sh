@@ -12,7 +12,7 @@ RUNS=${RUNS:-5}
 . bench/disk_peers.sh
 
 need_packages gdu ncdu hyperfine time python3
-build_tools dovrek_scan ref_walk
+build_tools dovrek_scan ref_walk bench_disk
 TREE="$DATA/scan-tree"
 mkdir -p "$DATA"
 echo "Generating $TREE (once)…"
@@ -45,5 +45,7 @@ peak_memory ref_walk "$BUILD/bench/ref_walk" "$TREE"
 peak_memory "gdu -n" gdu -n -p "$TREE"
 peak_memory "du -s" du -s "$TREE"
 peak_memory "ncdu -o" ncdu -o /dev/null "$TREE"
+echo "tree memory (1,000 folders of 1,000 nodes):"
+"$BUILD/bench/bench_disk" --benchmark_filter=BM_TreeBytesPerNode 2>/dev/null | grep -o "bytes_per_node=[0-9.]*.*"
 
 [ "${KEEP:-0}" = 1 ] || rm -rf "$TREE"

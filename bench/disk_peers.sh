@@ -41,7 +41,9 @@ PY
 peak_memory() {
   local name=$1
   shift
-  local kib
-  kib=$( { /usr/bin/time -f "%M" "$@" >/dev/null 2>/dev/null; } 2>&1 | tail -1)
-  printf "%-12s %10s KiB peak resident\n" "$name" "$kib"
+  local out
+  out=$(mktemp)
+  /usr/bin/time -o "$out" -f "%M" "$@" >/dev/null 2>/dev/null || true
+  printf "%-12s %10s KiB peak resident\n" "$name" "$(tail -1 "$out")"
+  rm -f "$out"
 }

@@ -81,8 +81,9 @@ ssize_t readFull(int fd, unsigned char* into, std::size_t want) {
     return static_cast<ssize_t>(got);
 }
 
-Expected<std::string, DuplicateFinder::DigestError>
-digestFile(DuplicateFinder::Shared& shared, const std::string& path, std::int64_t maxBytes) {
+Expected<std::string, DuplicateFinder::DigestError> digestFile(DuplicateFinder::Shared& shared,
+                                                               const std::string& path, std::int64_t maxBytes,
+                                                               const std::stop_token& stop = {}) {
     using Err = DuplicateFinder::DigestError;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return unexpected(Err{"DuplicateFinder", 1, "cannot open " + path, false});
@@ -102,7 +103,8 @@ digestFile(DuplicateFinder::Shared& shared, const std::string& path, std::int64_
 
     std::int64_t total = 0;
     while (total < maxBytes) {
-        if (shared.isCancelled()) return unexpected(Err{"DuplicateFinder", 3, "cancelled", true});
+        if (shared.isCancelled() || stop.stop_requested())
+            return unexpected(Err{"DuplicateFinder", 3, "cancelled", true});
         const auto want =
             static_cast<std::size_t>(std::min<std::int64_t>(DuplicateFinder::readChunk, maxBytes - total));
         const ssize_t n = ::read(fd, buffer.get(), want);
@@ -162,7 +164,7 @@ public:
         std::vector<std::int64_t> sizeOrder;
         std::unordered_map<std::uint64_t, std::unordered_set<std::uint64_t>> inodesByDevice;
         for (std::size_t i = 0; i < files_.size(); ++i) {
-            if (shared_.isCancelled()) return cancelled();
+            if (stopped()) return cancelled();
             const Candidate& c = files_[i];
             if (ids[i].regular && inodesByDevice[ids[i].device].insert(ids[i].inode).second) {
                 auto [it, fresh] = bySize.try_emplace(c.length);
@@ -257,14 +259,15 @@ private:
         std::mutex progressMutex;
         std::int64_t handled = 0;
         const bool finished = parallelFor(work.size(), [&](std::size_t k) {
-            if (shared_.isCancelled()) return false;
+            if (stopped()) return false;
             const std::size_t i = work[k];
             const Candidate& c = files_[i];
             if (known && c.length <= DuplicateFinder::quickHashLength) {
                 digests[i] = (*known)[i];
             } else {
                 if (shared_.options.beforeHash) shared_.options.beforeHash(c.path);
-                if (auto d = digestFile(shared_, c.path, maxBytes)) digests[i] = std::move(*d);
+                if (auto d = digestFile(shared_, c.path, maxBytes, out_.stopToken()))
+                    digests[i] = std::move(*d);
             }
             std::lock_guard g(progressMutex);
             if (++handled % every == 0) out_.yield(E::Progress{c.path, phase, handled, total});
@@ -310,7 +313,7 @@ private:
             if (++handled % 20 == 0) out_.yield(E::Progress{files_[i].path, "full-hashing", handled, total});
         };
         const bool finished = parallelFor(units.size(), [&](std::size_t k) {
-            if (shared_.isCancelled()) return false;
+            if (stopped()) return false;
             const Unit& u = units[k];
             if (!u.group) {
                 const Candidate& c = files_[u.file];
@@ -318,7 +321,7 @@ private:
                     digests[u.file] = quick[u.file];
                 } else {
                     if (shared_.options.beforeHash) shared_.options.beforeHash(c.path);
-                    if (auto d = digestFile(shared_, c.path, DuplicateFinder::wholeFile))
+                    if (auto d = digestFile(shared_, c.path, DuplicateFinder::wholeFile, out_.stopToken()))
                         digests[u.file] = std::move(*d);
                 }
                 done(u.file);
@@ -389,7 +392,7 @@ private:
         while (!classes.empty()) {
             std::vector<Class> next;
             for (auto& c : classes) {
-                if (shared_.isCancelled()) {
+                if (stopped()) {
                     // The files of this group are dropped; the next file taken reports the cancel.
                     for (auto& k : classes)
                         for (auto* m : k.members)
@@ -454,6 +457,9 @@ private:
             classes = std::move(next);
         }
     }
+
+    /// The finder was cancelled, or nobody reads the stream any more.
+    bool stopped() { return shared_.isCancelled() || out_.isCancelled(); }
 
     /// Calls `body` once for each of 0 ..< count on the finder's threads, taking indices in rising order.
     /// False when some call returned false (what was not yet taken is then left undone).
