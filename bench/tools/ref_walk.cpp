@@ -38,7 +38,7 @@ std::atomic<std::int64_t> totalBytes{0}, totalFiles{0}, totalDirs{0};
 dev_t device;
 
 void work() {
-    std::vector<char> buf(128 * 1024);
+    std::vector<char> buf(std::size_t{128} * 1024);
     std::vector<std::string> found;
     for (;;) {
         std::string path;

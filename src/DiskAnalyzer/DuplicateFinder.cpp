@@ -56,10 +56,11 @@ std::string finishDigest(EVP_MD_CTX* ctx) {
     unsigned int mdLength = 0;
     EVP_DigestFinal_ex(ctx, md, &mdLength);
     static constexpr char hex[] = "0123456789abcdef";
-    std::string out(mdLength * 2, '0');
+    std::string out;
+    out.reserve(std::size_t{mdLength} * 2);
     for (unsigned i = 0; i < mdLength; ++i) {
-        out[2 * i] = hex[md[i] >> 4];
-        out[2 * i + 1] = hex[md[i] & 15];
+        out.push_back(hex[md[i] >> 4]);
+        out.push_back(hex[md[i] & 15]);
     }
     return out;
 }

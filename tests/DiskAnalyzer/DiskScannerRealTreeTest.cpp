@@ -19,6 +19,8 @@ namespace Ev = DiskScanEvents;
 
 namespace {
 
+constexpr std::size_t KiB = 1024;
+
 struct Outcome {
     std::string shape;
     FileNodePtr root;
@@ -61,14 +63,14 @@ void sparse(const std::string& path, off_t length) {
 
 TEST(DiskScannerRealTree, LinksAreNeverFollowedAndSizesAreOnDisk) {
     test::TempDir home;
-    home.file("big/a.bin", 400 * 1024);
-    home.file("big/b.bin", 400 * 1024);
-    home.file("real.bin", 300 * 1024);
+    home.file("big/a.bin", 400 * KiB);
+    home.file("big/b.bin", 400 * KiB);
+    home.file("real.bin", 300 * KiB);
     sparse(home / "sparse.img", 64 << 20);
     home.symlink("link-to-folder", home / "big");
     home.symlink("link-to-file", home / "real.bin");
     home.symlink("node_modules", home / "big"); // a link with a heavy name
-    home.file("proj/.git/objects/pack", 300 * 1024);
+    home.file("proj/.git/objects/pack", 300 * KiB);
     home.file(".git/HEAD", 100);
 
     const Outcome o = scanAll(home.path(), home.path());
@@ -79,7 +81,7 @@ TEST(DiskScannerRealTree, LinksAreNeverFollowedAndSizesAreOnDisk) {
     EXPECT_EQ(child(root, "node_modules"), nullptr);
     EXPECT_EQ(child(root, "sparse.img"), nullptr); // 64 MiB long, nothing allocated
     ASSERT_NE(child(root, "real.bin"), nullptr);
-    EXPECT_GE(child(root, "real.bin")->size(), 300 * 1024);
+    EXPECT_GE(child(root, "real.bin")->size(), 300 * KiB);
     ASSERT_NE(child(root, ".git"), nullptr);
     EXPECT_EQ(child(root, ".git")->fileCount(), 1);
     EXPECT_EQ(child(root, ".git")->children().size(), 0u);
@@ -132,7 +134,7 @@ TEST(DiskScannerRealTree, UnreadableFoldersAreSkipped) {
 
 TEST(DiskScannerRealTree, OtherMountedFileSystemsAreNotEntered) {
     test::TempDir t;
-    t.file("here/f", 300 * 1024);
+    t.file("here/f", 300 * KiB);
     const std::string tmpfs = t.dir("tmpfs");
     const std::string bind = t.dir("bind");
     if (::mount("none", tmpfs.c_str(), "tmpfs", 0, "size=8m") != 0)
@@ -144,7 +146,7 @@ TEST(DiskScannerRealTree, OtherMountedFileSystemsAreNotEntered) {
                 ::umount2(it->c_str(), MNT_DETACH);
         }
     } unmount{{tmpfs}};
-    t.file("tmpfs/inside", 400 * 1024);
+    t.file("tmpfs/inside", 400 * KiB);
     if (::mount((t / "here").c_str(), bind.c_str(), nullptr, MS_BIND, nullptr) == 0)
         unmount.paths.push_back(bind);
 

@@ -102,7 +102,7 @@ TEST(DiskScanner, FoldsSmallFilesAndKeepsListingOrder) {
     fs->addFile("/data/sub/c.txt", 1 * KiB);
     fs->addFile("/data/b.txt", 1 * KiB);
     // The allocated size wins over the logical one.
-    fs->addFile("/data/sparse.img", 10 * 1024 * KiB, 4 * KiB);
+    fs->addFile("/data/sparse.img", 10 * KiB * 1024, 4 * KiB);
 
     auto scanner = makeScanner(fs);
     const ScanRun r = scan(scanner, "/data");

@@ -60,8 +60,9 @@ TEST(TreemapLayout, ThirtyEqualNodesFillColumnsUntilTheThicknessGuard) {
         const auto& r = tiles[i].rect;
         const std::string what = "tile " + std::to_string(i + 1);
         if (i < 27) {
-            const double column = static_cast<double>(i / 9);
-            expectRect(r, 90 * column, 100.0 / 9 * static_cast<double>(i % 9), 90, 11.11, what);
+            const std::size_t column = i / 9;
+            expectRect(r, 90.0 * static_cast<double>(column), 100.0 / 9 * static_cast<double>(i % 9), 90,
+                       11.11, what);
         } else {
             expectRect(r, 270, 100.0 / 3 * static_cast<double>(i - 27), 30, 33.33, what);
         }

@@ -77,7 +77,7 @@ public:
     bool list(WalkListing& out) override {
         out.clear();
         thread_local std::unique_ptr<char[]> buffer;
-        constexpr std::size_t bufferSize = 128 * 1024;
+        constexpr std::size_t bufferSize = std::size_t{128} * 1024;
         if (!buffer) buffer.reset(new char[bufferSize]);
         for (;;) {
             const long n = ::syscall(SYS_getdents64, fd_.get(), buffer.get(), bufferSize);
