@@ -48,4 +48,4 @@ peak_memory "ncdu -o" ncdu -o /dev/null "$TREE"
 echo "tree memory (1,000 folders of 1,000 nodes):"
 "$BUILD/bench/bench_disk" --benchmark_filter=BM_TreeBytesPerNode 2>/dev/null | grep -o "bytes_per_node=[0-9.]*.*"
 
-[ "${KEEP:-0}" = 1 ] || rm -rf "$TREE"
+[ "${KEEP:-0}" = 1 ] || remove_tree "$TREE"

@@ -47,3 +47,10 @@ peak_memory() {
   printf "%-12s %10s KiB peak resident\n" "$name" "$(tail -1 "$out")"
   rm -f "$out"
 }
+
+# remove_tree DIR: deletes a generated tree, its top-level folders in parallel.
+remove_tree() {
+  [ -d "$1" ] || return 0
+  find "$1" -mindepth 1 -maxdepth 1 -print0 | xargs -0 -r -P "$(nproc)" rm -rf
+  rm -rf "$1"
+}

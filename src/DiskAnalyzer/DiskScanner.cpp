@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <system_error>
 #include <thread>
 
 namespace nerul {
@@ -106,8 +107,12 @@ public:
             const unsigned threads = threadCount();
             std::vector<std::thread> workers;
             workers.reserve(threads - 1);
-            for (unsigned i = 1; i < threads; ++i)
-                workers.emplace_back([this] { work(); });
+            try {
+                for (unsigned i = 1; i < threads; ++i)
+                    workers.emplace_back([this] { work(); });
+            } catch (const std::system_error&) {
+                // Fewer threads than asked for: the walk goes on with those it has.
+            }
             work();
             for (auto& w : workers)
                 w.join();

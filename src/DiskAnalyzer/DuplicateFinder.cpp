@@ -9,6 +9,7 @@
 #include <mutex>
 #include <openssl/evp.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <unordered_map>
@@ -111,7 +112,7 @@ Expected<std::string, DuplicateFinder::DigestError> digestFile(DuplicateFinder::
         const ssize_t n = ::read(fd, buffer.get(), want);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return unexpected(Err{"NSPOSIXErrorDomain", errno, std::strerror(errno), false});
+            return unexpected(Err{"POSIX", errno, std::strerror(errno), false});
         }
         if (n == 0) break;
         EVP_DigestUpdate(ctx.get(), buffer.get(), static_cast<std::size_t>(n));
@@ -478,8 +479,12 @@ private:
         if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
         threads = static_cast<unsigned>(std::min<std::size_t>(threads, count));
         std::vector<std::thread> pool;
-        for (unsigned t = 1; t < threads; ++t)
-            pool.emplace_back(worker);
+        try {
+            for (unsigned t = 1; t < threads; ++t)
+                pool.emplace_back(worker);
+        } catch (const std::system_error&) {
+            // Fewer threads than asked for: the work goes on with those there are.
+        }
         worker();
         for (auto& t : pool)
             t.join();
