@@ -49,4 +49,4 @@ echo "== memory =="
 peak_memory dovrek "$BUILD/bench/dovrek_dupes" "$TREE"
 peak_memory "jdupes -r" jdupes -r -q "$TREE"
 
-[ "${KEEP:-0}" = 1 ] || remove_tree "$TREE" "$TREE.expected"
+[ "${KEEP:-0}" = 1 ] || { remove_tree "$TREE"; rm -f "$TREE.expected"; }
