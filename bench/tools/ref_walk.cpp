@@ -103,7 +103,8 @@ int main(int argc, char** argv) {
     device = st.st_dev;
     queue.emplace_back(argv[1]);
     unsigned threads = argc > 2 ? static_cast<unsigned>(std::atoi(argv[2])) : 0u;
-    if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    if (threads == 0)
+        threads = std::clamp(4 * std::thread::hardware_concurrency(), 4u, 32u); // as the scanner
     std::vector<std::thread> pool;
     for (unsigned i = 0; i < threads; ++i)
         pool.emplace_back(work);

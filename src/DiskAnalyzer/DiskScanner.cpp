@@ -152,7 +152,7 @@ private:
 
     unsigned threadCount() const {
         unsigned n = shared_.env.threads;
-        if (n == 0) n = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+        if (n == 0) n = std::clamp(4 * std::thread::hardware_concurrency(), 4u, 32u);
         return n;
     }
 

@@ -61,7 +61,8 @@ public:
         std::shared_ptr<WalkFileSystem> fileSystem;
         std::string homeDirectory;
         std::shared_ptr<Clock> clock;
-        /// Threads that list folders; 0 picks one per processor (at most 8).
+        /// Threads that list folders; 0 picks four per processor (at least 4, at most 32): a walk mostly
+        /// waits for the file system, and more requests in flight fill its queues.
         unsigned threads = 0;
     };
 
