@@ -244,18 +244,12 @@ private:
         return out;
     }
 
-    /// Hashes every file of `groups` on several threads. nullopt when the search was cancelled.
+    /// The quick digest of every file of `groups`, on several threads. nullopt when the search was cancelled.
     std::optional<Digests> hashPhase(const std::vector<std::vector<std::size_t>>& groups,
-                                     std::int64_t maxBytes, const char* phase, std::int64_t every,
-                                     const Digests* known = nullptr) {
+                                     std::int64_t maxBytes, const char* phase, std::int64_t every) {
         std::vector<std::size_t> work;
         for (const auto& g : groups)
             work.insert(work.end(), g.begin(), g.end());
-        // Longest files first, so no thread is left alone with a large file at the end.
-        if (maxBytes > DuplicateFinder::quickHashLength)
-            std::stable_sort(work.begin(), work.end(), [&](std::size_t a, std::size_t b) {
-                return files_[a].length > files_[b].length;
-            });
         const auto total = static_cast<std::int64_t>(work.size());
         Digests digests(files_.size());
         std::mutex progressMutex;
@@ -264,13 +258,8 @@ private:
             if (stopped()) return false;
             const std::size_t i = work[k];
             const Candidate& c = files_[i];
-            if (known && c.length <= DuplicateFinder::quickHashLength) {
-                digests[i] = (*known)[i];
-            } else {
-                if (shared_.options.beforeHash) shared_.options.beforeHash(c.path);
-                if (auto d = digestFile(shared_, c.path, maxBytes, out_.stopToken()))
-                    digests[i] = std::move(*d);
-            }
+            if (shared_.options.beforeHash) shared_.options.beforeHash(c.path);
+            if (auto d = digestFile(shared_, c.path, maxBytes, out_.stopToken())) digests[i] = std::move(*d);
             std::lock_guard g(progressMutex);
             if (++handled % every == 0) out_.yield(E::Progress{c.path, phase, handled, total});
             return true;
