@@ -18,6 +18,7 @@ TREE="$DATA/dupe-tree"
 mkdir -p "$DATA"
 echo "Generating $TREE (once)…"
 python3 bench/disk_bench_data.py dupe-tree "$TREE"
+sync # no write-back of the new tree during the timings
 echo "cores: $(nproc); files: $(find "$TREE" -type f | wc -l); bytes: $(du -sb "$TREE" | cut -f1)"
 
 echo "== identical sets =="

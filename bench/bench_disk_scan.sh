@@ -17,6 +17,7 @@ TREE="$DATA/scan-tree"
 mkdir -p "$DATA"
 echo "Generating $TREE (once)…"
 python3 bench/disk_bench_data.py scan-tree "$TREE"
+sync # no write-back of the new tree during the timings
 
 echo "cores: $(nproc)"
 "$BUILD/bench/dovrek_scan" "$TREE"
