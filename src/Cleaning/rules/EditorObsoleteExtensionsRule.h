@@ -22,7 +22,7 @@ public:
     const std::vector<RuleCatalogue::EditorRoot>& editorRoots() const { return editorRoots_; }
 
     /// A ".obsolete" file larger than this is not read.
-    static constexpr std::int64_t maxObsoleteFileSize = 4 * 1024 * 1024;
+    static constexpr std::int64_t maxObsoleteFileSize = std::int64_t{4} * 1024 * 1024;
 
     /// The keys of a ".obsolete" text whose value is true, in the object's iteration order; empty when the
     /// text is not a JSON object.
