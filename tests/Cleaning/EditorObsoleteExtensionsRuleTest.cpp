@@ -87,7 +87,11 @@ TEST(EditorObsoleteExtensionsRule, HostileKeysNeverLeaveTheExtensionsFolder) {
     f.homeFile(".vscode/settings-backup/blob", 4000);
     f.homeFile("Documents/thesis/draft.tex", 4000);
     f.homeFile(kCode + "file.ext-1.0", 4000); // a file, not a folder
-    f.root.symlink("home/" + kCode + "linked.ext-1.0", f.homePath("Documents/thesis"));
+    // A link whose target text is long enough that the link alone would pass the minimum size.
+    std::string longTarget = f.homePath("Documents");
+    for (int i = 0; i < 600; ++i)
+        longTarget += "/.";
+    f.root.symlink("home/" + kCode + "linked.ext-1.0", longTarget + "/thesis");
     f.root.write("home/" + kCode + ".obsolete", R"({
         "": true, ".": true, "..": true, "...": true, "../settings-backup": true, "../../Documents/thesis": true,
         "sub/inner": true, "sub/": true, "/": true, "\u0000": true, "x\u0000/../..": true,
