@@ -1,5 +1,12 @@
 #include "Cleaning/CleanRuleRegistry.h"
 
+#include "Cleaning/rules/AIHistoryRule.h"
+#include "Cleaning/rules/BrowserCacheRule.h"
+#include "Cleaning/rules/ChatAppCacheRule.h"
+#include "Cleaning/rules/EditorObsoleteExtensionsRule.h"
+#include "Cleaning/rules/LarkWebviewCacheRule.h"
+#include "Cleaning/rules/MacInstallDataRule.h"
+#include "Cleaning/rules/PackageManagerCacheRule.h"
 #include "Cleaning/rules/UserCacheRule.h"
 
 #include <algorithm>
@@ -71,9 +78,11 @@ CleanRuleRegistry CleanRuleRegistry::of(Rules rules) {
 CleanRuleRegistry::CleanRuleRegistry(const PlatformPaths& paths) {
     // One line per rule; the list is sorted by order below, so the lines may come in any order.
     Rules rules{
-        std::make_shared<UserCacheRule>(),
+        std::make_shared<UserCacheRule>(),           std::make_shared<PackageManagerCacheRule>(),
+        std::make_shared<MacInstallDataRule>(paths), std::make_shared<AIHistoryRule>(),
+        std::make_shared<LarkWebviewCacheRule>(),    std::make_shared<ChatAppCacheRule>(),
+        std::make_shared<BrowserCacheRule>(),        std::make_shared<EditorObsoleteExtensionsRule>(),
     };
-    static_cast<void>(paths); // for the install-data rule's location
     *this = of(std::move(rules));
 }
 
