@@ -1,5 +1,12 @@
 #include "Cleaning/CleanRuleRegistry.h"
 
+#include "Cleaning/rules/BuildArtifactsRule.h"
+#include "Cleaning/rules/DerivedDataRule.h"
+#include "Cleaning/rules/DeveloperCacheRule.h"
+#include "Cleaning/rules/GPUCacheRule.h"
+#include "Cleaning/rules/HTTPCacheRule.h"
+#include "Cleaning/rules/SafeLogsRule.h"
+#include "Cleaning/rules/TemporaryFilesRule.h"
 #include "Cleaning/rules/UserCacheRule.h"
 
 #include <algorithm>
@@ -72,6 +79,13 @@ CleanRuleRegistry::CleanRuleRegistry(const PlatformPaths& paths) {
     // One line per rule; the list is sorted by order below, so the lines may come in any order.
     Rules rules{
         std::make_shared<UserCacheRule>(),
+        std::make_shared<HTTPCacheRule>(),
+        std::make_shared<GPUCacheRule>(),
+        std::make_shared<SafeLogsRule>(),
+        std::make_shared<TemporaryFilesRule>(),
+        std::make_shared<BuildArtifactsRule>(),
+        std::make_shared<DerivedDataRule>(),
+        std::make_shared<DeveloperCacheRule>(),
     };
     static_cast<void>(paths); // for the install-data rule's location
     *this = of(std::move(rules));
