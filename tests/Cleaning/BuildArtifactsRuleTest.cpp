@@ -159,7 +159,7 @@ TEST(BuildArtifactsRule, GitGuardOnRealRepositories) {
             return std::find(call.args.begin(), call.args.end(), a) != call.args.end();
         };
         EXPECT_TRUE(has("ls-files") && has("--error-unmatch") && has("--no-pager") &&
-                    has("--literal-pathspecs") && has("core.fsmonitor=false"));
+                    has("--literal-pathspecs") && has("core.fsmonitor=false") && has("core.quotePath=true"));
         EXPECT_TRUE(call.args.back().ends_with("/")) << call.args.back();
         EXPECT_FALSE(call.args.back().starts_with("/")) << call.args.back();
     }
@@ -231,6 +231,69 @@ TEST(BuildArtifactsRule, OnlyAClearNoFromGitLetsAnArtifactGo) {
         ASSERT_NE(at, args.end());
         EXPECT_EQ(*(at + 1), f.homePath("code/repo")) << c.what;
         EXPECT_EQ(args.back(), "build/") << c.what;
+    }
+}
+
+TEST(BuildArtifactsRule, OneQuestionPerRepositoryUntilTheAnswerIsClear) {
+    // Three artifacts in one repository, of which only "dist/" holds tracked files.
+    using Paths = std::vector<std::string>;
+    using Reply = Expected<ShellResult, AppError>;
+    const auto finished = [](int status, std::string listing = {}) -> Reply {
+        return ShellResult{std::move(listing), "", status, std::nullopt, false};
+    };
+    const auto asGitWould = [finished](const Paths& paths) {
+        const bool dist = std::find(paths.begin(), paths.end(), "dist/") != paths.end();
+        if (!dist) return finished(1);
+        return finished(paths.size() == 1 ? 0 : 1, "dist/a\n");
+    };
+    struct Case {
+        const char* what;
+        std::function<Reply(const Paths&)>
+            first; // the reply about all three; later ones come from asGitWould
+        std::vector<std::string> offered;
+        std::size_t calls;
+    };
+    const Case cases[] = {
+        {"all three tracked", [&](const Paths&) { return finished(0, "dist/a\nout/b\n"); }, {}, 1},
+        {"none tracked",
+         [&](const Paths&) { return finished(1); },
+         {"b\u00fc/build", "repo/dist", "repo/out"},
+         1},
+        {"one listed: the others asked again", asGitWould, {"b\u00fc/build", "repo/out"}, 2},
+        {"a quoted path listed too",
+         [&](const Paths&) { return finished(1, "dist/a\n\"b\\303\\274/build/x\"\n"); },
+         {"repo/out"},
+         2},
+        {"a listing that names none of them: each asked alone",
+         [&](const Paths&) { return finished(1, "elsewhere/x\n"); },
+         {"b\u00fc/build", "repo/out"},
+         4},
+        {"repository refused", [&](const Paths&) { return finished(128); }, {}, 1},
+        {"time-out",
+         [](const Paths&) -> Reply {
+             return ShellResult{"", "", std::nullopt, 9, true};
+         },
+         {},
+         1},
+        {"git cannot run",
+         [](const Paths&) -> Reply { return unexpected(AppError::systemUnavailable("git")); },
+         {},
+         1},
+    };
+    for (const auto& c : cases) {
+        CleaningFixture f;
+        f.runner->answer = [&](const StubRunner::Call& call) {
+            const Paths paths(std::find(call.args.begin(), call.args.end(), "--") + 1, call.args.end());
+            return paths.size() == 3 ? c.first(paths) : asGitWould(paths);
+        };
+        f.homeDir("code/repo/.git");
+        f.homeFile("code/repo/dist/x", 3000);
+        f.homeFile("code/repo/out/x", 3000);
+        f.homeFile("code/repo/b\u00fc/build/x", 3000);
+        const auto items = f.run(BuildArtifactsRule());
+        ASSERT_TRUE(items) << c.what;
+        EXPECT_EQ(offered(*items), c.offered) << c.what;
+        EXPECT_EQ(f.runner->calls().size(), c.calls) << c.what;
     }
 }
 

@@ -34,29 +34,38 @@ RuleItems BuildArtifactsRule::scan(const ScanContext& context) const {
     for (auto& root : roots(context.home))
         queue.emplace_back(std::move(root), 0);
 
-    std::vector<FileItem> items;
+    // Outputs in discovery order with the folder each was found in; git is asked about them once the walk
+    // is done, one question per repository (see GitGuard).
+    std::vector<std::pair<std::string, std::string>> found;
     while (!queue.empty()) {
         auto [folder, depth] = std::move(queue.front());
         queue.pop_front();
         if (context.isCancelled()) return unexpected(CleanRuleError::cancelled());
 
-        const std::string owner = FSUtil::lastPathComponent(folder);
         for (auto& child : FSUtil::children(folder)) {
             const std::string name = FSUtil::lastPathComponent(child);
             const bool isFolder = FSUtil::isDirectory(child);
             if (artifactNames_.contains(name)) {
                 // An output is never entered, and only a folder is one.
-                if (!isFolder || guard.keeps(child)) continue;
-                auto made =
-                    item(child, context,
-                         ItemOptions{
-                             .reason = reason, .recovery = recovery, .owner = owner, .canRegenerate = true});
-                if (!made) return unexpected(made.error());
-                if (*made) items.push_back(std::move(**made));
+                if (!isFolder) continue;
+                guard.add(child);
+                found.emplace_back(std::move(child), FSUtil::lastPathComponent(folder));
             } else if (isFolder && depth < maxDepth_ && !skipDescend_.contains(name)) {
                 queue.emplace_back(std::move(child), depth + 1);
             }
         }
+    }
+
+    // Each output is measured while git answers in the background; only then is its answer taken.
+    guard.start();
+    std::vector<FileItem> items;
+    for (const auto& [artifact, owner] : found) {
+        if (context.isCancelled()) return unexpected(CleanRuleError::cancelled());
+        auto made =
+            item(artifact, context,
+                 ItemOptions{.reason = reason, .recovery = recovery, .owner = owner, .canRegenerate = true});
+        if (!made) return unexpected(made.error());
+        if (*made && !guard.keeps(artifact)) items.push_back(std::move(**made));
     }
     return items;
 }
