@@ -77,6 +77,7 @@ CleanRuleRegistry CleanRuleRegistry::of(Rules rules) {
 
 CleanRuleRegistry::CleanRuleRegistry(const PlatformPaths& paths) {
     // One line per rule; the list is sorted by order below, so the lines may come in any order.
+    // clang-format off
     Rules rules{
         std::make_shared<UserCacheRule>(),
         std::make_shared<HTTPCacheRule>(),
@@ -87,6 +88,7 @@ CleanRuleRegistry::CleanRuleRegistry(const PlatformPaths& paths) {
         std::make_shared<DerivedDataRule>(),
         std::make_shared<DeveloperCacheRule>(),
     };
+    // clang-format on
     static_cast<void>(paths); // for the install-data rule's location
     *this = of(std::move(rules));
 }

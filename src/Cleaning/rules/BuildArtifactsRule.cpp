@@ -56,16 +56,17 @@ RuleItems BuildArtifactsRule::scan(const ScanContext& context) const {
         }
     }
 
-    // Each output is measured while git answers in the background; only then is its answer taken.
+    // Git answers in the background, a few repositories at a time, while the outputs it let go are measured.
     guard.start();
     std::vector<FileItem> items;
     for (const auto& [artifact, owner] : found) {
         if (context.isCancelled()) return unexpected(CleanRuleError::cancelled());
+        if (guard.keeps(artifact)) continue;
         auto made =
             item(artifact, context,
                  ItemOptions{.reason = reason, .recovery = recovery, .owner = owner, .canRegenerate = true});
         if (!made) return unexpected(made.error());
-        if (*made && !guard.keeps(artifact)) items.push_back(std::move(**made));
+        if (*made) items.push_back(std::move(**made));
     }
     return items;
 }
