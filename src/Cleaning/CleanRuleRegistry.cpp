@@ -1,5 +1,19 @@
 #include "Cleaning/CleanRuleRegistry.h"
 
+#include "Cleaning/rules/AIHistoryRule.h"
+#include "Cleaning/rules/BrowserCacheRule.h"
+#include "Cleaning/rules/BuildArtifactsRule.h"
+#include "Cleaning/rules/ChatAppCacheRule.h"
+#include "Cleaning/rules/DerivedDataRule.h"
+#include "Cleaning/rules/DeveloperCacheRule.h"
+#include "Cleaning/rules/EditorObsoleteExtensionsRule.h"
+#include "Cleaning/rules/GPUCacheRule.h"
+#include "Cleaning/rules/HTTPCacheRule.h"
+#include "Cleaning/rules/LarkWebviewCacheRule.h"
+#include "Cleaning/rules/MacInstallDataRule.h"
+#include "Cleaning/rules/PackageManagerCacheRule.h"
+#include "Cleaning/rules/SafeLogsRule.h"
+#include "Cleaning/rules/TemporaryFilesRule.h"
 #include "Cleaning/rules/UserCacheRule.h"
 
 #include <algorithm>
@@ -70,10 +84,25 @@ CleanRuleRegistry CleanRuleRegistry::of(Rules rules) {
 
 CleanRuleRegistry::CleanRuleRegistry(const PlatformPaths& paths) {
     // One line per rule; the list is sorted by order below, so the lines may come in any order.
+    // clang-format off
     Rules rules{
         std::make_shared<UserCacheRule>(),
+        std::make_shared<HTTPCacheRule>(),
+        std::make_shared<GPUCacheRule>(),
+        std::make_shared<SafeLogsRule>(),
+        std::make_shared<TemporaryFilesRule>(),
+        std::make_shared<BuildArtifactsRule>(),
+        std::make_shared<DerivedDataRule>(),
+        std::make_shared<DeveloperCacheRule>(),
+        std::make_shared<PackageManagerCacheRule>(),
+        std::make_shared<MacInstallDataRule>(paths),
+        std::make_shared<AIHistoryRule>(),
+        std::make_shared<LarkWebviewCacheRule>(),
+        std::make_shared<ChatAppCacheRule>(),
+        std::make_shared<BrowserCacheRule>(),
+        std::make_shared<EditorObsoleteExtensionsRule>(),
     };
-    static_cast<void>(paths); // for the install-data rule's location
+    // clang-format on
     *this = of(std::move(rules));
 }
 

@@ -1,5 +1,7 @@
 #include "Monitor/ProcessConnections.h"
 
+#include "Core/TextUtil.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -7,26 +9,6 @@ namespace nerul::ProcessConnections {
 
 namespace {
 
-std::string_view trim(std::string_view s, std::string_view chars) {
-    const auto b = s.find_first_not_of(chars);
-    if (b == std::string_view::npos) return {};
-    const auto e = s.find_last_not_of(chars);
-    return s.substr(b, e - b + 1);
-}
-
-std::vector<std::string_view> pieces(std::string_view line) {
-    std::vector<std::string_view> out;
-    std::size_t pos = 0;
-    while (pos < line.size()) {
-        pos = line.find_first_not_of(" \t\r\v\f", pos);
-        if (pos == std::string_view::npos) break;
-        auto end = line.find_first_of(" \t\r\v\f", pos);
-        if (end == std::string_view::npos) end = line.size();
-        out.push_back(line.substr(pos, end - pos));
-        pos = end;
-    }
-    return out;
-}
 
 template <class F> void forEachLine(std::string_view text, F f) {
     std::size_t pos = 0;
@@ -57,7 +39,7 @@ std::string linesOfProcess(std::string_view text, std::int32_t pid) {
     const std::string wanted = std::to_string(pid);
     std::string out;
     forEachLine(text, [&](std::string_view line) {
-        const auto p = pieces(line);
+        const auto p = splitFields(line);
         if (p.size() >= 2 && p[1] == wanted) {
             out.append(line);
             out += '\n';
@@ -71,7 +53,7 @@ std::vector<ProcessSocketConnection> parse(std::string_view text) {
     forEachLine(text, [&](std::string_view raw) {
         const auto line = trim(raw, " \t");
         if (line.empty() || line.starts_with("COMMAND") || line.starts_with("lsof")) return;
-        const auto p = pieces(line);
+        const auto p = splitFields(line);
         if (p.size() < 8) return;
         const auto proto = std::find_if(p.begin(), p.end(), isProtocol);
         if (proto == p.end() || proto + 1 == p.end()) return;

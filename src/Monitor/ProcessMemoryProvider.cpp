@@ -1,5 +1,7 @@
 #include "Monitor/ProcessMemoryProvider.h"
 
+#include "Monitor/ProcessMonitor.h"
+
 #include "Core/FSUtil.h"
 #include "Core/Utf8.h"
 
@@ -35,9 +37,7 @@ ProcessMemoryProvider::growthRate(const std::vector<HistoryEntry>& history) {
 std::vector<ProcessMemoryRecord> ProcessMemoryProvider::sample() {
     const Date now = clock_->now();
     const auto pids = table_->listAllPids();
-    std::unordered_map<std::int32_t, std::string> appNames;
-    for (auto& app : apps_->processes())
-        if (app.pid >= 1 && !app.localizedName.empty()) appNames.emplace(app.pid, std::move(app.localizedName));
+    const auto appNames = ProcessMonitor::applicationNames(*apps_);
 
     std::unordered_map<ProcessKey, std::vector<HistoryEntry>, ProcessKeyHash> kept;
     std::vector<ProcessMemoryRecord> records;
@@ -56,14 +56,9 @@ std::vector<ProcessMemoryRecord> ProcessMemoryProvider::sample() {
         r.footprintBytes = footprint && *footprint != 0 ? *footprint : r.rssBytes;
 
         if (auto path = table_->executablePath(pid)) r.path = utf8Replacing(*path);
-        if (const auto app = appNames.find(pid); app != appNames.end())
-            r.name = app->second;
-        else if (!r.path.empty())
-            r.name = FSUtil::lastPathComponent(r.path);
-        else if (!st->comm.empty())
-            r.name = utf8Replacing(st->comm);
-        else
-            continue;
+        auto name = ProcessMonitor::displayName(pid, r.path, st->comm, appNames);
+        if (!name) continue;
+        r.name = std::move(*name);
 
         const ProcessKey key{pid, st->startTime};
         auto entries = [&] {

@@ -230,14 +230,28 @@ std::string ProcessMonitor::userFor(std::int32_t pid) {
     return *name;
 }
 
+std::unordered_map<std::int32_t, std::string> ProcessMonitor::applicationNames(const RunningApplications& apps) {
+    std::unordered_map<std::int32_t, std::string> names;
+    for (auto& app : apps.processes())
+        if (app.pid > 0 && !app.localizedName.empty()) names.emplace(app.pid, std::move(app.localizedName));
+    return names;
+}
+
+std::optional<std::string>
+ProcessMonitor::displayName(std::int32_t pid, const std::string& path, const std::string& comm,
+                            const std::unordered_map<std::int32_t, std::string>& appNames) {
+    if (const auto app = appNames.find(pid); app != appNames.end()) return app->second;
+    if (!path.empty()) return FSUtil::lastPathComponent(path);
+    if (!comm.empty()) return utf8Replacing(comm);
+    return std::nullopt;
+}
+
 std::vector<ProcessRecord> ProcessMonitor::sample() {
     const auto pids = table_->listAllPids();
     if (!pids || pids->empty()) return {};
 
     const Date now = clock_->now();
-    std::unordered_map<std::int32_t, std::string> appNames;
-    for (auto& app : apps_->processes())
-        if (app.pid > 0 && !app.localizedName.empty()) appNames.emplace(app.pid, std::move(app.localizedName));
+    const auto appNames = applicationNames(*apps_);
 
     std::unordered_map<std::int32_t, CpuTime> newTimes;
     newTimes.reserve(pids->size());
@@ -268,14 +282,7 @@ std::vector<ProcessRecord> ProcessMonitor::sample() {
         newTimes.emplace(pid, CpuTime{total, now, st->startTime});
 
         if (auto path = table_->executablePath(pid)) r.path = utf8Replacing(*path);
-        if (const auto app = appNames.find(pid); app != appNames.end())
-            r.name = app->second;
-        else if (!r.path.empty())
-            r.name = FSUtil::lastPathComponent(r.path);
-        else if (!st->comm.empty())
-            r.name = utf8Replacing(st->comm);
-        else
-            r.name = "PID " + std::to_string(pid);
+        r.name = displayName(pid, r.path, st->comm, appNames).value_or("PID " + std::to_string(pid));
 
         r.user = userFor(pid);
         r.cpu = std::isnan(cpu) ? 0.0 : std::clamp(cpu, 0.0, 1600.0);

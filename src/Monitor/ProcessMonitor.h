@@ -45,6 +45,13 @@ public:
     /// unknown) and session processes by their command or executable name.
     static bool isSystemIdentity(const ProcessIdentity& identity);
 
+    /// The names of the running applications' processes, by pid.
+    static std::unordered_map<std::int32_t, std::string> applicationNames(const RunningApplications& apps);
+    /// A process's display name: its application's name, else its executable's file name, else the kernel's
+    /// short name; none when all three are missing.
+    static std::optional<std::string> displayName(std::int32_t pid, const std::string& path, const std::string& comm,
+                                                  const std::unordered_map<std::int32_t, std::string>& appNames);
+
     /// The 46 names of system processes.
     static const std::unordered_set<std::string_view>& protectedNames();
     /// Names of the processes that hold a desktop session together.

@@ -1,5 +1,7 @@
 #include "Monitor/ProcessNetworkProvider.h"
 
+#include "Core/TextUtil.h"
+
 #include "Core/CheckedConvert.h"
 #include "Core/FSUtil.h"
 #include "Core/Utf8.h"
@@ -18,21 +20,10 @@ std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b) {
                                                              : a + b;
 }
 
-std::string_view trim(std::string_view s, std::string_view chars) {
-    const auto b = s.find_first_not_of(chars);
-    if (b == std::string_view::npos) return {};
-    const auto e = s.find_last_not_of(chars);
-    return s.substr(b, e - b + 1);
-}
-
 /// A decimal unsigned 64-bit number, optionally with a leading "+".
-std::optional<std::uint64_t> parseUnsigned(std::string_view s) {
+std::optional<std::uint64_t> parseCounter(std::string_view s) {
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-    if (s.empty() || s.front() < '0' || s.front() > '9') return std::nullopt;
-    std::uint64_t v = 0;
-    const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
-    return v;
+    return parseUnsigned(s);
 }
 
 std::optional<std::int32_t> parsePid(std::string_view s) {
@@ -65,7 +56,7 @@ std::optional<std::uint64_t> valueAsUInt64(const nlohmann::json& v) {
         if (!(d >= 0)) return std::nullopt;
         return checkedCast<std::uint64_t>(d);
     }
-    if (v.is_string()) return parseUnsigned(v.get_ref<const std::string&>());
+    if (v.is_string()) return parseCounter(v.get_ref<const std::string&>());
     return std::nullopt;
 }
 
@@ -120,7 +111,7 @@ std::optional<std::uint64_t> ssField(std::string_view line, std::string_view key
         const auto valueStart = pos + key.size();
         if (atStart && valueStart < line.size() && line[valueStart] == ':') {
             auto end = line.find_first_of(" \t", valueStart + 1);
-            return parseUnsigned(
+            return parseCounter(
                 line.substr(valueStart + 1, end == std::string_view::npos ? end : end - valueStart - 1));
         }
         pos = valueStart;
@@ -216,8 +207,8 @@ ProcessNetworkProvider::Rows ProcessNetworkProvider::parseNettop(std::string_vie
         }
         if (count < 3) return;
         const auto label = trim(fields[0], " \t");
-        const auto in = parseUnsigned(trim(fields[1], " \t"));
-        const auto out = parseUnsigned(trim(fields[2], " \t"));
+        const auto in = parseCounter(trim(fields[1], " \t"));
+        const auto out = parseCounter(trim(fields[2], " \t"));
         if (!in || !out) return;
         const auto dot = label.rfind('.');
         if (dot == std::string_view::npos) return;

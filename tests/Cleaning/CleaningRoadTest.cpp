@@ -1,7 +1,8 @@
-// One cleaning request from end to end on a fixture home: scan with the catalogue's rules, select,
-// execute into the Trash, journal, history, restore.
+// One cleaning request from end to end on a fixture home: scan with the user cache rule, select, execute
+// into the Trash, journal, history, restore.
 
 #include "Cleaning/CleanRuleRegistry.h"
+#include "Cleaning/rules/UserCacheRule.h"
 #include "CleaningFixture.h"
 #include "Core/FSUtil.h"
 #include "Core/Format.h"
@@ -22,8 +23,7 @@ TEST(CleaningRoad, ScanSelectExecuteRestore) {
     f.homeFile("Library/Caches/tiny.bin", 100);
     f.apps->add("com.example.player", "Player");
 
-    auto engine = f.engine(CleanRuleRegistry(f.paths));
-    ASSERT_EQ(engine->registry().rules().size(), 1u);
+    auto engine = f.engine(CleanRuleRegistry::of({std::make_shared<UserCacheRule>()}));
 
     // Scan.
     auto stream = engine->scan();

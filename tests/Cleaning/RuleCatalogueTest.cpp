@@ -94,7 +94,7 @@ TEST(RuleCatalogue, RulesOwnConstants) {
 
 TEST(CleanRuleRegistry, RulesFollowTheirCatalogueRowsInOrder) {
     const CleanRuleRegistry registry;
-    ASSERT_FALSE(registry.rules().empty());
+    ASSERT_EQ(registry.rules().size(), RuleCatalogue::rows.size()); // every row of the catalogue has its rule
     int previous = 0;
     for (const auto& rule : registry.rules()) {
         const auto row = RuleCatalogue::row(rule->id());
@@ -107,6 +107,8 @@ TEST(CleanRuleRegistry, RulesFollowTheirCatalogueRowsInOrder) {
         previous = rule->order();
     }
     EXPECT_EQ(registry.rules().front()->id(), "usercache");
+    EXPECT_EQ(registry.rules()[3]->id(), "logs");
+    EXPECT_EQ(registry.rules()[6]->id(), "derived");
 }
 
 TEST(CleanRuleRegistry, GivenRulesAreSortedStablyByOrder) {

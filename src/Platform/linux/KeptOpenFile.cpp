@@ -89,7 +89,7 @@ std::optional<std::string> readTrimmedLine(const std::string& path) {
     if (!text) return std::nullopt;
     std::string_view v(*text);
     if (const auto nl = v.find('\n'); nl != std::string_view::npos) v = v.substr(0, nl);
-    return std::string(trimBlanks(v));
+    return std::string(trim(v));
 }
 
 std::vector<std::string> listFolder(const std::string& path) {
@@ -104,67 +104,6 @@ std::vector<std::string> listFolder(const std::string& path) {
     ::closedir(d);
     std::sort(names.begin(), names.end());
     return names;
-}
-
-std::vector<std::string_view> splitLines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        const auto nl = text.find('\n');
-        if (nl == std::string_view::npos) {
-            lines.push_back(text);
-            break;
-        }
-        lines.push_back(text.substr(0, nl));
-        text.remove_prefix(nl + 1);
-    }
-    return lines;
-}
-
-std::vector<std::string_view> splitFields(std::string_view line) {
-    std::vector<std::string_view> fields;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
-            ++i;
-        const std::size_t start = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t')
-            ++i;
-        if (i > start) fields.push_back(line.substr(start, i - start));
-    }
-    return fields;
-}
-
-std::optional<std::uint64_t> parseUnsigned(std::string_view text) {
-    std::uint64_t v = 0;
-    const auto* end = text.data() + text.size();
-    const auto r = std::from_chars(text.data(), end, v);
-    if (text.empty() || r.ec != std::errc() || r.ptr != end) return std::nullopt;
-    return v;
-}
-
-std::optional<std::int64_t> parseSigned(std::string_view text) {
-    std::int64_t v = 0;
-    const auto* end = text.data() + text.size();
-    const auto r = std::from_chars(text.data(), end, v);
-    if (text.empty() || r.ec != std::errc() || r.ptr != end) return std::nullopt;
-    return v;
-}
-
-std::optional<double> parseDouble(std::string_view text) {
-    // from_chars ignores the process locale, unlike strtod.
-    double v = 0;
-    const auto* end = text.data() + text.size();
-    const auto r = std::from_chars(text.data(), end, v);
-    if (text.empty() || r.ec != std::errc() || r.ptr != end) return std::nullopt;
-    return v;
-}
-
-std::string_view trimBlanks(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
-        s.remove_suffix(1);
-    return s;
 }
 
 } // namespace nerul

@@ -2,6 +2,8 @@
 // A procfs or sysfs file that is opened once and read again from its start on every call, so that a
 // sampler polling it saves the open and close of each read.
 
+#include "Core/TextUtil.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,14 +40,5 @@ std::optional<std::string> readTrimmedLine(const std::string& path);
 /// The names in a folder (without "." and ".."), sorted; empty when it cannot be listed.
 std::vector<std::string> listFolder(const std::string& path);
 
-/// Splits text into lines (without the line breaks).
-std::vector<std::string_view> splitLines(std::string_view text);
-/// Splits on runs of blanks (spaces and tabs).
-std::vector<std::string_view> splitFields(std::string_view line);
-/// A whole unsigned decimal number; nothing for anything else.
-std::optional<std::uint64_t> parseUnsigned(std::string_view text);
-std::optional<std::int64_t> parseSigned(std::string_view text);
-std::optional<double> parseDouble(std::string_view text);
-std::string_view trimBlanks(std::string_view s);
 
 } // namespace nerul

@@ -14,7 +14,7 @@ namespace {
 constexpr double mebibyte = 1024.0 * 1024.0;
 
 std::optional<unsigned> parseHex(std::string_view text) {
-    text = trimBlanks(text);
+    text = trim(text);
     if (text.substr(0, 2) == "0x") text.remove_prefix(2);
     unsigned v = 0;
     const auto r = std::from_chars(text.data(), text.data() + text.size(), v, 16);
@@ -93,12 +93,12 @@ std::optional<std::string> LinuxGraphicsStats::pciName(std::string_view database
             if (inVendor) break;
             if (line.size() > 6 && line.substr(0, 4) == vendorKey) {
                 inVendor = true;
-                vendorText = std::string(trimBlanks(line.substr(4)));
+                vendorText = std::string(trim(line.substr(4)));
             }
             continue;
         }
         if (inVendor && line.size() > 6 && line[1] != '\t' && line.substr(1, 4) == deviceKey)
-            return vendorText + " " + std::string(trimBlanks(line.substr(5)));
+            return vendorText + " " + std::string(trim(line.substr(5)));
     }
     return std::nullopt;
 }
@@ -128,7 +128,7 @@ std::vector<Accelerator> LinuxGraphicsStats::parseNvidiaSmi(std::string_view csv
         std::string_view rest = line;
         for (;;) {
             const auto comma = rest.find(',');
-            cells.push_back(trimBlanks(rest.substr(0, comma)));
+            cells.push_back(trim(rest.substr(0, comma)));
             if (comma == std::string_view::npos) break;
             rest.remove_prefix(comma + 1);
         }

@@ -36,7 +36,7 @@ std::optional<std::vector<InterfaceCounters>> LinuxNetworkStats::interfaces() {
         // Receive: bytes packets errs drop fifo frame compressed multicast; transmit: bytes …
         if (f.size() < 9) continue;
         InterfaceCounters c;
-        c.name = std::string(trimBlanks(line.substr(0, colon)));
+        c.name = std::string(trim(line.substr(0, colon)));
         c.receivedBytes = parseUnsigned(f[0]).value_or(0);
         c.sentBytes = parseUnsigned(f[8]).value_or(0);
         c.isLoopback = isLoopback(c.name);

@@ -7,7 +7,7 @@ LinuxProcessorStats::LinuxProcessorStats(const std::string& procRoot, const std:
       online_(sysRoot + "/devices/system/cpu/online") {}
 
 std::optional<int> countCpuList(std::string_view list) {
-    list = trimBlanks(list);
+    list = trim(list);
     if (list.empty()) return std::nullopt;
     int count = 0;
     while (!list.empty()) {

@@ -2,6 +2,7 @@
 
 #include "Core/FSUtil.h"
 #include "Core/L10n.h"
+#include "Core/TextUtil.h"
 #include "Platform/XdgDirs.h"
 
 #include <plist/plist.h>
@@ -51,13 +52,7 @@ std::optional<std::string> readLink(const std::string& path) {
     return target;
 }
 
-std::string trimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-        s.remove_suffix(1);
-    return std::string(s);
-}
+std::string trimmed(std::string_view s) { return std::string(trim(s)); }
 
 // systemd's unit-name escaping: "\xNN" stands for the byte NN.
 std::string unescapeUnit(std::string_view s) {

@@ -14,7 +14,7 @@ LinuxSystemFacts::LinuxSystemFacts(Roots roots) : roots_(std::move(roots)) {}
 
 std::optional<std::string> LinuxSystemFacts::osReleaseValue(std::string_view text, std::string_view key) {
     for (const auto raw : splitLines(text)) {
-        const auto line = trimBlanks(raw);
+        const auto line = trim(raw);
         const auto eq = line.find('=');
         if (eq == std::string_view::npos || line.substr(0, eq) != key) continue;
         std::string_view v = line.substr(eq + 1);
@@ -41,8 +41,8 @@ std::optional<std::string> LinuxSystemFacts::cpuinfoValue(std::string_view key) 
     if (!text) return std::nullopt;
     for (const auto line : splitLines(*text)) {
         const auto colon = line.find(':');
-        if (colon == std::string_view::npos || trimBlanks(line.substr(0, colon)) != key) continue;
-        return std::string(trimBlanks(line.substr(colon + 1)));
+        if (colon == std::string_view::npos || trim(line.substr(0, colon)) != key) continue;
+        return std::string(trim(line.substr(colon + 1)));
     }
     return std::nullopt;
 }

@@ -21,7 +21,7 @@ std::optional<std::int64_t> LinuxThermalState::readNumber(const std::string& pat
         files_.erase(it);
         return std::nullopt;
     }
-    return parseSigned(trimBlanks(*text));
+    return parseSigned(trim(*text));
 }
 
 int LinuxThermalState::thermalState() {

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# One full cleaning scan with every rule of the catalogue over a generated home that holds each rule's
+# locations (bench/generate_rules_home.py: about 310,000 files, a code folder of 50 git repositories with
+# their build folders), side by side with `du -s` over the same locations, in one hyperfine run. The scan's
+# time includes every git question the build-artifacts rule asks.
+#
+# Usage: bench/rules_side_by_side.sh [build/bench/bench_cleaning] [data folder] [temporary folder]
+#   The data folder (default /work/benchdata/rules) gets home/; the temporary folder (default
+#   /tmp/nerul-bench-rules-tmp) holds what the temporary-files rule reads. It lies below /tmp because the
+#   path-safety gate admits temporary items only in the system's temporary areas. Both are made once and
+#   reused; either missing makes both anew.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+bench="$(realpath "${1:-build/bench/bench_cleaning}")"
+data="${2:-/work/benchdata/rules}"
+tmp="${3:-/tmp/nerul-bench-rules-tmp}"
+for tool in hyperfine python3 du git /usr/bin/time; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/setup-debian.sh installs it)" >&2; exit 1; }
+done
+
+home="$data/home"
+version=1
+if [ ! -e "$data/.complete-$version" ] || [ ! -e "$tmp/.complete-$version" ]; then
+  echo "Generating the home under $home and the temporary folder $tmp"
+  rm -rf "$data" "$tmp"
+  mkdir -p "$home" "$tmp"
+  python3 "$here/generate_rules_home.py" "$home" "$tmp"
+  touch "$data/.complete-$version"
+  # The stamp of the temporary folder is itself an entry of it: keep it tiny so no rule offers it.
+  touch "$tmp/.complete-$version"
+fi
+
+echo "Home: $(find "$home" -type f | wc -l) files; temporary folder: $(find "$tmp" -type f | wc -l) files;" \
+  "git repositories: $(find "$home" -maxdepth 3 -name .git | wc -l)"
+
+scan=(env "NERUL_BENCH_CACHE_HOME=$home" "TMPDIR=$tmp/" "$bench" --benchmark_filter='^FullScanOnce')
+echo "One scan (items and bytes it offers):"
+"${scan[@]}" 2>/dev/null | grep FullScanOnce || true
+
+json="$(mktemp)"
+trap 'rm -f "$json"' EXIT
+hyperfine --warmup 2 --runs 10 --export-json "$json" \
+  -n "du -s" "du -s '$home' '$tmp'" \
+  -n "scan" "NERUL_BENCH_CACHE_HOME='$home' TMPDIR='$tmp/' '$bench' --benchmark_filter='^FullScanOnce'"
+
+python3 - "$json" <<'PY'
+import json, sys
+r = {x["command"]: x for x in json.load(open(sys.argv[1]))["results"]}
+du, scan = r["du -s"], r["scan"]
+print(f"du -s: mean {du['mean']*1000:.1f} ms ± {du['stddev']*1000:.1f}, median {du['median']*1000:.1f} ms")
+print(f"scan:  mean {scan['mean']*1000:.1f} ms ± {scan['stddev']*1000:.1f}, median {scan['median']*1000:.1f} ms")
+print(f"ratio scan / du (mean): {scan['mean']/du['mean']:.2f}   (median: {scan['median']/du['median']:.2f}; target at most 1.5)")
+PY
+
+peak() { /usr/bin/time -f "%M" "$@" 2>&1 >/dev/null | tail -1; }
+echo "peak memory (max RSS): du -s $(peak du -s "$home" "$tmp") KiB; scan $(peak "${scan[@]}") KiB"

@@ -1,0 +1,39 @@
+#include "Cleaning/rules/AIHistoryRule.h"
+
+#include "Cleaning/CleanRuleRegistry.h"
+#include "Core/FSUtil.h"
+#include "Core/L10n.h"
+
+namespace nerul {
+
+AIHistoryRule::AIHistoryRule() : CleanRule(RuleCatalogue::aiHistory) {}
+
+const std::vector<AIHistoryRule::Folder>& AIHistoryRule::folders() {
+    static const std::vector<Folder> list{{".npm/_cacache", "npm Cache"},
+                                          {".cache/claude-cli-nodejs", "Claude CLI Cache"},
+                                          {".config/Cursor/IndexedDB", "Cursor IndexedDB"},
+                                          {".cursor/extensions", "Cursor Extensions Cache"},
+                                          {".codex/cache", "Codex Cache"}};
+    return list;
+}
+
+RuleItems AIHistoryRule::scan(const ScanContext& context) const {
+    const std::string recovery = L10n::tr("clean.tier.expensive");
+    std::vector<FileItem> items;
+    for (const auto& folder : folders()) {
+        const std::string url = FSUtil::appendingPathComponent(context.home, folder.relativePath);
+        if (!context.safety.evaluate(url).allow) continue;
+        if (!FSUtil::isDirectory(url)) continue;
+        // A failed measurement (its cancellation) ends the scan; the items found so far are dropped.
+        const auto measured = FSUtil::sizeAndCount(url, FSUtil::SizeMode::logical, {}, context.stopToken);
+        if (!measured) return unexpected(measured.error());
+        if (measured->size < minimumItemSize) continue;
+        // Built here rather than through item(...): no in-use test, and no file count (−1).
+        items.push_back(FileItem::make(url, measured->size, -1, tier(), risk(), cost(), false, false,
+                                       itemReason, recovery, folder.label, "", std::nullopt, true,
+                                       std::nullopt));
+    }
+    return items;
+}
+
+} // namespace nerul

@@ -1,0 +1,42 @@
+#pragma once
+// Compiler and bundler output folders ("target", "build", "dist", ".next" …) in the user's usual code
+// folders, found breadth-first to a fixed depth. A folder that git tracks files in is never offered (see
+// GitGuard). The walk enters neither an output folder it has met nor package, environment, tool and cache
+// folders. Only folders are outputs: a file named "build" is not. Items in use stay in the result.
+
+#include "Cleaning/CleanRule.h"
+#include "Cleaning/CleanRuleRegistry.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+namespace nerul {
+
+class BuildArtifactsRule final : public CleanRule {
+public:
+    /// The code folders below the home folder, in the order they are searched.
+    static constexpr std::array<std::string_view, 10> rootNames{
+        "Developer", "Documents", "Desktop", "codes", "code", "projects", "src", "dev", "work", "repos"};
+
+    explicit BuildArtifactsRule(RuleCatalogue::BuildArtifactsConstants constants);
+    BuildArtifactsRule();
+
+    int maxDepth() const { return maxDepth_; }
+    const std::unordered_set<std::string>& artifactNames() const { return artifactNames_; }
+    const std::unordered_set<std::string>& skipDescend() const { return skipDescend_; }
+
+    /// The existing code folders below `home`, in search order.
+    static std::vector<std::string> roots(const std::string& home);
+
+    RuleItems scan(const ScanContext& context) const override;
+
+private:
+    int maxDepth_;
+    std::unordered_set<std::string> artifactNames_;
+    std::unordered_set<std::string> skipDescend_;
+};
+
+} // namespace nerul

@@ -1,0 +1,109 @@
+#include "Cleaning/rules/EditorObsoleteExtensionsRule.h"
+
+#include "Core/FSUtil.h"
+#include "Core/L10n.h"
+
+#include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+
+namespace nerul {
+
+namespace {
+
+// The whole file, when it is a regular file of at most `limit` bytes that can be read. Opened without
+// blocking, so a named pipe in its place cannot hold up the scan.
+std::optional<std::string> readSmallFile(const std::string& path, std::int64_t limit) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > limit) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string text;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 || static_cast<std::int64_t>(text.size()) + n > limit) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        text.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return text;
+}
+
+// An existing directory that is not a symbolic link: its canonical path is the extensions folder's plus
+// the name, so nothing outside the extensions folder can be reached through it.
+bool isRealDirectory(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+} // namespace
+
+EditorObsoleteExtensionsRule::EditorObsoleteExtensionsRule()
+    : CleanRule(RuleCatalogue::editorObsoleteExtensions) {
+    editorRoots_ = RuleCatalogue::editorObsoleteExtensionsConstants().editorRoots;
+}
+
+std::vector<std::string> EditorObsoleteExtensionsRule::obsoleteNames(std::string_view text) {
+    using nlohmann::json;
+    // Only the top level matters: nested arrays and objects are dropped while parsing, so a deeply nested
+    // text builds nothing.
+    const json::parser_callback_t flat = [](int depth, json::parse_event_t event, json&) {
+        return depth == 0 ||
+               (event != json::parse_event_t::object_start && event != json::parse_event_t::array_start);
+    };
+    const json object = json::parse(text.begin(), text.end(), flat, /*allow_exceptions=*/false);
+    std::vector<std::string> names;
+    if (!object.is_object()) return names;
+    for (const auto& [key, value] : object.items())
+        if (value.is_boolean() && value.get<bool>()) names.push_back(key);
+    return names;
+}
+
+bool EditorObsoleteExtensionsRule::isSingleChildName(std::string_view name) {
+    return !name.empty() && name != "." && name.find('/') == std::string_view::npos &&
+           name.find("..") == std::string_view::npos && name.find('\0') == std::string_view::npos;
+}
+
+RuleItems EditorObsoleteExtensionsRule::scan(const ScanContext& context) const {
+    const std::string reason = descriptionText();
+    const std::string recovery = L10n::tr("clean.tier.regenerable");
+    std::vector<FileItem> items;
+    for (const auto& root : editorRoots_) {
+        const std::string extensions = FSUtil::appendingPathComponent(context.home, root.relativePath);
+        if (!FSUtil::isDirectory(extensions)) continue;
+        const std::string obsoleteFile = FSUtil::appendingPathComponent(extensions, ".obsolete");
+        if (!FSUtil::itemExists(obsoleteFile)) continue;
+        // Unreadable, too large or malformed: nothing from this editor.
+        const auto text = readSmallFile(obsoleteFile, maxObsoleteFileSize);
+        if (!text) continue;
+
+        for (const auto& name : obsoleteNames(*text)) {
+            if (!isSingleChildName(name)) continue;
+            const std::string folder = FSUtil::appendingPathComponent(extensions, name);
+            if (!isRealDirectory(folder)) continue;
+            auto made = item(
+                folder, context,
+                ItemOptions{
+                    .reason = reason, .recovery = recovery, .owner = root.editorName, .canRegenerate = true});
+            if (!made) return unexpected(made.error());
+            if (*made) items.push_back(std::move(**made));
+            if (context.isCancelled()) return unexpected(CleanRuleError::cancelled());
+        }
+    }
+    return items;
+}
+
+} // namespace nerul

@@ -1,0 +1,43 @@
+#include "Cleaning/rules/HTTPCacheRule.h"
+
+#include "Cleaning/CleanRuleRegistry.h"
+#include "Core/FSUtil.h"
+#include "Core/L10n.h"
+
+#include <algorithm>
+
+namespace nerul {
+
+HTTPCacheRule::HTTPCacheRule() : CleanRule(RuleCatalogue::httpCache) {}
+
+bool HTTPCacheRule::isNetworkCacheName(std::string_view name) {
+    return name == "fsCachedData" || name.find("HTTP") != std::string_view::npos || name == "Cache.db" ||
+           name == "com.apple.nsurl.store";
+}
+
+RuleItems HTTPCacheRule::scan(const ScanContext& context) const {
+    const std::string cacheDir = FSUtil::appendingPathComponent(context.home, "Library/Caches");
+    if (!FSUtil::isDirectory(cacheDir)) return std::vector<FileItem>();
+
+    const std::string reason = descriptionText();
+    const std::string recovery = L10n::tr("clean.tier.regenerable");
+    std::vector<FileItem> items;
+    for (const auto& appFolder : FSUtil::children(cacheDir)) {
+        if (!FSUtil::isDirectory(appFolder)) continue;
+        const std::string owner = FSUtil::lastPathComponent(appFolder);
+        for (const auto& entry : FSUtil::children(appFolder)) {
+            if (!isNetworkCacheName(FSUtil::lastPathComponent(entry))) continue;
+            auto made = item(
+                entry, context,
+                ItemOptions{.reason = reason, .recovery = recovery, .owner = owner, .canRegenerate = true});
+            if (!made) return unexpected(made.error());
+            if (*made) items.push_back(std::move(**made));
+            if (context.isCancelled()) return unexpected(CleanRuleError::cancelled());
+        }
+    }
+    // Caches of running applications (or of applications whose state cannot be known) are not offered.
+    std::erase_if(items, [](const FileItem& i) { return i.inUse; });
+    return items;
+}
+
+} // namespace nerul

@@ -1,0 +1,23 @@
+#pragma once
+// The on-disk network caches that applications keep inside their own folders of the user's cache folder
+// (~/Library/Caches/<app>/…): downloaded-data folders, cache databases and entries whose names mark them
+// as HTTP caches. Each match is one item; items of running applications are left out.
+
+#include "Cleaning/CleanRule.h"
+
+#include <string_view>
+
+namespace nerul {
+
+class HTTPCacheRule final : public CleanRule {
+public:
+    HTTPCacheRule();
+
+    /// The name of an entry inside an application cache folder marks a network cache: "fsCachedData",
+    /// "Cache.db" or "com.apple.nsurl.store" exactly, or "HTTP" anywhere (case-sensitive).
+    static bool isNetworkCacheName(std::string_view name);
+
+    RuleItems scan(const ScanContext& context) const override;
+};
+
+} // namespace nerul

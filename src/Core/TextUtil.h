@@ -1,0 +1,25 @@
+#pragma once
+// Small text helpers for parsing tool output and system files.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace nerul {
+
+inline constexpr std::string_view kBlanks = " \t\r\n\v\f";
+
+/// `s` without leading and trailing characters of `chars`.
+std::string_view trim(std::string_view s, std::string_view chars = kBlanks);
+/// Splits text into lines (without the line breaks).
+std::vector<std::string_view> splitLines(std::string_view text);
+/// Splits on runs of blanks (spaces, tabs, carriage returns, vertical tabs, form feeds).
+std::vector<std::string_view> splitFields(std::string_view line);
+/// A whole decimal number; nothing for anything else (no sign, blanks or trailing text).
+std::optional<std::uint64_t> parseUnsigned(std::string_view text);
+std::optional<std::int64_t> parseSigned(std::string_view text);
+/// A decimal number in the "C" notation, whatever the process locale.
+std::optional<double> parseDouble(std::string_view text);
+
+} // namespace nerul

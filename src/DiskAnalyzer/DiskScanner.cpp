@@ -1,0 +1,436 @@
+#include "DiskAnalyzer/DiskScanner.h"
+
+#include "Core/FSUtil.h"
+#include "Core/Log.h"
+
+#include <algorithm>
+#include <charconv>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <system_error>
+#include <thread>
+
+namespace nerul {
+
+struct DiskScanner::Shared {
+    Environment env;
+    std::atomic<bool> cancelled{false};
+    std::mutex walkMutex; // one walk at a time
+};
+
+namespace {
+
+using Continuation = EventStream<DiskScanEvent>::Continuation;
+
+struct WalkCancelled {};
+
+std::int64_t sizeOf(const WalkEntryInfo& info) {
+    if (info.allocatedSize) return *info.allocatedSize;
+    if (info.logicalSize) return *info.logicalSize;
+    return 0;
+}
+
+bool isHidden(std::string_view name) {
+    return !name.empty() && name.front() == '.';
+}
+
+/// The flat size of the folder `top`: every item below it except hidden ones, depth first, never through
+/// a link or into another file system. `stop` is asked before each item; when it answers true the sum so
+/// far is returned.
+template <class Stop>
+std::int64_t flatSize(std::unique_ptr<WalkDirectory> top, std::uint64_t device, Stop&& stop) {
+    if (!top) return 0;
+    struct Frame {
+        std::unique_ptr<WalkDirectory> dir;
+        WalkListing listing;
+        std::size_t next = 0;
+    };
+    std::vector<Frame> stack;
+    stack.push_back({std::move(top), {}, 0});
+    if (!stack.back().dir->list(stack.back().listing)) return 0;
+    std::int64_t sum = 0;
+    while (!stack.empty()) {
+        Frame& f = stack.back();
+        if (f.next >= f.listing.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const std::size_t i = f.next++;
+        if (isHidden(f.listing.nameView(i))) continue;
+        if (stop()) return sum;
+        const auto info = f.dir->stat(f.listing.name(i));
+        if (!info || info->device != device || info->mountRoot) continue;
+        sum += sizeOf(*info);
+        if (info->kind != WalkEntryInfo::Kind::directory) continue;
+        auto child = f.dir->openChild(f.listing.name(i));
+        if (!child) continue;
+        Frame next{std::move(child), {}, 0};
+        if (!next.dir->list(next.listing)) continue;
+        stack.push_back(std::move(next)); // `f` is not used after this
+    }
+    return sum;
+}
+
+class Walk {
+public:
+    Walk(DiskScanner::Shared& shared, Continuation& out, std::string rootPath)
+        : shared_(shared), out_(out), rootPath_(std::move(rootPath)) {
+        const std::string& home = shared_.env.homeDirectory;
+        anchors_ = {home + "/Library", "/Library", home, "/"};
+    }
+
+    void run() {
+        const double startedAt = shared_.env.clock->uptime();
+        root_ = FileNode::makeRoot(rootPath_, true);
+        out_.yield(DiskScanEvents::Started{});
+
+        fsRoot_ = shared_.env.fileSystem->openRoot(rootPath_);
+        if (fsRoot_) device_ = fsRoot_->device();
+
+        auto mainStore = std::make_unique<FileNodeStore>();
+        WalkListing listing;
+        std::vector<FileNode*> found;
+        bool cancelled = false;
+        try {
+            VisitTotals t = visit(*root_, *mainStore, listing, found);
+            addTotals(t);
+            std::lock_guard g(progressMutex_);
+            entries_ += t.entries; // the root's own entries never send progress by themselves
+        } catch (const WalkCancelled&) {
+            cancelled = true;
+        }
+        root_->adoptStore(std::move(mainStore));
+
+        if (!cancelled) {
+            queue_.assign(found.begin(), found.end());
+            const unsigned threads = threadCount();
+            std::vector<std::thread> workers;
+            workers.reserve(threads - 1);
+            try {
+                for (unsigned i = 1; i < threads; ++i)
+                    workers.emplace_back([this] { work(); });
+            } catch (const std::system_error&) {
+                // Fewer threads than asked for: the walk goes on with those it has.
+            }
+            work();
+            for (auto& w : workers)
+                w.join();
+            for (auto& s : stores_)
+                root_->adoptStore(std::move(s));
+            cancelled = sawCancel_;
+        }
+
+        if (!error_.empty()) {
+            out_.yield(DiskScanEvents::Failed{error_});
+            return;
+        }
+        if (cancelled) {
+            out_.yield(DiskScanEvents::Cancelled{});
+            return;
+        }
+
+        const std::int64_t total = DiskScanner::recomputeSizes(*root_);
+        const double elapsed = shared_.env.clock->uptime() - startedAt;
+        char seconds[64];
+        const auto r = std::to_chars(seconds, seconds + sizeof seconds, elapsed);
+        Log::info("disk scan done in " + std::string(seconds, r.ptr) +
+                  "s files=" + std::to_string(files_.load()) + " skipped=" + std::to_string(heavy_.load()));
+
+        const std::int64_t skipped = skipped_.load();
+        if (skipped > 0) {
+            out_.yield(DiskScanEvents::Partial{
+                std::to_string(skipped) + " directories skipped (permission denied)", total, files_.load()});
+        }
+        out_.yield(DiskScanEvents::Completed{std::move(root_), total, files_.load(), folders_.load()});
+    }
+
+private:
+    struct VisitTotals {
+        std::int64_t files = 0, folders = 0, bytes = 0, heavy = 0, skipped = 0, entries = 0;
+    };
+
+    unsigned threadCount() const {
+        unsigned n = shared_.env.threads;
+        if (n == 0) n = std::clamp(4 * std::thread::hardware_concurrency(), 4u, 32u);
+        return n;
+    }
+
+    bool shouldStop() const {
+        return shared_.cancelled.load(std::memory_order_relaxed) || out_.isCancelled() ||
+               stop_.load(std::memory_order_relaxed);
+    }
+
+    void addTotals(const VisitTotals& t) {
+        files_.fetch_add(t.files, std::memory_order_relaxed);
+        folders_.fetch_add(t.folders, std::memory_order_relaxed);
+        bytes_.fetch_add(t.bytes, std::memory_order_relaxed);
+        heavy_.fetch_add(t.heavy, std::memory_order_relaxed);
+        skipped_.fetch_add(t.skipped, std::memory_order_relaxed);
+    }
+
+    void halt() {
+        {
+            std::lock_guard g(queueMutex_);
+            stop_ = true;
+        }
+        queueReady_.notify_all();
+    }
+
+    void work() {
+        auto store = std::make_unique<FileNodeStore>();
+        WalkListing listing;
+        std::vector<FileNode*> found;
+        try {
+            for (;;) {
+                FileNode* folder = nullptr;
+                {
+                    std::unique_lock g(queueMutex_);
+                    queueReady_.wait(g, [&] { return stop_ || !queue_.empty() || active_ == 0; });
+                    if (stop_ || queue_.empty()) break;
+                    folder = queue_.front();
+                    queue_.pop_front();
+                    ++active_;
+                }
+                if (shouldStop()) throw WalkCancelled{};
+                found.clear();
+                const VisitTotals t = visit(*folder, *store, listing, found);
+                addTotals(t);
+                bool wake = false;
+                {
+                    std::lock_guard g(queueMutex_);
+                    queue_.insert(queue_.end(), found.begin(), found.end());
+                    --active_;
+                    wake = !found.empty() || (queue_.empty() && active_ == 0);
+                }
+                if (wake) queueReady_.notify_all();
+                std::lock_guard g(progressMutex_);
+                entries_ += t.entries;
+                if (entries_ >= DiskScanner::progressEntries) {
+                    entries_ = 0;
+                    out_.yield(DiskScanEvents::Progress{folder->path(), bytes_.load(), files_.load()});
+                }
+            }
+        } catch (const WalkCancelled&) {
+            std::lock_guard g(queueMutex_);
+            sawCancel_ = true;
+        } catch (const std::exception& e) {
+            std::lock_guard g(queueMutex_);
+            if (error_.empty()) error_ = e.what();
+        }
+        halt();
+        std::lock_guard g(queueMutex_);
+        stores_.push_back(std::move(store));
+    }
+
+    bool isAnchor(const FileNode& folder) const {
+        const std::string p = folder.path();
+        return std::find(anchors_.begin(), anchors_.end(), p) != anchors_.end();
+    }
+
+    VisitTotals visit(FileNode& folder, FileNodeStore& store, WalkListing& listing,
+                      std::vector<FileNode*>& found) {
+        VisitTotals t;
+        std::unique_ptr<WalkDirectory> dir;
+        if (fsRoot_) {
+            if (folder.isRoot()) {
+                dir = fsRoot_->open({});
+            } else {
+                std::string_view names[256];
+                std::vector<std::string_view> deep;
+                std::size_t n = 0;
+                for (const FileNode* p = &folder; !p->isRoot(); p = p->parent())
+                    ++n;
+                std::span<std::string_view> components;
+                if (n <= std::size(names))
+                    components = std::span(names, n);
+                else {
+                    deep.resize(n);
+                    components = deep;
+                }
+                std::size_t i = n;
+                for (const FileNode* p = &folder; !p->isRoot(); p = p->parent())
+                    components[--i] = p->name();
+                dir = fsRoot_->open(components);
+            }
+        }
+        if (!dir || !dir->list(listing)) {
+            t.skipped = 1;
+            return t;
+        }
+        const bool atSlash = folder.isRoot() && rootPath_ == "/";
+        std::optional<bool> anchor;
+        std::int64_t ownBytes = 0, ownCount = 0;
+        for (std::size_t i = 0; i < listing.size(); ++i) {
+            if (shouldStop()) throw WalkCancelled{};
+            const std::string_view name = listing.nameView(i);
+            if (atSlash && (name == "Volumes" || name == "private")) continue;
+            const WalkEntryHint hint = listing.hint(i);
+            if (hint == WalkEntryHint::symlink) continue;
+            if (hint == WalkEntryHint::other) {
+                ++t.entries;
+                continue;
+            }
+            const auto info = dir->stat(listing.name(i));
+            if (!info) {
+                ++t.entries;
+                continue;
+            }
+            if (info->device != device_ || info->mountRoot) continue; // another file system
+            switch (info->kind) {
+            case WalkEntryInfo::Kind::symlink:
+                break;
+            case WalkEntryInfo::Kind::directory: {
+                if (DiskScanner::isHeavyFolderName(name)) {
+                    if (!anchor) anchor = isAnchor(folder);
+                    if (*anchor) {
+                        const std::int64_t size = flatSize(dir->openChild(listing.name(i)), device_,
+                                                           [this] { return shouldStop(); });
+                        FileNode* heavy = folder.addChild(name, true, store);
+                        heavy->setSize(size);
+                        heavy->setFileCount(1);
+                        t.bytes += size;
+                        ++t.heavy;
+                        break;
+                    }
+                }
+                FileNode* child = folder.addChild(name, true, store);
+                child->setLastModified(info->modified);
+                found.push_back(child);
+                ++t.folders;
+                ++t.entries;
+                break;
+            }
+            case WalkEntryInfo::Kind::regular: {
+                ++t.files;
+                const std::int64_t size = sizeOf(*info);
+                t.bytes += size;
+                if (size >= DiskScanner::largeFileThreshold) {
+                    FileNode* file = folder.addChild(name, false, store);
+                    file->setSize(size);
+                    file->setLastModified(info->modified);
+                } else {
+                    ownBytes += size;
+                    ++ownCount;
+                }
+                ++t.entries;
+                break;
+            }
+            case WalkEntryInfo::Kind::other:
+                ++t.entries;
+                break;
+            }
+        }
+        if (ownCount > 0) {
+            folder.setSize(folder.size() + ownBytes);
+            folder.setFileCount(folder.fileCount() + ownCount);
+        }
+        return t;
+    }
+
+    DiskScanner::Shared& shared_;
+    Continuation& out_;
+    std::string rootPath_;
+    std::vector<std::string> anchors_;
+    FileNodePtr root_;
+    std::unique_ptr<WalkRoot> fsRoot_;
+    std::uint64_t device_ = 0;
+
+    std::atomic<std::int64_t> files_{0}, folders_{0}, bytes_{0}, heavy_{0}, skipped_{0};
+
+    std::mutex queueMutex_;
+    std::condition_variable queueReady_;
+    std::deque<FileNode*> queue_;
+    std::size_t active_ = 0;
+    std::atomic<bool> stop_{false};
+    bool sawCancel_ = false;
+    std::string error_;
+    std::vector<std::unique_ptr<FileNodeStore>> stores_;
+
+    std::mutex progressMutex_;
+    std::int64_t entries_ = 0;
+};
+
+} // namespace
+
+DiskScanner::DiskScanner()
+    : DiskScanner(Environment{WalkFileSystem::system(), FSUtil::homeDirectory(), Clock::system(), 0}) {}
+
+DiskScanner::DiskScanner(Environment env) : shared_(std::make_shared<Shared>()) {
+    if (!env.fileSystem) env.fileSystem = WalkFileSystem::system();
+    if (!env.clock) env.clock = Clock::system();
+    shared_->env = std::move(env);
+}
+
+DiskScanner::~DiskScanner() = default;
+
+void DiskScanner::cancel() {
+    shared_->cancelled.store(true);
+}
+
+bool DiskScanner::isHeavyFolderName(std::string_view name) {
+    static constexpr std::string_view names[] = {"Unity", "Steam",       "node_modules", ".git",
+                                                 "Pods",  "DerivedData", ".cargo"};
+    return std::find(std::begin(names), std::end(names), name) != std::end(names);
+}
+
+EventStream<DiskScanEvent> DiskScanner::scan(const std::string& root) {
+    std::string rootPath = FSUtil::standardizedPath(root);
+    if (rootPath.empty()) rootPath = root;
+    return EventStream<DiskScanEvent>([shared = shared_, rootPath = std::move(rootPath)](Continuation& out) {
+        std::lock_guard walkLock(shared->walkMutex);
+        shared->cancelled.store(false);
+        try {
+            Walk walk(*shared, out, rootPath);
+            walk.run();
+        } catch (const std::exception& e) {
+            out.yield(DiskScanEvents::Failed{e.what()});
+        }
+    });
+}
+
+std::int64_t DiskScanner::recomputeSizes(FileNode& node) {
+    if (!node.isDirectory()) return node.size();
+    struct Frame {
+        FileNode* node;
+        std::size_t next;
+        std::int64_t size;
+        std::int64_t count;
+    };
+    std::vector<Frame> stack;
+    stack.push_back({&node, 0, node.size(), node.fileCount()});
+    std::int64_t result = 0;
+    while (!stack.empty()) {
+        Frame& f = stack.back();
+        const auto& children = f.node->children();
+        if (f.next < children.size()) {
+            FileNode* c = children[f.next++];
+            if (c->isDirectory()) {
+                stack.push_back({c, 0, c->size(), c->fileCount()});
+            } else {
+                f.size += c->size();
+                f.count += 1;
+            }
+            continue;
+        }
+        f.node->setSize(f.size);
+        f.node->setFileCount(f.count);
+        const Frame done = f;
+        stack.pop_back();
+        if (stack.empty()) {
+            result = done.size;
+        } else {
+            stack.back().size += done.size;
+            stack.back().count += done.count + 1;
+        }
+    }
+    return result;
+}
+
+std::int64_t DiskScanner::fastSizeOfSubtree(const std::string& path, std::stop_token stop) {
+    auto root = shared_->env.fileSystem->openRoot(path);
+    if (!root) return 0;
+    return flatSize(root->open({}), root->device(), [&] { return stop.stop_requested(); });
+}
+
+} // namespace nerul

@@ -1,0 +1,297 @@
+#include "DiskAnalyzer/DuplicateFinder.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <unistd.h>
+
+using namespace nerul;
+namespace Ev = DuplicateFindEvents;
+
+namespace {
+
+constexpr std::int64_t MiB = 1'048'576;
+
+/// Real files in a temporary folder, mirrored by a hand-made tree whose node sizes the test chooses.
+struct Fixture {
+    test::TempDir dir;
+    FileNodePtr root = FileNode::makeRoot(dir.path());
+
+    FileNode* folder(const std::string& relative) {
+        FileNode* n = root.get();
+        std::string_view rest = relative;
+        while (!rest.empty()) {
+            const auto slash = rest.find('/');
+            const std::string_view name = rest.substr(0, slash);
+            FileNode* next = nullptr;
+            for (auto* c : n->children())
+                if (c->name() == name) next = c;
+            if (!next) next = n->addChild(name, true);
+            n = next;
+            rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
+        }
+        return n;
+    }
+
+    FileNode* file(const std::string& relative, const std::string& contents, std::int64_t nodeSize = MiB,
+                   std::optional<double> modified = std::nullopt) {
+        dir.write(relative, contents);
+        const auto slash = relative.rfind('/');
+        FileNode* parent = slash == std::string::npos ? root.get() : folder(relative.substr(0, slash));
+        FileNode* n =
+            parent->addChild(slash == std::string::npos ? relative : relative.substr(slash + 1), false);
+        n->setSize(nodeSize);
+        if (modified) n->setLastModified(dateFromSeconds(*modified));
+        return n;
+    }
+};
+
+struct Search {
+    std::vector<DuplicateFindEvent> events;
+
+    std::string shape() const {
+        static const char* names[] = {"started",   "phase",  "progress", "group",
+                                      "completed", "failed", "cancelled"};
+        std::string out;
+        for (const auto& e : events) {
+            if (!out.empty()) out += ' ';
+            out += names[e.index()];
+            if (auto* p = std::get_if<Ev::Phase>(&e)) out += ":" + p->name;
+        }
+        return out;
+    }
+    const Ev::Completed* completed() const {
+        for (const auto& e : events)
+            if (auto* c = std::get_if<Ev::Completed>(&e)) return c;
+        return nullptr;
+    }
+    const std::vector<DuplicateGroup>& groups() const { return completed()->groups; }
+    /// "phase processed/total" of every progress event.
+    std::vector<std::string> progress() const {
+        std::vector<std::string> out;
+        for (const auto& e : events)
+            if (auto* p = std::get_if<Ev::Progress>(&e))
+                out.push_back(p->phase + " " + std::to_string(p->processed) + "/" + std::to_string(p->total));
+        return out;
+    }
+};
+
+Search run(DuplicateFinder& finder, const FileNodePtr& root, std::int64_t minSize = MiB) {
+    Search s;
+    auto stream = finder.find(root, minSize);
+    while (auto e = stream.next())
+        s.events.push_back(std::move(*e));
+    return s;
+}
+
+std::vector<std::string> paths(const DuplicateGroup& g) {
+    std::vector<std::string> out{g.keep->path()};
+    for (const auto& d : g.duplicates)
+        out.push_back(d->path());
+    return out;
+}
+
+std::string bytes(std::size_t n, char fill, std::size_t at = std::string::npos, char mark = '!') {
+    std::string s(n, fill);
+    if (at != std::string::npos) s[at] = mark;
+    return s;
+}
+
+} // namespace
+
+TEST(DuplicateFinder, MinimumSizeAndEmptySearches) {
+    Fixture f;
+    f.file("a", "same", MiB - 1);
+    f.file("b", "same", MiB);
+    f.file("c", "same", MiB);
+    DuplicateFinder finder;
+    const Search s = run(finder, f.root);
+    ASSERT_EQ(s.groups().size(), 1u);
+    EXPECT_EQ(paths(s.groups()[0]), (std::vector<std::string>{f.dir / "b", f.dir / "c"}));
+    EXPECT_EQ(s.completed()->scannedFiles, 2);
+    EXPECT_EQ(s.completed()->skippedFiles, 0);
+
+    Fixture none;
+    none.folder("empty");
+    EXPECT_EQ(run(finder, none.root).shape(), "started completed");
+
+    Fixture distinct;
+    distinct.file("x", "1");
+    distinct.file("y", "22");
+    distinct.file("z", "333");
+    const Search d = run(finder, distinct.root);
+    EXPECT_EQ(d.shape(), "started phase:size-grouping progress completed");
+    EXPECT_EQ(d.completed()->scannedFiles, 3);
+    EXPECT_EQ(d.progress(), (std::vector<std::string>{"size-grouping 0/3"}));
+}
+
+TEST(DuplicateFinder, KeepsTheShallowestThenTheOldestCopy) {
+    struct Case {
+        const char* what;
+        std::vector<std::tuple<std::string, std::optional<double>>> files; // in collection order
+        std::string keep;
+    } cases[] = {
+        {"shallower wins over older", {{"d/sub/old", 100.0}, {"d/new", 900.0}}, "d/new"},
+        {"older wins at equal depth", {{"d/b", 900.0}, {"d/a", 100.0}}, "d/a"},
+        {"a dated copy wins over an undated one", {{"d/nodate", std::nullopt}, {"d/dated", 5e9}}, "d/dated"},
+        {"ties keep collection order", {{"d/first", 100.0}, {"d/second", 100.0}}, "d/first"},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        for (const auto& [path, date] : c.files)
+            f.file(path, "identical contents", MiB, date);
+        DuplicateFinder finder;
+        const Search s = run(finder, f.root);
+        ASSERT_EQ(s.groups().size(), 1u) << c.what;
+        EXPECT_EQ(s.groups()[0].keep->path(), f.dir / c.keep) << c.what;
+        EXPECT_EQ(s.groups()[0].duplicates.size(), 1u) << c.what;
+    }
+}
+
+TEST(DuplicateFinder, OnlyWholeEqualContentsAreGrouped) {
+    Fixture f;
+    // Same length, differing only in the middle, only after the first 4 KiB, or not at all.
+    f.file("mid1", bytes(3 * MiB, 'm', 1'500'000, 'A'));
+    f.file("mid2", bytes(3 * MiB, 'm', 1'500'000, 'B'));
+    f.file("late1", bytes(5000, 'l', 4096, 'A'));
+    f.file("late2", bytes(5000, 'l', 4096, 'B'));
+    f.file("same1", bytes(5000, 's'));
+    f.file("same2", bytes(5000, 's'));
+    // Equal prefixes, different lengths: two groups of their own, with different ids.
+    f.file("p1", bytes(6000, 'p'));
+    f.file("p1copy", bytes(6000, 'p'));
+    f.file("p2", bytes(6001, 'p'));
+    f.file("p2copy", bytes(6001, 'p'));
+    // Four of one length and head that split into two pairs past the first mebibyte.
+    for (const char* name : {"q1", "q2"})
+        f.file(name, bytes(3 * MiB, 'q', 2 * MiB + 5, 'X'));
+    for (const char* name : {"q3", "q4"})
+        f.file(name, bytes(3 * MiB, 'q', 2 * MiB + 5, 'Y'));
+    DuplicateFinder finder;
+    const Search s = run(finder, f.root);
+    // Groups come in the order of their first file: the 3 MiB files were collected first.
+    ASSERT_EQ(s.groups().size(), 5u);
+    EXPECT_EQ(paths(s.groups()[0]), (std::vector<std::string>{f.dir / "q1", f.dir / "q2"}));
+    EXPECT_EQ(paths(s.groups()[1]), (std::vector<std::string>{f.dir / "q3", f.dir / "q4"}));
+    EXPECT_EQ(paths(s.groups()[2]), (std::vector<std::string>{f.dir / "same1", f.dir / "same2"}));
+    EXPECT_EQ(paths(s.groups()[3]), (std::vector<std::string>{f.dir / "p1", f.dir / "p1copy"}));
+    EXPECT_EQ(paths(s.groups()[4]), (std::vector<std::string>{f.dir / "p2", f.dir / "p2copy"}));
+    EXPECT_NE(s.groups()[0].id, s.groups()[1].id);
+    EXPECT_NE(s.groups()[3].id, s.groups()[4].id);
+    EXPECT_TRUE(s.groups()[3].id.starts_with("6000:"));
+    // The id carries the digest of the whole contents.
+    EXPECT_EQ(s.groups()[0].id, std::to_string(3 * MiB) + ":" +
+                                    finder.SHA256Async(f.dir / "q1", DuplicateFinder::wholeFile).value());
+    EXPECT_EQ(s.groups()[0].size, MiB); // the kept node's size
+}
+
+TEST(DuplicateFinder, FilesBeyondTwoHundredMebibytesAreHashedWhole) {
+    Fixture f;
+    const std::int64_t length = 201 * MiB;
+    for (const char* name : {"a", "b"}) {
+        f.file(name, "");
+        const int fd = ::open((f.dir / name).c_str(), O_WRONLY);
+        ASSERT_EQ(::ftruncate(fd, length), 0);
+        const char mark = name[0];
+        ASSERT_EQ(::pwrite(fd, &mark, 1, length - 1), 1);
+        ::close(fd);
+    }
+    DuplicateFinder finder;
+    EXPECT_TRUE(run(finder, f.root).groups().empty());
+}
+
+TEST(DuplicateFinder, UnreadableCopiesAndHardLinks) {
+    Fixture f;
+    f.file("one", "x3");
+    f.file("two", "x3");
+    f.file("gone", "x3");
+    std::filesystem::remove(f.dir / "gone");
+    // A file and its hard link are one file; with a real copy they make one pair.
+    f.file("orig", "linked");
+    f.dir.dir("sub");
+    ASSERT_EQ(::link((f.dir / "orig").c_str(), (f.dir / "sub/hard").c_str()), 0);
+    f.folder("sub")->addChild("hard", false)->setSize(MiB);
+    f.file("copy", "linked");
+    // Two links without a copy are no duplicates at all.
+    f.file("lonely", "only-me");
+    f.dir.dir("sub2");
+    ASSERT_EQ(::link((f.dir / "lonely").c_str(), (f.dir / "sub2/lonely-link").c_str()), 0);
+    f.folder("sub2")->addChild("lonely-link", false)->setSize(MiB);
+
+    DuplicateFinder finder;
+    const Search s = run(finder, f.root);
+    ASSERT_EQ(s.groups().size(), 2u);
+    EXPECT_EQ(paths(s.groups()[0]), (std::vector<std::string>{f.dir / "one", f.dir / "two"}));
+    EXPECT_EQ(paths(s.groups()[1]), (std::vector<std::string>{f.dir / "orig", f.dir / "copy"}));
+    EXPECT_EQ(s.completed()->skippedFiles, 0);
+}
+
+TEST(DuplicateFinder, PhasesAndProgressCadence) {
+    Fixture f;
+    // Sixty copies of 5,000 bytes: past the quick length, and more than are compared side by side.
+    for (int i = 0; i < 60; ++i)
+        f.file("f" + std::to_string(i), bytes(5000, 'k'));
+    DuplicateFinder finder({2, {}});
+    const Search s = run(finder, f.root);
+    EXPECT_EQ(s.progress(),
+              (std::vector<std::string>{"size-grouping 0/60", "quick-hashing 50/60", "full-hashing 20/60",
+                                        "full-hashing 40/60", "full-hashing 60/60"}));
+    std::string phases;
+    for (const auto& e : s.events)
+        if (auto* p = std::get_if<Ev::Phase>(&e)) phases += p->name + " ";
+    EXPECT_EQ(phases, "size-grouping quick-hashing full-hashing grouping ");
+    ASSERT_EQ(s.groups().size(), 1u);
+    EXPECT_EQ(s.groups()[0].keep->path(), f.dir / "f0");
+    EXPECT_EQ(s.groups()[0].duplicates.size(), 59u);
+    EXPECT_TRUE(std::holds_alternative<Ev::GroupFound>(s.events[s.events.size() - 2]));
+}
+
+TEST(DuplicateFinder, CancelEndsTheSearchWithoutGroups) {
+    Fixture f;
+    for (int i = 0; i < 10; ++i)
+        f.file("f" + std::to_string(i), bytes(3 * MiB, 'c'));
+    DuplicateFinder* self = nullptr;
+    DuplicateFinder finder({1, [&](const std::string&) { self->cancel(); }});
+    self = &finder;
+    const Search s = run(finder, f.root);
+    EXPECT_EQ(s.shape(), "started phase:size-grouping progress phase:quick-hashing cancelled");
+
+    // The next search clears the flag.
+    DuplicateFinder plain({1, {}});
+    plain.cancel();
+    EXPECT_EQ(run(plain, f.root).groups().size(), 1u);
+}
+
+TEST(DuplicateFinder, SearchNeverReadsTheTreeAfterStarting) {
+    Fixture f;
+    f.file("a", "dup");
+    f.file("b", "dup");
+    DuplicateFinder finder;
+    auto stream = finder.find(f.root, MiB);
+    // The tree changes on this thread while the search runs.
+    f.root->removeChildren(f.dir / "a");
+    f.root->removeChildren(f.dir / "b");
+    Search s;
+    while (auto e = stream.next())
+        s.events.push_back(std::move(*e));
+    ASSERT_EQ(s.groups().size(), 1u);
+    EXPECT_EQ(paths(s.groups()[0]), (std::vector<std::string>{f.dir / "a", f.dir / "b"}));
+}
+
+TEST(DuplicateFinder, Digest) {
+    test::TempDir t;
+    t.write("abc", "abc");
+    DuplicateFinder finder;
+    EXPECT_EQ(finder.SHA256Async(t / "abc", DuplicateFinder::wholeFile).value(),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(finder.SHA256Async(t / "abc", 2).value(),
+              "fb8e20fc2e4c3f248c60c39bd652f3c1347298bb977b8b4d5903b85055620603");
+    const auto missing = finder.SHA256Async(t / "missing", 10);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().domain, "DuplicateFinder");
+    EXPECT_EQ(missing.error().code, 1);
+    EXPECT_EQ(missing.error().message, "cannot open " + (t / "missing"));
+}
