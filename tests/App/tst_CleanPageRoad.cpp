@@ -1,4 +1,5 @@
-// One cleaning request through the clean page's view model and the real cleaning engine on a fixture home:
+// One cleaning request through the clean page's view model and the real cleaning engine, with the whole
+// catalogue of rules, on a fixture home:
 // scan, select, confirm the move to the Trash, read the result, and restore the run from the history.
 
 #include "App/CleanHistoryModel.h"
@@ -108,13 +109,13 @@ private slots:
 
         // Scan.
         vm.startScan();
-        QCOMPARE(vm.totalRules(), 1);
+        QCOMPARE(vm.totalRules(), static_cast<int>(engine->registry().rules().size()));
         QTRY_COMPARE(vm.stateName(), QString("results"));
         QTRY_VERIFY(activity.activeTasks().empty());
         QCOMPARE(vm.scanResult()->candidates.size(), 1u);
         QCOMPARE(vm.scanResult()->totalReclaimable(), 16000);
         QCOMPARE(vm.itemsFound(), 2);
-        QCOMPARE(vm.completedRules(), 1);
+        QCOMPARE(vm.completedRules(), vm.totalRules());
         QCOMPARE(settings->doubleValue("lastScanBytes"), 16000.0);
         QVERIFY(!vm.logLines().empty());
         QCOMPARE(vm.logLines().front(), std::string("Scan started"));
