@@ -274,7 +274,8 @@ const Group kFrenchKeys[] = {
 // Keys that pages add beyond the list; English, Simplified Chinese and Japanese carry them.
 const char* const kAddedKeys[] = {"rule.ai-history", "rule.ai-history.desc", "rule.browsercache",
                                   "rule.chatcache",  "common.minimize",      "common.quit",
-                                  "clean.result.missing"};
+                                  "clean.result.missing", "clean.result.itemsFailed",
+                                  "clean.result.itemsChanged", "clean.result.whyFailed", "clean.result.whyChanged"};
 
 // Texts that contain a percent sign that is not a placeholder; they are never used as formats.
 const KeySet kLiteralPercent = {"sw.leftovers.confirmedOnly.body", "set.desktopWidgetOpacity.body",
@@ -400,9 +401,9 @@ TEST(L10nTables, TheCoverageRulesHoldTheirStatedSizes) {
 TEST(L10nTables, EachLanguageCarriesExactlyItsKeys) {
     const KeySet everyKey = listed() + added();
     const std::map<std::string, std::pair<KeySet, std::size_t>> expected = {
-        {"en", {everyKey, 907}},
-        {"zh-Hans", {everyKey, 907}},
-        {"ja", {everyKey - keysOf(kJapaneseLacks), 839}},
+        {"en", {everyKey, 911}},
+        {"zh-Hans", {everyKey, 911}},
+        {"ja", {everyKey - keysOf(kJapaneseLacks), 843}},
         {"fr", {frenchKeys(), 133}},
         {"de", {germanKeys(), 125}},
         {"es", {spanishKeys(), 123}},
