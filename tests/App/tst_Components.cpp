@@ -7,20 +7,20 @@
 #include "App/DecorItems.h"
 #include "App/FrameClock.h"
 #include "Core/SettingsStore.h"
-#include "Platform/fake/FakeLaunchctl.h"
+#include "QtTestSupport.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
 Q_IMPORT_QML_PLUGIN(NerulPlugin)
 
 using namespace nerul;
+using namespace nerul::test;
 
 namespace {
 
@@ -93,34 +93,15 @@ Window {
 }
 )QML";
 
-QColor over(const QColor& top, const QColor& bottom) {
-    const double a = top.alphaF();
-    return QColor::fromRgbF(float(top.redF() * a + bottom.redF() * (1 - a)),
-                            float(top.greenF() * a + bottom.greenF() * (1 - a)),
-                            float(top.blueF() * a + bottom.blueF() * (1 - a)));
-}
-
-QColor rgba(double r, double g, double b, double a = 1) {
-    return QColor::fromRgbF(float(r), float(g), float(b), float(a));
-}
-
-bool close(const QColor& a, const QColor& b, int tolerance = 3) {
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance;
-}
-
-QString describe(const QColor& c) {
-    return QStringLiteral("(%1, %2, %3)").arg(c.red()).arg(c.green()).arg(c.blue());
-}
 
 } // namespace
 
 class ComponentsTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir home;
-    std::shared_ptr<SettingsStore> store = std::make_shared<SettingsStore>();
-    std::unique_ptr<AppModel> model;
+    std::unique_ptr<test::TestAppModel> app;
+    AppModel* model = nullptr;
+    std::shared_ptr<SettingsStore> store;
     QQmlEngine* engine = nullptr;
     QQuickWindow* window = nullptr;
     double fakeNow = 1000;
@@ -140,15 +121,9 @@ class ComponentsTest : public QObject {
 
 private slots:
     void initTestCase() {
-        store->set("appLanguage", "en");
-        SettingsStore::setStandard(store);
-        AppModel::Environment env;
-        env.store = store;
-        env.arguments = {"/usr/bin/dovrek"};
-        env.homePath = home.path().toStdString();
-        env.launchctl = std::make_shared<FakeLaunchctl>();
-        model = std::make_unique<AppModel>(std::move(env));
-        AppModel::setShared(model.get());
+        app = std::make_unique<test::TestAppModel>();
+        model = app->model.get();
+        store = app->store;
         FrameClock::shared().setTimeSource([this] { return fakeNow; });
         engine = new QQmlEngine();
         engine->addImportPath(QStringLiteral("qrc:/"));

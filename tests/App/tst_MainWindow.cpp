@@ -4,12 +4,11 @@
 #include "App/AppModel.h"
 #include "App/WindowManager.h"
 #include "Core/NotificationCenter.h"
-#include "Platform/fake/FakeLaunchctl.h"
+#include "QtTestSupport.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
@@ -20,23 +19,15 @@ using namespace nerul;
 class MainWindowTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir home_;
-    std::shared_ptr<SettingsStore> store_ = std::make_shared<SettingsStore>();
-    std::unique_ptr<AppModel> model_;
+    std::unique_ptr<test::TestAppModel> app_;
+    AppModel* model_ = nullptr;
+    std::shared_ptr<SettingsStore> store_;
 
 private slots:
     void initTestCase() {
-        // The clean page's history and journal live under XDG_DATA_HOME.
-        qputenv("XDG_DATA_HOME", home_.filePath("data").toUtf8());
-        store_->set("appLanguage", "en");
-        SettingsStore::setStandard(store_);
-        AppModel::Environment env;
-        env.store = store_;
-        env.arguments = {"/usr/bin/dovrek"};
-        env.homePath = home_.path().toStdString();
-        env.launchctl = std::make_shared<FakeLaunchctl>();
-        model_ = std::make_unique<AppModel>(std::move(env));
-        AppModel::setShared(model_.get());
+        app_ = std::make_unique<test::TestAppModel>();
+        model_ = app_->model.get();
+        store_ = app_->store;
         WindowManager::shared().setLaunchArguments({"/usr/bin/dovrek", "-settings"});
     }
 

@@ -8,39 +8,26 @@
 #include "App/TaskActivityCenter.h"
 #include "Core/NotificationCenter.h"
 #include "Core/SettingsStore.h"
-#include "Platform/fake/FakeLaunchctl.h"
+#include "QtTestSupport.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
 Q_IMPORT_QML_PLUGIN(NerulPlugin)
 
 using namespace nerul;
-
-namespace {
-QColor rgba(double r, double g, double b, double a = 1) {
-    return QColor::fromRgbF(float(r), float(g), float(b), float(a));
-}
-bool close(const QColor& a, const QColor& b, int tolerance = 3) {
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance;
-}
-QString describe(const QColor& c) {
-    return QStringLiteral("(%1, %2, %3)").arg(c.red()).arg(c.green()).arg(c.blue());
-}
-} // namespace
+using namespace nerul::test;
 
 class RootViewTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir home_;
-    std::shared_ptr<SettingsStore> store_ = std::make_shared<SettingsStore>();
-    std::unique_ptr<AppModel> model_;
+    std::unique_ptr<test::TestAppModel> app_;
+    AppModel* model_ = nullptr;
+    std::shared_ptr<SettingsStore> store_;
     std::unique_ptr<QQmlApplicationEngine> engine_;
     QQuickWindow* window_ = nullptr;
 
@@ -71,17 +58,9 @@ class RootViewTest : public QObject {
 
 private slots:
     void initTestCase() {
-        // The clean page's history and journal live under XDG_DATA_HOME.
-        qputenv("XDG_DATA_HOME", home_.filePath("data").toUtf8());
-        store_->set("appLanguage", "en");
-        SettingsStore::setStandard(store_);
-        AppModel::Environment env;
-        env.store = store_;
-        env.arguments = {"/usr/bin/dovrek"};
-        env.homePath = home_.path().toStdString();
-        env.launchctl = std::make_shared<FakeLaunchctl>();
-        model_ = std::make_unique<AppModel>(std::move(env));
-        AppModel::setShared(model_.get());
+        app_ = std::make_unique<test::TestAppModel>();
+        model_ = app_->model.get();
+        store_ = app_->store;
         // No animations: state changes land at once.
         model_->setSystemReduceMotion(true);
         engine_ = std::make_unique<QQmlApplicationEngine>();

@@ -1,0 +1,63 @@
+#pragma once
+// What the Qt view tests share: an application model on an in-memory settings store with a temporary home
+// and data folder, and colour helpers for pixel checks.
+
+#include "App/AppModel.h"
+#include "Core/SettingsStore.h"
+#include "Platform/fake/FakeLaunchctl.h"
+
+#include <QColor>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace nerul::test {
+
+/// Installs, for the life of the object, an English in-memory settings store as the process's store and an
+/// application model (fake launch-agent layer, temporary home) as the shared model. The clean page's journal
+/// and history go to a temporary XDG_DATA_HOME.
+struct TestAppModel {
+    QTemporaryDir home;
+    std::shared_ptr<SettingsStore> store = std::make_shared<SettingsStore>();
+    std::unique_ptr<AppModel> model;
+
+    explicit TestAppModel(std::vector<std::string> arguments = {"/usr/bin/dovrek"}) {
+        qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
+        store->set("appLanguage", "en");
+        SettingsStore::setStandard(store);
+        AppModel::Environment env;
+        env.store = store;
+        env.arguments = std::move(arguments);
+        env.homePath = home.path().toStdString();
+        env.launchctl = std::make_shared<FakeLaunchctl>();
+        model = std::make_unique<AppModel>(std::move(env));
+        AppModel::setShared(model.get());
+    }
+};
+
+inline QColor rgba(double r, double g, double b, double a = 1) {
+    return QColor::fromRgbF(float(r), float(g), float(b), float(a));
+}
+
+/// `top` painted over an opaque `bottom`.
+inline QColor over(const QColor& top, const QColor& bottom) {
+    const double a = top.alphaF();
+    return QColor::fromRgbF(float(top.redF() * a + bottom.redF() * (1 - a)),
+                            float(top.greenF() * a + bottom.greenF() * (1 - a)),
+                            float(top.blueF() * a + bottom.blueF() * (1 - a)));
+}
+
+inline bool close(const QColor& a, const QColor& b, int tolerance = 3) {
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+inline QString describe(const QColor& c) {
+    return QStringLiteral("(%1, %2, %3)").arg(c.red()).arg(c.green()).arg(c.blue());
+}
+
+} // namespace nerul::test
