@@ -183,11 +183,17 @@ std::optional<std::uint32_t> LinuxProcessTable::ownerUid(std::int32_t pid) {
 }
 
 std::optional<std::uint64_t> LinuxProcessTable::footprintBytes(std::int32_t pid) {
-    // The kernel's own counters of the process's anonymous pages and of what went to swap: the same
-    // figures smaps_rollup adds up ("Anonymous", "Swap"), without walking every page table, and
-    // readable for every process.
+    // The process's own anonymous memory plus what went to swap. smaps_rollup adds it up from the
+    // page tables; only the owner (or root) may read it. For other processes the kernel's running
+    // counters in status give the same two figures, slightly less exact.
     char buf[4096];
-    const long n = readFile(std::to_string(pid) + "/status", buf, sizeof buf);
+    long n = readFile(std::to_string(pid) + "/smaps_rollup", buf, sizeof buf);
+    if (n > 0) {
+        const std::string_view text(buf, static_cast<std::size_t>(n));
+        if (const auto anon = kilobyteField(text, "Anonymous"))
+            return *anon + kilobyteField(text, "Swap").value_or(0);
+    }
+    n = readFile(std::to_string(pid) + "/status", buf, sizeof buf);
     if (n <= 0) return std::nullopt;
     const std::string_view text(buf, static_cast<std::size_t>(n));
     const auto anon = kilobyteField(text, "RssAnon");
