@@ -1,12 +1,13 @@
-// Processor cost of the metric engine on this machine's real sources (process samplers and the sensor
-// reader are stand-ins), per tick and per provider. With DOVREK_ENGINE_SECONDS=N set, one more benchmark
+// Processor cost of the metric engine on this machine's real sources (the process samplers and the
+// sensor reader included; the Bluetooth D-Bus source and notifications are left out), per tick and per
+// provider. With DOVREK_ENGINE_SECONDS=N set, one more benchmark
 // runs the engine on the real clock at a 1-second interval for N seconds, for the side-by-side run of
 // bench/metrics_vs_peers.sh.
 
 #include "../tests/Monitor/MetricTestSupport.h"
 #include "Monitor/DiskProvider.h"
 #include "Monitor/MetricEngine.h"
-#include "Platform/fake/FakeSamplers.h"
+#include "Monitor/SystemSamplers.h"
 #include "Platform/linux/LinuxAccessoryBatteries.h"
 #include "Platform/linux/LinuxGraphicsStats.h"
 #include "Platform/linux/LinuxMemoryStats.h"
@@ -28,21 +29,23 @@ namespace {
 
 MetricEngine::Sources benchSources(std::shared_ptr<Clock> clock) {
     auto s = MetricEngine::Sources::system();
-    s.processes = std::make_shared<FakeProcessSampler>();
-    s.processMemory = std::make_shared<FakeProcessMemorySampler>();
-    s.processNetwork = std::make_shared<FakeProcessNetworkSampler>();
-    s.smc = std::make_shared<FakeSMCReader>();
     s.clock = std::move(clock);
+    useSystemSamplers(s);
     s.settings = std::make_shared<SettingsStore>();
     s.settings->set("status.refreshIntervalSec", 1);
     return s;
 }
 
-double processCpuSeconds() {
+double cpuSeconds(int who) {
     rusage u{};
-    ::getrusage(RUSAGE_SELF, &u);
+    ::getrusage(who, &u);
     return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+/// The process and the tools it ran (ss for the per-process network figures).
+double processCpuSeconds() {
+    return cpuSeconds(RUSAGE_SELF) + cpuSeconds(RUSAGE_CHILDREN);
 }
 
 } // namespace

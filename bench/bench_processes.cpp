@@ -5,6 +5,7 @@
 #include "Core/Shell.h"
 #include "Monitor/ProcessMemoryProvider.h"
 #include "Monitor/ProcessMonitor.h"
+#include "Platform/RunningApplications.h"
 
 #include <benchmark/benchmark.h>
 
@@ -51,6 +52,19 @@ void BM_ProcessPassCold(benchmark::State& state) {
     perProcess(state, static_cast<double>(n));
 }
 BENCHMARK(BM_ProcessPassCold)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+/// The application look-up both samplers make on every pass.
+void BM_RunningApplications(benchmark::State& state) {
+    const auto apps = RunningApplications::system();
+    std::size_t n = 0;
+    for (auto _ : state) {
+        const auto list = apps->processes();
+        n = list.size();
+        benchmark::DoNotOptimize(list.data());
+    }
+    state.counters["applications"] = static_cast<double>(n);
+}
+BENCHMARK(BM_RunningApplications)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 /// The peer: `ps -eo pid,pcpu,rss,comm`, started and read to its end.
 void BM_Ps(benchmark::State& state) {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Side by side over the same wall-clock window at a 1-second interval: the processor time of the metric
-# engine (this machine's real sources; process samplers and sensor reader are stand-ins) against btop
+# engine (this machine's real sources, process samplers and sensor reader included) against btop
 # (update_ms 1000, on a pseudo-terminal) and `top -b -d 1 -n N`. Each figure is utime + stime of the
-# process from /proc/<pid>/stat, read at the end of the window.
+# process plus its finished children (cutime + cstime: the tools it ran) from /proc/<pid>/stat, read
+# at the end of the window.
 #
 # Usage: bench/metrics_vs_peers.sh [seconds]   (default 60; needs build/bench/bench_metrics, btop, top,
 # script from util-linux)
@@ -28,8 +29,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Processor ticks (user + system) of a live process; empty once it is gone.
-ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2> /dev/null || true; }
+# Processor ticks (user + system, own and of finished children) of a live process; empty once it is gone.
+ticks() { awk '{print $14 + $15 + $16 + $17}' "/proc/$1/stat" 2> /dev/null || true; }
 
 # btop reads its interval from its configuration; its keyboard is a pipe that stays open and silent.
 mkdir -p "$work/config/btop"

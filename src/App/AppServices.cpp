@@ -4,10 +4,7 @@
 #include "App/DesktopNotificationSink.h"
 #include "Monitor/MetricEngine.h"
 #include "Monitor/NotificationsMonitor.h"
-#include "Monitor/ProcessMemoryProvider.h"
-#include "Monitor/ProcessMonitor.h"
-#include "Monitor/ProcessNetworkProvider.h"
-#include "Monitor/SMC.h"
+#include "Monitor/SystemSamplers.h"
 
 namespace nerul {
 
@@ -15,10 +12,7 @@ void configureAppServices() {
     NotificationSink::setShared(std::make_shared<DesktopNotificationSink>());
 
     auto sources = MetricEngine::Sources::system();
-    sources.processes = std::make_shared<ProcessMonitor>();
-    sources.processMemory = std::make_shared<ProcessMemoryProvider>();
-    sources.processNetwork = std::make_shared<ProcessNetworkProvider>();
-    sources.smc = std::make_shared<SMCSensorReader>();
+    useSystemSamplers(sources);
     sources.accessories.push_back(std::make_shared<BlueZAccessoryBatteries>());
     // The engine calls this on the main queue.
     sources.notify = [](const std::vector<BluetoothDeviceBattery>& bluetooth, const std::optional<BatterySample>& battery,

@@ -14,6 +14,16 @@ inline constexpr std::string_view kBlanks = " \t\r\n\v\f";
 std::string_view trim(std::string_view s, std::string_view chars = kBlanks);
 /// Splits text into lines (without the line breaks).
 std::vector<std::string_view> splitLines(std::string_view text);
+/// Calls `f` with each line of `text` (without the line break), the empty last one included.
+template <class F> void forEachLine(std::string_view text, F f) {
+    std::size_t pos = 0;
+    while (pos <= text.size()) {
+        const auto eol = text.find('\n', pos);
+        f(text.substr(pos, eol == std::string_view::npos ? std::string_view::npos : eol - pos));
+        if (eol == std::string_view::npos) break;
+        pos = eol + 1;
+    }
+}
 /// Splits on runs of blanks (spaces, tabs, carriage returns, vertical tabs, form feeds).
 std::vector<std::string_view> splitFields(std::string_view line);
 /// A whole decimal number; nothing for anything else (no sign, blanks or trailing text).

@@ -9,17 +9,6 @@ namespace nerul::ProcessConnections {
 
 namespace {
 
-
-template <class F> void forEachLine(std::string_view text, F f) {
-    std::size_t pos = 0;
-    while (pos <= text.size()) {
-        const auto eol = text.find('\n', pos);
-        f(text.substr(pos, eol == std::string_view::npos ? std::string_view::npos : eol - pos));
-        if (eol == std::string_view::npos) break;
-        pos = eol + 1;
-    }
-}
-
 bool isProtocol(std::string_view piece) {
     std::string upper(piece);
     std::transform(upper.begin(), upper.end(), upper.begin(),

@@ -93,16 +93,6 @@ void walk(const nlohmann::json& value, ProcessNetworkProvider::Rows& rows) {
     }
 }
 
-template <class F> void forEachLine(std::string_view text, F f) {
-    std::size_t pos = 0;
-    while (pos <= text.size()) {
-        const auto eol = text.find('\n', pos);
-        f(text.substr(pos, eol == std::string_view::npos ? std::string_view::npos : eol - pos));
-        if (eol == std::string_view::npos) break;
-        pos = eol + 1;
-    }
-}
-
 /// The number after "key:" among the blank-separated fields of an ss information line.
 std::optional<std::uint64_t> ssField(std::string_view line, std::string_view key) {
     std::size_t pos = 0;

@@ -1,0 +1,20 @@
+#include "Monitor/SystemSamplers.h"
+
+#include "Monitor/ProcessMemoryProvider.h"
+#include "Monitor/ProcessMonitor.h"
+#include "Monitor/ProcessNetworkProvider.h"
+#include "Monitor/SMC.h"
+#include "Platform/RecentRunningApplications.h"
+
+namespace nerul {
+
+void useSystemSamplers(MetricEngine::Sources& sources) {
+    const auto clock = sources.clock ? sources.clock : Clock::system();
+    const auto apps = std::make_shared<RecentRunningApplications>(RunningApplications::system(), clock);
+    sources.processes = std::make_shared<ProcessMonitor>(ProcessTable::system(), apps, clock);
+    sources.processMemory = std::make_shared<ProcessMemoryProvider>(ProcessTable::system(), apps, clock);
+    sources.processNetwork = std::make_shared<ProcessNetworkProvider>();
+    sources.smc = std::make_shared<SMCSensorReader>();
+}
+
+} // namespace nerul
