@@ -1,15 +1,28 @@
 // One full process pass (processor use, memory, owner, path of every process, then resident size,
 // footprint and history of every process) over this machine's process table, next to `ps` listing the
 // same table. Wall time; the "per_process" counters are seconds per process.
+//
+// Then the TCP byte counters per process, read in-process from the kernel's socket dump, next to
+// `ss -tinpH` listing the same sockets with their owners. Processor time: the whole process's for the
+// in-process reader; for ss the child's ("Time"; the "CPU" column is what starting and reading it cost
+// this process). The argument is the number of loopback connections the benchmark itself holds (two
+// sockets each, both ends its own) on top of the machine's.
 
 #include "Core/Shell.h"
 #include "Monitor/ProcessMemoryProvider.h"
 #include "Monitor/ProcessMonitor.h"
+#include "Monitor/ProcessNetworkProvider.h"
 #include "Platform/RunningApplications.h"
+#include "Platform/linux/LinuxSocketCounters.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace nerul;
 
@@ -81,5 +94,119 @@ void BM_Ps(benchmark::State& state) {
     perProcess(state, static_cast<double>(n));
 }
 BENCHMARK(BM_Ps)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+double childrenCpuSeconds() {
+    rusage u{};
+    ::getrusage(RUSAGE_CHILDREN, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+/// `n` loopback TCP connections held by this process while the object lives, so that the listings have
+/// sockets with an owner besides whatever the machine has.
+class LoopbackConnections {
+public:
+    explicit LoopbackConnections(std::int64_t n) {
+        complete_ = n <= 0;
+        if (n <= 0) return;
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        const int listener = keep(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::listen(listener, 128) != 0 ||
+            ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        for (std::int64_t i = 0; i < n; ++i) {
+            const int client = keep(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+            if (client < 0 || ::connect(client, reinterpret_cast<sockaddr*>(&address), length) != 0) return;
+            if (keep(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC)) < 0) return;
+            ::send(client, "ping", 4, 0);
+        }
+        complete_ = true;
+    }
+    ~LoopbackConnections() {
+        for (const int fd : fds_)
+            ::close(fd);
+    }
+    bool complete() const { return complete_; }
+
+private:
+    int keep(int fd) {
+        if (fd >= 0) fds_.push_back(fd);
+        return fd;
+    }
+    std::vector<int> fds_;
+    bool complete_ = false;
+};
+
+/// The engine's steady state: one reader kept across calls, so the socket owners are remembered.
+void BM_SocketCounters(benchmark::State& state) {
+    LoopbackConnections connections(state.range(0));
+    if (!connections.complete()) {
+        state.SkipWithError("the loopback connections could not be made");
+        return;
+    }
+    LinuxSocketCounters counters;
+    if (!counters.perProcess()) {
+        state.SkipWithError("the socket dump cannot be read");
+        return;
+    }
+    const auto scans = counters.fullScans();
+    std::size_t n = 0;
+    for (auto _ : state) {
+        const auto r = counters.perProcess();
+        n = r ? r->size() : 0;
+        benchmark::DoNotOptimize(r);
+    }
+    state.counters["processes"] = static_cast<double>(n);
+    state.counters["walks"] = static_cast<double>(counters.fullScans() - scans);
+}
+BENCHMARK(BM_SocketCounters)->Arg(0)->Arg(256)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+/// A first call: nothing remembered, so every process's descriptors are walked.
+void BM_SocketCountersCold(benchmark::State& state) {
+    LoopbackConnections connections(state.range(0));
+    if (!connections.complete()) {
+        state.SkipWithError("the loopback connections could not be made");
+        return;
+    }
+    std::size_t n = 0;
+    for (auto _ : state) {
+        LinuxSocketCounters counters;
+        const auto r = counters.perProcess();
+        n = r ? r->size() : 0;
+        benchmark::DoNotOptimize(r);
+    }
+    state.counters["processes"] = static_cast<double>(n);
+}
+BENCHMARK(BM_SocketCountersCold)->Arg(0)->Arg(256)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+/// The peer: `ss -tinpH`, started, read to its end and its listing added up per process.
+void BM_SsSocketListing(benchmark::State& state) {
+    LoopbackConnections connections(state.range(0));
+    if (!connections.complete()) {
+        state.SkipWithError("the loopback connections could not be made");
+        return;
+    }
+    std::size_t n = 0;
+    for (auto _ : state) {
+        const double before = childrenCpuSeconds();
+        const auto r =
+            Shell::execute(ProcessNetworkProvider::socketTool, ProcessNetworkProvider::socketArgs(),
+                           ProcessNetworkProvider::timeoutSeconds);
+        state.SetIterationTime(childrenCpuSeconds() - before);
+        if (!r || r->exitStatus != 0) {
+            state.SkipWithError("ss did not run");
+            return;
+        }
+        const auto rows = ProcessNetworkProvider::parseSocketStats(r->output);
+        n = rows.size();
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["processes"] = static_cast<double>(n);
+}
+BENCHMARK(BM_SsSocketListing)->Arg(0)->Arg(256)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <concepts>
+#include <cstdint>
 #include <limits>
 
 namespace nerul {
@@ -17,6 +18,11 @@ constexpr I checkedCast(double v, I nanValue = 0) {
     if (v >= hi) return std::numeric_limits<I>::max();
     if (v < lo) return std::numeric_limits<I>::min();
     return static_cast<I>(v);
+}
+
+/// a + b, or the largest value where the sum would wrap.
+constexpr std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b) {
+    return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
 }
 
 } // namespace nerul

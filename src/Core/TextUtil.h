@@ -1,6 +1,8 @@
 #pragma once
 // Small text helpers for parsing tool output and system files.
 
+#include <charconv>
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -26,6 +28,13 @@ template <class F> void forEachLine(std::string_view text, F f) {
 }
 /// Splits on runs of blanks (spaces, tabs, carriage returns, vertical tabs, form feeds).
 std::vector<std::string_view> splitFields(std::string_view line);
+/// A whole decimal number of type T starting with a digit (no sign, blanks or trailing text).
+template <std::integral T> bool parseNumber(std::string_view s, T& out) {
+    if (s.empty() || s.front() < '0' || s.front() > '9') return false;
+    const auto* end = s.data() + s.size();
+    const auto [p, ec] = std::from_chars(s.data(), end, out);
+    return ec == std::errc() && p == end;
+}
 /// A whole decimal number; nothing for anything else (no sign, blanks or trailing text).
 std::optional<std::uint64_t> parseUnsigned(std::string_view text);
 std::optional<std::int64_t> parseSigned(std::string_view text);

@@ -1,9 +1,8 @@
 #include "Monitor/ProcessNetworkProvider.h"
 
-#include "Core/TextUtil.h"
-
 #include "Core/CheckedConvert.h"
 #include "Core/FSUtil.h"
+#include "Core/TextUtil.h"
 #include "Core/Utf8.h"
 
 #include <algorithm>
@@ -14,11 +13,6 @@
 namespace nerul {
 
 namespace {
-
-std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b) {
-    return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max()
-                                                             : a + b;
-}
 
 /// A decimal unsigned 64-bit number, optionally with a leading "+".
 std::optional<std::uint64_t> parseCounter(std::string_view s) {
@@ -174,9 +168,10 @@ const std::vector<std::string>& ProcessNetworkProvider::socketArgs() {
 ProcessNetworkProvider::ProcessNetworkProvider(std::shared_ptr<CommandRunner> runner,
                                                std::shared_ptr<ProcessTable> table,
                                                std::shared_ptr<ProcessNameCache> names,
-                                               std::shared_ptr<Clock> clock)
+                                               std::shared_ptr<Clock> clock,
+                                               std::shared_ptr<SocketCounters> counters)
     : runner_(std::move(runner)), table_(std::move(table)), names_(std::move(names)),
-      clock_(std::move(clock)) {
+      clock_(std::move(clock)), counters_(std::move(counters)) {
     if (!names_)
         names_ = std::shared_ptr<ProcessNameCache>(&ProcessNameCache::shared(), [](ProcessNameCache*) {});
 }
@@ -255,9 +250,15 @@ std::vector<ProcessSocketConnection> ProcessNetworkProvider::parseLsofConnection
 }
 
 Expected<std::vector<ProcessNetworkRecord>, AppError> ProcessNetworkProvider::sample() {
-    const auto output = runner_->run(socketTool, socketArgs(), timeoutSeconds);
-    if (!output) return unexpected(output.error());
-    const auto rows = parseSocketStats(*output);
+    Rows rows;
+    if (auto counted = counters_ ? counters_->perProcess() : std::nullopt) {
+        for (const auto& [pid, bytes] : *counted)
+            rows[pid] = {pid, {}, bytes.received, bytes.sent};
+    } else {
+        const auto output = runner_->run(socketTool, socketArgs(), timeoutSeconds);
+        if (!output) return unexpected(output.error());
+        rows = parseSocketStats(*output);
+    }
     const Date now = clock_->now();
 
     std::unordered_map<std::int32_t, Counters> counters;
@@ -266,10 +267,11 @@ Expected<std::vector<ProcessNetworkRecord>, AppError> ProcessNetworkProvider::sa
     for (const auto& [pid, row] : rows) {
         ProcessNetworkRecord r;
         r.id = pid;
-        r.name = names_->nameFor(pid).value_or(row.name);
+        const auto st = table_->stat(pid);
+        // The socket counters come without names: the command name stands in for the listing's.
+        r.name = names_->nameFor(pid).value_or(row.name.empty() && st ? st->comm : row.name);
         r.cumulativeInBytes = row.inBytes;
         r.cumulativeOutBytes = row.outBytes;
-        const auto st = table_->stat(pid);
         r.startTime = st ? st->startTime : 0;
         // A previous reading counts only for the same process.
         if (const auto it = lastCounters_.find(pid);

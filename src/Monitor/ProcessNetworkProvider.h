@@ -1,8 +1,9 @@
 #pragma once
 // Per-process network use: cumulative bytes received and sent per process, read once per sample, turned
 // into rates against the previous reading, named and ordered by traffic. On this system the counters are
-// the byte counters of each process's live TCP sockets (ss); the reader of the per-process traffic tool
-// of other systems is kept alongside.
+// the byte counters of each process's live TCP sockets, read from the kernel in-process (SocketCounters);
+// when that source cannot be used, the same counters come from ss's socket listing. The reader of the
+// per-process traffic tool of other systems is kept alongside.
 
 #include "Core/Clock.h"
 #include "Core/Date.h"
@@ -10,6 +11,7 @@
 #include "Monitor/ProcessConnections.h"
 #include "Monitor/ProcessRecords.h"
 #include "Platform/ProcessTable.h"
+#include "Platform/SocketCounters.h"
 
 #include <cstdint>
 #include <map>
@@ -67,9 +69,10 @@ public:
     explicit ProcessNetworkProvider(std::shared_ptr<CommandRunner> runner = CommandRunner::system(),
                                     std::shared_ptr<ProcessTable> table = ProcessTable::system(),
                                     std::shared_ptr<ProcessNameCache> names = nullptr,
-                                    std::shared_ptr<Clock> clock = Clock::system());
+                                    std::shared_ptr<Clock> clock = Clock::system(),
+                                    std::shared_ptr<SocketCounters> counters = SocketCounters::system());
 
-    /// Fails when the socket tool cannot be started; nothing changes then.
+    /// Fails when neither the socket counters nor the socket tool can be read; nothing changes then.
     Expected<std::vector<ProcessNetworkRecord>, AppError> sample() override;
 
     /// The traffic tool's output: comma-separated "name.pid,in,out" lines, or else JSON objects.
@@ -93,6 +96,7 @@ private:
     std::shared_ptr<ProcessTable> table_;
     std::shared_ptr<ProcessNameCache> names_;
     std::shared_ptr<Clock> clock_;
+    std::shared_ptr<SocketCounters> counters_;
     std::unordered_map<std::int32_t, Counters> lastCounters_;
     std::vector<ProcessNetworkRecord> cachedRecords_;
 };

@@ -1,7 +1,9 @@
-// Per-process network use: the traffic-tool and socket-listing readers on recorded outputs, rates, names.
+// Per-process network use: the traffic-tool and socket-listing readers on recorded outputs, the choice of
+// source, rates, names.
 
 #include "Monitor/ProcessNetworkProvider.h"
 #include "Platform/fake/FakeProcessTable.h"
+#include "Platform/fake/FakeSocketCounters.h"
 #include "Platform/fake/ScriptedToolRunner.h"
 #include "support/TestSupport.h"
 
@@ -99,7 +101,9 @@ struct Sampler {
     std::shared_ptr<FakeProcessTable> table = std::make_shared<FakeProcessTable>();
     std::shared_ptr<ProcessNameCache> names = std::make_shared<ProcessNameCache>(table);
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
-    ProcessNetworkProvider provider{runner, table, names, clock};
+    /// Unusable unless a test sets counters: the socket listing answers.
+    std::shared_ptr<FakeSocketCounters> counters = std::make_shared<FakeSocketCounters>();
+    ProcessNetworkProvider provider{runner, table, names, clock, counters};
 
     static std::string socket(int pid, const std::string& name, std::uint64_t in, std::uint64_t out) {
         return "ESTAB 0 0 1.2.3.4:5 6.7.8.9:10 users:((\"" + name + "\",pid=" + std::to_string(pid) +
@@ -176,6 +180,36 @@ TEST(ProcessNetworkProvider, processesThatLeaveStartOverAndFailuresChangeNothing
     ASSERT_TRUE(rs);
     EXPECT_TRUE(rs->empty());
     EXPECT_TRUE(s.provider.lastCounters().empty());
+}
+
+TEST(ProcessNetworkProvider, socketCountersFirstAndTheListingWhenTheyCannotBeRead) {
+    Sampler s;
+    s.table->add(900, "curl", 0, 0, 1000, "/usr/bin/curl", 5);
+    s.table->add(902, "nc", 0, 0, 1000, std::nullopt, 7); // no path and no listing: the command name
+    s.counters->counters.set(std::map<std::int32_t, SocketBytes>{{900, {1000, 500}}, {902, {7, 8}}});
+    s.serve(Sampler::socket(900, "listing", 1, 1));
+    const auto first = s.provider.sample();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(*first, (std::vector<ProcessNetworkRecord>{{900, "curl", 0, 0, 1000, 500, false, 5},
+                                                         {902, "nc", 0, 0, 7, 8, false, 7}}));
+    EXPECT_TRUE(s.runner->calls().empty());
+
+    // The counters cannot be read: the listing answers, and rates go on from the counters' reading.
+    s.counters->counters.set(std::nullopt);
+    s.clock->advance(2);
+    s.serve(Sampler::socket(900, "listing", 3000, 700));
+    const auto second = s.provider.sample();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(*second, (std::vector<ProcessNetworkRecord>{{900, "curl", 1000, 100, 3000, 700, true, 5}}));
+    EXPECT_EQ(s.runner->calls().size(), 1u);
+    EXPECT_EQ(s.counters->counters.calls(), 2);
+
+    // Neither source: the sample fails and nothing changes.
+    s.runner->fail(ProcessNetworkProvider::socketTool);
+    s.clock->advance(2);
+    EXPECT_FALSE(s.provider.sample());
+    EXPECT_EQ(s.provider.cachedRecords(), *second);
+    EXPECT_EQ(s.provider.lastCounters().at(900).in, 3000u);
 }
 
 TEST(ProcessNameCache, namesFromExecutablesAndAClearingLimit) {
