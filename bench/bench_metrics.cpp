@@ -8,6 +8,7 @@
 #include "Monitor/DiskProvider.h"
 #include "Monitor/MetricEngine.h"
 #include "Monitor/SystemSamplers.h"
+#include "Platform/fake/FakeSamplers.h"
 #include "Platform/linux/LinuxAccessoryBatteries.h"
 #include "Platform/linux/LinuxGraphicsStats.h"
 #include "Platform/linux/LinuxMemoryStats.h"
@@ -31,6 +32,13 @@ MetricEngine::Sources benchSources(std::shared_ptr<Clock> clock) {
     auto s = MetricEngine::Sources::system();
     s.clock = std::move(clock);
     useSystemSamplers(s);
+    if (const char* f = std::getenv("FAKE")) {
+        std::string w = f;
+        if (w.find("proc") != std::string::npos) s.processes = std::make_shared<FakeProcessSampler>();
+        if (w.find("mem") != std::string::npos) s.processMemory = std::make_shared<FakeProcessMemorySampler>();
+        if (w.find("net") != std::string::npos) s.processNetwork = std::make_shared<FakeProcessNetworkSampler>();
+        if (w.find("smc") != std::string::npos) s.smc = std::make_shared<FakeSMCReader>();
+    }
     s.settings = std::make_shared<SettingsStore>();
     s.settings->set("status.refreshIntervalSec", 1);
     return s;

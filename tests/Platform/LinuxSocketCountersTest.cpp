@@ -329,6 +329,12 @@ TEST(LinuxSocketCounters, countsThisProcesssLoopbackConnections) {
     ASSERT_TRUE(fromSmall);
     EXPECT_EQ(fromSmall->at(self), after->at(self));
 
+    // One request per family (a kernel without the single-walk request) gives the same sums.
+    LinuxSocketCounters perFamily("/proc", 32768, false);
+    const auto fromPerFamily = perFamily.perProcess();
+    ASSERT_TRUE(fromPerFamily);
+    EXPECT_EQ(fromPerFamily->at(self), after->at(self));
+
     // The connections closed: this process holds none of their sockets any more.
     v4.reset();
     v6.reset();

@@ -98,8 +98,9 @@ void readSocketMessage(const std::byte* payload, std::size_t size,
 
 } // namespace
 
-LinuxSocketCounters::LinuxSocketCounters(std::string procRoot, std::size_t replyBufferBytes)
-    : procRoot_(std::move(procRoot)), reply_(std::max(replyBufferBytes, headerSize)) {
+LinuxSocketCounters::LinuxSocketCounters(std::string procRoot, std::size_t replyBufferBytes, bool singleWalk)
+    : procRoot_(std::move(procRoot)), reply_(std::max(replyBufferBytes, headerSize)),
+      singleWalkRefused_(!singleWalk) {
     procFd_ = ::open(procRoot_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
@@ -118,7 +119,13 @@ std::optional<std::map<std::int32_t, SocketBytes>> LinuxSocketCounters::perProce
     if (procFd_ < 0) procFd_ = ::open(procRoot_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (procFd_ < 0) return std::nullopt;
     SocketTable sockets;
-    if (!dumpFamily(AF_INET, sockets) || !dumpFamily(AF_INET6, sockets)) return std::nullopt;
+    if (!singleWalkRefused_ && !dumpFamily(AF_UNSPEC, sockets)) {
+        // A kernel that does not take the older request: one request per family from now on.
+        singleWalkRefused_ = true;
+        sockets.clear();
+    }
+    if (singleWalkRefused_ && (!dumpFamily(AF_INET, sockets) || !dumpFamily(AF_INET6, sockets)))
+        return std::nullopt;
     return attributeLocked(sockets);
 }
 
@@ -154,29 +161,45 @@ void LinuxSocketCounters::closeNetlink() {
 bool LinuxSocketCounters::dumpFamily(int family, SocketTable& sockets) {
     for (int attempt = 0; attempt < dumpAttempts; ++attempt) {
         if (!openNetlink()) return false;
+        // The states ss lists by default: connections, not listening, closed, time-wait or
+        // half-open sockets (those only ever show 0 bytes).
+        const std::uint32_t states =
+            ~((1U << tcpListen) | (1U << tcpClose) | (1U << tcpTimeWait) | (1U << tcpSynReceived));
+        const std::uint8_t extensions = 1U << (INET_DIAG_INFO - 1);
+        // AF_UNSPEC: the older request, which lists both families in one walk of the kernel's
+        // connection table (the walk is the main cost: it visits every slot, used or not).
+        const std::uint16_t messageType = family == AF_UNSPEC ? TCPDIAG_GETSOCK : SOCK_DIAG_BY_FAMILY;
         struct {
             nlmsghdr header;
             inet_diag_req_v2 body;
         } request{};
+        struct {
+            nlmsghdr header;
+            inet_diag_req body;
+        } compatRequest{};
         request.header.nlmsg_len = sizeof request;
-        request.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+        request.header.nlmsg_type = messageType;
         request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
         request.header.nlmsg_seq = ++seq_;
         request.body.sdiag_family = static_cast<std::uint8_t>(family);
         request.body.sdiag_protocol = IPPROTO_TCP;
-        // The states ss lists by default: connections, not listening, closed, time-wait or
-        // half-open sockets (those only ever show 0 bytes).
-        request.body.idiag_states = ~((1U << tcpListen) | (1U << tcpClose) | (1U << tcpTimeWait) |
-                                      (1U << tcpSynReceived));
-        request.body.idiag_ext = 1U << (INET_DIAG_INFO - 1);
+        request.body.idiag_states = states;
+        request.body.idiag_ext = extensions;
+        compatRequest.header = request.header;
+        compatRequest.header.nlmsg_len = sizeof compatRequest;
+        compatRequest.body.idiag_family = AF_INET;
+        compatRequest.body.idiag_states = states;
+        compatRequest.body.idiag_ext = extensions;
+        const void* message = family == AF_UNSPEC ? static_cast<const void*>(&compatRequest) : &request;
+        const std::size_t messageSize = family == AF_UNSPEC ? sizeof compatRequest : sizeof request;
         sockaddr_nl kernel{};
         kernel.nl_family = AF_NETLINK;
         ssize_t sent;
         do {
-            sent = ::sendto(netlinkFd_, &request, sizeof request, 0,
-                            reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel);
+            sent = ::sendto(netlinkFd_, message, messageSize, 0, reinterpret_cast<const sockaddr*>(&kernel),
+                            sizeof kernel);
         } while (sent < 0 && errno == EINTR);
-        if (sent != static_cast<ssize_t>(sizeof request)) {
+        if (sent != static_cast<ssize_t>(messageSize)) {
             closeNetlink();
             return false;
         }
@@ -207,7 +230,7 @@ bool LinuxSocketCounters::dumpFamily(int family, SocketTable& sockets) {
             }
             int error = 0;
             const auto status = parseReply(std::span(reply_.data(), static_cast<std::size_t>(n)),
-                                           request.header.nlmsg_seq, found, error);
+                                           request.header.nlmsg_seq, found, error, messageType);
             if (status == ReplyStatus::more) continue;
             if (status == ReplyStatus::failed) {
                 closeNetlink();
@@ -225,7 +248,7 @@ bool LinuxSocketCounters::dumpFamily(int family, SocketTable& sockets) {
 
 LinuxSocketCounters::ReplyStatus LinuxSocketCounters::parseReply(std::span<const std::byte> reply,
                                                                  std::uint32_t seq, SocketTable& sockets,
-                                                                 int& error) {
+                                                                 int& error, std::uint16_t messageType) {
     std::size_t pos = 0;
     while (pos < reply.size()) {
         const std::size_t left = reply.size() - pos;
@@ -251,10 +274,8 @@ LinuxSocketCounters::ReplyStatus LinuxSocketCounters::parseReply(std::span<const
                 error = code;
                 return code < 0 ? ReplyStatus::failed : ReplyStatus::done;
             }
-            case SOCK_DIAG_BY_FAMILY:
-                readSocketMessage(payload, payloadSize, sockets);
-                break;
             default:
+                if (header.nlmsg_type == messageType) readSocketMessage(payload, payloadSize, sockets);
                 break;
             }
         }

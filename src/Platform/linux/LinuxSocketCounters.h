@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <linux/sock_diag.h>
 #include <mutex>
 #include <span>
 #include <string>
@@ -26,8 +27,10 @@ public:
 
     /// `procRoot` is the procfs mount whose descriptor links are read (a fixture folder in tests).
     /// `replyBufferBytes` is the first size of the buffer for the kernel's replies; it grows when a reply
-    /// does not fit.
-    explicit LinuxSocketCounters(std::string procRoot = "/proc", std::size_t replyBufferBytes = 32768);
+    /// does not fit. `singleWalk` false asks for each family apart from the start (as after a kernel refused
+    /// the older request that lists both in one walk).
+    explicit LinuxSocketCounters(std::string procRoot = "/proc", std::size_t replyBufferBytes = 32768,
+                                 bool singleWalk = true);
     ~LinuxSocketCounters() override;
     LinuxSocketCounters(const LinuxSocketCounters&) = delete;
     LinuxSocketCounters& operator=(const LinuxSocketCounters&) = delete;
@@ -45,10 +48,10 @@ public:
     enum class ReplyStatus { more, done, failed };
     /// Reads the messages of one reply datagram to the dump request `seq`, adding each socket with an inode
     /// to `sockets` (a socket counter the message is too short to hold counts 0). Messages of other
-    /// requests are passed over. `done` at the end of the dump; `failed` on an error message (its code in
+    /// requests or of another type than `messageType` are passed over. `done` at the end of the dump; `failed` on an error message (its code in
     /// `error`) or a message cut short.
     static ReplyStatus parseReply(std::span<const std::byte> reply, std::uint32_t seq, SocketTable& sockets,
-                                  int& error);
+                                  int& error, std::uint16_t messageType = SOCK_DIAG_BY_FAMILY);
 
 private:
     struct Owner {
@@ -56,6 +59,7 @@ private:
         int fd;
     };
 
+    /// One dump of TCP sockets; AF_UNSPEC asks for both families at once with the older request.
     bool dumpFamily(int family, SocketTable& sockets);
     bool openNetlink();
     void closeNetlink();
@@ -72,6 +76,7 @@ private:
     /// Owners by socket inode; an empty list for a socket whose owners cannot be seen.
     std::unordered_map<std::uint64_t, std::vector<Owner>> owners_;
     std::size_t fullScans_ = 0;
+    bool singleWalkRefused_ = false;
 };
 
 } // namespace nerul
