@@ -52,10 +52,12 @@ std::vector<ProcessMemoryRecord> ProcessMemoryProvider::sample() {
         r.id = pid;
         r.startTime = st->startTime;
         r.rssBytes = st->residentBytes;
-        const auto footprint = table_->footprintBytes(pid);
+        // A kernel thread has no memory of its own and no executable.
+        const auto footprint = st->kernelThread ? std::nullopt : table_->footprintBytes(pid);
         r.footprintBytes = footprint && *footprint != 0 ? *footprint : r.rssBytes;
 
-        if (auto path = table_->executablePath(pid)) r.path = utf8Replacing(*path);
+        if (!st->kernelThread)
+            if (auto path = table_->executablePath(pid)) r.path = utf8Replacing(*path);
         auto name = ProcessMonitor::displayName(pid, r.path, st->comm, appNames);
         if (!name) continue;
         r.name = std::move(*name);

@@ -220,8 +220,9 @@ bool ProcessMonitor::isSystemIdentity(const ProcessIdentity& identity) {
     return false;
 }
 
-std::string ProcessMonitor::userFor(std::int32_t pid) {
-    const auto uid = table_->ownerUid(pid);
+std::string ProcessMonitor::userFor(std::int32_t pid, bool kernelThread) {
+    // Kernel threads all run as root and have no executable: nothing to read for them.
+    const auto uid = kernelThread ? std::optional<std::uint32_t>(0) : table_->ownerUid(pid);
     if (!uid) return "unknown";
     if (const auto it = userCache_.find(*uid); it != userCache_.end()) return it->second;
     auto name = table_->userName(*uid);
@@ -281,10 +282,11 @@ std::vector<ProcessRecord> ProcessMonitor::sample() {
         }
         newTimes.emplace(pid, CpuTime{total, now, st->startTime});
 
-        if (auto path = table_->executablePath(pid)) r.path = utf8Replacing(*path);
+        if (!st->kernelThread)
+            if (auto path = table_->executablePath(pid)) r.path = utf8Replacing(*path);
         r.name = displayName(pid, r.path, st->comm, appNames).value_or("PID " + std::to_string(pid));
 
-        r.user = userFor(pid);
+        r.user = userFor(pid, st->kernelThread);
         r.cpu = std::isnan(cpu) ? 0.0 : std::clamp(cpu, 0.0, 1600.0);
         records.push_back(std::move(r));
     }

@@ -60,7 +60,7 @@ public:
     const std::unordered_map<std::int32_t, CpuTime>& lastCpuTimes() const { return lastCpuTimes_; }
 
 private:
-    std::string userFor(std::int32_t pid);
+    std::string userFor(std::int32_t pid, bool kernelThread);
 
     std::shared_ptr<ProcessTable> table_;
     std::shared_ptr<RunningApplications> apps_;

@@ -20,8 +20,9 @@ struct Proc {
     int pid;
     std::string comm;
     std::string cgroup;
-    std::string exe; // symbolic link target; empty: none
+    std::string exe; // symbolic link target; empty: none (as for a kernel thread)
     std::string flatpakInfo;
+    bool exeUnreadable = false; // present but unreadable, as another user's process shows it
 };
 
 struct ProcTable {
@@ -34,6 +35,7 @@ struct ProcTable {
         dir.write(base + "comm", p.comm + "\n");
         if (!p.cgroup.empty()) dir.write(base + "cgroup", p.cgroup);
         if (!p.exe.empty()) dir.symlink(base + "exe", p.exe);
+        if (p.exeUnreadable) dir.dir(base + "exe"); // readlink fails, but not for want of an entry
         if (!p.flatpakInfo.empty()) dir.write(base + "root/.flatpak-info", p.flatpakInfo);
     }
     void desktopEntry(const std::string& id, const std::string& text) {
@@ -102,7 +104,9 @@ TEST(RunningApplications, ListsProcessesWithADesktopIdentity) {
     t.add({200, "viewer", appScope("app-flatpak-org.example.Viewer-1.scope"), "/app/bin/viewer",
            "[Application]\nname=org.example.Viewer\nruntime=runtime/x\n"});
     t.add({400, "bash", "0::/user.slice/user-1000.slice/session-2.scope\n", "/usr/bin/bash", ""});
-    t.add({500, "nodesk", appScope("app-gnome-org.example.NoEntry-9.scope"), "", ""});
+    t.add({500, "nodesk", appScope("app-gnome-org.example.NoEntry-9.scope"), "", "", true});
+    // Without any executable entry (a kernel thread, or a process that has just ended) nothing else is read.
+    t.add({700, "kworker", appScope("app-gnome-org.example.Gone-3.scope"), "", ""});
     t.add({600, "sandboxed", "0::/\n", "/app/bin/sandboxed", "[Application]\nname=org.example.Sandboxed\n"});
     t.dir.write("proc/self/comm", "self\n");
 

@@ -262,6 +262,9 @@ LinuxRunningApplications::desktopEntry(const std::string& id) const {
 std::optional<RunningApplication> LinuxRunningApplications::applicationOf(int pid) const {
     const std::string dir = FSUtil::appendingPathComponent(procRoot_, std::to_string(pid));
     const auto exe = readLink(dir + "/exe");
+    // No executable link at all (not merely an unreadable one): a kernel thread or a process that has
+    // ended. Neither is an application.
+    if (!exe && errno == ENOENT) return std::nullopt;
 
     std::optional<std::string> id;
     bool desktopIdentity = false;
