@@ -1,6 +1,6 @@
 // Processor cost of the metric engine on this machine's real sources (the process samplers and the
 // sensor reader included; the Bluetooth D-Bus source and notifications are left out), per tick and per
-// provider. With DOVREK_ENGINE_SECONDS=N set, one more benchmark
+// provider (see DOVREK_BENCH_STANDINS below). With DOVREK_ENGINE_SECONDS=N set, one more benchmark
 // runs the engine on the real clock at a 1-second interval for N seconds, for the side-by-side run of
 // bench/metrics_vs_peers.sh.
 
@@ -32,12 +32,15 @@ MetricEngine::Sources benchSources(std::shared_ptr<Clock> clock) {
     auto s = MetricEngine::Sources::system();
     s.clock = std::move(clock);
     useSystemSamplers(s);
-    if (const char* f = std::getenv("FAKE")) {
-        std::string w = f;
-        if (w.find("proc") != std::string::npos) s.processes = std::make_shared<FakeProcessSampler>();
-        if (w.find("mem") != std::string::npos) s.processMemory = std::make_shared<FakeProcessMemorySampler>();
-        if (w.find("net") != std::string::npos) s.processNetwork = std::make_shared<FakeProcessNetworkSampler>();
-        if (w.find("smc") != std::string::npos) s.smc = std::make_shared<FakeSMCReader>();
+    // DOVREK_BENCH_STANDINS=processes,memory,network,sensors puts stand-ins in place of those samplers, to
+    // see what each of them costs.
+    if (const char* list = std::getenv("DOVREK_BENCH_STANDINS")) {
+        const std::string w = list;
+        if (w.find("processes") != std::string::npos) s.processes = std::make_shared<FakeProcessSampler>();
+        if (w.find("memory") != std::string::npos) s.processMemory = std::make_shared<FakeProcessMemorySampler>();
+        if (w.find("network") != std::string::npos)
+            s.processNetwork = std::make_shared<FakeProcessNetworkSampler>();
+        if (w.find("sensors") != std::string::npos) s.smc = std::make_shared<FakeSMCReader>();
     }
     s.settings = std::make_shared<SettingsStore>();
     s.settings->set("status.refreshIntervalSec", 1);
