@@ -4,6 +4,7 @@
 #include "Monitor/ProcessMonitor.h"
 #include "Monitor/ProcessNetworkProvider.h"
 #include "Monitor/SMC.h"
+#include "Platform/RecentProcessTable.h"
 #include "Platform/RecentRunningApplications.h"
 
 namespace nerul {
@@ -11,8 +12,9 @@ namespace nerul {
 void useSystemSamplers(MetricEngine::Sources& sources) {
     const auto clock = sources.clock ? sources.clock : Clock::system();
     const auto apps = std::make_shared<RecentRunningApplications>(RunningApplications::system(), clock);
-    sources.processes = std::make_shared<ProcessMonitor>(ProcessTable::system(), apps, clock);
-    sources.processMemory = std::make_shared<ProcessMemoryProvider>(ProcessTable::system(), apps, clock);
+    const auto table = std::make_shared<RecentProcessTable>(ProcessTable::system(), clock);
+    sources.processes = std::make_shared<ProcessMonitor>(table, apps, clock);
+    sources.processMemory = std::make_shared<ProcessMemoryProvider>(table, apps, clock);
     sources.processNetwork = std::make_shared<ProcessNetworkProvider>();
     sources.smc = std::make_shared<SMCSensorReader>();
 }
