@@ -3,10 +3,11 @@
 # engine (this machine's real sources, process samplers and sensor reader included) against btop
 # (update_ms 1000, on a pseudo-terminal) and `top -b -d 1 -n N`. Each figure is utime + stime of the
 # process plus its finished children (cutime + cstime: the tools it ran) from /proc/<pid>/stat, read
-# at the end of the window.
+# at the start and at the end of the window (after WARMUP seconds, default 5), and at its end for the
+# whole run.
 #
-# Usage: bench/metrics_vs_peers.sh [seconds]   (default 60; needs build/bench/bench_metrics, btop, top,
-# script from util-linux)
+# Usage: [WARMUP=5] bench/metrics_vs_peers.sh [seconds]   (default 60; needs build/bench/bench_metrics,
+# btop, top, script from util-linux)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
@@ -42,12 +43,16 @@ script_pid=$!
 pids+=("$script_pid")
 exec 3> "$work/keys" # btop's keyboard: open and silent until this script ends
 
-DOVREK_ENGINE_SECONDS="$seconds" "$bench" --benchmark_filter=BM_EngineSideBySide \
+# Every tool runs from the start for the warm-up and the window; the window's figures leave out each
+# tool's start-up (loading, first full reading), the whole-run figures include it.
+warmup="${WARMUP:-5}"
+total=$((warmup + seconds + 2))
+DOVREK_ENGINE_SECONDS="$total" "$bench" --benchmark_filter=BM_EngineSideBySide \
   --benchmark_format=json > "$work/engine.json" 2> /dev/null &
 engine_pid=$!
 pids+=("$engine_pid")
 
-top -b -d 1 -n "$seconds" > /dev/null &
+top -b -d 1 -n "$total" > /dev/null &
 top_pid=$!
 pids+=("$top_pid")
 
@@ -58,26 +63,22 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 pids+=("$btop_pid")
+[ -n "$btop_pid" ] || { echo "btop did not start" >&2; exit 1; }
 
-# Follow each process until the window closes, keeping its last reading.
-engine_t=0 top_t=0 btop_t=0
-for _ in $(seq $((seconds + 5))); do
-  t=$(ticks "$engine_pid"); [ -n "$t" ] && engine_t=$t
-  t=$(ticks "$top_pid"); [ -n "$t" ] && top_t=$t
-  t=$(ticks "$btop_pid"); [ -n "$t" ] && btop_t=$t
-  if ! kill -0 "$engine_pid" 2> /dev/null && ! kill -0 "$top_pid" 2> /dev/null; then break; fi
-  sleep 1
-done
+sleep "$warmup"
+e0=$(ticks "$engine_pid") t0=$(ticks "$top_pid") b0=$(ticks "$btop_pid")
+sleep "$seconds"
+e1=$(ticks "$engine_pid") t1=$(ticks "$top_pid") b1=$(ticks "$btop_pid")
 wait "$engine_pid" || true
 engine_ms=$(python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); print(round(d["benchmarks"][0]["engine_cpu_ms"],1))' "$work/engine.json" 2> /dev/null || echo "?")
 
 ms() { echo $(( $1 * 1000 / tck )); }
-printf '%-34s %12s %14s\n' "over ${seconds} s at 1 s" "cpu ms" "% of one core"
-for row in "metric engine (whole process):$engine_t" "btop:$btop_t" "top -b -d 1 -n $seconds:$top_t"; do
-  name=${row%%:*}; t=${row##*:}
-  printf '%-34s %12s %14s\n' "$name" "$(ms "$t")" "$(awk -v t="$t" -v s="$seconds" -v k="$tck" 'BEGIN{printf "%.3f", 100*t/k/s}')"
+pct() { awk -v t="$1" -v s="$2" -v k="$tck" 'BEGIN{printf "%.3f", 100*t/k/s}'; }
+printf '%-30s %16s %16s %18s\n' "at a 1 s interval" "window cpu ms" "% of one core" "whole run cpu ms"
+for row in "metric engine (process):$e0:$e1" "btop:$b0:$b1" "top -b -d 1:$t0:$t1"; do
+  IFS=: read -r name a b <<< "$row"
+  printf '%-30s %16s %16s %18s\n' "$name" "$(ms $((b - a)))" "$(pct $((b - a)) "$seconds")" "$(ms "$b")"
 done
-echo "engine's own measure (getrusage around the run): ${engine_ms} ms"
-if [ "$btop_t" -gt 0 ]; then
-  awk -v e="$engine_t" -v b="$btop_t" 'BEGIN{printf "engine / btop = %.3f (goal <= 0.25)\n", e/b}'
-fi
+echo "window: ${seconds} s after ${warmup} s of warm-up; engine's own measure over its whole run of ${total} s (getrusage around it): ${engine_ms} ms"
+awk -v e=$((e1 - e0)) -v b=$((b1 - b0)) 'BEGIN{ if (b > 0) printf "engine / btop over the window = %.3f (goal <= 0.25)\n", e/b }'
+awk -v e="$e1" -v b="$b1" 'BEGIN{ if (b > 0) printf "engine / btop over the whole runs = %.3f\n", e/b }'
