@@ -9,7 +9,8 @@ bin="$build/bench/bench_processes"
 [ -x "$bin" ] || { echo "build first: cmake --build $build --target bench_processes" >&2; exit 1; }
 csv="$(mktemp)"
 trap 'rm -f "$csv"' EXIT
-"$bin" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_min_time=1 \
+"$bin" --benchmark_filter='^BM_(ProcessPass|ProcessPassCold|Ps)/' --benchmark_repetitions=5 \
+       --benchmark_report_aggregates_only=true --benchmark_min_time=1 \
        --benchmark_format=csv >"$csv" 2>/dev/null
 awk -F, '
   /_median"?,/ {
