@@ -9,9 +9,8 @@
 // sockets each, both ends its own) on top of the machine's.
 
 #include "Core/Shell.h"
-#include "Monitor/ProcessMemoryProvider.h"
-#include "Monitor/ProcessMonitor.h"
 #include "Monitor/ProcessNetworkProvider.h"
+#include "Monitor/SystemSamplers.h"
 #include "Platform/RunningApplications.h"
 #include "Platform/linux/LinuxSocketCounters.h"
 
@@ -34,18 +33,32 @@ void perProcess(benchmark::State& state, double processes) {
         processes, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-/// The engine's steady state: one sampler pair kept across passes.
-void BM_ProcessPass(benchmark::State& state) {
-    ProcessMonitor monitor;
-    ProcessMemoryProvider memory;
-    std::size_t n = 0;
-    for (auto _ : state) {
-        const auto processes = monitor.sample();
-        const auto records = memory.sample();
-        n = std::max(processes.size(), records.size());
+/// The two samplers as the metric engine sets them up (sharing one reading of the process table and of
+/// the running applications per pass), on a clock that moves a second per pass so that no reading is
+/// carried over into the next pass.
+struct EnginePass {
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    MetricEngine::Sources sources;
+    EnginePass() {
+        sources.clock = clock;
+        useSystemSamplers(sources);
+    }
+    std::size_t run() {
+        clock->advance(1);
+        const auto processes = sources.processes->sample();
+        const auto records = sources.processMemory->sample();
         benchmark::DoNotOptimize(processes.data());
         benchmark::DoNotOptimize(records.data());
+        return std::max(processes.size(), records.size());
     }
+};
+
+/// The engine's steady state: one sampler pair kept across passes.
+void BM_ProcessPass(benchmark::State& state) {
+    EnginePass pass;
+    std::size_t n = 0;
+    for (auto _ : state)
+        n = pass.run();
     perProcess(state, static_cast<double>(n));
 }
 BENCHMARK(BM_ProcessPass)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -54,13 +67,8 @@ BENCHMARK(BM_ProcessPass)->UseRealTime()->Unit(benchmark::kMillisecond);
 void BM_ProcessPassCold(benchmark::State& state) {
     std::size_t n = 0;
     for (auto _ : state) {
-        ProcessMonitor monitor;
-        ProcessMemoryProvider memory;
-        const auto processes = monitor.sample();
-        const auto records = memory.sample();
-        n = std::max(processes.size(), records.size());
-        benchmark::DoNotOptimize(processes.data());
-        benchmark::DoNotOptimize(records.data());
+        EnginePass pass;
+        n = pass.run();
     }
     perProcess(state, static_cast<double>(n));
 }

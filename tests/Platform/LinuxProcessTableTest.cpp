@@ -32,20 +32,13 @@ TEST(LinuxProcessTable, readsAFixtureTree) {
     proc.symlink("4321/exe", "/opt/app/bin/app (deleted)");
     proc.dir("4321/task/4321");
     proc.dir("4321/task/4330");
-    // The owner's view: smaps_rollup is read first; its counters win over the ones in status.
-    proc.write("4400/stat", statLine(4400, "own", 'S', 0x400000, 1, 1, 5000, 900));
-    proc.write("4400/status", "Name:\town\nUid:\t0\t0\t0\t0\nRssAnon:\t    1 kB\nVmSwap:\t    1 kB\n");
-    proc.write("4400/smaps_rollup", "00400000-7fff0000 ---p 00000000 00:00 0  [rollup]\nRss:\t    3600 kB\n"
-                                    "Pss:\t    3000 kB\nAnonymous:\t    2048 kB\nSwap:\t    512 kB\n");
-    proc.write("4401/status", "Name:\tempty\nRssAnon:\t    8 kB\n");
-    proc.write("4401/smaps_rollup", ""); // readable but empty (process exiting): status answers
     proc.write("77/stat", statLine(77, "kthreadd", 'S', 0x00208040, 0, 0, 2, 0));
     proc.write("abc/stat", "not a process\n");
     proc.write("99/stat", "99 (truncated) S 1 2");
     proc.write("self", "");
 
     LinuxProcessTable table(proc.path(), 100, 4096);
-    EXPECT_EQ(table.listAllPids(), (std::vector<std::int32_t>{1, 77, 99, 4321, 4400, 4401}));
+    EXPECT_EQ(table.listAllPids(), (std::vector<std::int32_t>{1, 77, 99, 4321}));
 
     const auto st = table.stat(4321);
     ASSERT_TRUE(st);
@@ -58,9 +51,7 @@ TEST(LinuxProcessTable, readsAFixtureTree) {
     EXPECT_EQ(st->residentBytes, 1024u * 4096u);
     EXPECT_EQ(table.executablePath(4321), "/opt/app/bin/app (deleted)");
     EXPECT_EQ(table.ownerUid(4321), 1001u); // the effective id
-    EXPECT_EQ(table.footprintBytes(4321), (1500u + 20u) * 1024u); // no smaps_rollup: status counters
-    EXPECT_EQ(table.footprintBytes(4400), (2048u + 512u) * 1024u);
-    EXPECT_EQ(table.footprintBytes(4401), 8u * 1024u);
+    EXPECT_EQ(table.footprintBytes(4321), (1500u + 20u) * 1024u);
     EXPECT_EQ(table.threadIds(4321), (std::vector<std::int32_t>{4321, 4330}));
 
     EXPECT_TRUE(table.stat(77)->kernelThread);

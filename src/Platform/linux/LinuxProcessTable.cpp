@@ -183,17 +183,12 @@ std::optional<std::uint32_t> LinuxProcessTable::ownerUid(std::int32_t pid) {
 }
 
 std::optional<std::uint64_t> LinuxProcessTable::footprintBytes(std::int32_t pid) {
-    // The process's own anonymous memory plus what went to swap. smaps_rollup adds it up from the
-    // page tables; only the owner (or root) may read it. For other processes the kernel's running
-    // counters in status give the same two figures, slightly less exact.
+    // The process's own anonymous memory plus what went to swap, from the kernel's running counters in
+    // status: the figures smaps_rollup adds up ("Anonymous", "Swap"), without its walk over every page
+    // table (several times the cost of the whole rest of a process pass for a large process), and
+    // readable for every process, not only the owner's.
     char buf[4096];
-    long n = readFile(std::to_string(pid) + "/smaps_rollup", buf, sizeof buf);
-    if (n > 0) {
-        const std::string_view text(buf, static_cast<std::size_t>(n));
-        if (const auto anon = kilobyteField(text, "Anonymous"))
-            return *anon + kilobyteField(text, "Swap").value_or(0);
-    }
-    n = readFile(std::to_string(pid) + "/status", buf, sizeof buf);
+    const long n = readFile(std::to_string(pid) + "/status", buf, sizeof buf);
     if (n <= 0) return std::nullopt;
     const std::string_view text(buf, static_cast<std::size_t>(n));
     const auto anon = kilobyteField(text, "RssAnon");
