@@ -7,6 +7,7 @@
 #include "Platform/fake/FakeLaunchctl.h"
 
 #include <QColor>
+#include <QRegularExpression>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -16,6 +17,14 @@
 #include <vector>
 
 namespace nerul::test {
+
+/// Every warning except two that Qt itself prints on this test platform whatever the views do: the
+/// offscreen platform cannot raise a window, and the animation timer may be stopped twice when a window
+/// hides while a frame is due. For QTest::failOnWarning.
+inline QRegularExpression anyWarningButPlatformNoise() {
+    return QRegularExpression("^(?!This plugin does not support raise\\(\\)$"
+                              "|QUnifiedTimer::stopAnimationDriver: driver is not running$).*");
+}
 
 /// Installs, for the life of the object, an English in-memory settings store as the process's store and an
 /// application model (fake launch-agent layer, temporary home) as the shared model. The clean page's journal

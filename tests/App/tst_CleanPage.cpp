@@ -4,6 +4,7 @@
 // the page are saved there.
 
 #include "CleanPageTestSupport.h"
+#include "QtTestSupport.h"
 
 #include "App/AppModel.h"
 #include "App/AppearanceController.h"
@@ -150,7 +151,7 @@ private slots:
         h_.reset();
     }
     void init() {
-        QTest::failOnWarning(QRegularExpression("^(?!This plugin does not support raise\\(\\)$).*"));
+        QTest::failOnWarning(test::anyWarningButPlatformNoise());
     }
 
     void idle() {
@@ -244,18 +245,6 @@ private slots:
         auto* tap = search(shown("candidateRow:0"), "rowTap");
         const QPointF c = tap->mapToScene(QPointF(tap->width() * 0.5, tap->height() / 2));
         QTest::mouseClick(window_, Qt::LeftButton, {}, c.toPoint());
-        qDebug() << "hasDetail" << h_->vm->hasDetail() << c << window_->size() << opened("historySheet")
-                 << opened("confirmSheet") << tap->isVisible() << tap->width() << tap->height()
-                 << tap->isEnabled();
-        std::function<void(QQuickItem*, int)> dump = [&](QQuickItem* it, int depth) {
-            if (!it->isVisible()) return;
-            const QPointF p = it->mapFromScene(c);
-            if (p.x() >= 0 && p.y() >= 0 && p.x() < it->width() && p.y() < it->height())
-                qDebug() << QString(depth, ' ') << it << it->acceptedMouseButtons() << it->z();
-            for (auto* ch : it->childItems())
-                dump(ch, depth + 1);
-        };
-        dump(window_->contentItem(), 0);
         QTRY_VERIFY(opened("detailSheet"));
         QCOMPARE(h_->vm->detailCandidate()->id, std::string("usercache"));
         QCOMPARE(h_->vm->selectedCount(), 5); // the tap left the selection alone

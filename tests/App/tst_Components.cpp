@@ -141,7 +141,7 @@ private slots:
         AppModel::setShared(nullptr);
         FrameClock::shared().setTimeSource({});
     }
-    void init() { QTest::failOnWarning(QRegularExpression(".*")); }
+    void init() { QTest::failOnWarning(test::anyWarningButPlatformNoise()); }
 
     void rendersInBothAppearances_data() {
         QTest::addColumn<QString>("mode");

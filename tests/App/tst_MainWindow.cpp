@@ -33,7 +33,7 @@ private slots:
 
     // Any warning fails, except the offscreen platform's note that it has no window stacking.
     void init() {
-        QTest::failOnWarning(QRegularExpression("^(?!This plugin does not support raise\\(\\)$).*"));
+        QTest::failOnWarning(test::anyWarningButPlatformNoise());
     }
 
     void loadsNavigatesAndOpensSettings() {
@@ -46,6 +46,15 @@ private slots:
         QCOMPARE(window->title(), QStringLiteral("Dovrek"));
         QCOMPARE(window->minimumSize(), QSize(1000, 680));
         QCOMPARE(window->size(), QSize(1180, 760));
+
+        // "-settings" opens the settings window a moment after the main window is on screen. That moment
+        // is stretched here, so that a slow machine cannot reach it before the checks below.
+        auto* atLaunch = WindowManager::shared().findChild<QTimer*>(QStringLiteral("settingsAtLaunch"));
+        QVERIFY(atLaunch);
+        QCOMPARE(atLaunch->interval(), 800);
+        QVERIFY(atLaunch->isActive());
+        atLaunch->setInterval(3'600'000);
+
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QCOMPARE(WindowManager::shared().mainWindow(), window);
         const auto hints = Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
@@ -80,11 +89,7 @@ private slots:
         QCOMPARE(searches, 1);
         QCOMPARE(cancels, 1);
 
-        // "-settings" opens the settings window a moment after the main window is on screen; at once
-        // when the main window goes away before that moment.
-        auto* atLaunch = WindowManager::shared().findChild<QTimer*>(QStringLiteral("settingsAtLaunch"));
-        QVERIFY(atLaunch);
-        QCOMPARE(atLaunch->interval(), 800);
+        // The settings window opens at once when the main window goes away before that moment.
         QVERIFY(atLaunch->isActive());
         QWindow* settings = WindowManager::shared().settingsWindow();
         QVERIFY(settings);

@@ -75,7 +75,7 @@ private slots:
         AppModel::setShared(nullptr);
     }
     void init() {
-        QTest::failOnWarning(QRegularExpression("^(?!This plugin does not support raise\\(\\)$).*"));
+        QTest::failOnWarning(test::anyWarningButPlatformNoise());
     }
 
     void subPageWinsOverThePage() {
