@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace nerul {
@@ -49,6 +50,12 @@ public:
     /// Memory the process alone is charged for (its anonymous memory, resident or swapped out);
     /// none when it cannot be read.
     virtual std::optional<std::uint64_t> footprintBytes(std::int32_t pid) = 0;
+    /// The owner and the footprint together, for a system that keeps both in one place (one read instead of
+    /// two).
+    virtual std::pair<std::optional<std::uint32_t>, std::optional<std::uint64_t>>
+    ownerAndFootprint(std::int32_t pid) {
+        return {ownerUid(pid), footprintBytes(pid)};
+    }
     /// The login name of a user id; none when the user database has no entry.
     virtual std::optional<std::string> userName(std::uint32_t uid) = 0;
 

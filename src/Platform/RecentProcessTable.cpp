@@ -14,6 +14,7 @@ void RecentProcessTable::expire() {
     pids_.reset();
     stats_.clear();
     executables_.clear();
+    ownersAndFootprints_.clear();
 }
 
 std::optional<std::vector<std::int32_t>> RecentProcessTable::listAllPids() {
@@ -39,10 +40,19 @@ std::optional<std::string> RecentProcessTable::executablePath(std::int32_t pid) 
     return executables_.emplace(pid, source_->executablePath(pid)).first->second;
 }
 
-std::optional<std::uint32_t> RecentProcessTable::ownerUid(std::int32_t pid) { return source_->ownerUid(pid); }
+std::pair<std::optional<std::uint32_t>, std::optional<std::uint64_t>>
+RecentProcessTable::ownerAndFootprint(std::int32_t pid) {
+    std::lock_guard lock(m_);
+    expire();
+    const auto it = ownersAndFootprints_.find(pid);
+    if (it != ownersAndFootprints_.end()) return it->second;
+    return ownersAndFootprints_.emplace(pid, source_->ownerAndFootprint(pid)).first->second;
+}
+
+std::optional<std::uint32_t> RecentProcessTable::ownerUid(std::int32_t pid) { return ownerAndFootprint(pid).first; }
 
 std::optional<std::uint64_t> RecentProcessTable::footprintBytes(std::int32_t pid) {
-    return source_->footprintBytes(pid);
+    return ownerAndFootprint(pid).second;
 }
 
 std::optional<std::string> RecentProcessTable::userName(std::uint32_t uid) { return source_->userName(uid); }

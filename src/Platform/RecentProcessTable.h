@@ -1,8 +1,8 @@
 #pragma once
 // A process table that keeps what it read for a short while, so the samplers of one metric tick (processes,
-// then per-process memory) read each process's listing, stat line and executable once. Owners, footprints
-// and user names are always read from the source. Not for actions on processes: those check a fresh
-// identity.
+// then per-process memory) read each process's listing, stat line, executable, owner and footprint once
+// (owner and footprint in one read). User names are always asked of the source. Not for actions on
+// processes: those check a fresh identity.
 
 #include "Core/Clock.h"
 #include "Platform/ProcessTable.h"
@@ -22,6 +22,8 @@ public:
     std::optional<std::string> executablePath(std::int32_t pid) override;
     std::optional<std::uint32_t> ownerUid(std::int32_t pid) override;
     std::optional<std::uint64_t> footprintBytes(std::int32_t pid) override;
+    std::pair<std::optional<std::uint32_t>, std::optional<std::uint64_t>>
+    ownerAndFootprint(std::int32_t pid) override;
     std::optional<std::string> userName(std::uint32_t uid) override;
 
 private:
@@ -36,6 +38,8 @@ private:
     std::optional<std::optional<std::vector<std::int32_t>>> pids_;
     std::unordered_map<std::int32_t, std::optional<ProcessStat>> stats_;
     std::unordered_map<std::int32_t, std::optional<std::string>> executables_;
+    std::unordered_map<std::int32_t, std::pair<std::optional<std::uint32_t>, std::optional<std::uint64_t>>>
+        ownersAndFootprints_;
 };
 
 } // namespace nerul

@@ -52,6 +52,8 @@ TEST(LinuxProcessTable, readsAFixtureTree) {
     EXPECT_EQ(table.executablePath(4321), "/opt/app/bin/app (deleted)");
     EXPECT_EQ(table.ownerUid(4321), 1001u); // the effective id
     EXPECT_EQ(table.footprintBytes(4321), (1500u + 20u) * 1024u);
+    EXPECT_EQ(table.ownerAndFootprint(4321), std::pair(std::optional<std::uint32_t>(1001u),
+                                                       std::optional<std::uint64_t>((1500u + 20u) * 1024u)));
     EXPECT_EQ(table.threadIds(4321), (std::vector<std::int32_t>{4321, 4330}));
 
     EXPECT_TRUE(table.stat(77)->kernelThread);

@@ -37,6 +37,7 @@ TEST(RecentProcessTable, readsEachProcessOnceWithinItsMaximumAge) {
     EXPECT_EQ(table.listAllPids(), (std::vector<std::int32_t>{10}));
     EXPECT_EQ(table.stat(10)->totalTimeNs, 5'000u);
     EXPECT_EQ(table.executablePath(10), "/usr/bin/editor");
+    EXPECT_EQ(table.ownerUid(10), 1000u);
     EXPECT_FALSE(table.stat(11)); // a missing process is remembered as missing too
 
     source->at(10).stat.totalTimeNs = 9'000;
@@ -48,12 +49,13 @@ TEST(RecentProcessTable, readsEachProcessOnceWithinItsMaximumAge) {
     EXPECT_FALSE(table.stat(11));
     EXPECT_EQ(table.executablePath(10), "/usr/bin/editor");
     EXPECT_EQ(source->pathLookups(), 1);
-    EXPECT_EQ(table.ownerUid(10), 0u); // owners always afresh
+    EXPECT_EQ(table.ownerUid(10), 1000u);
 
     clock->advance(0.3); // older than the maximum age: everything is read again
     EXPECT_EQ(table.listAllPids(), (std::vector<std::int32_t>{10, 11}));
     EXPECT_EQ(table.stat(10)->totalTimeNs, 9'000u);
     EXPECT_TRUE(table.stat(11));
+    EXPECT_EQ(table.ownerUid(10), 0u);
 }
 
 } // namespace

@@ -160,15 +160,13 @@ std::optional<std::string> LinuxProcessTable::executablePath(std::int32_t pid) {
     return std::string(buf, static_cast<std::size_t>(n));
 }
 
-std::optional<std::uint32_t> LinuxProcessTable::ownerUid(std::int32_t pid) {
-    char buf[4096];
-    const long n = readFile(std::to_string(pid) + "/status", buf, sizeof buf);
-    if (n <= 0) return std::nullopt;
-    const std::string_view text(buf, static_cast<std::size_t>(n));
+namespace {
+
+/// The effective user id from a status text ("Uid:\treal\teffective\tsaved\tfs").
+std::optional<std::uint32_t> effectiveUid(std::string_view text) {
     auto pos = text.find("\nUid:");
     if (pos == std::string_view::npos) return std::nullopt;
     pos += 5;
-    // "Uid:\treal\teffective\tsaved\tfs"
     std::string_view fields[2];
     for (auto& f : fields) {
         pos = text.find_first_not_of(" \t", pos);
@@ -182,18 +180,39 @@ std::optional<std::uint32_t> LinuxProcessTable::ownerUid(std::int32_t pid) {
     return uid;
 }
 
-std::optional<std::uint64_t> LinuxProcessTable::footprintBytes(std::int32_t pid) {
-    // The process's own anonymous memory plus what went to swap, from the kernel's running counters in
-    // status: the figures smaps_rollup adds up ("Anonymous", "Swap"), without its walk over every page
-    // table (several times the cost of the whole rest of a process pass for a large process), and
-    // readable for every process, not only the owner's.
-    char buf[4096];
-    const long n = readFile(std::to_string(pid) + "/status", buf, sizeof buf);
-    if (n <= 0) return std::nullopt;
-    const std::string_view text(buf, static_cast<std::size_t>(n));
+/// The process's own anonymous memory plus what went to swap, from the kernel's running counters in
+/// status: the figures smaps_rollup adds up ("Anonymous", "Swap"), without its walk over every page
+/// table (several times the cost of the whole rest of a process pass for a large process), and readable
+/// for every process, not only the owner's.
+std::optional<std::uint64_t> anonymousAndSwap(std::string_view text) {
     const auto anon = kilobyteField(text, "RssAnon");
     if (!anon) return std::nullopt;
     return *anon + kilobyteField(text, "VmSwap").value_or(0);
+}
+
+} // namespace
+
+std::optional<std::uint32_t> LinuxProcessTable::ownerUid(std::int32_t pid) {
+    char buf[4096];
+    const long n = readFile(std::to_string(pid) + "/status", buf, sizeof buf);
+    if (n <= 0) return std::nullopt;
+    return effectiveUid(std::string_view(buf, static_cast<std::size_t>(n)));
+}
+
+std::optional<std::uint64_t> LinuxProcessTable::footprintBytes(std::int32_t pid) {
+    char buf[4096];
+    const long n = readFile(std::to_string(pid) + "/status", buf, sizeof buf);
+    if (n <= 0) return std::nullopt;
+    return anonymousAndSwap(std::string_view(buf, static_cast<std::size_t>(n)));
+}
+
+std::pair<std::optional<std::uint32_t>, std::optional<std::uint64_t>>
+LinuxProcessTable::ownerAndFootprint(std::int32_t pid) {
+    char buf[4096];
+    const long n = readFile(std::to_string(pid) + "/status", buf, sizeof buf);
+    if (n <= 0) return {};
+    const std::string_view text(buf, static_cast<std::size_t>(n));
+    return {effectiveUid(text), anonymousAndSwap(text)};
 }
 
 std::optional<std::string> LinuxProcessTable::userName(std::uint32_t uid) {

@@ -23,6 +23,8 @@ public:
     std::optional<std::string> executablePath(std::int32_t pid) override;
     std::optional<std::uint32_t> ownerUid(std::int32_t pid) override;
     std::optional<std::uint64_t> footprintBytes(std::int32_t pid) override;
+    std::pair<std::optional<std::uint32_t>, std::optional<std::uint64_t>>
+    ownerAndFootprint(std::int32_t pid) override;
     std::optional<std::string> userName(std::uint32_t uid) override;
 
     /// Parses the text of a stat file; exposed for tests.
