@@ -114,6 +114,12 @@ double childrenCpuSeconds() {
 /// sockets with an owner besides whatever the machine has.
 class LoopbackConnections {
 public:
+    /// Whether every connection was made; skips the benchmark when not.
+    bool made(benchmark::State& state) const {
+        if (!complete_) state.SkipWithError("the loopback connections could not be made");
+        return complete_;
+    }
+
     explicit LoopbackConnections(std::int64_t n) {
         complete_ = n <= 0;
         if (n <= 0) return;
@@ -138,7 +144,6 @@ public:
         for (const int fd : fds_)
             ::close(fd);
     }
-    bool complete() const { return complete_; }
 
 private:
     int keep(int fd) {
@@ -152,10 +157,7 @@ private:
 /// The engine's steady state: one reader kept across calls, so the socket owners are remembered.
 void BM_SocketCounters(benchmark::State& state) {
     LoopbackConnections connections(state.range(0));
-    if (!connections.complete()) {
-        state.SkipWithError("the loopback connections could not be made");
-        return;
-    }
+    if (!connections.made(state)) return;
     LinuxSocketCounters counters;
     if (!counters.perProcess()) {
         state.SkipWithError("the socket dump cannot be read");
@@ -176,10 +178,7 @@ BENCHMARK(BM_SocketCounters)->Arg(0)->Arg(256)->MeasureProcessCPUTime()->Unit(be
 /// A first call: nothing remembered, so every process's descriptors are walked.
 void BM_SocketCountersCold(benchmark::State& state) {
     LoopbackConnections connections(state.range(0));
-    if (!connections.complete()) {
-        state.SkipWithError("the loopback connections could not be made");
-        return;
-    }
+    if (!connections.made(state)) return;
     std::size_t n = 0;
     for (auto _ : state) {
         LinuxSocketCounters counters;
@@ -194,10 +193,7 @@ BENCHMARK(BM_SocketCountersCold)->Arg(0)->Arg(256)->MeasureProcessCPUTime()->Uni
 /// The peer: `ss -tinpH`, started, read to its end and its listing added up per process.
 void BM_SsSocketListing(benchmark::State& state) {
     LoopbackConnections connections(state.range(0));
-    if (!connections.complete()) {
-        state.SkipWithError("the loopback connections could not be made");
-        return;
-    }
+    if (!connections.made(state)) return;
     std::size_t n = 0;
     for (auto _ : state) {
         const double before = childrenCpuSeconds();
