@@ -33,18 +33,8 @@ cmds=(-n dovrek "$BUILD/bench/dovrek_dupes $TREE"
       -n rmlint "rmlint -o fdupes $TREE"
       -n "fdupes -r" "fdupes -r -q $TREE")
 
-echo "== warm cache =="
-hyperfine -N --warmup 1 --runs "$RUNS" --export-json "$DATA/dupes-warm.json" "${cmds[@]}" >/dev/null
-report "$DATA/dupes-warm.json" dovrek
-
-if can_drop_caches; then
-  echo "== cold cache =="
-  hyperfine -N --runs "${COLD_RUNS:-2}" --prepare "sh -c 'sync; echo 3 > /proc/sys/vm/drop_caches'" \
-    --export-json "$DATA/dupes-cold.json" "${cmds[@]:0:6}" >/dev/null
-  report "$DATA/dupes-cold.json" dovrek
-else
-  echo "(the page cache cannot be dropped here: no cold run)"
-fi
+# Cold runs only for dovrek and jdupes -r (the fastest peer).
+time_warm_and_cold dupes "${COLD_RUNS:-2}" 6 "${cmds[@]}"
 
 echo "== memory =="
 peak_memory dovrek "$BUILD/bench/dovrek_dupes" "$TREE"

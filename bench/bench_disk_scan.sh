@@ -27,18 +27,7 @@ cmds=(-n dovrek "$BUILD/bench/dovrek_scan $TREE"
       -n "du -s" "du -s $TREE"
       -n "ncdu -o" "ncdu -o /dev/null $TREE")
 
-echo "== warm cache =="
-hyperfine -N --warmup 1 --runs "$RUNS" --export-json "$DATA/scan-warm.json" "${cmds[@]}" >/dev/null
-report "$DATA/scan-warm.json" dovrek
-
-if can_drop_caches; then
-  echo "== cold cache =="
-  hyperfine -N --runs "${COLD_RUNS:-3}" --prepare "sh -c 'sync; echo 3 > /proc/sys/vm/drop_caches'" \
-    --export-json "$DATA/scan-cold.json" "${cmds[@]}" >/dev/null
-  report "$DATA/scan-cold.json" dovrek
-else
-  echo "(the page cache cannot be dropped here: no cold run)"
-fi
+time_warm_and_cold scan "${COLD_RUNS:-3}" 0 "${cmds[@]}"
 
 echo "== memory =="
 peak_memory dovrek "$BUILD/bench/dovrek_scan" "$TREE"

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# One full cleaning scan (user cache rule) of a generated ~/Library/Caches, side by side with `du -s` on
+# One full cleaning scan (the whole catalogue; the user cache rule finds the items) of a generated
+# ~/Library/Caches, side by side with `du -s` on
 # the same folder in one hyperfine run, and the peak memory of both.
 #
 # Usage: bench/cleaning_side_by_side.sh [build/bench/bench_cleaning] [data folder]
 #   The data folder (default /work/benchdata/cleaning) gets home/Library/Caches with 2,000 application
 #   folders of 100 files each (200,000 files, 1 to 4 KiB); it is made once and reused.
 set -euo pipefail
+. "$(dirname "$0")/scan_vs_du.sh"
 bench="$(realpath "${1:-build/bench/bench_cleaning}")"
 data="${2:-/work/benchdata/cleaning}"
 folders=2000
@@ -39,20 +41,11 @@ fi
 count=$(find "$caches" -type f | wc -l)
 echo "Tree: $count files in $(find "$caches" -mindepth 1 -maxdepth 1 | wc -l) top-level folders"
 
-json="$(mktemp)"
-trap 'rm -f "$json"' EXIT
-hyperfine --warmup 3 --runs 15 --export-json "$json" \
-  -n "du -s" "du -s '$caches'" \
-  -n "scan" "NERUL_BENCH_CACHE_HOME='$home' '$bench' --benchmark_filter='^FullScanOnce'"
+# The scan runs the whole catalogue; its temporary-files rule gets an empty temporary folder of its own, so
+# whatever lies in this machine's /tmp does not count.
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+scan_vs_du 3 15 "du -s '$caches'" \
+  "NERUL_BENCH_CACHE_HOME='$home' TMPDIR='$tmp/' '$bench' --benchmark_filter='^FullScanOnce'"
 
-python3 - "$json" <<'PY'
-import json, sys
-r = {x["command"]: x for x in json.load(open(sys.argv[1]))["results"]}
-du, scan = r["du -s"], r["scan"]
-print(f"du -s: mean {du['mean']*1000:.1f} ms ± {du['stddev']*1000:.1f}, median {du['median']*1000:.1f} ms")
-print(f"scan:  mean {scan['mean']*1000:.1f} ms ± {scan['stddev']*1000:.1f}, median {scan['median']*1000:.1f} ms")
-print(f"ratio scan / du (mean): {scan['mean']/du['mean']:.2f}   (median: {scan['median']/du['median']:.2f}; target at most 1.5)")
-PY
-
-peak() { /usr/bin/time -f "%M" "$@" 2>&1 >/dev/null | tail -1; }
-echo "peak memory (max RSS): du -s $(peak du -s "$caches") KiB; scan $(NERUL_BENCH_CACHE_HOME="$home" peak "$bench" --benchmark_filter='^FullScanOnce') KiB"
+echo "peak memory (max RSS): du -s $(peak du -s "$caches") KiB; scan $(NERUL_BENCH_CACHE_HOME="$home" TMPDIR="$tmp/" peak "$bench" --benchmark_filter='^FullScanOnce') KiB"

@@ -37,6 +37,27 @@ for r in results:
 PY
 }
 
+# time_warm_and_cold LABEL COLD_RUNS COLD_ARGS HYPERFINE_ARGS...: one hyperfine run of the named commands
+# with a warm page cache (RUNS runs), then, when the page cache can be dropped, COLD_RUNS runs with a cold
+# one over the first COLD_ARGS of the arguments (all of them when 0); each reported against "dovrek".
+time_warm_and_cold() {
+  local label=$1 cold_runs=$2 cold_args=$3
+  shift 3
+  local cmds=("$@")
+  [ "$cold_args" -gt 0 ] || cold_args=${#cmds[@]}
+  echo "== warm cache =="
+  hyperfine -N --warmup 1 --runs "$RUNS" --export-json "$DATA/$label-warm.json" "${cmds[@]}" >/dev/null
+  report "$DATA/$label-warm.json" dovrek
+  if can_drop_caches; then
+    echo "== cold cache =="
+    hyperfine -N --runs "$cold_runs" --prepare "sh -c 'sync; echo 3 > /proc/sys/vm/drop_caches'" \
+      --export-json "$DATA/$label-cold.json" "${cmds[@]:0:$cold_args}" >/dev/null
+    report "$DATA/$label-cold.json" dovrek
+  else
+    echo "(the page cache cannot be dropped here: no cold run)"
+  fi
+}
+
 # peak_memory NAME COMMAND...: the largest resident set of one run, in KiB.
 peak_memory() {
   local name=$1

@@ -10,6 +10,7 @@
 #   path-safety gate admits temporary items only in the system's temporary areas. Both are made once and
 #   reused; either missing makes both anew.
 set -euo pipefail
+. "$(dirname "$0")/scan_vs_du.sh"
 here="$(cd "$(dirname "$0")" && pwd)"
 bench="$(realpath "${1:-build/bench/bench_cleaning}")"
 data="${2:-/work/benchdata/rules}"
@@ -37,20 +38,7 @@ scan=(env "NERUL_BENCH_CACHE_HOME=$home" "TMPDIR=$tmp/" "$bench" --benchmark_fil
 echo "One scan (items and bytes it offers):"
 "${scan[@]}" 2>/dev/null | grep FullScanOnce || true
 
-json="$(mktemp)"
-trap 'rm -f "$json"' EXIT
-hyperfine --warmup 2 --runs 10 --export-json "$json" \
-  -n "du -s" "du -s '$home' '$tmp'" \
-  -n "scan" "NERUL_BENCH_CACHE_HOME='$home' TMPDIR='$tmp/' '$bench' --benchmark_filter='^FullScanOnce'"
+scan_vs_du 2 10 "du -s '$home' '$tmp'" \
+  "NERUL_BENCH_CACHE_HOME='$home' TMPDIR='$tmp/' '$bench' --benchmark_filter='^FullScanOnce'"
 
-python3 - "$json" <<'PY'
-import json, sys
-r = {x["command"]: x for x in json.load(open(sys.argv[1]))["results"]}
-du, scan = r["du -s"], r["scan"]
-print(f"du -s: mean {du['mean']*1000:.1f} ms ± {du['stddev']*1000:.1f}, median {du['median']*1000:.1f} ms")
-print(f"scan:  mean {scan['mean']*1000:.1f} ms ± {scan['stddev']*1000:.1f}, median {scan['median']*1000:.1f} ms")
-print(f"ratio scan / du (mean): {scan['mean']/du['mean']:.2f}   (median: {scan['median']/du['median']:.2f}; target at most 1.5)")
-PY
-
-peak() { /usr/bin/time -f "%M" "$@" 2>&1 >/dev/null | tail -1; }
 echo "peak memory (max RSS): du -s $(peak du -s "$home" "$tmp") KiB; scan $(peak "${scan[@]}") KiB"

@@ -35,18 +35,6 @@ std::string percent(const std::optional<double>& fraction) {
     return fraction ? fmt::format("{:.0f}%", *fraction * 100) : std::string("nil");
 }
 
-const char* availabilityName(GPUAvailability a) {
-    switch (a) {
-    case GPUAvailability::available:
-        return "available";
-    case GPUAvailability::unsupported:
-        return "unsupported";
-    case GPUAvailability::permissionDenied:
-        return "permissionDenied";
-    }
-    return "unsupported";
-}
-
 } // namespace
 
 Sources Sources::unavailable() {
@@ -72,7 +60,7 @@ std::string report(Date now, bool smcAvailable, const SMC::AllReadings& readings
     for (const auto& f : readings.fans)
         lines.push_back("  " + f.id + " rpm=" + wholeNumber(f.rpm) + " min=" + wholeNumber(f.minRPM) +
                         " max=" + wholeNumber(f.maxRPM));
-    lines.push_back(std::string("GPU: avail=") + availabilityName(gpu.availability) +
+    lines.push_back(std::string("GPU: avail=") + rawValue(gpu.availability) +
                     " util=" + percent(gpu.utilization) + " renderer=" + gpu.rendererName.value_or("nil"));
     lines.push_back("GPU mem: used=" + std::to_string(gpu.memoryUsed.value_or(0)) +
                     " total=" + std::to_string(gpu.memoryTotal.value_or(0)));

@@ -154,11 +154,16 @@ std::vector<std::string> children(const std::string& folder) {
     while (const dirent* ent = ::readdir(d)) {
         const char* name = ent->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-        struct stat st;
-        if (::fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-            if (S_ISLNK(st.st_mode)) continue;
-        } else if (::fstatat(dfd, name, &st, 0) != 0) {
-            continue; // nothing exists there
+        // The listing's own entry type tells a link from the rest; only a file system that leaves it out
+        // costs a status read per entry.
+        if (ent->d_type == DT_LNK) continue;
+        if (ent->d_type == DT_UNKNOWN) {
+            struct stat st;
+            if (::fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+                if (S_ISLNK(st.st_mode)) continue;
+            } else if (::fstatat(dfd, name, &st, 0) != 0) {
+                continue; // nothing exists there
+            }
         }
         out.push_back(appendingPathComponent(folder, name));
     }

@@ -159,4 +159,10 @@ std::vector<std::string> names(const std::vector<FileItem>& items) {
     return out;
 }
 
+std::vector<std::string> sortedNames(const std::vector<FileItem>& items) {
+    auto out = names(items);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 } // namespace nerul::test

@@ -121,5 +121,7 @@ std::vector<std::string> describeAll(const std::vector<ScanEvent>& events);
 
 /// The last path components of items, in order.
 std::vector<std::string> names(const std::vector<FileItem>& items);
+/// The same, sorted.
+std::vector<std::string> sortedNames(const std::vector<FileItem>& items);
 
 } // namespace nerul::test

@@ -34,9 +34,7 @@ TEST(DerivedDataRule, EveryEntryWhateverItsAge) {
 
         const auto items = f.run(DerivedDataRule());
         ASSERT_TRUE(items) << c.what;
-        auto offered = names(*items);
-        std::sort(offered.begin(), offered.end());
-        EXPECT_EQ(offered, (std::vector<std::string>{"App-abc", "Build.noindex", "Old-def"})) << c.what;
+        EXPECT_EQ(sortedNames(*items), (std::vector<std::string>{"App-abc", "Build.noindex", "Old-def"})) << c.what;
         for (const auto& i : *items) {
             EXPECT_EQ(i.tier, RiskTier::expensive);
             EXPECT_EQ(i.risk, RiskLevel::low);

@@ -193,9 +193,7 @@ TEST(ItemConstruction, DirItemsAgeFilter) {
             rule.dirItems(f.homePath("logs"), f.engine()->makeContext(""),
                           {.reason = "r", .owner = "Logs", .lastModifiedThresholdDays = c.threshold});
         ASSERT_TRUE(items);
-        auto got = names(*items);
-        std::sort(got.begin(), got.end());
-        EXPECT_EQ(got, c.kept) << "threshold " << c.threshold;
+        EXPECT_EQ(sortedNames(*items), c.kept) << "threshold " << c.threshold;
         for (const auto& i : *items) {
             EXPECT_EQ(i.owner, "Logs");
             EXPECT_TRUE(i.canRegenerate);

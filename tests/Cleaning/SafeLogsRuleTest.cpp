@@ -49,12 +49,11 @@ TEST(SafeLogsRule, OffersEntriesUntouchedForThirtyDays) {
 
     const auto items = f.run(SafeLogsRule());
     ASSERT_TRUE(items);
-    std::vector<std::string> offered = names(*items), expected;
+    std::vector<std::string> expected;
     for (const auto& e : entries)
         if (e.offered) expected.push_back(e.name);
-    std::sort(offered.begin(), offered.end());
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(offered, expected);
+    EXPECT_EQ(sortedNames(*items), expected);
 
     for (const auto& i : *items) {
         const std::string name = FSUtil::lastPathComponent(i.url);

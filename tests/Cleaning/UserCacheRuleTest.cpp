@@ -12,16 +12,6 @@
 using namespace nerul;
 using namespace nerul::test;
 
-namespace {
-
-std::vector<std::string> sortedNames(const std::vector<FileItem>& items) {
-    auto n = names(items);
-    std::sort(n.begin(), n.end());
-    return n;
-}
-
-} // namespace
-
 TEST(UserCacheRule, CatalogueRowAndDenyList) {
     const UserCacheRule rule;
     EXPECT_EQ(rule.id(), "usercache");
