@@ -2,6 +2,7 @@
 
 #include "App/AppearanceController.h"
 #include "App/CleanViewModel.h"
+#include "App/OptimizeViewModel.h"
 #include "App/SoftwareViewModel.h"
 #include "App/Workspace.h"
 #include "Core/FSUtil.h"
@@ -192,6 +193,16 @@ SoftwareViewModel* AppModel::sharedSoftwareVM() {
     static SoftwareViewModel* vm = nullptr;
     std::call_once(once, [] { vm = new SoftwareViewModel(); });
     return vm;
+}
+
+OptimizeViewModel* AppModel::optimizeViewModel() {
+    if (!optimizeVM_) optimizeVM_ = makeOptimizeViewModel(this);
+    return optimizeVM_;
+}
+
+void AppModel::setOptimizeViewModel(OptimizeViewModel* vm) {
+    if (vm) vm->setParent(this);
+    optimizeVM_ = vm;
 }
 
 void AppModel::write(const std::string& key, nlohmann::json value) {
