@@ -97,7 +97,6 @@ Item {
                                 objectName: "groupCount:" + section.modelData.id
                                 text: section.modelData.count
                                 font.pixelSize: Theme.fontSize.small
-                                font.features: { "tnum": 1 }
                                 color: Theme.textTertiary
                             }
                         }
