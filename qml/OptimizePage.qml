@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -6,7 +7,7 @@ import Nerul
 // The optimize page: the memory card, the maintenance tasks grouped by kind, the action bar and the
 // results of the last run. Everything shown comes from the optimize view model.
 Item {
-    id: page
+    id: optimizePage
     objectName: "page:optimize"
     readonly property OptimizeViewModel vm: AppModel.optimizeVM
     property string expandedTask: ""
@@ -17,12 +18,12 @@ Item {
     Timer {
         interval: 3000
         repeat: true
-        running: page.visible
-        onTriggered: page.vm.refreshMemory()
+        running: optimizePage.visible
+        onTriggered: optimizePage.vm.refreshMemory()
     }
 
-    Keys.onReturnPressed: if (page.vm.canRun) page.vm.runSelected()
-    Keys.onEnterPressed: if (page.vm.canRun) page.vm.runSelected()
+    Keys.onReturnPressed: if (optimizePage.vm.canRun) optimizePage.vm.runSelected()
+    Keys.onEnterPressed: if (optimizePage.vm.canRun) optimizePage.vm.runSelected()
 
     ColumnLayout {
         anchors.fill: parent
@@ -35,7 +36,7 @@ Item {
             Layout.topMargin: Theme.spacing.l
             Layout.bottomMargin: Theme.spacing.l
             page: "optimize"
-            status: page.vm.statusText
+            status: optimizePage.vm.statusText
         }
         Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.hairline }
 
@@ -52,13 +53,13 @@ Item {
 
                 OptimizeMemoryCard {
                     Layout.fillWidth: true
-                    vm: page.vm
+                    vm: optimizePage.vm
                 }
 
                 // Placeholder rows until the first task is inspected.
                 ColumnLayout {
                     objectName: "optimizePlaceholders"
-                    visible: page.vm.taskCount === 0 && page.vm.inspecting
+                    visible: optimizePage.vm.taskCount === 0 && optimizePage.vm.inspecting
                     spacing: 0
                     Repeater {
                         model: 4
@@ -77,7 +78,7 @@ Item {
                 }
 
                 Repeater {
-                    model: page.vm.groups
+                    model: optimizePage.vm.groups
                     ColumnLayout {
                         id: section
                         required property var modelData
@@ -114,18 +115,19 @@ Item {
                                 Repeater {
                                     model: section.modelData.tasks
                                     ColumnLayout {
+                                        id: rowHolder
                                         required property var modelData
                                         Layout.fillWidth: true
                                         spacing: 0
                                         OptimizeTaskRow {
                                             Layout.fillWidth: true
-                                            task: parent.modelData
-                                            vm: page.vm
-                                            expanded: page.expandedTask === task.id
-                                            onInfoToggled: page.expandedTask = (page.expandedTask === task.id ? "" : task.id)
+                                            task: rowHolder.modelData
+                                            vm: optimizePage.vm
+                                            expanded: optimizePage.expandedTask === rowHolder.modelData.id
+                                            onInfoToggled: optimizePage.expandedTask = (optimizePage.expandedTask === rowHolder.modelData.id ? "" : rowHolder.modelData.id)
                                         }
                                         Rectangle {
-                                            visible: !parent.modelData.last
+                                            visible: !rowHolder.modelData.last
                                             Layout.fillWidth: true
                                             implicitHeight: 1
                                             color: Theme.hairline
@@ -156,37 +158,37 @@ Item {
                 GhostButton {
                     objectName: "selectAll"
                     text: L10n.tr("common.selectAll", L10n.language)
-                    onClicked: page.vm.selectAllApplicable()
+                    onClicked: optimizePage.vm.selectAllApplicable()
                 }
                 GhostButton {
                     objectName: "deselectAll"
                     text: L10n.tr("common.deselectAll", L10n.language)
-                    enabled: page.vm.selectedCount > 0
-                    onClicked: page.vm.deselectAll()
+                    enabled: optimizePage.vm.selectedCount > 0
+                    onClicked: optimizePage.vm.deselectAll()
                 }
                 Item { Layout.fillWidth: true }
                 MiniSpinner {
-                    visible: page.vm.running
+                    visible: optimizePage.vm.running
                     implicitWidth: 14
                     implicitHeight: 14
                 }
                 Text {
-                    visible: page.vm.running
+                    visible: optimizePage.vm.running
                     text: L10n.tr("opt.running", L10n.language)
                     font.pixelSize: Theme.fontSize.small
                     color: Theme.textSecondary
                 }
                 Text {
                     objectName: "selectionCount"
-                    text: page.vm.selectionCountText
+                    text: optimizePage.vm.selectionCountText
                     font.pixelSize: Theme.fontSize.small
                     color: Theme.textTertiary
                 }
                 ProminentButton {
                     objectName: "runSelected"
                     text: L10n.tr("opt.runSelected", L10n.language)
-                    enabled: page.vm.canRun
-                    onClicked: page.vm.runSelected()
+                    enabled: optimizePage.vm.canRun
+                    onClicked: optimizePage.vm.runSelected()
                 }
             }
         }
@@ -194,7 +196,7 @@ Item {
         // Results of the last run.
         ColumnLayout {
             objectName: "optimizeResults"
-            visible: page.vm.results.length > 0
+            visible: optimizePage.vm.results.length > 0
             Layout.fillWidth: true
             spacing: 6
             Text {
@@ -206,8 +208,9 @@ Item {
                 color: Theme.textPrimary
             }
             Repeater {
-                model: page.vm.results
+                model: optimizePage.vm.results
                 RowLayout {
+                    id: resultRow
                     required property var modelData
                     Layout.fillWidth: true
                     Layout.leftMargin: Theme.spacing.xl
@@ -215,18 +218,18 @@ Item {
                     SymbolIcon {
                         implicitWidth: 14
                         implicitHeight: 14
-                        name: modelData.symbol
-                        color: modelData.outcome === "completed" ? Theme.success
-                             : modelData.outcome === "failed" ? Theme.danger : Theme.textSecondary
+                        name: resultRow.modelData.symbol
+                        color: resultRow.modelData.outcome === "completed" ? Theme.success
+                             : resultRow.modelData.outcome === "failed" ? Theme.danger : Theme.textSecondary
                     }
-                    Text { text: modelData.taskID; color: Theme.textPrimary; font.pixelSize: Theme.fontSize.body }
+                    Text { text: resultRow.modelData.taskID; color: Theme.textPrimary; font.pixelSize: Theme.fontSize.body }
                     Item { Layout.fillWidth: true }
                     Text {
-                        text: modelData.message
+                        text: resultRow.modelData.message
                         font.pixelSize: Theme.fontSize.small
                         color: Theme.textSecondary
                         elide: Text.ElideRight
-                        Layout.maximumWidth: page.width * 0.6
+                        Layout.maximumWidth: optimizePage.width * 0.6
                     }
                 }
             }

@@ -115,18 +115,19 @@ ColumnLayout {
                     { text: row.task.impact, symbol: "exclamationmark.triangle", tint: Theme.warning }
                 ]
                 RowLayout {
+                    id: detailLine
                     required property var modelData
                     spacing: Theme.spacing.s
                     Layout.fillWidth: true
                     SymbolIcon {
                         implicitWidth: 10
                         implicitHeight: 10
-                        name: modelData.symbol
-                        color: modelData.tint
+                        name: detailLine.modelData.symbol
+                        color: detailLine.modelData.tint
                     }
                     Text {
                         Layout.fillWidth: true
-                        text: modelData.text
+                        text: detailLine.modelData.text
                         wrapMode: Text.Wrap
                         font.pixelSize: Theme.fontSize.small
                         color: Theme.textSecondary

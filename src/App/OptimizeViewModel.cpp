@@ -49,6 +49,10 @@ OptimizeViewModel::OptimizeViewModel(std::shared_ptr<const MaintenanceEnvironmen
       worker_([this](std::stop_token stop) { workerLoop(stop); }) {}
 
 OptimizeViewModel::~OptimizeViewModel() {
+    endWork();
+}
+
+void OptimizeViewModel::endWork() {
     {
         std::lock_guard g(m_);
         jobs_.clear();

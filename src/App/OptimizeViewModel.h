@@ -4,6 +4,7 @@
 // when each task last completed ("optimizeTaskLastRun"), journals each run, and holds the memory card's
 // figures and the memory-freeing phase. All published state changes on the GUI thread.
 
+#include "App/AppServices.h"
 #include "App/OptimizePageRules.h"
 #include "App/TimerClock.h"
 #include "Optimization/OptimizationTaskRegistry.h"
@@ -26,7 +27,7 @@ namespace nerul {
 
 class SettingsStore;
 
-class OptimizeViewModel : public QObject {
+class OptimizeViewModel : public QObject, public BackgroundWork {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The optimize page binds to AppModel.optimizeVM.")
@@ -84,6 +85,9 @@ public:
                       MemoryRelease release, std::shared_ptr<SettingsStore> settings, QObject* parent);
     /// Waits for the task in progress (a tool ends at its time limit at the latest); queued work is dropped.
     ~OptimizeViewModel() override;
+    /// Quitting: queued work is dropped and the task in progress finishes; a run stopped this way is
+    /// journaled with what it did.
+    void endWork() override;
 
     /// The page came on screen: a new selection, no results (unless a run is still going), a fresh
     /// inspection and fresh memory figures.
