@@ -23,9 +23,11 @@ OptimizeViewModel* makeOptimizeViewModel(QObject* parent) {
     env->applications = RunningApplications::system();
     env->memory = std::make_shared<LinuxMemoryStats>();
     env->clock = Clock::system();
-    env->makeSafeFileSystem = [] {
+    const PlatformPaths paths = env->paths;
+    env->makeSafeFileSystem = [paths] {
         return std::make_shared<const DefaultSafeFileSystem>(
-            PathSafetyValidator(PathSafetyValidator::canonicalHomePath(), SafetyScope::clean), TrashService::system());
+            PathSafetyValidator(PathSafetyValidator::canonicalHomePath(), SafetyScope::clean, {}, paths),
+            TrashService::system());
     };
     auto guard = std::make_shared<SQLiteSafetyGuard>(env->runner);
     env->isDatabaseInUse = [guard](const std::string& path) { return guard->isDatabaseInUse(path); };
