@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <filesystem>
 
 namespace nerul {
 
@@ -16,6 +17,14 @@ void UniqueFd::reset(int fd) {
         errno = saved;
     }
     fd_ = fd;
+}
+
+DIR* openFolderAt(int dirFd, const char* path) {
+    UniqueFd fd(::openat(dirFd, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd) return nullptr;
+    DIR* listing = ::fdopendir(fd.get());
+    if (listing) fd.release(); // the listing owns the descriptor now
+    return listing;
 }
 
 bool writeAll(int fd, std::string_view bytes) {
@@ -34,8 +43,9 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
-std::optional<std::string> readSmallFile(const std::string& path, std::size_t limit) {
-    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+std::optional<std::string> readSmallFile(const std::string& path, std::size_t limit, FinalLink link) {
+    const int noFollow = link == FinalLink::refuse ? O_NOFOLLOW : 0;
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | noFollow));
     if (!fd) return std::nullopt;
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return std::nullopt;
@@ -85,6 +95,8 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, mode_t
         errno = EISDIR;
         return false;
     }
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec); // a failure shows when the file is made
     std::string temporary = (folder == "/" ? "" : folder) + "/." + name + ".XXXXXX";
     UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
     if (!fd) return false;

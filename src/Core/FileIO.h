@@ -2,6 +2,8 @@
 // The small file toolkit: an owned descriptor, whole writes that survive signals, bounded reads of
 // small regular files, and atomic whole-file replacement.
 
+#include <dirent.h>
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -40,22 +42,31 @@ private:
     int fd_ = -1;
 };
 
+/// A listing of the folder at `path` relative to the open folder `dirFd` (close-on-exec, links followed);
+/// `closedir` closes it. Nothing, with `errno` set, when it cannot be opened.
+DIR* openFolderAt(int dirFd, const char* path);
+
 /// What `readSmallFile` accepts unless told otherwise.
 inline constexpr std::size_t kSmallFileLimit = std::size_t{4} << 20;
 
 /// Writes all of `bytes`, resuming after signals and short writes. False with `errno` set on an error.
 bool writeAll(int fd, std::string_view bytes);
 
+/// Whether a read goes through a symbolic link in the last place of the path.
+enum class FinalLink { follow, refuse };
+
 /// The whole content of a regular file of at most `limit` bytes. Opened without blocking, so a named
 /// pipe or a device in its place cannot hold the caller up. Sizes the kernel reports as 0 (procfs,
 /// sysfs) are not trusted: the cap holds for the bytes actually read. Nothing, with `errno` set, when
-/// the file cannot be opened or read (EINVAL: not a regular file; EFBIG: larger than `limit`).
-std::optional<std::string> readSmallFile(const std::string& path, std::size_t limit = kSmallFileLimit);
+/// the file cannot be opened or read (EINVAL: not a regular file; EFBIG: larger than `limit`; ELOOP: a
+/// link that was to be refused).
+std::optional<std::string> readSmallFile(const std::string& path, std::size_t limit = kSmallFileLimit,
+                                         FinalLink link = FinalLink::follow);
 
 /// Replaces `path` with `bytes` so that a reader sees either the old or the new file whole, even after
 /// a crash or power loss: a temporary file in the same folder (close-on-exec), written, synced, given
-/// `mode`, renamed over `path`, and the folder synced. The folder must exist. False with `errno` set
-/// when it fails; then `path` is untouched and no temporary file is left.
+/// `mode`, renamed over `path`, and the folder synced. Missing folders are made first. False with
+/// `errno` set when it fails; then `path` is untouched and no temporary file is left.
 bool writeFileAtomically(const std::string& path, std::string_view bytes, mode_t mode = 0600);
 
 } // namespace nerul
