@@ -1,7 +1,7 @@
 #include "App/SensorSelfTest.h"
 
 #include "Core/CheckedConvert.h"
-#include "Core/SettingsStore.h"
+#include "Core/FileIO.h"
 
 #include <fmt/format.h>
 

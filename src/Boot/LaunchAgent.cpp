@@ -1,7 +1,7 @@
 #include "Boot/LaunchAgent.h"
 
 #include "Core/FSUtil.h"
-#include "Core/SettingsStore.h"
+#include "Core/FileIO.h"
 #include "Core/Utf8.h"
 
 #include <plist/plist.h>

@@ -3,6 +3,7 @@
 #include "Core/Base64.h"
 #include "Core/Clock.h"
 #include "Core/FSUtil.h"
+#include "Core/FileIO.h"
 #include "Core/Utf8.h"
 #include "Platform/TrashService.h"
 #include "Platform/XdgDirs.h"
@@ -90,29 +91,6 @@ std::string locationKey(const std::string& path) {
     const std::string p = FSUtil::standardizedPath(path);
     return FSUtil::appendingPathComponent(
         FSUtil::resolvingSymlinksInPath(FSUtil::deletingLastPathComponent(p)), FSUtil::lastPathComponent(p));
-}
-
-bool writeAtomically(const std::string& path, const std::string& bytes) {
-    const std::string folder = FSUtil::deletingLastPathComponent(path);
-    std::string tmpl = FSUtil::appendingPathComponent(folder, ".clean-history.json.XXXXXX");
-    const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) return false;
-    std::size_t done = 0;
-    bool ok = true;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(tmpl.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(tmpl.c_str());
-    return ok;
 }
 
 } // namespace
@@ -251,7 +229,7 @@ void CleanHistoryStore::save() {
     } catch (const std::exception&) {
         return;
     }
-    writeAtomically(fileURL_, bytes);
+    writeFileAtomically(fileURL_, bytes);
 }
 
 void CleanHistoryStore::record(std::int64_t freedBytes, DeletionMode mode, const std::vector<Moved>& items) {

@@ -1,6 +1,7 @@
 #include "Cleaning/ProcessSnapshot.h"
 
 #include "Core/FSUtil.h"
+#include "Core/FileIO.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -23,14 +24,13 @@ bool isPid(const char* s) {
 // The comm text without its line feed; empty when unreadable.
 std::string readComm(int dirFd, const char* pid) {
     const std::string path = std::string(pid) + "/comm";
-    const int fd = ::openat(dirFd, path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return {};
+    const UniqueFd fd(::openat(dirFd, path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) return {};
     char buf[256];
     ssize_t n;
     do {
-        n = ::read(fd, buf, sizeof buf);
+        n = ::read(fd.get(), buf, sizeof buf);
     } while (n < 0 && errno == EINTR);
-    ::close(fd);
     if (n <= 0) return {};
     std::string comm(buf, static_cast<std::size_t>(n));
     while (!comm.empty() && comm.back() == '\n')

@@ -32,8 +32,6 @@ std::string tagFromLocale(std::string s) {
     return s;
 }
 
-bool startsWith(const std::string& s, std::string_view p) { return s.compare(0, p.size(), p) == 0; }
-
 } // namespace
 
 const Table& en() { static const Table t = build(tables::en()); return t; }
@@ -84,9 +82,9 @@ std::string language() {
     if (value != "system") return value;
     const auto preferred = preferredLanguages();
     const std::string first = preferred.empty() ? "en" : preferred.front();
-    if (startsWith(first, "zh")) return "zh-Hans";
+    if (first.starts_with("zh")) return "zh-Hans";
     for (const char* code : {"ja", "fr", "de", "es", "ru", "ko", "ar"})
-        if (startsWith(first, code)) return code;
+        if (first.starts_with(code)) return code;
     return "en";
 }
 

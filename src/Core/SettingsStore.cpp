@@ -1,6 +1,7 @@
 #include "Core/SettingsStore.h"
 
 #include "Core/Base64.h"
+#include "Core/FileIO.h"
 
 #include <atomic>
 #include <cctype>
@@ -58,32 +59,6 @@ std::optional<nlohmann::json> readJsonFile(const std::string& path) {
     auto j = nlohmann::json::parse(ss.str(), nullptr, false);
     if (j.is_discarded()) return std::nullopt;
     return j;
-}
-
-bool writeFileAtomically(const std::string& path, const std::string& contents) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path target(path);
-    if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-    std::string tmpl = path + ".XXXXXX";
-    const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) return false;
-    std::size_t done = 0;
-    bool ok = true;
-    while (done < contents.size()) {
-        const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    ::fchmod(fd, 0600);
-    if (::close(fd) != 0) ok = false;
-    if (ok && ::rename(tmpl.c_str(), path.c_str()) != 0) ok = false;
-    if (!ok) ::unlink(tmpl.c_str());
-    return ok;
 }
 
 SettingsStore::SettingsStore(std::string filePath) : path_(std::move(filePath)) {

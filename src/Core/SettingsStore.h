@@ -60,8 +60,5 @@ private:
 
 /// Reads a JSON file; an unreadable or undecodable file gives nullopt.
 std::optional<nlohmann::json> readJsonFile(const std::string& path);
-/// Writes text to `path` atomically (temporary file in the same folder, then rename), creating the
-/// folder when missing. Returns false on any failure; the old file then stays as it was.
-bool writeFileAtomically(const std::string& path, const std::string& contents);
 
 } // namespace nerul

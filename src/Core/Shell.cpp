@@ -1,6 +1,7 @@
 #include "Core/Shell.h"
 
 #include "Core/FSUtil.h"
+#include "Core/FileIO.h"
 #include "Core/Utf8.h"
 
 #include <cerrno>
@@ -24,24 +25,16 @@ using SteadyClock = std::chrono::steady_clock;
 
 class SystemCommandRunner final : public CommandRunner {
 public:
+    using CommandRunner::execute;
     Expected<ShellResult, AppError> execute(const std::string& path, const std::vector<std::string>& args,
-                                            double timeoutSeconds) override {
-        return Shell::execute(path, args, timeoutSeconds);
+                                            double timeoutSeconds, std::size_t outputLimit) override {
+        return Shell::execute(path, args, timeoutSeconds, Shell::defaultGraceSeconds, outputLimit);
     }
 };
 
 bool isExecutableFile(const std::string& p) {
     return !p.empty() && ::access(p.c_str(), X_OK) == 0 && !FSUtil::isDirectory(p);
 }
-
-struct Fd {
-    int fd = -1;
-    ~Fd() { close(); }
-    void close() {
-        if (fd >= 0) ::close(fd);
-        fd = -1;
-    }
-};
 
 void setRecorded(ShellResult& r, int status) {
     if (WIFEXITED(status)) r.exitStatus = WEXITSTATUS(status);
@@ -50,11 +43,15 @@ void setRecorded(ShellResult& r, int status) {
 
 } // namespace
 
+std::string ShellResult::text() const {
+    return isValidUtf8(output) ? output : utf8Replacing(output);
+}
+
 Expected<std::string, AppError> CommandRunner::run(const std::string& path, const std::vector<std::string>& args,
-                                                   double timeoutSeconds) {
-    auto r = execute(path, args, timeoutSeconds);
+                                                   double timeoutSeconds, std::size_t outputLimit) {
+    auto r = execute(path, args, timeoutSeconds, outputLimit);
     if (!r) return unexpected(r.error());
-    return std::move(r->output);
+    return r->text();
 }
 
 std::shared_ptr<CommandRunner> CommandRunner::system() {
@@ -85,31 +82,28 @@ std::optional<std::string> resolveTool(const std::string& path) {
 }
 
 Expected<std::string, AppError> run(const std::string& path, const std::vector<std::string>& args,
-                                    double timeoutSeconds) {
-    auto r = execute(path, args, timeoutSeconds);
+                                    double timeoutSeconds, std::size_t outputLimit) {
+    auto r = execute(path, args, timeoutSeconds, defaultGraceSeconds, outputLimit);
     if (!r) return unexpected(r.error());
-    return std::move(r->output);
+    return r->text();
 }
 
 Expected<ShellResult, AppError> execute(const std::string& path, const std::vector<std::string>& args,
-                                        double timeoutSeconds, double graceSeconds) {
+                                        double timeoutSeconds, double graceSeconds, std::size_t outputLimit) {
     const auto tool = resolveTool(path);
     if (!tool) return unexpected(AppError::systemUnavailable("Could not start " + path + ": " + std::strerror(ENOENT)));
 
     int outPipe[2], errPipe[2];
     if (::pipe2(outPipe, O_CLOEXEC) != 0) return unexpected(AppError::ioFailure("pipe"));
-    if (::pipe2(errPipe, O_CLOEXEC) != 0) {
-        ::close(outPipe[0]);
-        ::close(outPipe[1]);
-        return unexpected(AppError::ioFailure("pipe"));
-    }
-    Fd outRead{outPipe[0]}, outWrite{outPipe[1]}, errRead{errPipe[0]}, errWrite{errPipe[1]};
+    UniqueFd outRead(outPipe[0]), outWrite(outPipe[1]);
+    if (::pipe2(errPipe, O_CLOEXEC) != 0) return unexpected(AppError::ioFailure("pipe"));
+    UniqueFd errRead(errPipe[0]), errWrite(errPipe[1]);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, outWrite.fd, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, errWrite.fd, STDERR_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, outWrite.get(), STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, errWrite.get(), STDERR_FILENO);
 
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
@@ -132,17 +126,18 @@ Expected<ShellResult, AppError> execute(const std::string& path, const std::vect
     const int rc = ::posix_spawn(&pid, tool->c_str(), &actions, &attr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
-    outWrite.close();
-    errWrite.close();
+    outWrite.reset();
+    errWrite.reset();
     if (rc != 0) return unexpected(AppError::systemUnavailable("Could not start " + path + ": " + std::strerror(rc)));
 
-    Fd pidFd{static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))};
-    ::fcntl(outRead.fd, F_SETFL, O_NONBLOCK);
-    ::fcntl(errRead.fd, F_SETFL, O_NONBLOCK);
+    const UniqueFd pidFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    ::fcntl(outRead.get(), F_SETFL, O_NONBLOCK);
+    ::fcntl(errRead.get(), F_SETFL, O_NONBLOCK);
 
     ShellResult result;
     std::string out;
     bool exited = false;
+    bool overflowed = false;
     auto reap = [&](bool block) {
         if (exited) return;
         int status = 0;
@@ -161,7 +156,7 @@ Expected<ShellResult, AppError> execute(const std::string& path, const std::vect
     std::optional<SteadyClock::time_point> killAt;
     char buf[65536];
     for (;;) {
-        if (outRead.fd < 0 && errRead.fd < 0 && exited) break;
+        if (!outRead && !errRead && exited) break;
         const auto now = SteadyClock::now();
         if (!killAt && now >= deadline) {
             result.timedOut = true;
@@ -174,43 +169,54 @@ Expected<ShellResult, AppError> execute(const std::string& path, const std::vect
         }
         const auto until = killAt ? *killAt : deadline;
         auto waitMs = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count() + 1;
-        if (pidFd.fd < 0 && !exited && waitMs > 20) waitMs = 20; // no process descriptor: poll for the exit
+        if (!pidFd && !exited && waitMs > 20) waitMs = 20; // no process descriptor: poll for the exit
 
         pollfd fds[3];
         int n = 0;
         int outIdx = -1, errIdx = -1, pidIdx = -1;
-        if (outRead.fd >= 0) outIdx = n, fds[n++] = {outRead.fd, POLLIN, 0};
-        if (errRead.fd >= 0) errIdx = n, fds[n++] = {errRead.fd, POLLIN, 0};
-        if (pidFd.fd >= 0 && !exited) pidIdx = n, fds[n++] = {pidFd.fd, POLLIN, 0};
+        if (outRead) outIdx = n, fds[n++] = {outRead.get(), POLLIN, 0};
+        if (errRead) errIdx = n, fds[n++] = {errRead.get(), POLLIN, 0};
+        if (pidFd && !exited) pidIdx = n, fds[n++] = {pidFd.get(), POLLIN, 0};
         const int ready = ::poll(fds, static_cast<nfds_t>(n), static_cast<int>(waitMs));
         if (ready < 0 && errno != EINTR) break;
 
-        auto drain = [&](Fd& fd, int idx, bool keep) {
+        auto drain = [&](UniqueFd& fd, int idx, bool keep) {
             if (idx < 0 || !(fds[idx].revents & (POLLIN | POLLHUP | POLLERR))) return;
             for (;;) {
-                const ssize_t got = ::read(fd.fd, buf, sizeof buf);
+                const ssize_t got = ::read(fd.get(), buf, sizeof buf);
                 if (got > 0) {
-                    if (keep) out.append(buf, static_cast<std::size_t>(got));
-                    else if (result.errorOutput.size() < 65536)
+                    if (keep) {
+                        if (static_cast<std::size_t>(got) > outputLimit - out.size()) {
+                            overflowed = true;
+                            return;
+                        }
+                        out.append(buf, static_cast<std::size_t>(got));
+                    } else if (result.errorOutput.size() < 65536)
                         result.errorOutput.append(buf, std::min<std::size_t>(static_cast<std::size_t>(got),
                                                                              65536 - result.errorOutput.size()));
                     continue;
                 }
-                if (got == 0) fd.close();
+                if (got == 0) fd.reset();
                 else if (errno == EINTR) continue;
-                else if (errno != EAGAIN) fd.close();
+                else if (errno != EAGAIN) fd.reset();
                 return;
             }
         };
         if (ready > 0) {
             drain(outRead, outIdx, true);
+            if (overflowed) {
+                ::kill(-pid, SIGKILL);
+                break;
+            }
             drain(errRead, errIdx, false);
         }
-        if (pidFd.fd < 0 || (pidIdx >= 0 && (fds[pidIdx].revents & POLLIN))) reap(false);
+        if (!pidFd || (pidIdx >= 0 && (fds[pidIdx].revents & POLLIN))) reap(false);
     }
     reap(true);
-
-    result.output = isValidUtf8(out) ? std::move(out) : std::string();
+    if (overflowed)
+        return unexpected(AppError::ioFailure(path + " printed more than " + std::to_string(outputLimit) +
+                                              " bytes; it was stopped"));
+    result.output = std::move(out);
     return result;
 }
 

@@ -13,16 +13,22 @@ std::string_view trim(std::string_view s, std::string_view chars) {
 
 std::vector<std::string_view> splitLines(std::string_view text) {
     std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        const auto nl = text.find('\n');
-        if (nl == std::string_view::npos) {
-            lines.push_back(text);
-            break;
-        }
-        lines.push_back(text.substr(0, nl));
-        text.remove_prefix(nl + 1);
-    }
+    if (text.empty()) return lines;
+    if (text.ends_with('\n')) text.remove_suffix(1);
+    forEachLine(text, [&](std::string_view line) { lines.push_back(line); });
     return lines;
+}
+
+std::optional<std::uint64_t> kilobyteField(std::string_view text, std::string_view key) {
+    std::optional<std::uint64_t> bytes;
+    forEachLine(text, [&](std::string_view line) {
+        if (line.size() <= key.size() || !line.starts_with(key) || line[key.size()] != ':') return true;
+        const auto fields = splitFields(line.substr(key.size() + 1));
+        std::uint64_t kb = 0;
+        if (!fields.empty() && parseNumber(fields.front(), kb)) bytes = kb * 1024;
+        return false;
+    });
+    return bytes;
 }
 
 std::vector<std::string_view> splitFields(std::string_view line) {

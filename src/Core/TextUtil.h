@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace nerul {
@@ -14,20 +15,29 @@ inline constexpr std::string_view kBlanks = " \t\r\n\v\f";
 
 /// `s` without leading and trailing characters of `chars`.
 std::string_view trim(std::string_view s, std::string_view chars = kBlanks);
-/// Splits text into lines (without the line breaks).
+/// Splits text into lines (without the line breaks); a final line break ends the last line.
 std::vector<std::string_view> splitLines(std::string_view text);
-/// Calls `f` with each line of `text` (without the line break), the empty last one included.
+/// Calls `f` with each line of `text` (without the line break), the empty last one included. When `f`
+/// returns a bool, false stops the walk.
 template <class F> void forEachLine(std::string_view text, F f) {
     std::size_t pos = 0;
     while (pos <= text.size()) {
         const auto eol = text.find('\n', pos);
-        f(text.substr(pos, eol == std::string_view::npos ? std::string_view::npos : eol - pos));
+        const auto line = text.substr(pos, eol == std::string_view::npos ? std::string_view::npos : eol - pos);
+        if constexpr (std::is_same_v<std::invoke_result_t<F&, std::string_view>, bool>) {
+            if (!f(line)) break;
+        } else {
+            f(line);
+        }
         if (eol == std::string_view::npos) break;
         pos = eol + 1;
     }
 }
 /// Splits on runs of blanks (spaces, tabs, carriage returns, vertical tabs, form feeds).
 std::vector<std::string_view> splitFields(std::string_view line);
+/// The value of the first "Key:   1234 kB" line of a procfs text (meminfo, status), in bytes; nothing
+/// when there is no such line or its value is not a number.
+std::optional<std::uint64_t> kilobyteField(std::string_view text, std::string_view key);
 /// A whole decimal number of type T starting with a digit (no sign, blanks or trailing text).
 template <std::integral T> bool parseNumber(std::string_view s, T& out) {
     if (s.empty() || s.front() < '0' || s.front() > '9') return false;

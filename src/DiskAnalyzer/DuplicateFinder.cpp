@@ -1,5 +1,7 @@
 #include "DiskAnalyzer/DuplicateFinder.h"
 
+#include "Core/FileIO.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -87,12 +89,9 @@ Expected<std::string, DuplicateFinder::DigestError> digestFile(DuplicateFinder::
                                                                const std::string& path, std::int64_t maxBytes,
                                                                const std::stop_token& stop = {}) {
     using Err = DuplicateFinder::DigestError;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return unexpected(Err{"DuplicateFinder", 1, "cannot open " + path, false});
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
+    const UniqueFd owned(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!owned) return unexpected(Err{"DuplicateFinder", 1, "cannot open " + path, false});
+    const int fd = owned.get();
     if (maxBytes > DuplicateFinder::quickHashLength) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 
     thread_local std::unique_ptr<unsigned char[]> buffer;
@@ -338,7 +337,7 @@ private:
         }
         struct Member {
             std::size_t index;
-            int fd;
+            UniqueFd fd;
             unsigned char* buffer;
             ssize_t got = 0;
         };
@@ -356,17 +355,16 @@ private:
         for (auto i : group) {
             const std::string& path = files_[i].path;
             if (shared_.options.beforeHash) shared_.options.beforeHash(path);
-            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-            if (fd < 0) {
+            UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+            if (!fd) {
                 done(i); // cannot be opened: dropped
                 continue;
             }
-            ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-            members.push_back({i, fd, storage.data() + members.size() * chunk});
+            ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+            members.push_back({i, std::move(fd), storage.data() + members.size() * chunk});
         }
         auto finish = [&](Member* m) {
-            ::close(m->fd);
-            m->fd = -1;
+            m->fd.reset();
             done(m->index);
         };
         std::vector<Class> classes(1);
@@ -387,15 +385,15 @@ private:
                     // The files of this group are dropped; the next file taken reports the cancel.
                     for (auto& k : classes)
                         for (auto* m : k.members)
-                            if (m->fd >= 0) finish(m);
+                            if (m->fd) finish(m);
                     for (auto& k : next)
                         for (auto* m : k.members)
-                            if (m->fd >= 0) finish(m);
+                            if (m->fd) finish(m);
                     return;
                 }
                 std::vector<std::vector<Member*>> parts;
                 for (auto* m : c.members) {
-                    m->got = readFull(m->fd, m->buffer, chunk);
+                    m->got = readFull(m->fd.get(), m->buffer, chunk);
                     if (m->got < 0) {
                         finish(m); // unreadable: dropped
                         continue;

@@ -197,7 +197,7 @@ std::vector<BluetoothDeviceBattery> BluetoothProvider::sample() const {
     if (runner_) {
         auto r = runner_->execute(options_.profilerPath, {"SPBluetoothDataType", "-json"},
                                   options_.profilerTimeoutSeconds);
-        if (r && !r->timedOut) addProfileReport(merged, r->output);
+        if (r && !r->timedOut) addProfileReport(merged, r->text());
     }
     return sorted(merged);
 }

@@ -12,14 +12,6 @@ namespace nerul {
 
 namespace {
 
-bool startsWith(const std::string& s, const std::string& prefix) {
-    return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
-}
-
-bool endsWith(const std::string& s, const std::string& suffix) {
-    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 std::string lastComponent(const std::string& path) {
     std::string p = path;
     while (p.size() > 1 && p.back() == '/')
@@ -78,9 +70,9 @@ DiskSample DiskProvider::sample() {
         const std::string& path = m.path;
 
         std::string measure = path == "/" ? dataPath : path;
-        const bool underVolumes = startsWith(path, paths_.volumesFolder);
+        const bool underVolumes = path.starts_with(paths_.volumesFolder);
         if (underVolumes && stats_->fileExists(path + dataSuffix)) measure = path + dataSuffix;
-        if (underVolumes && endsWith(path, dataSuffix) &&
+        if (underVolumes && path.ends_with(dataSuffix) &&
             stats_->fileExists(path.substr(0, path.size() - dataSuffix.size())))
             continue; // its system twin stands for it
 

@@ -1,9 +1,10 @@
 #include "Safety/OperationJournal.h"
 
 #include "Core/FSUtil.h"
+#include "Core/FileIO.h"
 #include "Core/MainQueue.h"
 #include "Core/NotificationCenter.h"
-#include "Core/SettingsStore.h"
+#include "Core/TextUtil.h"
 #include "Core/Utf8.h"
 #include "Platform/XdgDirs.h"
 
@@ -42,25 +43,10 @@ std::optional<std::string> readAll(const std::string& path) {
 
 std::vector<std::string_view> nonEmptyLines(std::string_view text) {
     std::vector<std::string_view> lines;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        auto end = text.find('\n', i);
-        if (end == std::string_view::npos) end = text.size();
-        if (end > i) lines.push_back(text.substr(i, end - i));
-        i = end + 1;
-    }
+    forEachLine(text, [&](std::string_view line) {
+        if (!line.empty()) lines.push_back(line);
+    });
     return lines;
-}
-
-bool writeAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 } // namespace
@@ -104,24 +90,23 @@ void OperationJournal::append(const OperationRecord& record) {
     if (!json) return;
     {
         std::lock_guard g(m_);
-        int fd = ::open(path_.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
-        if (fd < 0 && errno == ENOENT) {
+        UniqueFd fd(::open(path_.c_str(), O_RDWR | O_APPEND | O_CLOEXEC));
+        if (!fd && errno == ENOENT) {
             makeFolder(path_);
-            fd = ::open(path_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+            fd.reset(::open(path_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
         }
-        if (fd >= 0) {
+        if (fd) {
             std::string line;
             // A last line cut short (an interrupted write) gets its line feed first, so the new record
             // starts a line of its own and stays readable.
             struct stat st;
             char last = '\n';
-            if (::fstat(fd, &st) == 0 && st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) == 1 &&
+            if (::fstat(fd.get(), &st) == 0 && st.st_size > 0 && ::pread(fd.get(), &last, 1, st.st_size - 1) == 1 &&
                 last != '\n')
                 line.push_back('\n');
             line += *json;
             line.push_back('\n');
-            (void)writeAll(fd, line);
-            ::close(fd);
+            (void)writeAll(fd.get(), line);
         }
         trim();
     }

@@ -8,13 +8,6 @@ namespace nerul {
 
 namespace {
 
-bool startsWith(std::string_view s, std::string_view prefix) {
-    return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
-}
-bool endsWith(std::string_view s, std::string_view suffix) {
-    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 SafetyVerdict refuse(ProtectReason reason, std::string detail) {
     return {false, reason, std::move(detail)};
 }
@@ -54,18 +47,18 @@ SafetyVerdict PathSafetyValidator::evaluate(std::string_view path) const {
     if (ProtectedPathRegistry::isDependencyDir(p))
         return refuse(ProtectReason::sensitiveCategory, "dependency-dir");
 
-    bool inDomain = p.size() > homePath_.size() + 1 && startsWith(p, homePath_) && p[homePath_.size()] == '/';
+    bool inDomain = p.size() > homePath_.size() + 1 && p.starts_with(homePath_) && p[homePath_.size()] == '/';
     for (auto area : kTemporaryAreas)
-        inDomain = inDomain || startsWith(p, area);
+        inDomain = inDomain || p.starts_with(area);
     if (!inDomain && scope_ == SafetyScope::uninstall) {
-        inDomain = startsWith(p, "/Applications/") &&
-                   (endsWith(p, ".app") || p.find(".app/") != std::string::npos) &&
-                   !startsWith(p, "/Applications/Utilities/");
+        inDomain = p.starts_with("/Applications/") &&
+                   (p.ends_with(".app") || p.find(".app/") != std::string::npos) &&
+                   !p.starts_with("/Applications/Utilities/");
     }
     if (!inDomain) return refuse(ProtectReason::systemPath, "outside-user-domain");
 
     for (const auto& entry : userEntries)
-        if (p == entry || (startsWith(p, entry) && p.size() > entry.size() && p[entry.size()] == '/'))
+        if (p == entry || (p.starts_with(entry) && p.size() > entry.size() && p[entry.size()] == '/'))
             return refuse(ProtectReason::protectedRule, "user-protected");
     return {};
 }

@@ -14,10 +14,6 @@ namespace {
 using List = std::vector<std::string>;
 
 // Most tests here fail on the first byte; it is looked at before the rest is compared.
-bool startsWith(std::string_view s, std::string_view prefix) {
-    if (prefix.empty()) return true;
-    return s.size() >= prefix.size() && s[0] == prefix[0] && s.compare(0, prefix.size(), prefix) == 0;
-}
 
 std::string lowercased(std::string_view s) {
     std::string out(s);
@@ -200,7 +196,7 @@ std::vector<std::string> canonicalUserProtectedPaths(const SettingsStore& settin
 
 bool isUnder(std::string_view p, std::string_view r) {
     if (p == r) return true;
-    if (p.size() <= r.size() || !startsWith(p, r) || p[r.size()] != '/') return false;
+    if (p.size() <= r.size() || !p.starts_with(r) || p[r.size()] != '/') return false;
     const auto exceptions = exceptionsOf(r);
     if (exceptions.empty()) return true;
     std::string_view first;
@@ -215,13 +211,13 @@ namespace {
 
 // The part of `p` below `h` + "/"; none when `p` is not below the home folder.
 std::optional<std::string_view> belowHome(std::string_view p, std::string_view h) {
-    if (p.size() <= h.size() + 1 || !startsWith(p, h) || p[h.size()] != '/') return std::nullopt;
+    if (p.size() <= h.size() + 1 || !p.starts_with(h) || p[h.size()] != '/') return std::nullopt;
     return p.substr(h.size() + 1);
 }
 
 // `isUnder` for a root given relative to the home folder: no such root has exceptions.
 bool isUnderRelative(std::string_view rest, std::string_view root) {
-    return rest == root || (rest.size() > root.size() && startsWith(rest, root) && rest[root.size()] == '/');
+    return rest == root || (rest.size() > root.size() && rest.starts_with(root) && rest[root.size()] == '/');
 }
 
 // The same tests ignoring case (ASCII letters), without making lower-cased copies. `lower` is lower-case.
@@ -349,7 +345,7 @@ std::optional<ProtectReason> isProtected(std::string_view p, std::string_view h,
     // Every category root, AI root and model root lies below the home folder.
     const auto rest = belowHome(p, h);
     if (rest) {
-        const bool inLibrary = startsWith(*rest, "Library/");
+        const bool inLibrary = rest->starts_with("Library/");
         for (const auto& c : protectedCategories())
             if (isUnderRelative(*rest, c) || (inLibrary && isUnderRelative(rest->substr(8), c)))
                 return ProtectReason::sensitiveCategory;

@@ -2,6 +2,7 @@
 
 #include "Core/FSUtil.h"
 #include "Core/Shell.h"
+#include "Core/TextUtil.h"
 
 #include <array>
 
@@ -11,30 +12,20 @@ namespace {
 
 constexpr std::array<std::string_view, 3> kCompanions{"-wal", "-shm", "-journal"};
 
-bool endsWith(std::string_view s, std::string_view suffix) {
-    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 std::string_view withoutCompanion(std::string_view path) {
     for (auto ending : kCompanions)
-        if (endsWith(path, ending)) return path.substr(0, path.size() - ending.size());
+        if (path.ends_with(ending)) return path.substr(0, path.size() - ending.size());
     return path;
 }
 
 // A line of `lsof -t` output that is a process id.
 bool namesAProcess(std::string_view output) {
-    std::size_t i = 0;
-    while (i < output.size()) {
-        auto end = output.find('\n', i);
-        if (end == std::string_view::npos) end = output.size();
-        const auto line = output.substr(i, end - i);
-        bool digits = !line.empty();
-        for (char c : line)
-            digits = digits && c >= '0' && c <= '9';
-        if (digits) return true;
-        i = end + 1;
-    }
-    return false;
+    bool found = false;
+    forEachLine(output, [&](std::string_view line) {
+        found = !line.empty() && line.find_first_not_of("0123456789") == std::string_view::npos;
+        return !found;
+    });
+    return found;
 }
 
 } // namespace
@@ -47,7 +38,7 @@ bool SQLiteSafetyGuard::isSQLiteFamily(std::string_view path) {
     for (char& c : lower)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     const auto rest = withoutCompanion(lower);
-    return endsWith(rest, ".db") || endsWith(rest, ".sqlite") || endsWith(rest, ".sqlite3");
+    return rest.ends_with(".db") || rest.ends_with(".sqlite") || rest.ends_with(".sqlite3");
 }
 
 std::vector<std::string> SQLiteSafetyGuard::existingFamilyFiles(const std::string& path) {

@@ -14,6 +14,7 @@
 #include "Core/SettingsStore.h"
 #include "Core/Shell.h"
 #include "Platform/fake/FakeRunningApplications.h"
+#include "Platform/fake/ScriptedToolRunner.h"
 #include "Platform/linux/FreedesktopTrash.h"
 #include "Safety/OperationJournal.h"
 #include "Safety/SafetyPlatform.h"
@@ -24,19 +25,6 @@
 #include <QtTest>
 
 using namespace nerul;
-
-namespace {
-
-// Every outside program "ran, printed nothing, exit status 1": files are open nowhere, nothing is tracked.
-class QuietRunner final : public CommandRunner {
-public:
-    Expected<ShellResult, AppError> execute(const std::string&, const std::vector<std::string>&,
-                                            double) override {
-        return ShellResult{"", "", 1, std::nullopt, false};
-    }
-};
-
-} // namespace
 
 class CleanPageRoadTest : public QObject {
     Q_OBJECT
@@ -78,7 +66,10 @@ private slots:
         auto trash = std::make_shared<FreedesktopTrash>(root_.filePath("data").toStdString(), clock);
         auto history = std::make_shared<CleanHistoryStore>(
             root_.filePath("support/clean-history.json").toStdString(), trash, clock);
-        auto runner = std::make_shared<QuietRunner>();
+        // Every outside program "ran, printed nothing, exit status 1": files are open nowhere, nothing
+        // is tracked.
+        auto runner = std::make_shared<ScriptedToolRunner>();
+        runner->answerOthers(ScriptedToolRunner::exited(1));
         CleanEngine::Services services;
         services.home = home_.toStdString();
         services.tempDir = root_.filePath("tmp").toStdString() + "/";

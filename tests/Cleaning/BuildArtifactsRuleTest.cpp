@@ -27,9 +27,9 @@ void git(const std::string& folder, std::vector<std::string> args) {
 
 // The fixture's runner answers with the real programs.
 void useRealPrograms(CleaningFixture& f) {
-    f.runner->answer = [](const StubRunner::Call& call) {
-        return CommandRunner::system()->execute(call.path, call.args, call.timeout);
-    };
+    f.runner->answerOthers([](const ScriptedToolRunner::Call& call) {
+        return CommandRunner::system()->execute(call.path, call.args, call.timeout, call.outputLimit);
+    });
 }
 
 // "owner/name" of each item, sorted.
@@ -184,11 +184,11 @@ TEST(BuildArtifactsRule, RepositoryGitRefusesForItsOwnerKeepsItsArtifacts) {
 TEST(BuildArtifactsRule, OnlyAClearNoFromGitLetsAnArtifactGo) {
     struct Case {
         const char* what;
-        std::function<Expected<ShellResult, AppError>(const StubRunner::Call&)> answer;
+        std::function<Expected<ShellResult, AppError>(const ScriptedToolRunner::Call&)> answer;
         bool offered;
     };
     const auto exitWith = [](int status) {
-        return [status](const StubRunner::Call&) -> Expected<ShellResult, AppError> {
+        return [status](const ScriptedToolRunner::Call&) -> Expected<ShellResult, AppError> {
             return ShellResult{"", "", status, std::nullopt, false};
         };
     };
@@ -198,24 +198,24 @@ TEST(BuildArtifactsRule, OnlyAClearNoFromGitLetsAnArtifactGo) {
         {"git fails (128)", exitWith(128), false},
         {"usage error (129)", exitWith(129), false},
         {"git cannot run",
-         [](const StubRunner::Call&) -> Expected<ShellResult, AppError> {
+         [](const ScriptedToolRunner::Call&) -> Expected<ShellResult, AppError> {
              return unexpected(AppError::systemUnavailable("git"));
          },
          false},
         {"time-out",
-         [](const StubRunner::Call&) -> Expected<ShellResult, AppError> {
+         [](const ScriptedToolRunner::Call&) -> Expected<ShellResult, AppError> {
              return ShellResult{"", "", std::nullopt, 9, true};
          },
          false},
         {"killed by a signal",
-         [](const StubRunner::Call&) -> Expected<ShellResult, AppError> {
+         [](const ScriptedToolRunner::Call&) -> Expected<ShellResult, AppError> {
              return ShellResult{"", "", std::nullopt, 9, false};
          },
          false},
     };
     for (const auto& c : cases) {
         CleaningFixture f;
-        f.runner->answer = c.answer;
+        f.runner->answerOthers(c.answer);
         f.homeDir("code/repo/.git");
         f.homeFile("code/repo/build/x", 3000);
         f.homeFile("code/loose/build/x", 3000); // outside any repository: always offered
@@ -282,10 +282,10 @@ TEST(BuildArtifactsRule, OneQuestionPerRepositoryUntilTheAnswerIsClear) {
     };
     for (const auto& c : cases) {
         CleaningFixture f;
-        f.runner->answer = [&](const StubRunner::Call& call) {
+        f.runner->answerOthers([&](const ScriptedToolRunner::Call& call) {
             const Paths paths(std::find(call.args.begin(), call.args.end(), "--") + 1, call.args.end());
             return paths.size() == 3 ? c.first(paths) : asGitWould(paths);
-        };
+        });
         f.homeDir("code/repo/.git");
         f.homeFile("code/repo/dist/x", 3000);
         f.homeFile("code/repo/out/x", 3000);

@@ -111,9 +111,7 @@ TEST(CleanEngineExecute, PermanentDeletionKeepsNoItemsInTheHistory) {
 TEST(CleanEngineExecute, ItemsThatAreLeftAloneAndWhy) {
     CleaningFixture f;
     f.apps->add("com.example.app", "Example");
-    f.runner->answer = [](const StubRunner::Call&) -> Expected<ShellResult, AppError> {
-        return ShellResult{"4242\n", "", 0, std::nullopt, false}; // lsof: a process has it open
-    };
+    f.runner->answerOthers(ScriptedToolRunner::exited(0, "4242\n")); // lsof: a process has it open
     const auto running = itemFor(f.homePath("Library/Caches/com.example.app"), 5000); // not even on disk
     const auto folder = [&](const std::string& name) {
         f.homeFile("Library/Caches/" + name + "/x", 2000);

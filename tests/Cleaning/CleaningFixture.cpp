@@ -6,23 +6,8 @@
 
 namespace nerul::test {
 
-Expected<ShellResult, AppError>
-StubRunner::execute(const std::string& path, const std::vector<std::string>& args, double timeoutSeconds) {
-    Call call{path, args, timeoutSeconds};
-    {
-        std::lock_guard g(m_);
-        calls_.push_back(call);
-    }
-    if (answer) return answer(call);
-    return ShellResult{"", "", 1, std::nullopt, false};
-}
-
-std::vector<StubRunner::Call> StubRunner::calls() const {
-    std::lock_guard g(m_);
-    return calls_;
-}
-
 CleaningFixture::CleaningFixture() {
+    runner->answerOthers(ScriptedToolRunner::exited(1));
     home = root.dir("home");
     tempDir = root.dir("tmp") + "/";
     procRoot = root.dir("proc");

@@ -10,6 +10,7 @@
 #include "Core/MainQueue.h"
 #include "Core/Shell.h"
 #include "Platform/fake/FakeRunningApplications.h"
+#include "Platform/fake/ScriptedToolRunner.h"
 #include "Platform/linux/FreedesktopTrash.h"
 #include "support/TestSupport.h"
 
@@ -40,26 +41,6 @@ private:
     Body body_;
 };
 
-/// Answers every program as "ran, printed nothing, exit status 1" (lsof: the file is open nowhere; git:
-/// not tracked), or with a prepared result, and remembers the calls.
-class StubRunner final : public CommandRunner {
-public:
-    struct Call {
-        std::string path;
-        std::vector<std::string> args;
-        double timeout;
-    };
-    std::function<Expected<ShellResult, AppError>(const Call&)> answer;
-
-    Expected<ShellResult, AppError> execute(const std::string& path, const std::vector<std::string>& args,
-                                            double timeoutSeconds) override;
-    std::vector<Call> calls() const;
-
-private:
-    mutable std::mutex m_;
-    std::vector<Call> calls_;
-};
-
 class CleaningFixture {
 public:
     CleaningFixture();
@@ -81,7 +62,9 @@ public:
 
     std::shared_ptr<FakeRunningApplications> apps = std::make_shared<FakeRunningApplications>();
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
-    std::shared_ptr<StubRunner> runner = std::make_shared<StubRunner>();
+    /// Every program "ran, printed nothing, exit status 1" (lsof: the file is open nowhere; git: not
+    /// tracked) unless a test answers otherwise.
+    std::shared_ptr<ScriptedToolRunner> runner = std::make_shared<ScriptedToolRunner>();
     std::shared_ptr<FreedesktopTrash> trash;
     std::shared_ptr<CleanHistoryStore> history;
 

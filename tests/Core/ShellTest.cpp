@@ -1,9 +1,12 @@
 #include "Core/Shell.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cerrno>
 #include <csignal>
+#include <signal.h>
 
 using namespace nerul;
 using Seconds = std::chrono::duration<double>;
@@ -72,10 +75,42 @@ TEST(Shell, LargeOutputsOnBothStreams) {
     EXPECT_EQ(r->errorOutput.size(), 65536u); // drained, kept only in part
 }
 
-TEST(Shell, InvalidUtf8GivesEmptyText) {
-    auto r = sh("printf '\\377\\376abc'");
-    EXPECT_EQ(r->output, "");
-    EXPECT_EQ(sh("printf 'caf\\303\\251'")->output, "café");
+TEST(Shell, InvalidUtf8KeepsEveryLine) {
+    // A listing with one file name that is not UTF-8 in the middle (Latin-1 "é", a stray continuation
+    // byte) and a valid one after it.
+    const std::string script = "printf 'COMMAND PID NAME\\n'"
+                               "; printf 'app 1 /tmp/caf\\351\\n'"
+                               "; printf 'app 2 /tmp/\\200x\\n'"
+                               "; printf 'app 3 /tmp/caf\\303\\251\\n'";
+    auto r = sh(script);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->output, "COMMAND PID NAME\napp 1 /tmp/caf\xe9\napp 2 /tmp/\x80x\napp 3 /tmp/caf\u00e9\n");
+    EXPECT_EQ(r->text(), "COMMAND PID NAME\napp 1 /tmp/caf\uFFFD\napp 2 /tmp/\uFFFDx\napp 3 /tmp/caf\u00e9\n");
+    EXPECT_EQ(Shell::run("/bin/sh", {"-c", script}, 10).value(), r->text());
+    EXPECT_EQ(CommandRunner::system()->run("/bin/sh", {"-c", script}, 10).value(), r->text());
+}
+
+TEST(Shell, OutputPastTheLimitFailsAndEndsTheProgram) {
+    test::TempDir t;
+    const std::string pidFile = t / "pid";
+    // Endless output; the shell records its process id first (exec keeps it for `yes`).
+    const auto start = std::chrono::steady_clock::now();
+    auto r = Shell::execute("/bin/sh", {"-c", "echo $$ > \"$0\"; exec yes flood", pidFile}, 60,
+                            Shell::defaultGraceSeconds, 1 << 20);
+    EXPECT_LT(elapsedSince(start), 30.0);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind, AppError::Kind::ioFailure);
+    EXPECT_NE(r.error().payload.find("more than 1048576 bytes"), std::string::npos) << r.error().payload;
+    const auto pid = std::stoi(test::readFile(pidFile));
+    EXPECT_EQ(::kill(pid, 0), -1); // killed and reaped: the process is gone
+    EXPECT_EQ(errno, ESRCH);
+
+    // Exactly at the limit is fine; the system runner passes its limit on.
+    auto exact = Shell::execute("/bin/sh", {"-c", "head -c 4096 /dev/zero"}, 10, Shell::defaultGraceSeconds, 4096);
+    ASSERT_TRUE(exact);
+    EXPECT_EQ(exact->output.size(), 4096u);
+    EXPECT_FALSE(CommandRunner::system()->execute("/bin/sh", {"-c", "head -c 4097 /dev/zero"}, 10, 4096));
+    EXPECT_FALSE(CommandRunner::system()->run("/bin/sh", {"-c", "head -c 4097 /dev/zero"}, 10, 4096));
 }
 
 TEST(Shell, MissingProgramFailsAtOnce) {

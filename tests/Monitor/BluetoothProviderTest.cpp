@@ -1,7 +1,7 @@
 // Accessory batteries: merge keys, the two passes, merging and sorting.
 
 #include "Monitor/BluetoothProvider.h"
-#include "Monitor/MetricTestSupport.h"
+#include "Platform/fake/ScriptedToolRunner.h"
 #include "Platform/fake/FakeMetricSources.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,6 @@ using namespace nerul;
 
 namespace {
 
-using test::ScriptedRunner;
 
 std::string profile(const std::string& devices) {
     return R"({"SPBluetoothDataType":[{"controller_properties":{}},{"device_connected":[)" + devices + "]}]}";
@@ -122,22 +121,23 @@ TEST(BluetoothProvider, MalformedReportsAddNothing) {
 TEST(BluetoothProvider, SampleRunsTheProfilerWithALimit) {
     auto source = std::make_shared<FakeAccessoryBatteries>();
     source->list.set({{{"Product", std::string("Headset")}, {"BatteryPercent", std::int64_t{64}}}});
-    auto runner = std::make_shared<ScriptedRunner>();
+    auto runner = std::make_shared<ScriptedToolRunner>();
     BluetoothProvider p({source}, runner);
 
     // The profiler missing: only the registry's devices.
     EXPECT_EQ(p.sample(), std::vector{device("Headset", "Headset", 64)});
-    ASSERT_EQ(runner->calls.size(), 1u);
-    EXPECT_EQ(runner->calls[0].first, "/usr/sbin/system_profiler");
-    EXPECT_EQ(runner->calls[0].second, (std::vector<std::string>{"SPBluetoothDataType", "-json"}));
-    EXPECT_GT(runner->timeout, 0);
+    ASSERT_EQ(runner->calls().size(), 1u);
+    EXPECT_EQ(runner->calls()[0].path, "/usr/sbin/system_profiler");
+    EXPECT_EQ(runner->calls()[0].args, (std::vector<std::string>{"SPBluetoothDataType", "-json"}));
+    EXPECT_GT(runner->calls()[0].timeout, 0);
 
-    runner->result =
-        ShellResult{profile(R"({"Keyboard":{"device_batteryLevelMain":"20%"}})"), "", 0, {}, false};
+    auto result = ScriptedToolRunner::exited(0, profile(R"({"Keyboard":{"device_batteryLevelMain":"20%"}})"));
+    runner->answerOthers(result);
     EXPECT_EQ(p.sample(),
               (std::vector{device("Headset", "Headset", 64), device("Keyboard", "Keyboard", 20)}));
 
     // A run cut off at its limit is ignored.
-    runner->result->timedOut = true;
+    result.timedOut = true;
+    runner->answerOthers(result);
     EXPECT_EQ(p.sample(), std::vector{device("Headset", "Headset", 64)});
 }

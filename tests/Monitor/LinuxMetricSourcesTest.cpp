@@ -1,6 +1,6 @@
 // The Linux metric sources on fixture trees of /proc, /sys, /dev and /etc.
 
-#include "Monitor/MetricTestSupport.h"
+#include "Platform/fake/ScriptedToolRunner.h"
 #include "Platform/linux/KeptOpenFile.h"
 #include "Platform/linux/LinuxAccessoryBatteries.h"
 #include "Platform/linux/LinuxGraphicsStats.h"
@@ -266,7 +266,7 @@ TEST(LinuxGraphicsStats, CardsFromDrmAndNamesFromPciIds) {
     options.sysRoot = t / "sys";
     options.procRoot = t / "proc";
     options.pciIdFiles = {t / "missing.ids", t / "pci.ids"};
-    auto runner = std::make_shared<test::ScriptedRunner>();
+    auto runner = std::make_shared<ScriptedToolRunner>();
     LinuxGraphicsStats stats(options, runner);
 
     EXPECT_EQ(stats.defaultDeviceName(), "Advanced Micro Devices, Inc. [AMD/ATI] Phoenix1");
@@ -281,19 +281,19 @@ TEST(LinuxGraphicsStats, CardsFromDrmAndNamesFromPciIds) {
     EXPECT_EQ(st.at("Device Utilization %"), 37);
     EXPECT_EQ(st.at("In use system memory"), 1073741824.0);
     EXPECT_EQ(st.at("Alloc system memory"), 4294967296.0);
-    EXPECT_TRUE(runner->calls.empty()); // no NVIDIA driver: nvidia-smi is not run
+    EXPECT_TRUE(runner->calls().empty()); // no NVIDIA driver: nvidia-smi is not run
 
     // The proprietary NVIDIA driver is measured through nvidia-smi, with a time limit.
     card("card2", "nvidia", "0x10de", "0x2684", {});
-    runner->result = ShellResult{"NVIDIA GeForce RTX 4090, 12, 2048, 24564\n", "", 0, {}, false};
+    runner->answerOthers(ScriptedToolRunner::exited(0, "NVIDIA GeForce RTX 4090, 12, 2048, 24564\n"));
     const auto withNvidia = stats.accelerators();
     ASSERT_EQ(withNvidia->size(), 3u);
     EXPECT_EQ((*withNvidia)[2].className, "NVIDIA nvidia");
     EXPECT_EQ((*withNvidia)[2].performanceStatistics->at("Device Utilization %"), 12);
     EXPECT_EQ((*withNvidia)[2].performanceStatistics->at("In use system memory"), 2048.0 * 1048576);
-    ASSERT_EQ(runner->calls.size(), 1u);
-    EXPECT_EQ(runner->calls[0].first, "nvidia-smi");
-    EXPECT_GT(runner->timeout, 0);
+    ASSERT_EQ(runner->calls().size(), 1u);
+    EXPECT_EQ(runner->calls()[0].path, "nvidia-smi");
+    EXPECT_GT(runner->calls()[0].timeout, 0);
 
     // A machine without DRM devices has no default device and no accelerators.
     LinuxGraphicsStats::Options none;

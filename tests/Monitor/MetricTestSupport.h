@@ -1,29 +1,13 @@
 #pragma once
-// Helpers for the metric tests: a command runner with scripted answers and a clock whose waits end only
-// when the test lets them.
+// Helpers for the metric tests: a clock whose waits end only when the test lets them.
 
 #include "Core/Clock.h"
-#include "Core/Shell.h"
 
 #include <condition_variable>
 #include <mutex>
 #include <vector>
 
 namespace nerul::test {
-
-class ScriptedRunner final : public CommandRunner {
-public:
-    std::optional<ShellResult> result; ///< nothing: the program cannot be started
-    std::vector<std::pair<std::string, std::vector<std::string>>> calls;
-    double timeout = 0;
-    Expected<ShellResult, AppError> execute(const std::string& path, const std::vector<std::string>& args,
-                                            double timeoutSeconds) override {
-        calls.emplace_back(path, args);
-        timeout = timeoutSeconds;
-        if (!result) return unexpected(AppError::unsupported(path));
-        return *result;
-    }
-};
 
 /// A fake clock whose `sleepFor` waits until the test allows one more wait to end (or a stop is
 /// requested). Time advances by each completed wait.

@@ -1,5 +1,6 @@
 #include "Safety/ExecutionValidator.h"
 #include "Core/Shell.h"
+#include "Platform/fake/ScriptedToolRunner.h"
 #include "Safety/ProtectedPathRegistry.h"
 #include "support/TestSupport.h"
 
@@ -38,24 +39,6 @@ const char* name(Revalidation r) {
     }
     return "?";
 }
-
-// Answers every program with one prepared result and remembers the calls.
-class ScriptedRunner final : public CommandRunner {
-public:
-    Expected<ShellResult, AppError> answer = ShellResult{"", "", 1, std::nullopt, false};
-    struct Call {
-        std::string path;
-        std::vector<std::string> args;
-        double timeout;
-    };
-    std::vector<Call> calls;
-
-    Expected<ShellResult, AppError> execute(const std::string& path, const std::vector<std::string>& args,
-                                            double timeout) override {
-        calls.push_back({path, args, timeout});
-        return answer;
-    }
-};
 
 // A child process of this test that keeps `path` open until it is killed.
 class HeldOpen {
@@ -96,7 +79,8 @@ struct Fixture {
     test::TempDir t;
     test::ScopedSettings settings;
     std::string home = t.dir("home");
-    std::shared_ptr<ScriptedRunner> runner = std::make_shared<ScriptedRunner>();
+    std::shared_ptr<ScriptedToolRunner> runner = std::make_shared<ScriptedToolRunner>();
+    Fixture() { runner->answerOthers(ScriptedToolRunner::exited(1)); }
     ExecutionValidator validator{PathSafetyValidator(home, SafetyScope::clean), SQLiteSafetyGuard(runner)};
 
     void protect(const std::string& path) {
@@ -177,7 +161,7 @@ TEST(ExecutionValidator, OutcomesOfChangesSinceTheScan) {
         c.change(f, path);
         EXPECT_STREQ(name(f.validator.validate(path, recorded)), name(c.expected)) << c.what;
         // lsof is asked only about database files.
-        EXPECT_TRUE(f.runner->calls.empty()) << c.what;
+        EXPECT_TRUE(f.runner->calls().empty()) << c.what;
     }
 }
 
@@ -204,7 +188,8 @@ TEST(SQLiteSafetyGuard, Family) {
 
 TEST(SQLiteSafetyGuard, AsksLsofAboutTheExistingFamilyMembers) {
     test::TempDir t;
-    auto runner = std::make_shared<ScriptedRunner>();
+    auto runner = std::make_shared<ScriptedToolRunner>();
+    runner->answerOthers(ScriptedToolRunner::exited(1));
     const SQLiteSafetyGuard guard(runner, 7.5);
     const std::string base = t.file("cache.db", 4);
     t.file("cache.db-wal", 4);
@@ -213,19 +198,19 @@ TEST(SQLiteSafetyGuard, AsksLsofAboutTheExistingFamilyMembers) {
     t.file("UPPER.DB", 4); // not a member of UPPER.DB-WAL's family: the ending is removed case-sensitively
 
     EXPECT_FALSE(guard.isDatabaseInUse(base + "-shm")); // the -shm file itself need not exist
-    ASSERT_EQ(runner->calls.size(), 1u);
-    EXPECT_EQ(runner->calls[0].path, "/usr/sbin/lsof");
-    EXPECT_EQ(runner->calls[0].args,
+    ASSERT_EQ(runner->calls().size(), 1u);
+    EXPECT_EQ(runner->calls()[0].path, "/usr/sbin/lsof");
+    EXPECT_EQ(runner->calls()[0].args,
               (std::vector<std::string>{"-nP", "-t", "--", base, base + "-wal", base + "-journal"}));
-    EXPECT_EQ(runner->calls[0].timeout, 7.5);
+    EXPECT_EQ(runner->calls()[0].timeout, 7.5);
 
     EXPECT_FALSE(guard.isDatabaseInUse(t / "UPPER.DB-WAL"));
-    EXPECT_EQ(runner->calls.back().args, (std::vector<std::string>{"-nP", "-t", "--", t / "UPPER.DB-WAL"}));
+    EXPECT_EQ(runner->calls().back().args, (std::vector<std::string>{"-nP", "-t", "--", t / "UPPER.DB-WAL"}));
 
     // No program runs for other files or for families without an existing member.
     EXPECT_FALSE(guard.isDatabaseInUse(t.file("notes.db.bak", 4)));
     EXPECT_FALSE(guard.isDatabaseInUse(t / "gone.sqlite"));
-    EXPECT_EQ(runner->calls.size(), 2u);
+    EXPECT_EQ(runner->calls().size(), 2u);
 }
 
 TEST(SQLiteSafetyGuard, AnyProcessIdMeansInUseAndEveryFailureCountsAsInUse) {
@@ -249,8 +234,8 @@ TEST(SQLiteSafetyGuard, AnyProcessIdMeansInUseAndEveryFailureCountsAsInUse) {
         {"lsof cannot be started", unexpected(AppError::systemUnavailable("no lsof")), true},
     };
     for (const auto& c : cases) {
-        auto runner = std::make_shared<ScriptedRunner>();
-        runner->answer = c.answer;
+        auto runner = std::make_shared<ScriptedToolRunner>();
+        runner->answerOthers(c.answer);
         EXPECT_EQ(SQLiteSafetyGuard(runner).isDatabaseInUse(db), c.inUse) << c.what;
     }
 }

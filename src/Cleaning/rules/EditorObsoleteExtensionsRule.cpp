@@ -1,46 +1,18 @@
 #include "Cleaning/rules/EditorObsoleteExtensionsRule.h"
 
 #include "Core/FSUtil.h"
+#include "Core/FileIO.h"
 #include "Core/L10n.h"
 
 #include <nlohmann/json.hpp>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <optional>
 
 namespace nerul {
 
 namespace {
-
-// The whole file, when it is a regular file of at most `limit` bytes that can be read. Opened without
-// blocking, so a named pipe in its place cannot hold up the scan.
-std::optional<std::string> readSmallFile(const std::string& path, std::int64_t limit) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > limit) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    std::string text;
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 || static_cast<std::int64_t>(text.size()) + n > limit) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        text.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return text;
-}
 
 // An existing directory that is not a symbolic link: its canonical path is the extensions folder's plus
 // the name, so nothing outside the extensions folder can be reached through it.
@@ -87,7 +59,7 @@ RuleItems EditorObsoleteExtensionsRule::scan(const ScanContext& context) const {
         const std::string obsoleteFile = FSUtil::appendingPathComponent(extensions, ".obsolete");
         if (!FSUtil::itemExists(obsoleteFile)) continue;
         // Unreadable, too large or malformed: nothing from this editor.
-        const auto text = readSmallFile(obsoleteFile, maxObsoleteFileSize);
+        const auto text = readSmallFile(obsoleteFile, static_cast<std::size_t>(maxObsoleteFileSize));
         if (!text) continue;
 
         for (const auto& name : obsoleteNames(*text)) {

@@ -2,6 +2,7 @@
 
 #include "Core/FSUtil.h"
 #include "Core/Shell.h"
+#include "Core/TextUtil.h"
 
 #include <algorithm>
 #include <string_view>
@@ -78,19 +79,15 @@ std::vector<bool> listedUnder(const std::string& listing, const std::vector<std:
         index.emplace(f, k);
     }
     std::vector<bool> listed(folders.size(), false);
-    std::size_t start = 0;
-    while (start < listing.size()) {
-        std::size_t end = listing.find('\n', start);
-        if (end == std::string::npos) end = listing.size();
-        const std::string path = unquoted(std::string_view(listing).substr(start, end - start));
-        start = end + 1;
+    forEachLine(listing, [&](std::string_view line) {
+        const std::string path = unquoted(line);
         // The path itself and each folder above it.
         for (std::size_t cut = path.size(); cut != std::string::npos && cut > 0;
              cut = path.rfind('/', cut - 1)) {
             if (const auto it = index.find(std::string_view(path).substr(0, cut)); it != index.end())
                 listed[it->second] = true;
         }
-    }
+    });
     return listed;
 }
 

@@ -2,19 +2,44 @@
 
 namespace nerul {
 
+ShellResult ScriptedToolRunner::exited(int status, std::string output) {
+    ShellResult r;
+    r.output = std::move(output);
+    r.exitStatus = status;
+    return r;
+}
+
 void ScriptedToolRunner::answer(const std::string& path, std::string output) {
-    answer(path, [output](const std::vector<std::string>&) { return output; });
+    answerWith(path, [output = std::move(output)](const Call&) -> Expected<ShellResult, AppError> {
+        return exited(0, output);
+    });
 }
 
 void ScriptedToolRunner::answer(const std::string& path,
                                 std::function<std::string(const std::vector<std::string>&)> output) {
+    answerWith(path, [output = std::move(output)](const Call& call) -> Expected<ShellResult, AppError> {
+        return exited(0, output(call.args));
+    });
+}
+
+void ScriptedToolRunner::answerWith(const std::string& path, Answer answer) {
     std::lock_guard lock(m_);
-    tools_[path] = std::move(output);
+    tools_[path] = std::move(answer);
+}
+
+void ScriptedToolRunner::answerOthers(Answer answer) {
+    std::lock_guard lock(m_);
+    others_ = std::move(answer);
+}
+
+void ScriptedToolRunner::answerOthers(Expected<ShellResult, AppError> result) {
+    answerOthers([result = std::move(result)](const Call&) { return result; });
 }
 
 void ScriptedToolRunner::fail(const std::string& path) {
-    std::lock_guard lock(m_);
-    tools_.erase(path);
+    answerWith(path, [path](const Call&) -> Expected<ShellResult, AppError> {
+        return unexpected(AppError::systemUnavailable("Could not start " + path));
+    });
 }
 
 std::vector<ScriptedToolRunner::Call> ScriptedToolRunner::calls() const {
@@ -24,18 +49,22 @@ std::vector<ScriptedToolRunner::Call> ScriptedToolRunner::calls() const {
 
 Expected<ShellResult, AppError> ScriptedToolRunner::execute(const std::string& path,
                                                             const std::vector<std::string>& args,
-                                                            double timeoutSeconds) {
-    std::function<std::string(const std::vector<std::string>&)> tool;
+                                                            double timeoutSeconds, std::size_t outputLimit) {
+    Call call{path, args, timeoutSeconds, outputLimit};
+    Answer answer;
     {
         std::lock_guard lock(m_);
-        calls_.push_back({path, args, timeoutSeconds});
-        if (const auto it = tools_.find(path); it != tools_.end()) tool = it->second;
+        calls_.push_back(call);
+        if (const auto it = tools_.find(path); it != tools_.end()) answer = it->second;
+        else answer = others_;
     }
-    if (!tool) return unexpected(AppError::systemUnavailable("Could not start " + path));
-    ShellResult r;
-    r.output = tool(args);
-    r.exitStatus = 0;
-    return r;
+    if (!answer) return unexpected(AppError::systemUnavailable("Could not start " + path));
+    auto result = answer(call);
+    // Like a real run: output past the limit is an error, not a result.
+    if (result && result->output.size() > outputLimit)
+        return unexpected(AppError::ioFailure(path + " printed more than " + std::to_string(outputLimit) +
+                                              " bytes; it was stopped"));
+    return result;
 }
 
 } // namespace nerul

@@ -1,6 +1,8 @@
 #include "Platform/linux/FreedesktopTrash.h"
 
+#include "Core/DesktopEntry.h"
 #include "Core/FSUtil.h"
+#include "Core/FileIO.h"
 #include "Platform/XdgDirs.h"
 
 #include <fcntl.h>
@@ -90,17 +92,6 @@ std::string attemptName(const std::string& name, int n, bool isDirectory) {
     const std::string tail = number + (hasExt ? "." + ext : std::string());
     if (tail.size() >= limit) return truncatedName(stem + number, limit);
     return truncatedName(stem, limit - tail.size()) + tail;
-}
-
-bool writeAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 } // namespace
@@ -267,14 +258,14 @@ Expected<std::string, AppError> FreedesktopTrash::moveToTrash(const std::string&
         const std::string infoPath =
             FSUtil::appendingPathComponent(info, candidate + std::string(kInfoSuffix));
         // The info file is made first, exclusively: it reserves the name in the Trash.
-        const int fd = ::open(infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) {
+        UniqueFd fd(::open(infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!fd) {
             if (errno == EEXIST) continue;
             return unexpected(trashFailure(name, errno));
         }
-        const bool written = writeAll(fd, record);
+        const bool written = writeAll(fd.get(), record);
         const int writeErr = errno;
-        ::close(fd);
+        fd.reset();
         if (!written) {
             ::unlink(infoPath.c_str());
             return unexpected(trashFailure(name, writeErr));
@@ -315,35 +306,10 @@ std::optional<std::string> FreedesktopTrash::recordedOriginalPath(const std::str
     const std::string infoPath =
         FSUtil::appendingPathComponent(FSUtil::appendingPathComponent(trashDir, "info"),
                                        FSUtil::lastPathComponent(trashed) + std::string(kInfoSuffix));
-    const int fd = ::open(infoPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::string text;
-    char buf[4096];
-    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) != 0;) {
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        text.append(buf, static_cast<std::size_t>(n));
-        if (text.size() > std::size_t{64} * 1024) break;
-    }
-    ::close(fd);
-
-    bool inGroup = false;
-    std::optional<std::string> value;
-    std::size_t i = 0;
-    while (i < text.size() && !value) {
-        auto end = text.find('\n', i);
-        if (end == std::string::npos) end = text.size();
-        std::string_view line(text.data() + i, end - i);
-        i = end + 1;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (!line.empty() && line.front() == '[') {
-            inGroup = line == "[Trash Info]";
-            continue;
-        }
-        if (inGroup && line.starts_with("Path=")) value = percentDecode(line.substr(5));
-    }
+    const auto text = readSmallFile(infoPath, std::size_t{64} * 1024, FinalLink::refuse);
+    const auto record = text ? DesktopEntry::parse(*text) : std::nullopt;
+    const auto raw = record ? record->value("Trash Info", "Path") : std::nullopt;
+    const auto value = raw ? percentDecode(*raw) : std::nullopt;
     if (!value || value->empty()) return std::nullopt;
     if (value->front() == '/') return FSUtil::standardizedPath(*value);
     // Trash folders of other volumes record paths relative to the volume's top folder: "$topdir/.Trash-$uid"

@@ -36,52 +36,17 @@ bool readWhole(int fd, std::string& out) {
 
 KeptOpenFile::KeptOpenFile(std::string path) : path_(std::move(path)) {}
 
-KeptOpenFile::~KeptOpenFile() {
-    close();
-}
-
-KeptOpenFile::KeptOpenFile(KeptOpenFile&& other) noexcept
-    : path_(std::move(other.path_)), fd_(other.fd_), buffer_(std::move(other.buffer_)) {
-    other.fd_ = -1;
-}
-
-KeptOpenFile& KeptOpenFile::operator=(KeptOpenFile&& other) noexcept {
-    if (this != &other) {
-        close();
-        path_ = std::move(other.path_);
-        fd_ = other.fd_;
-        buffer_ = std::move(other.buffer_);
-        other.fd_ = -1;
-    }
-    return *this;
-}
-
-void KeptOpenFile::close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-}
-
 std::optional<std::string_view> KeptOpenFile::read() {
     // A kept descriptor can go stale (a device or interface went away): then open the path once more.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (fd_ < 0) {
-            fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd_ < 0) return std::nullopt;
+        if (!fd_) {
+            fd_.reset(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+            if (!fd_) return std::nullopt;
         }
-        if (readWhole(fd_, buffer_)) return std::string_view(buffer_);
-        close();
+        if (readWhole(fd_.get(), buffer_)) return std::string_view(buffer_);
+        fd_.reset();
     }
     return std::nullopt;
-}
-
-std::optional<std::string> readSmallFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::string out;
-    const bool ok = readWhole(fd, out);
-    ::close(fd);
-    if (!ok) return std::nullopt;
-    return out;
 }
 
 std::optional<std::string> readTrimmedLine(const std::string& path) {

@@ -2,6 +2,7 @@
 // A procfs or sysfs file that is opened once and read again from its start on every call, so that a
 // sampler polling it saves the open and close of each read.
 
+#include "Core/FileIO.h"
 #include "Core/TextUtil.h"
 
 #include <optional>
@@ -14,11 +15,6 @@ namespace nerul {
 class KeptOpenFile {
 public:
     explicit KeptOpenFile(std::string path);
-    ~KeptOpenFile();
-    KeptOpenFile(const KeptOpenFile&) = delete;
-    KeptOpenFile& operator=(const KeptOpenFile&) = delete;
-    KeptOpenFile(KeptOpenFile&& other) noexcept;
-    KeptOpenFile& operator=(KeptOpenFile&& other) noexcept;
 
     /// The whole file as it is now; nothing when it cannot be opened or read. The returned view stays
     /// valid until the next read.
@@ -26,15 +22,11 @@ public:
     const std::string& path() const { return path_; }
 
 private:
-    void close();
-
     std::string path_;
-    int fd_ = -1;
+    UniqueFd fd_;
     std::string buffer_;
 };
 
-/// Reads a small file whole with one open; nothing when it cannot be read.
-std::optional<std::string> readSmallFile(const std::string& path);
 /// The file's first line without its line break and without surrounding blanks.
 std::optional<std::string> readTrimmedLine(const std::string& path);
 /// The names in a folder (without "." and ".."), sorted; empty when it cannot be listed.

@@ -112,7 +112,7 @@ std::optional<std::string> LinuxGraphicsStats::cardName(const Card& card) {
     if (!name) {
         // The database is large and a card is named once: read it for this lookup only.
         for (const auto& f : options_.pciIdFiles)
-            if (const auto database = readSmallFile(f)) {
+            if (const auto database = readSmallFile(f, std::size_t{32} << 20)) {
                 name = pciName(*database, card.vendor, card.device);
                 break;
             }

@@ -1,8 +1,8 @@
 #include "Platform/linux/LinuxMemoryPressure.h"
 
-#include <charconv>
-#include <fstream>
-#include <sstream>
+#include "Core/FileIO.h"
+#include "Core/TextUtil.h"
+
 #include <sys/mman.h>
 
 namespace nerul {
@@ -10,21 +10,8 @@ namespace nerul {
 LinuxMemoryPressure::LinuxMemoryPressure(std::string procRoot) : procRoot_(std::move(procRoot)) {}
 
 std::optional<std::uint64_t> LinuxMemoryPressure::availableBytes() {
-    std::ifstream in(procRoot_ + "/meminfo");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("MemAvailable:", 0) != 0) continue;
-        const auto b = line.find_first_not_of(" \t", 13);
-        if (b == std::string::npos) return std::nullopt;
-        const auto e = line.find_first_of(" \t", b);
-        std::uint64_t kb = 0;
-        const auto* first = line.data() + b;
-        const auto* last = line.data() + (e == std::string::npos ? line.size() : e);
-        if (auto [p, ec] = std::from_chars(first, last, kb); ec != std::errc() || p != last)
-            return std::nullopt;
-        return kb * 1024;
-    }
-    return std::nullopt;
+    const auto text = readSmallFile(procRoot_ + "/meminfo");
+    return text ? kilobyteField(*text, "MemAvailable") : std::nullopt;
 }
 
 bool LinuxMemoryPressure::touchAnonymous(std::size_t bytes) {

@@ -1,5 +1,7 @@
 #include "Platform/linux/LinuxProcessControl.h"
 
+#include "Core/FileIO.h"
+
 #include <cerrno>
 #include <csignal>
 #include <sys/resource.h>
@@ -50,18 +52,13 @@ int LinuxProcessControl::sendSignal(std::int32_t pid, std::uint64_t startTime, P
     const int sig = signalNumber(signal);
     // The pidfd pins the process that holds the pid now; the start time read afterwards tells whether
     // that is still the expected one.
-    const int fd = pidfdOpen(pid);
-    if (fd < 0 && errno == ESRCH) return ESRCH;
+    const UniqueFd fd(pidfdOpen(pid));
+    if (!fd && errno == ESRCH) return ESRCH;
     // Without a pidfd (an older kernel, no descriptor left) the check and the signal are two steps.
     const auto st = table_->stat(pid);
-    if (!st || st->startTime != startTime) {
-        if (fd >= 0) ::close(fd);
-        return ESRCH;
-    }
-    int result = 0;
-    if (fd >= 0) {
-        if (pidfdSendSignal(fd, sig) != 0) result = errno;
-        ::close(fd);
+    if (!st || st->startTime != startTime) return ESRCH;
+    if (fd) {
+        const int result = pidfdSendSignal(fd.get(), sig) != 0 ? errno : 0;
         if (result != ENOSYS) return result;
     }
     return ::kill(pid, sig) == 0 ? 0 : errno;

@@ -1,5 +1,7 @@
 #include "Platform/linux/LinuxProcessTable.h"
 
+#include "Core/TextUtil.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -28,29 +30,6 @@ std::optional<std::int32_t> pidFromName(const char* name) {
     return pid;
 }
 
-/// The value of a "Key:   1234 kB" line, in bytes.
-std::optional<std::uint64_t> kilobyteField(std::string_view text, std::string_view key) {
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        const auto eol = text.find('\n', pos);
-        const auto line =
-            text.substr(pos, eol == std::string_view::npos ? std::string_view::npos : eol - pos);
-        if (line.size() > key.size() && line.substr(0, key.size()) == key && line[key.size()] == ':') {
-            auto rest = line.substr(key.size() + 1);
-            const auto b = rest.find_first_not_of(" \t");
-            if (b == std::string_view::npos) return std::nullopt;
-            rest = rest.substr(b);
-            const auto e = rest.find_first_of(" \t");
-            std::uint64_t kb = 0;
-            if (!parseNumber(rest.substr(0, e), kb)) return std::nullopt;
-            return kb * 1024;
-        }
-        if (eol == std::string_view::npos) break;
-        pos = eol + 1;
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 LinuxProcessTable::LinuxProcessTable(std::string procRoot, long clockTicksPerSecond, long pageSize)
@@ -59,24 +38,21 @@ LinuxProcessTable::LinuxProcessTable(std::string procRoot, long clockTicksPerSec
       pageSize_(pageSize > 0 ? pageSize : ::sysconf(_SC_PAGESIZE)) {
     if (ticks_ <= 0) ticks_ = 100;
     if (pageSize_ <= 0) pageSize_ = 4096;
-    rootFd_ = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    rootFd_.reset(::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
-LinuxProcessTable::~LinuxProcessTable() {
-    if (rootFd_ >= 0) ::close(rootFd_);
-}
+LinuxProcessTable::~LinuxProcessTable() = default;
 
 long LinuxProcessTable::readFile(const std::string& relative, char* buf, std::size_t size) const {
-    if (rootFd_ < 0) return -1;
-    const int fd = ::openat(rootFd_, relative.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return -1;
+    if (!rootFd_) return -1;
+    const UniqueFd fd(::openat(rootFd_.get(), relative.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) return -1;
     std::size_t total = 0;
     while (total < size) {
         const std::size_t wanted = size - total;
-        const ssize_t n = ::read(fd, buf + total, wanted);
+        const ssize_t n = ::read(fd.get(), buf + total, wanted);
         if (n < 0) {
             if (errno == EINTR) continue;
-            ::close(fd);
             return -1;
         }
         total += static_cast<std::size_t>(n);
@@ -84,19 +60,13 @@ long LinuxProcessTable::readFile(const std::string& relative, char* buf, std::si
         // saves the extra call that would only report it.
         if (static_cast<std::size_t>(n) < wanted) break;
     }
-    ::close(fd);
     return static_cast<long>(total);
 }
 
 std::optional<std::vector<std::int32_t>> LinuxProcessTable::listAllPids() {
-    if (rootFd_ < 0) return std::nullopt;
-    const int fd = ::openat(rootFd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return std::nullopt;
-    }
+    if (!rootFd_) return std::nullopt;
+    DIR* dir = openFolderAt(rootFd_.get(), ".");
+    if (!dir) return std::nullopt;
     std::vector<std::int32_t> pids;
     while (const dirent* e = ::readdir(dir)) {
         if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
@@ -153,9 +123,9 @@ std::optional<ProcessStat> LinuxProcessTable::stat(std::int32_t pid) {
 }
 
 std::optional<std::string> LinuxProcessTable::executablePath(std::int32_t pid) {
-    if (rootFd_ < 0) return std::nullopt;
+    if (!rootFd_) return std::nullopt;
     char buf[4096];
-    const ssize_t n = ::readlinkat(rootFd_, (std::to_string(pid) + "/exe").c_str(), buf, sizeof buf);
+    const ssize_t n = ::readlinkat(rootFd_.get(), (std::to_string(pid) + "/exe").c_str(), buf, sizeof buf);
     if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buf) return std::nullopt;
     return std::string(buf, static_cast<std::size_t>(n));
 }
@@ -235,15 +205,9 @@ std::shared_ptr<ProcessTable> ProcessTable::system() {
 
 std::vector<std::int32_t> LinuxProcessTable::threadIds(std::int32_t pid) {
     std::vector<std::int32_t> tids;
-    if (rootFd_ < 0) return tids;
-    const int fd =
-        ::openat(rootFd_, (std::to_string(pid) + "/task").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return tids;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return tids;
-    }
+    if (!rootFd_) return tids;
+    DIR* dir = openFolderAt(rootFd_.get(), (std::to_string(pid) + "/task").c_str());
+    if (!dir) return tids;
     while (const dirent* e = ::readdir(dir))
         if (const auto tid = pidFromName(e->d_name)) tids.push_back(*tid);
     ::closedir(dir);

@@ -1,6 +1,7 @@
 #pragma once
 // The process table from procfs: /proc/<pid>/stat, status and exe.
 
+#include "Core/FileIO.h"
 #include "Platform/ProcessTable.h"
 
 #include <memory>
@@ -44,7 +45,7 @@ private:
     std::string root_;
     long ticks_;
     long pageSize_;
-    int rootFd_ = -1;
+    UniqueFd rootFd_;
 };
 
 } // namespace nerul

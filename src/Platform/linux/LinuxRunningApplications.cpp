@@ -1,6 +1,8 @@
 #include "Platform/linux/LinuxRunningApplications.h"
 
+#include "Core/DesktopEntry.h"
 #include "Core/FSUtil.h"
+#include "Core/FileIO.h"
 #include "Core/L10n.h"
 #include "Core/TextUtil.h"
 #include "Platform/XdgDirs.h"
@@ -22,23 +24,6 @@
 namespace nerul {
 
 namespace {
-
-// Reads a small file whole (procfs files report a size of 0, so no size is trusted).
-std::optional<std::string> readSmallFile(const std::string& path, std::size_t limit = 1 << 20) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::string out;
-    char buf[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        out.append(buf, static_cast<std::size_t>(n));
-        if (out.size() > limit) break;
-    }
-    ::close(fd);
-    return out;
-}
 
 std::optional<std::string> readLink(const std::string& path) {
     char buf[PATH_MAX];
@@ -106,51 +91,23 @@ std::vector<std::string> LinuxRunningApplications::defaultApplicationFolders() {
     return out;
 }
 
-std::optional<std::string> LinuxRunningApplications::iniValue(std::string_view text, std::string_view group,
-                                                             std::string_view key) {
-    bool inGroup = false;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        auto end = text.find('\n', i);
-        if (end == std::string_view::npos) end = text.size();
-        const std::string line = trimmed(text.substr(i, end - i));
-        i = end + 1;
-        if (line.empty() || line.front() == '#') continue;
-        if (line.front() == '[') {
-            inGroup = line.size() == group.size() + 2 && line.back() == ']' &&
-                      std::string_view(line).substr(1, group.size()) == group;
-            continue;
-        }
-        if (!inGroup) continue;
-        const auto eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        if (trimmed(std::string_view(line).substr(0, eq)) == key)
-            return trimmed(std::string_view(line).substr(eq + 1));
-    }
-    return std::nullopt;
-}
-
 std::string LinuxRunningApplications::cgroupLeaf(std::string_view text) {
     std::string_view fallback;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        auto end = text.find('\n', i);
-        if (end == std::string_view::npos) end = text.size();
-        const std::string_view line = text.substr(i, end - i);
-        i = end + 1;
+    forEachLine(text, [&](std::string_view line) {
         // "hierarchy:controllers:path"; the unified hierarchy is "0::path".
         const auto first = line.find(':');
-        if (first == std::string_view::npos) continue;
+        if (first == std::string_view::npos) return true;
         const auto second = line.find(':', first + 1);
-        if (second == std::string_view::npos) continue;
+        if (second == std::string_view::npos) return true;
         const std::string_view controllers = line.substr(first + 1, second - first - 1);
         const std::string_view path = line.substr(second + 1);
         if (line.substr(0, first) == "0" && controllers.empty()) {
             fallback = path;
-            break;
+            return false;
         }
         if (controllers == "name=systemd") fallback = path;
-    }
+        return true;
+    });
     while (!fallback.empty() && fallback.back() == '/')
         fallback.remove_suffix(1);
     const auto slash = fallback.rfind('/');
@@ -203,42 +160,17 @@ LinuxRunningApplications::bundleIdentifierOfExecutable(const std::string& execut
     return out;
 }
 
-LinuxRunningApplications::DesktopEntry LinuxRunningApplications::parseDesktopEntry(std::string_view text,
-                                                                                  const std::string& locale) {
-    std::string lang = locale;
-    for (auto& c : lang)
-        if (c == '-') c = '_';
-    const std::string shortLang = lang.substr(0, lang.find('_'));
-    DesktopEntry e;
-    std::string nameFull, nameShort;
-    bool inMain = false;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        auto end = text.find('\n', i);
-        if (end == std::string_view::npos) end = text.size();
-        const std::string line = trimmed(text.substr(i, end - i));
-        i = end + 1;
-        if (line.empty() || line.front() == '#') continue;
-        if (line.front() == '[') {
-            inMain = line == "[Desktop Entry]";
-            continue;
-        }
-        if (!inMain) continue;
-        const auto eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        const std::string key = trimmed(std::string_view(line).substr(0, eq));
-        const std::string value = trimmed(std::string_view(line).substr(eq + 1));
-        if (key == "Name") e.name = value;
-        else if (key == "Icon") e.icon = value;
-        else if (key == "Name[" + lang + "]") nameFull = value;
-        else if (key == "Name[" + shortLang + "]") nameShort = value;
+LinuxRunningApplications::ApplicationEntry
+LinuxRunningApplications::parseDesktopEntry(std::string_view text, const std::string& localeIdentifier) {
+    ApplicationEntry e;
+    if (const auto entry = DesktopEntry::parse(text)) {
+        e.name = entry->localeString("Desktop Entry", "Name", localeIdentifier).value_or("");
+        e.icon = entry->string("Desktop Entry", "Icon").value_or("");
     }
-    if (!nameFull.empty()) e.name = nameFull;
-    else if (!nameShort.empty()) e.name = nameShort;
     return e;
 }
 
-std::optional<LinuxRunningApplications::DesktopEntry>
+std::optional<LinuxRunningApplications::ApplicationEntry>
 LinuxRunningApplications::desktopEntry(const std::string& id) const {
     if (id.empty() || id.find('/') != std::string::npos || id.front() == '.') return std::nullopt;
     const std::string locale = L10n::localeIdentifier();
@@ -247,9 +179,10 @@ LinuxRunningApplications::desktopEntry(const std::string& id) const {
         std::lock_guard g(cacheMutex_);
         if (auto it = entries_.find(key); it != entries_.end()) return it->second;
     }
-    std::optional<DesktopEntry> entry;
+    std::optional<ApplicationEntry> entry;
     for (const auto& folder : folders_) {
-        const auto text = readSmallFile(FSUtil::appendingPathComponent(folder, id + ".desktop"));
+        const auto text =
+            readSmallFile(FSUtil::appendingPathComponent(folder, id + ".desktop"), DesktopEntry::kMaxFileSize);
         if (!text) continue;
         entry = parseDesktopEntry(*text, locale);
         break;
@@ -268,8 +201,8 @@ std::optional<RunningApplication> LinuxRunningApplications::applicationOf(int pi
 
     std::optional<std::string> id;
     bool desktopIdentity = false;
-    if (const auto info = readSmallFile(dir + "/root/.flatpak-info")) {
-        id = iniValue(*info, "Application", "name");
+    if (const auto info = DesktopEntry::load(dir + "/root/.flatpak-info")) {
+        id = info->string("Application", "name");
         if (id && id->empty()) id.reset();
         desktopIdentity = id.has_value();
     }

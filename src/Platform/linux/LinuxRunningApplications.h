@@ -32,21 +32,18 @@ public:
     std::vector<RunningApplication> processes() const override;
     std::optional<RunningApplication> application(std::int32_t pid) const override;
 
-    struct DesktopEntry {
+    struct ApplicationEntry {
         std::string name;
         std::string icon;
     };
     /// Name (in the language of `localeIdentifier`, e.g. "de_DE" or "zh-CN") and icon of a desktop entry's
     /// text.
-    static DesktopEntry parseDesktopEntry(std::string_view text, const std::string& localeIdentifier);
+    static ApplicationEntry parseDesktopEntry(std::string_view text, const std::string& localeIdentifier);
 
     /// The desktop entry id of a cgroup leaf name of an application unit; none for any other unit.
     static std::optional<std::string> desktopIdOfUnit(std::string_view unit);
     /// The leaf of the unified (or systemd) hierarchy's path in a /proc/<pid>/cgroup text.
     static std::string cgroupLeaf(std::string_view cgroupText);
-    /// The value of `key` in `group` of a desktop-entry style text ("[Group]" lines, "key=value" lines).
-    static std::optional<std::string> iniValue(std::string_view text, std::string_view group,
-                                               std::string_view key);
     /// The CFBundleIdentifier of the bundle whose executable is `executable`
     /// (".../X.app/Contents/MacOS/..."), read from the bundle's Info.plist (XML or binary).
     static std::optional<std::string> bundleIdentifierOfExecutable(const std::string& executable);
@@ -55,7 +52,7 @@ public:
     static std::vector<std::string> defaultApplicationFolders();
 
 private:
-    std::optional<DesktopEntry> desktopEntry(const std::string& id) const;
+    std::optional<ApplicationEntry> desktopEntry(const std::string& id) const;
     std::optional<RunningApplication> applicationOf(int pid) const;
     std::vector<RunningApplication> scan(bool onePerApplication) const;
 
@@ -63,7 +60,7 @@ private:
     std::vector<std::string> folders_;
     mutable std::mutex cacheMutex_;
     /// Entries by locale and id; a missing entry is remembered too.
-    mutable std::map<std::string, std::optional<DesktopEntry>> entries_;
+    mutable std::map<std::string, std::optional<ApplicationEntry>> entries_;
 };
 
 } // namespace nerul

@@ -15,10 +15,6 @@ namespace {
 
 enum class Group { none, cpu, pCore, gpu, memory, soc, disk, wireless };
 
-bool startsWith(std::string_view s, std::string_view p) {
-    return s.substr(0, p.size()) == p;
-}
-
 std::string readTrimmed(const std::string& file) {
     std::ifstream in(file);
     std::string s;
@@ -44,7 +40,7 @@ std::vector<std::string> numbered(const std::string& dir, std::string_view prefi
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         const auto name = it->path().filename().string();
-        if (startsWith(name, prefix)) names.push_back(name);
+        if (name.starts_with(prefix)) names.push_back(name);
     }
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
         const auto na = trailingNumber(a), nb = trailingNumber(b);
@@ -59,7 +55,7 @@ std::vector<int> inputs(const std::string& dir, std::string_view kind) {
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         const auto name = it->path().filename().string();
-        if (!startsWith(name, kind) || name.size() <= kind.size() + 6 ||
+        if (!name.starts_with(kind) || name.size() <= kind.size() + 6 ||
             name.substr(name.size() - 6) != "_input")
             continue;
         int n = 0;
@@ -73,15 +69,15 @@ std::vector<int> inputs(const std::string& dir, std::string_view kind) {
 
 Group deviceGroup(std::string_view device, std::string_view label) {
     if (device == "coretemp" || device == "k10temp") {
-        if (startsWith(label, "Core ") || startsWith(label, "Tccd")) return Group::pCore;
+        if (label.starts_with("Core ") || label.starts_with("Tccd")) return Group::pCore;
         return Group::cpu;
     }
     if (device == "amdgpu" || device == "nouveau" || device == "radeon" || device == "i915")
         return Group::gpu;
     if (device == "nvme" || device == "drivetemp") return Group::disk;
-    if (startsWith(device, "iwlwifi")) return Group::wireless;
+    if (device.starts_with("iwlwifi")) return Group::wireless;
     if (device == "spd5118" || device == "jc42") return Group::memory;
-    if (device == "acpitz" || startsWith(device, "pch_")) return Group::soc;
+    if (device == "acpitz" || device.starts_with("pch_")) return Group::soc;
     return Group::none;
 }
 

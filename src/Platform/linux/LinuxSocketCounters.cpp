@@ -101,13 +101,10 @@ void readSocketMessage(const std::byte* payload, std::size_t size,
 LinuxSocketCounters::LinuxSocketCounters(std::string procRoot, std::size_t replyBufferBytes, bool singleWalk)
     : procRoot_(std::move(procRoot)), reply_(std::max(replyBufferBytes, headerSize)),
       singleWalkRefused_(!singleWalk) {
-    procFd_ = ::open(procRoot_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    procFd_.reset(::open(procRoot_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
-LinuxSocketCounters::~LinuxSocketCounters() {
-    closeNetlink();
-    if (procFd_ >= 0) ::close(procFd_);
-}
+LinuxSocketCounters::~LinuxSocketCounters() = default;
 
 std::shared_ptr<SocketCounters> SocketCounters::system() {
     static const auto counters = std::make_shared<LinuxSocketCounters>();
@@ -116,8 +113,8 @@ std::shared_ptr<SocketCounters> SocketCounters::system() {
 
 std::optional<std::map<std::int32_t, SocketBytes>> LinuxSocketCounters::perProcess() {
     std::lock_guard lock(m_);
-    if (procFd_ < 0) procFd_ = ::open(procRoot_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (procFd_ < 0) return std::nullopt;
+    if (!procFd_) procFd_.reset(::open(procRoot_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!procFd_) return std::nullopt;
     SocketTable sockets;
     if (!singleWalkRefused_ && !dumpFamily(AF_UNSPEC, sockets)) {
         // A kernel that does not take the older request: one request per family from now on.
@@ -145,17 +142,16 @@ std::size_t LinuxSocketCounters::rememberedSockets() const {
 }
 
 bool LinuxSocketCounters::openNetlink() {
-    if (netlinkFd_ >= 0) return true;
-    netlinkFd_ = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
-    if (netlinkFd_ < 0) return false;
+    if (netlinkFd_) return true;
+    netlinkFd_.reset(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+    if (!netlinkFd_) return false;
     const timeval timeout{replyTimeoutSeconds, 0};
-    ::setsockopt(netlinkFd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    ::setsockopt(netlinkFd_.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     return true;
 }
 
 void LinuxSocketCounters::closeNetlink() {
-    if (netlinkFd_ >= 0) ::close(netlinkFd_);
-    netlinkFd_ = -1;
+    netlinkFd_.reset();
 }
 
 bool LinuxSocketCounters::dumpFamily(int family, SocketTable& sockets) {
@@ -196,7 +192,7 @@ bool LinuxSocketCounters::dumpFamily(int family, SocketTable& sockets) {
         kernel.nl_family = AF_NETLINK;
         ssize_t sent;
         do {
-            sent = ::sendto(netlinkFd_, message, messageSize, 0, reinterpret_cast<const sockaddr*>(&kernel),
+            sent = ::sendto(netlinkFd_.get(), message, messageSize, 0, reinterpret_cast<const sockaddr*>(&kernel),
                             sizeof kernel);
         } while (sent < 0 && errno == EINTR);
         if (sent != static_cast<ssize_t>(messageSize)) {
@@ -215,7 +211,7 @@ bool LinuxSocketCounters::dumpFamily(int family, SocketTable& sockets) {
             ssize_t n;
             do {
                 // MSG_TRUNC: the length of the whole datagram, even when it did not fit.
-                n = ::recvmsg(netlinkFd_, &msg, MSG_TRUNC);
+                n = ::recvmsg(netlinkFd_.get(), &msg, MSG_TRUNC);
             } while (n < 0 && errno == EINTR);
             if (n <= 0) {
                 closeNetlink();
@@ -287,7 +283,7 @@ LinuxSocketCounters::ReplyStatus LinuxSocketCounters::parseReply(std::span<const
 bool LinuxSocketCounters::stillHolds(const Owner& owner, std::uint64_t inode) const {
     char path[48];
     char link[64];
-    return socketInode(readLink(procFd_, fdPath(path, owner.pid, owner.fd), link)) == inode;
+    return socketInode(readLink(procFd_.get(), fdPath(path, owner.pid, owner.fd), link)) == inode;
 }
 
 void LinuxSocketCounters::scanOwners(const SocketTable& sockets) {
@@ -295,27 +291,18 @@ void LinuxSocketCounters::scanOwners(const SocketTable& sockets) {
     owners_.clear();
     for (const auto& entry : sockets)
         owners_[entry.first];
-    if (procFd_ < 0) return;
-    const int listFd = ::openat(procFd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listFd < 0) return;
-    DIR* processes = ::fdopendir(listFd);
-    if (!processes) {
-        ::close(listFd);
-        return;
-    }
+    if (!procFd_) return;
+    DIR* processes = openFolderAt(procFd_.get(), ".");
+    if (!processes) return;
     char path[48];
     char link[64];
     while (const dirent* p = ::readdir(processes)) {
         std::int32_t pid = 0;
         if (!parseNumber(std::string_view(p->d_name), pid) || pid <= 0) continue;
         // A process that has gone, or whose descriptors this user may not read, is passed over.
-        const int fdsFd = ::openat(procFd_, fdPath(path, pid), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fdsFd < 0) continue;
-        DIR* fds = ::fdopendir(fdsFd);
-        if (!fds) {
-            ::close(fdsFd);
-            continue;
-        }
+        DIR* fds = openFolderAt(procFd_.get(), fdPath(path, pid));
+        if (!fds) continue;
+        const int fdsFd = ::dirfd(fds);
         while (const dirent* f = ::readdir(fds)) {
             int fd = 0;
             if (!parseNumber(std::string_view(f->d_name), fd)) continue;

@@ -7,6 +7,7 @@
 // user's processes) is remembered without owners, so it does not call for a walk every time; a process
 // that comes to share a remembered socket (a child inheriting it) is found at the next walk.
 
+#include "Core/FileIO.h"
 #include "Platform/SocketCounters.h"
 
 #include <cstddef>
@@ -69,8 +70,8 @@ private:
 
     mutable std::mutex m_;
     std::string procRoot_;
-    int procFd_ = -1;
-    int netlinkFd_ = -1;
+    UniqueFd procFd_;
+    UniqueFd netlinkFd_;
     std::uint32_t seq_ = 0;
     std::vector<std::byte> reply_;
     /// Owners by socket inode; an empty list for a socket whose owners cannot be seen.

@@ -97,13 +97,7 @@ std::optional<std::string> LinuxSystemFacts::cpuBrand() {
 
 std::uint64_t LinuxSystemFacts::physicalMemory() {
     const auto text = readSmallFile(roots_.proc + "/meminfo");
-    if (!text) return 0;
-    for (const auto line : splitLines(*text)) {
-        if (line.rfind("MemTotal:", 0) != 0) continue;
-        const auto f = splitFields(line.substr(9));
-        return f.empty() ? 0 : parseUnsigned(f[0]).value_or(0) * 1024;
-    }
-    return 0;
+    return text ? kilobyteField(*text, "MemTotal").value_or(0) : 0;
 }
 
 int LinuxSystemFacts::processorCount() {

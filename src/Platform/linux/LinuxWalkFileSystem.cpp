@@ -1,6 +1,7 @@
 // The walk's file-system access on Linux: getdents64 for listings, statx relative to the open folder,
 // openat2 below the walk's root with links and mount crossings refused.
 
+#include "Core/FileIO.h"
 #include "Platform/WalkFileSystem.h"
 
 #include <atomic>
@@ -43,36 +44,11 @@ WalkEntryHint hintOf(unsigned char type) {
     }
 }
 
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    Fd(Fd&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
-    Fd& operator=(Fd&& o) noexcept {
-        if (this != &o) {
-            reset();
-            fd_ = o.fd_;
-            o.fd_ = -1;
-        }
-        return *this;
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() { reset(); }
-    int get() const { return fd_; }
-    void reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_;
-};
-
 constexpr int dirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 class LinuxDirectory final : public WalkDirectory {
 public:
-    explicit LinuxDirectory(Fd fd) : fd_(std::move(fd)) {}
+    explicit LinuxDirectory(UniqueFd fd) : fd_(std::move(fd)) {}
 
     bool list(WalkListing& out) override {
         out.clear();
@@ -139,24 +115,24 @@ public:
     }
 
     std::unique_ptr<WalkDirectory> openChild(const char* name) override {
-        Fd fd(::openat(fd_.get(), name, dirFlags));
+        UniqueFd fd(::openat(fd_.get(), name, dirFlags));
         if (fd.get() < 0) return nullptr;
         return std::make_unique<LinuxDirectory>(std::move(fd));
     }
 
 private:
-    Fd fd_;
+    UniqueFd fd_;
 };
 
 class LinuxRoot final : public WalkRoot {
 public:
-    LinuxRoot(Fd fd, std::uint64_t device) : fd_(std::move(fd)), device_(device) {}
+    LinuxRoot(UniqueFd fd, std::uint64_t device) : fd_(std::move(fd)), device_(device) {}
 
     std::uint64_t device() const override { return device_; }
 
     std::unique_ptr<WalkDirectory> open(std::span<const std::string_view> components) override {
         if (components.empty()) {
-            Fd fd(::openat(fd_.get(), ".", dirFlags));
+            UniqueFd fd(::openat(fd_.get(), ".", dirFlags));
             if (fd.get() < 0) return nullptr;
             return std::make_unique<LinuxDirectory>(std::move(fd));
         }
@@ -171,7 +147,7 @@ public:
             how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_XDEV | RESOLVE_NO_MAGICLINKS;
             for (;;) {
                 const long fd = ::syscall(SYS_openat2, fd_.get(), relative.c_str(), &how, sizeof how);
-                if (fd >= 0) return std::make_unique<LinuxDirectory>(Fd(static_cast<int>(fd)));
+                if (fd >= 0) return std::make_unique<LinuxDirectory>(UniqueFd(static_cast<int>(fd)));
                 if (errno == EINTR || errno == EAGAIN) continue;
                 if (errno == ENOSYS) {
                     noOpenat2_ = true;
@@ -186,12 +162,12 @@ public:
 private:
     // One component at a time: no link is followed and every step must stay on the root's device.
     std::unique_ptr<WalkDirectory> openStepwise(std::span<const std::string_view> components) {
-        Fd current(::openat(fd_.get(), ".", dirFlags));
+        UniqueFd current(::openat(fd_.get(), ".", dirFlags));
         std::string name;
         for (auto c : components) {
             if (current.get() < 0) return nullptr;
             name.assign(c);
-            Fd next(::openat(current.get(), name.c_str(), dirFlags));
+            UniqueFd next(::openat(current.get(), name.c_str(), dirFlags));
             if (next.get() < 0) return nullptr;
             struct stat st;
             if (::fstat(next.get(), &st) != 0 || st.st_dev != device_) return nullptr;
@@ -200,7 +176,7 @@ private:
         return std::make_unique<LinuxDirectory>(std::move(current));
     }
 
-    Fd fd_;
+    UniqueFd fd_;
     std::uint64_t device_;
     std::atomic<bool> noOpenat2_{false};
 };
@@ -208,7 +184,7 @@ private:
 class LinuxWalkFileSystem final : public WalkFileSystem {
 public:
     std::unique_ptr<WalkRoot> openRoot(const std::string& path) override {
-        Fd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (fd.get() < 0) return nullptr;
         struct stat st;
         if (::fstat(fd.get(), &st) != 0) return nullptr;

@@ -1,7 +1,7 @@
 #include "Platform/linux/XdgAutostartLaunchctl.h"
 
 #include "Core/FSUtil.h"
-#include "Core/SettingsStore.h"
+#include "Core/FileIO.h"
 
 #include <plist/plist.h>
 
