@@ -15,8 +15,10 @@
 #include <QMetaObject>
 #include <QQmlEngine>
 
+#include <algorithm>
 #include <mutex>
 #include <sys/stat.h>
+#include <variant>
 
 namespace nerul {
 
@@ -44,15 +46,6 @@ std::optional<std::string> argumentAfter(const std::vector<std::string>& args, c
     return std::nullopt;
 }
 
-std::string joinMetrics(const std::vector<MenuBarMetric>& metrics) {
-    std::string out;
-    for (std::size_t i = 0; i < metrics.size(); ++i) {
-        if (i > 0) out += ',';
-        out += rawValue(metrics[i]);
-    }
-    return out;
-}
-
 } // namespace
 
 std::string_view rawValue(AppModel::SubPage sub) {
@@ -73,24 +66,6 @@ std::optional<AppModel::SubPage> subPageFromRaw(std::string_view raw) {
     return std::nullopt;
 }
 
-std::vector<MenuBarMetric> parseMenuBarMetrics(const std::optional<std::string>& stored) {
-    const std::string text = stored.value_or("cpu,gpu,memory,disk,temperature,fan,network");
-    std::vector<MenuBarMetric> matched;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t comma = text.find(',', start);
-        const std::string piece =
-            text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        if (!piece.empty())
-            if (auto m = fromRawValue<MenuBarMetric>(piece)) matched.push_back(*m);
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-    }
-    if (matched.empty()) return recommendedMenuBarMetrics();
-    std::erase(matched, MenuBarMetric::off);
-    return matched;
-}
-
 AppModel::Environment AppModel::Environment::standard(std::vector<std::string> arguments) {
     Environment env;
     env.store = SettingsStore::standardPtr();
@@ -104,50 +79,117 @@ AppModel::Environment AppModel::Environment::standard(std::vector<std::string> a
     return env;
 }
 
+/// The settings as QML sees them. An assignment from QML goes through the model, and the map keeps the
+/// value the model ends up with (the old one when the setting did not take it).
+class AppModel::SettingsMap final : public QQmlPropertyMap {
+public:
+    explicit SettingsMap(AppModel* model) : QQmlPropertyMap(this, model), model_(model) {}
+
+protected:
+    QVariant updateValue(const QString& property, const QVariant& input) override {
+        if (const auto* key = Settings::byProperty(property.toStdString())) model_->assign(*key, input);
+        return model_->setting(property);
+    }
+
+private:
+    AppModel* model_;
+};
+
+namespace {
+
+QVariant toVariant(const SettingValue& v) {
+    return std::visit(
+        [](const auto& x) -> QVariant {
+            using V = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<V, std::monostate>)
+                return {};
+            else if constexpr (std::is_same_v<V, bool> || std::is_same_v<V, double>)
+                return x;
+            else if constexpr (std::is_same_v<V, std::int64_t>)
+                return qint64(x);
+            else if constexpr (std::is_same_v<V, std::string>)
+                return qs(x);
+            else if constexpr (std::is_same_v<V, std::vector<std::string>>) {
+                QStringList out;
+                for (const auto& t : x)
+                    out << qs(t);
+                return out;
+            } else
+                return qs(x.dump());
+        },
+        v);
+}
+
+// The value a setting takes from an assignment; none when the setting does not take it.
+std::optional<SettingValue> fromVariant(const SettingKey& key, const QVariant& v) {
+    bool ok = true;
+    const auto isChoice = [&](const std::string& text) {
+        return std::find(key.choices.begin(), key.choices.end(), text) != key.choices.end();
+    };
+    switch (key.type) {
+    case SettingType::boolean:
+        if (!v.canConvert<bool>()) return std::nullopt;
+        return SettingValue(v.toBool());
+    case SettingType::integer: {
+        const qint64 n = v.toLongLong(&ok);
+        if (!ok) return std::nullopt;
+        return SettingValue(std::int64_t{n});
+    }
+    case SettingType::number: {
+        const double d = v.toDouble(&ok);
+        if (!ok) return std::nullopt;
+        return SettingValue(d);
+    }
+    case SettingType::text: {
+        if (!v.canConvert<QString>()) return std::nullopt;
+        std::string text = v.toString().toStdString();
+        if (key.read == SettingRead::oneOf && !isChoice(text)) return std::nullopt;
+        return SettingValue(std::move(text));
+    }
+    case SettingType::textList: {
+        // Unknown pieces are dropped.
+        std::vector<std::string> kept;
+        for (const auto& piece : v.toStringList())
+            if (isChoice(piece.toStdString())) kept.push_back(piece.toStdString());
+        return SettingValue(std::move(kept));
+    }
+    case SettingType::json: {
+        auto j = nlohmann::json::parse(v.toString().toStdString(), nullptr, false);
+        if (j.is_discarded()) return std::nullopt;
+        return SettingValue(std::move(j));
+    }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 AppModel::AppModel(Environment env, QObject* parent)
     : QObject(parent), store_(env.store ? env.store : SettingsStore::standardPtr()), homePath_(env.homePath),
       metricEngine_(std::move(env.metricEngine)), applyAppearance_(std::move(env.applyAppearance)),
       openURL_(std::move(env.openURL)),
-      launchAgent_(appIdentifier, appIdentifier, env.homePath, std::move(env.launchctl), env.executablePath) {
+      launchAgent_(appIdentifier, appIdentifier, env.homePath, std::move(env.launchctl), env.executablePath),
+      settings_(new SettingsMap(this)) {
     const SettingsStore& s = *store_;
     const auto& args = env.arguments;
 
-    appLanguage_ = qs(s.stringValue("appLanguage").value_or("system"));
+    for (const auto* key : Settings::all()) {
+        if (key->property.empty() || key == &Settings::lastPage) continue;
+        settings_->insert(qs(key->property), toVariant(readSetting(s, *key)));
+    }
     if (auto arg = argumentAfter(args, "-page"); arg && pageFromRaw(*arg))
         page_ = *pageFromRaw(*arg);
-    else if (auto stored = s.stringValue("lastPage"); stored && pageFromRaw(*stored))
-        page_ = *pageFromRaw(*stored);
-    appAppearance_ = qs(s.stringValue("appAppearance").value_or("system"));
-    enableDesktopWidget_ = s.boolValue("enableDesktopWidget");
-    const double opacity = s.doubleValue("desktopWidgetOpacity");
-    desktopWidgetOpacity_ = opacity == 0 ? 0.8 : opacity;
-    storedReduceMotion_ = s.boolValue("reduceMotion");
-    temperatureUnit_ = s.stringValue("temperatureUnit") == "fahrenheit" ? TemperatureUnit::fahrenheit
-                                                                        : TemperatureUnit::celsius;
-    directDeleteEnabled_ = s.boolValue("directDelete");
-    quitKeepsMenuBar_ = s.contains("quitKeepsMenuBar") ? s.boolValue("quitKeepsMenuBar") : true;
-    menuBarMetricEnabled_ = parseMenuBarMetrics(s.stringValue("menuBarMetric"));
-    menuBarTheme_ = fromRawValue<MenuBarTheme>(s.stringValue("menuBarTheme").value_or(""))
-                        .value_or(MenuBarTheme::automatic);
-    menuBarDensity_ =
-        s.stringValue("menuBarDensity") == "compact" ? MenuBarDensity::compact : MenuBarDensity::regular;
-    batteryCareEnabled_ = s.boolValue("batteryCare");
-    const auto careThreshold = s.integerValue("batteryCareThreshold");
-    batteryCareThreshold_ = careThreshold == 0 ? 20 : careThreshold;
-    airpodsNotifyEnabled_ = s.boolValue("airpodsNotify");
-    const auto airpods = s.integerValue("airpodsThreshold");
-    airpodsThreshold_ = airpods == 0 ? 20 : airpods;
-    keepAwakeMode_ =
-        fromRawValue<KeepAwakeMode>(s.stringValue("keepAwakeMode").value_or("")).value_or(KeepAwakeMode::off);
-    const auto interval = s.integerValue("status.refreshIntervalSec");
-    refreshIntervalSec_ = interval == 0 ? 1 : interval;
-    launchAtLogin_ = s.boolValue("launchAtLogin");
+    else if (auto stored = pageFromRaw(readText(s, Settings::lastPage)))
+        page_ = *stored;
+    launchAtLogin_ = readBool(s, Settings::launchAtLogin);
 
     if (auto arg = argumentAfter(args, "-sub")) subPage_ = subPageFromRaw(*arg);
 }
 
 AppModel::~AppModel() {
     if (sharedSlot() == this) sharedSlot() = nullptr;
+    // The last assignments reach the disk before the model goes.
+    store_->flush();
 }
 
 AppModel* AppModel::shared() {
@@ -194,18 +236,56 @@ void AppModel::setOptimizeViewModel(OptimizeViewModel* vm) {
     optimizeVM_ = vm;
 }
 
-void AppModel::write(const std::string& key, nlohmann::json value) {
-    store_->set(key, std::move(value));
-}
-
 // Settings: every assignment writes its key, also when the value is unchanged.
 
-void AppModel::setAppLanguage(const QString& value) {
-    const bool changed = value != appLanguage_;
-    appLanguage_ = value;
-    write("appLanguage", value.toStdString());
-    NotificationCenter::shared().post(Notifications::languageChanged);
-    if (changed) emit appLanguageChanged();
+QQmlPropertyMap* AppModel::settings() const {
+    return settings_;
+}
+
+QVariant AppModel::setting(const QString& property) const {
+    if (property == QLatin1String("page")) return page();
+    if (property == QLatin1String("launchAtLogin")) return launchAtLogin_;
+    return settings_->contains(property) ? settings_->value(property) : QVariant();
+}
+
+bool AppModel::setSetting(const QString& property, const QVariant& value) {
+    const auto* key = Settings::byProperty(property.toStdString());
+    return key && assign(*key, value);
+}
+
+bool AppModel::assign(const SettingKey& key, const QVariant& value) {
+    if (&key == &Settings::lastPage) {
+        const auto page = pageFromRaw(value.toString().toStdString());
+        if (page) setPage(*page);
+        return page.has_value();
+    }
+    if (&key == &Settings::launchAtLogin) {
+        setLaunchAtLogin(value.toBool());
+        return launchAtLogin_ == value.toBool();
+    }
+    auto next = fromVariant(key, value);
+    if (!next) return false;
+    const QString property = qs(key.property);
+    const QVariant shown = toVariant(*next);
+    const bool changed = settings_->value(property) != shown;
+    const bool motionBefore = reduceMotion();
+    settings_->insert(property, shown);
+    writeSetting(*store_, key, *next);
+
+    if (&key == &Settings::appLanguage) {
+        NotificationCenter::shared().post(Notifications::languageChanged);
+    } else if (&key == &Settings::appAppearance) {
+        if (applyAppearance_) applyAppearance_(shown.toString());
+        if (changed) emit appAppearanceChanged();
+    } else if (&key == &Settings::enableDesktopWidget) {
+        NotificationCenter::shared().post(Notifications::desktopWidgetToggled);
+    } else if (&key == &Settings::desktopWidgetOpacity) {
+        NotificationCenter::shared().post(Notifications::desktopWidgetOpacityChanged, shown.toDouble());
+    } else if (&key == &Settings::reduceMotion) {
+        if (changed || motionBefore != (shown.toBool() || systemReduceMotion_)) emit reduceMotionChanged();
+    }
+    if (changed) emit settingChanged(property);
+    return true;
 }
 
 QString AppModel::page() const {
@@ -219,40 +299,15 @@ void AppModel::setPage(const QString& raw) {
 void AppModel::setPage(Page page) {
     const bool changed = page != page_;
     page_ = page;
-    write("lastPage", std::string(rawValue(page)));
-    if (changed) emit pageChanged();
+    writeSetting(*store_, Settings::lastPage, std::string(rawValue(page)));
+    if (changed) {
+        emit pageChanged();
+        emit settingChanged(QStringLiteral("page"));
+    }
 }
 
-void AppModel::setAppAppearance(const QString& value) {
-    const bool changed = value != appAppearance_;
-    appAppearance_ = value;
-    write("appAppearance", value.toStdString());
-    if (applyAppearance_) applyAppearance_(value);
-    if (changed) emit appAppearanceChanged();
-}
-
-void AppModel::setEnableDesktopWidget(bool on) {
-    const bool changed = on != enableDesktopWidget_;
-    enableDesktopWidget_ = on;
-    write("enableDesktopWidget", on);
-    NotificationCenter::shared().post(Notifications::desktopWidgetToggled);
-    if (changed) emit enableDesktopWidgetChanged();
-}
-
-void AppModel::setDesktopWidgetOpacity(double value) {
-    const bool changed = value != desktopWidgetOpacity_;
-    desktopWidgetOpacity_ = value;
-    write("desktopWidgetOpacity", value);
-    NotificationCenter::shared().post(Notifications::desktopWidgetOpacityChanged, value);
-    if (changed) emit desktopWidgetOpacityChanged();
-}
-
-void AppModel::setReduceMotion(bool on) {
-    const bool before = reduceMotion();
-    const bool storedChanged = on != storedReduceMotion_;
-    storedReduceMotion_ = on;
-    write("reduceMotion", on);
-    if (storedChanged || before != reduceMotion()) emit reduceMotionChanged();
+bool AppModel::storedReduceMotion() const {
+    return setting(QStringLiteral("reduceMotion")).toBool();
 }
 
 void AppModel::setSystemReduceMotion(bool on) {
@@ -261,133 +316,47 @@ void AppModel::setSystemReduceMotion(bool on) {
     emit reduceMotionChanged();
 }
 
-QString AppModel::temperatureUnit() const {
-    return qs(rawValue(temperatureUnit_));
+QString AppModel::appLanguage() const {
+    return setting(QStringLiteral("appLanguage")).toString();
 }
-
-void AppModel::setTemperatureUnit(const QString& raw) {
-    auto unit = fromRawValue<TemperatureUnit>(raw.toStdString());
-    if (!unit) return;
-    const bool changed = *unit != temperatureUnit_;
-    temperatureUnit_ = *unit;
-    write("temperatureUnit", std::string(rawValue(*unit)));
-    if (changed) emit temperatureUnitChanged();
+QString AppModel::appAppearance() const {
+    return setting(QStringLiteral("appAppearance")).toString();
 }
-
-void AppModel::setDirectDeleteEnabled(bool on) {
-    const bool changed = on != directDeleteEnabled_;
-    directDeleteEnabled_ = on;
-    write("directDelete", on);
-    if (changed) emit directDeleteEnabledChanged();
+bool AppModel::enableDesktopWidget() const {
+    return setting(QStringLiteral("enableDesktopWidget")).toBool();
 }
-
-void AppModel::setQuitKeepsMenuBar(bool on) {
-    const bool changed = on != quitKeepsMenuBar_;
-    quitKeepsMenuBar_ = on;
-    write("quitKeepsMenuBar", on);
-    if (changed) emit quitKeepsMenuBarChanged();
+double AppModel::desktopWidgetOpacity() const {
+    return setting(QStringLiteral("desktopWidgetOpacity")).toDouble();
 }
-
-QStringList AppModel::menuBarMetricEnabled() const {
-    QStringList out;
-    for (auto m : menuBarMetricEnabled_)
-        out << qs(rawValue(m));
+bool AppModel::quitKeepsMenuBar() const {
+    return setting(QStringLiteral("quitKeepsMenuBar")).toBool();
+}
+bool AppModel::airpodsNotifyEnabled() const {
+    return setting(QStringLiteral("airpodsNotifyEnabled")).toBool();
+}
+bool AppModel::batteryCareEnabled() const {
+    return setting(QStringLiteral("batteryCareEnabled")).toBool();
+}
+KeepAwakeMode AppModel::keepAwakeModeValue() const {
+    return fromRawValue<KeepAwakeMode>(setting(QStringLiteral("keepAwakeMode")).toString().toStdString())
+        .value_or(KeepAwakeMode::off);
+}
+std::vector<MenuBarMetric> AppModel::menuBarMetrics() const {
+    std::vector<MenuBarMetric> out;
+    for (const auto& raw : setting(QStringLiteral("menuBarMetricEnabled")).toStringList())
+        if (auto m = fromRawValue<MenuBarMetric>(raw.toStdString())) out.push_back(*m);
     return out;
-}
-
-void AppModel::setMenuBarMetricEnabled(const QStringList& raws) {
-    std::vector<MenuBarMetric> metrics;
-    for (const auto& r : raws)
-        if (auto m = fromRawValue<MenuBarMetric>(r.toStdString())) metrics.push_back(*m);
-    setMenuBarMetrics(std::move(metrics));
-}
-
-void AppModel::setMenuBarMetrics(std::vector<MenuBarMetric> metrics) {
-    const bool changed = metrics != menuBarMetricEnabled_;
-    menuBarMetricEnabled_ = std::move(metrics);
-    write("menuBarMetric", joinMetrics(menuBarMetricEnabled_));
-    if (changed) emit menuBarMetricEnabledChanged();
-}
-
-QString AppModel::menuBarTheme() const {
-    return qs(rawValue(menuBarTheme_));
-}
-
-void AppModel::setMenuBarTheme(const QString& raw) {
-    auto theme = fromRawValue<MenuBarTheme>(raw.toStdString());
-    if (!theme) return;
-    const bool changed = *theme != menuBarTheme_;
-    menuBarTheme_ = *theme;
-    write("menuBarTheme", std::string(rawValue(*theme)));
-    if (changed) emit menuBarThemeChanged();
-}
-
-QString AppModel::menuBarDensity() const {
-    return qs(rawValue(menuBarDensity_));
-}
-
-void AppModel::setMenuBarDensity(const QString& raw) {
-    auto density = fromRawValue<MenuBarDensity>(raw.toStdString());
-    if (!density) return;
-    const bool changed = *density != menuBarDensity_;
-    menuBarDensity_ = *density;
-    write("menuBarDensity", std::string(rawValue(*density)));
-    if (changed) emit menuBarDensityChanged();
-}
-
-void AppModel::setBatteryCareEnabled(bool on) {
-    const bool changed = on != batteryCareEnabled_;
-    batteryCareEnabled_ = on;
-    write("batteryCare", on);
-    if (changed) emit batteryCareEnabledChanged();
-}
-
-void AppModel::setBatteryCareThreshold(qint64 percent) {
-    const bool changed = percent != batteryCareThreshold_;
-    batteryCareThreshold_ = percent;
-    write("batteryCareThreshold", static_cast<std::int64_t>(percent));
-    if (changed) emit batteryCareThresholdChanged();
-}
-
-void AppModel::setAirpodsNotifyEnabled(bool on) {
-    const bool changed = on != airpodsNotifyEnabled_;
-    airpodsNotifyEnabled_ = on;
-    write("airpodsNotify", on);
-    if (changed) emit airpodsNotifyEnabledChanged();
-}
-
-void AppModel::setAirpodsThreshold(qint64 percent) {
-    const bool changed = percent != airpodsThreshold_;
-    airpodsThreshold_ = percent;
-    write("airpodsThreshold", static_cast<std::int64_t>(percent));
-    if (changed) emit airpodsThresholdChanged();
-}
-
-QString AppModel::keepAwakeMode() const {
-    return qs(rawValue(keepAwakeMode_));
-}
-
-void AppModel::setKeepAwakeMode(const QString& raw) {
-    auto mode = fromRawValue<KeepAwakeMode>(raw.toStdString());
-    if (!mode) return;
-    const bool changed = *mode != keepAwakeMode_;
-    keepAwakeMode_ = *mode;
-    write("keepAwakeMode", std::string(rawValue(*mode)));
-    if (changed) emit keepAwakeModeChanged();
-}
-
-void AppModel::setRefreshIntervalSec(qint64 seconds) {
-    const bool changed = seconds != refreshIntervalSec_;
-    refreshIntervalSec_ = seconds;
-    write("status.refreshIntervalSec", static_cast<std::int64_t>(seconds));
-    if (changed) emit refreshIntervalSecChanged();
 }
 
 void AppModel::assignLaunchAtLogin(bool on) {
     const bool changed = on != launchAtLogin_;
     launchAtLogin_ = on;
-    write("launchAtLogin", on);
-    if (changed) emit launchAtLoginChanged();
+    settings_->insert(QStringLiteral("launchAtLogin"), on);
+    writeSetting(*store_, Settings::launchAtLogin, on);
+    if (changed) {
+        emit launchAtLoginChanged();
+        emit settingChanged(QStringLiteral("launchAtLogin"));
+    }
 }
 
 // Other state.
@@ -421,8 +390,8 @@ void AppModel::setLaunchAtLoginError(const QString& text) {
 }
 
 QString AppModel::preferredColorScheme() const {
-    if (appAppearance_ == QLatin1String("dark") || appAppearance_ == QLatin1String("light"))
-        return appAppearance_;
+    const QString appearance = appAppearance();
+    if (appearance == QLatin1String("dark") || appearance == QLatin1String("light")) return appearance;
     return {};
 }
 
@@ -448,7 +417,7 @@ QString AppModel::pageLabel(const QString& raw, const QString&) const {
 // Start-up and shutdown.
 
 void AppModel::bootstrap() {
-    if (applyAppearance_) applyAppearance_(appAppearance_);
+    if (applyAppearance_) applyAppearance_(appAppearance());
     QMetaObject::invokeMethod(
         this,
         [this] {
@@ -517,7 +486,7 @@ void AppModel::setLaunchAtLogin(bool on) {
 }
 
 void AppModel::syncLaunchAtLoginFromDisk() {
-    assignLaunchAtLogin(FSUtil::fileExists(launchAgent_.plistURL()));
+    assignLaunchAtLogin(launchAgent_.isEnabled());
 }
 
 void AppModel::checkFullDiskAccess() {

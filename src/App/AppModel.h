@@ -1,18 +1,21 @@
 #pragma once
-// The one application model: the user's settings (read once at creation, written on every
-// assignment), the navigation of the main window, launch at login and the Full Disk Access probe. It
-// starts the metric engine at bootstrap and releases it at shutdown, and keeps the shared view models of
-// the clean and software pages. GUI thread only.
+// The one application model: the user's settings (read once at creation by the settings table's rules,
+// written on every assignment, reachable from QML as one property map), the navigation of the main window,
+// launch at login and the Full Disk Access probe. It starts the metric engine at bootstrap and releases it at
+// shutdown, and keeps the shared view models of the clean and software pages. GUI thread only.
 
 #include "App/Page.h"
 #include "Boot/LaunchAgent.h"
+#include "Core/SettingsKeys.h"
 #include "Core/SettingsStore.h"
 #include "Core/SettingsTypes.h"
 
 #include <QObject>
+#include <QQmlPropertyMap>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -39,39 +42,14 @@ class AppModel : public QObject {
     Q_MOC_INCLUDE("App/OptimizeViewModel.h")
     QML_ELEMENT
     QML_SINGLETON
-    Q_PROPERTY(QString appLanguage READ appLanguage WRITE setAppLanguage NOTIFY appLanguageChanged)
+    /// Every setting of the settings table that has a property, by that name: QML binds to
+    /// `AppModel.settings.<property>` and assigns to it; an assignment runs `setSetting`.
+    Q_PROPERTY(QQmlPropertyMap* settings READ settings CONSTANT)
     Q_PROPERTY(QString page READ page WRITE setPage NOTIFY pageChanged)
-    Q_PROPERTY(QString appAppearance READ appAppearance WRITE setAppAppearance NOTIFY appAppearanceChanged)
-    Q_PROPERTY(bool enableDesktopWidget READ enableDesktopWidget WRITE setEnableDesktopWidget NOTIFY
-                   enableDesktopWidgetChanged)
-    Q_PROPERTY(double desktopWidgetOpacity READ desktopWidgetOpacity WRITE setDesktopWidgetOpacity NOTIFY
-                   desktopWidgetOpacityChanged)
-    /// Motion is reduced when the stored setting or the desktop asks for it; writing stores the setting.
-    Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY reduceMotionChanged)
+    /// Motion is reduced when the stored setting or the desktop asks for it.
+    Q_PROPERTY(bool reduceMotion READ reduceMotion NOTIFY reduceMotionChanged)
     Q_PROPERTY(bool storedReduceMotion READ storedReduceMotion NOTIFY reduceMotionChanged)
-    Q_PROPERTY(
-        QString temperatureUnit READ temperatureUnit WRITE setTemperatureUnit NOTIFY temperatureUnitChanged)
-    Q_PROPERTY(bool directDeleteEnabled READ directDeleteEnabled WRITE setDirectDeleteEnabled NOTIFY
-                   directDeleteEnabledChanged)
-    Q_PROPERTY(
-        bool quitKeepsMenuBar READ quitKeepsMenuBar WRITE setQuitKeepsMenuBar NOTIFY quitKeepsMenuBarChanged)
-    Q_PROPERTY(QStringList menuBarMetricEnabled READ menuBarMetricEnabled WRITE setMenuBarMetricEnabled NOTIFY
-                   menuBarMetricEnabledChanged)
-    Q_PROPERTY(QString menuBarTheme READ menuBarTheme WRITE setMenuBarTheme NOTIFY menuBarThemeChanged)
-    Q_PROPERTY(
-        QString menuBarDensity READ menuBarDensity WRITE setMenuBarDensity NOTIFY menuBarDensityChanged)
-    Q_PROPERTY(bool batteryCareEnabled READ batteryCareEnabled WRITE setBatteryCareEnabled NOTIFY
-                   batteryCareEnabledChanged)
-    Q_PROPERTY(qint64 batteryCareThreshold READ batteryCareThreshold WRITE setBatteryCareThreshold NOTIFY
-                   batteryCareThresholdChanged)
-    Q_PROPERTY(bool airpodsNotifyEnabled READ airpodsNotifyEnabled WRITE setAirpodsNotifyEnabled NOTIFY
-                   airpodsNotifyEnabledChanged)
-    Q_PROPERTY(qint64 airpodsThreshold READ airpodsThreshold WRITE setAirpodsThreshold NOTIFY
-                   airpodsThresholdChanged)
-    Q_PROPERTY(QString keepAwakeMode READ keepAwakeMode WRITE setKeepAwakeMode NOTIFY keepAwakeModeChanged)
-    Q_PROPERTY(qint64 refreshIntervalSec READ refreshIntervalSec WRITE setRefreshIntervalSec NOTIFY
-                   refreshIntervalSecChanged)
-    /// Read only: switching goes through setLaunchAtLogin(), which installs or removes the agent.
+    /// Read only: switching goes through setLaunchAtLogin(), which adds or removes the autostart entry.
     Q_PROPERTY(bool launchAtLogin READ launchAtLogin NOTIFY launchAtLoginChanged)
 
     /// "memory", "network", "processes", or empty when no detail page is shown.
@@ -136,53 +114,36 @@ public:
     void setOptimizeViewModel(OptimizeViewModel* vm);
 
     // Settings.
-    QString appLanguage() const { return appLanguage_; }
-    void setAppLanguage(const QString& value);
+    QQmlPropertyMap* settings() const;
+    /// The value of a setting by its property name (see the settings table); invalid for an unknown name.
+    Q_INVOKABLE QVariant setting(const QString& property) const;
+    /// Assigns a setting: the value is converted to the setting's type, stored (also when equal to the
+    /// current value) and the setting's own step runs (a notification, applying the appearance, the
+    /// autostart entry). False, with nothing changed, for an unknown name or a value the setting does not
+    /// take (a text that names no case, a non-number for a number).
+    Q_INVOKABLE bool setSetting(const QString& property, const QVariant& value);
+
     QString page() const;
     Page currentPage() const { return page_; }
     /// Ignores a text that names no page.
     void setPage(const QString& raw);
     void setPage(Page page);
-    QString appAppearance() const { return appAppearance_; }
-    void setAppAppearance(const QString& value);
-    bool enableDesktopWidget() const { return enableDesktopWidget_; }
-    void setEnableDesktopWidget(bool on);
-    double desktopWidgetOpacity() const { return desktopWidgetOpacity_; }
-    void setDesktopWidgetOpacity(double value);
-    bool reduceMotion() const { return storedReduceMotion_ || systemReduceMotion_; }
-    bool storedReduceMotion() const { return storedReduceMotion_; }
-    void setReduceMotion(bool on);
+    bool reduceMotion() const { return storedReduceMotion() || systemReduceMotion_; }
+    bool storedReduceMotion() const;
     /// The desktop's reduce-motion flag (not stored).
     void setSystemReduceMotion(bool on);
-    QString temperatureUnit() const;
-    void setTemperatureUnit(const QString& raw);
-    bool directDeleteEnabled() const { return directDeleteEnabled_; }
-    void setDirectDeleteEnabled(bool on);
-    bool quitKeepsMenuBar() const { return quitKeepsMenuBar_; }
-    void setQuitKeepsMenuBar(bool on);
-    QStringList menuBarMetricEnabled() const;
-    const std::vector<MenuBarMetric>& menuBarMetrics() const { return menuBarMetricEnabled_; }
-    /// Unknown raw values are dropped.
-    void setMenuBarMetricEnabled(const QStringList& raws);
-    void setMenuBarMetrics(std::vector<MenuBarMetric> metrics);
-    QString menuBarTheme() const;
-    void setMenuBarTheme(const QString& raw);
-    QString menuBarDensity() const;
-    void setMenuBarDensity(const QString& raw);
-    bool batteryCareEnabled() const { return batteryCareEnabled_; }
-    void setBatteryCareEnabled(bool on);
-    qint64 batteryCareThreshold() const { return batteryCareThreshold_; }
-    void setBatteryCareThreshold(qint64 percent);
-    bool airpodsNotifyEnabled() const { return airpodsNotifyEnabled_; }
-    void setAirpodsNotifyEnabled(bool on);
-    qint64 airpodsThreshold() const { return airpodsThreshold_; }
-    void setAirpodsThreshold(qint64 percent);
-    QString keepAwakeMode() const;
-    KeepAwakeMode keepAwakeModeValue() const { return keepAwakeMode_; }
-    void setKeepAwakeMode(const QString& raw);
-    qint64 refreshIntervalSec() const { return refreshIntervalSec_; }
-    void setRefreshIntervalSec(qint64 seconds);
     bool launchAtLogin() const { return launchAtLogin_; }
+
+    // Typed reads for the C++ callers.
+    QString appLanguage() const;
+    QString appAppearance() const;
+    bool enableDesktopWidget() const;
+    double desktopWidgetOpacity() const;
+    bool quitKeepsMenuBar() const;
+    bool airpodsNotifyEnabled() const;
+    bool batteryCareEnabled() const;
+    KeepAwakeMode keepAwakeModeValue() const;
+    std::vector<MenuBarMetric> menuBarMetrics() const;
 
     // Other state.
     QString subPage() const;
@@ -217,30 +178,18 @@ public:
     /// Installs (on) or removes (off) the launch agent; a failure leaves `launchAtLogin` as it was and
     /// shows in `launchAtLoginError`.
     Q_INVOKABLE void setLaunchAtLogin(bool on);
-    /// `launchAtLogin` becomes whether the launch agent's file exists (and is stored).
+    /// `launchAtLogin` becomes whether the agent starts at the next login, as the desktop sees it (the
+    /// autostart entry), and is stored.
     void syncLaunchAtLoginFromDisk();
     Q_INVOKABLE void checkFullDiskAccess();
     Q_INVOKABLE void openFullDiskAccessSettings();
 
 signals:
-    void appLanguageChanged();
+    /// A setting took another value (assignments of an equal value are stored but not signalled).
+    void settingChanged(const QString& property);
     void pageChanged();
     void appAppearanceChanged();
-    void enableDesktopWidgetChanged();
-    void desktopWidgetOpacityChanged();
     void reduceMotionChanged();
-    void temperatureUnitChanged();
-    void directDeleteEnabledChanged();
-    void quitKeepsMenuBarChanged();
-    void menuBarMetricEnabledChanged();
-    void menuBarThemeChanged();
-    void menuBarDensityChanged();
-    void batteryCareEnabledChanged();
-    void batteryCareThresholdChanged();
-    void airpodsNotifyEnabledChanged();
-    void airpodsThresholdChanged();
-    void keepAwakeModeChanged();
-    void refreshIntervalSecChanged();
     void launchAtLoginChanged();
     void subPageChanged();
     void processSortChanged();
@@ -249,7 +198,8 @@ signals:
     void navigationAnimationChanged();
 
 private:
-    void write(const std::string& key, nlohmann::json value);
+    class SettingsMap;
+    bool assign(const SettingKey& key, const QVariant& value);
     void assignLaunchAtLogin(bool on);
     void setSubPage(std::optional<SubPage> sub);
     void setNavigationAnimation(const QString& curve, double seconds);
@@ -262,26 +212,10 @@ private:
     std::function<bool(const QUrl&)> openURL_;
     LaunchAgent launchAgent_;
     OptimizeViewModel* optimizeVM_ = nullptr;
+    SettingsMap* settings_ = nullptr;
 
-    QString appLanguage_;
     Page page_ = Page::home;
-    QString appAppearance_;
-    bool enableDesktopWidget_ = false;
-    double desktopWidgetOpacity_ = 0.8;
-    bool storedReduceMotion_ = false;
     bool systemReduceMotion_ = false;
-    TemperatureUnit temperatureUnit_ = TemperatureUnit::celsius;
-    bool directDeleteEnabled_ = false;
-    bool quitKeepsMenuBar_ = true;
-    std::vector<MenuBarMetric> menuBarMetricEnabled_;
-    MenuBarTheme menuBarTheme_ = MenuBarTheme::automatic;
-    MenuBarDensity menuBarDensity_ = MenuBarDensity::regular;
-    bool batteryCareEnabled_ = false;
-    qint64 batteryCareThreshold_ = 20;
-    bool airpodsNotifyEnabled_ = false;
-    qint64 airpodsThreshold_ = 20;
-    KeepAwakeMode keepAwakeMode_ = KeepAwakeMode::off;
-    qint64 refreshIntervalSec_ = 1;
     bool launchAtLogin_ = false;
 
     std::optional<SubPage> subPage_;
@@ -295,8 +229,5 @@ private:
 
 std::string_view rawValue(AppModel::SubPage sub);
 std::optional<AppModel::SubPage> subPageFromRaw(std::string_view raw);
-
-/// The menu-bar metrics a stored "menuBarMetric" text reads as (none: the text is absent).
-std::vector<MenuBarMetric> parseMenuBarMetrics(const std::optional<std::string>& stored);
 
 } // namespace nerul

@@ -2,6 +2,7 @@
 
 #include "App/AppServices.h"
 #include "Core/CheckedConvert.h"
+#include "Core/SettingsKeys.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -28,8 +29,8 @@ void AppState::recordClean(const CleanResult& result) {
     lastCleanResult_ = result;
     lastCleanDate_ = clock_->now();
     emit lastCleanChanged();
-    store().set("lastCleanAt", secondsSince1970(clock_->now()));
-    store().set("lastCleanFreed", result.freedBytes);
+    writeSetting(store(), Settings::lastCleanAt, secondsSince1970(clock_->now()));
+    writeSetting(store(), Settings::lastCleanFreed, std::int64_t{result.freedBytes});
     refreshJournal();
 }
 
@@ -54,12 +55,12 @@ void AppState::refreshJournal() {
 }
 
 std::optional<AppState::LastClean> AppState::lastCleanDisplay() const {
-    const auto at = store().objectValue("lastCleanAt");
-    if (!at || !at->is_number()) return std::nullopt;
+    const auto at = storedNumber(store(), Settings::lastCleanAt);
+    if (!at) return std::nullopt;
     // Freed counts at or beyond 2^63 do not survive the trip through a double; they read as the largest
     // count rather than wrapping.
-    const double freed = store().doubleValue("lastCleanFreed");
-    return LastClean{dateFromSeconds(at->get<double>()), checkedCast<std::int64_t>(freed)};
+    const double freed = store().doubleValue(std::string(Settings::lastCleanFreed.name));
+    return LastClean{dateFromSeconds(*at), checkedCast<std::int64_t>(freed)};
 }
 
 } // namespace nerul

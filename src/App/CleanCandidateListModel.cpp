@@ -41,13 +41,11 @@ QVariant CleanCandidateListModel::data(const QModelIndex& index, int role) const
     }
     case FiguresRole:
     case CheckedRole: {
-        int selected = 0;
-        std::int64_t files = 0;
-        for (const auto& item : c.items) {
-            files += item.fileCount;
-            if (vm_.selection().contains(item.id)) ++selected;
-        }
+        const int selected = vm_.selectedInCandidate(index.row());
         if (role == CheckedRole) return selected == static_cast<int>(c.items.size());
+        std::int64_t files = 0;
+        for (const auto& item : c.items)
+            files += item.fileCount;
         return q(CleanPageRules::candidateFigures(files, selected));
     }
     }

@@ -2,7 +2,7 @@
 
 #include "Core/Format.h"
 #include "Core/L10n.h"
-#include "Core/SettingsStore.h"
+#include "Core/SettingsKeys.h"
 #include "Core/TextFormat.h"
 
 #include <algorithm>
@@ -16,12 +16,6 @@ namespace {
 // The widest span of seconds around 1970 that a Date holds (nanoseconds in a signed 64-bit count).
 constexpr double maxDateSeconds = 9.2e9;
 
-std::optional<double> storedNumber(const SettingsStore& store, const std::string& key) {
-    const auto value = store.objectValue(key);
-    if (!value || !value->is_number()) return std::nullopt;
-    return value->get<double>();
-}
-
 } // namespace
 
 std::string byteText(std::int64_t bytes) {
@@ -30,9 +24,9 @@ std::string byteText(std::int64_t bytes) {
 
 std::optional<LastScan> lastScanDisplay(const CleanScanResult* result, const SettingsStore& store) {
     if (result) return LastScan{result->scanDate, result->totalReclaimable()};
-    const auto at = storedNumber(store, "lastScanAt");
+    const auto at = storedNumber(store, Settings::lastScanAt);
     if (!at || !std::isfinite(*at) || std::fabs(*at) > maxDateSeconds) return std::nullopt;
-    const double bytes = storedNumber(store, "lastScanBytes").value_or(0.0);
+    const double bytes = storedNumber(store, Settings::lastScanBytes).value_or(0.0);
     // 2^63 is the first value past the signed 64-bit range; such sizes, and non-finite ones, read as 0.
     constexpr double limit = 9223372036854775808.0;
     const bool representable = std::isfinite(bytes) && bytes > -limit && bytes < limit;
@@ -116,9 +110,12 @@ std::string selectionSummary(std::int64_t bytes, int count) {
 }
 
 std::string confirmRiskKey(const std::vector<FileItem>& items) {
-    const bool costly = std::any_of(items.begin(), items.end(),
-                                    [](const FileItem& i) { return i.tier == RiskTier::expensive; });
-    return costly ? "opt.risk.medium" : "opt.risk.low";
+    return confirmRiskKey(std::any_of(items.begin(), items.end(),
+                                      [](const FileItem& i) { return i.tier == RiskTier::expensive; }));
+}
+
+std::string confirmRiskKey(bool anyCostly) {
+    return anyCostly ? "opt.risk.medium" : "opt.risk.low";
 }
 
 std::string confirmSubtitle(int count, std::int64_t bytes) {

@@ -56,6 +56,8 @@ std::string resultsStatus(const CleanScanResult* result);
 std::string selectionSummary(std::int64_t bytes, int count);
 /// The confirmation's risk key: "opt.risk.medium" when an item is costly to rebuild, else "opt.risk.low".
 std::string confirmRiskKey(const std::vector<FileItem>& items);
+/// The same, knowing whether any selected item is of the expensive tier.
+std::string confirmRiskKey(bool anyCostly);
 /// The confirmation's fixed subtitle.
 std::string confirmSubtitle(int count, std::int64_t bytes);
 

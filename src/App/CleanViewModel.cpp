@@ -7,7 +7,7 @@
 #include "App/ViewRules.h"
 #include "Core/FSUtil.h"
 #include "Core/L10n.h"
-#include "Core/SettingsStore.h"
+#include "Core/SettingsKeys.h"
 #include "Core/TextFormat.h"
 
 #include <QMetaObject>
@@ -195,6 +195,7 @@ void CleanViewModel::startScan() {
     setScanResult(std::nullopt);
     cleanResult_.reset();
     selection_.clear();
+    selectionFigures_.reset();
     itemsFound_ = 0;
     bytesFound_ = 0;
     logLines_.clear();
@@ -297,8 +298,9 @@ void CleanViewModel::handle(std::uint64_t generation, const ScanEvent& event) {
                 flushUIBuffer();
                 setScanResult(e.result);
                 setSelection({});
-                env_.settings->set("lastScanAt", secondsSince1970(env_.clock->now()));
-                env_.settings->set("lastScanBytes", static_cast<double>(e.result.totalReclaimable()));
+                writeSetting(*env_.settings, Settings::lastScanAt, secondsSince1970(env_.clock->now()));
+                writeSetting(*env_.settings, Settings::lastScanBytes,
+                             static_cast<double>(e.result.totalReclaimable()));
                 emit lastScanChanged();
                 setState(UIState::results());
             } else if constexpr (std::is_same_v<T, ScanEvents::Failed>) {
@@ -403,6 +405,7 @@ QStringList CleanViewModel::logLinesQ() const {
 void CleanViewModel::setScanResult(std::optional<CleanScanResult> result) {
     candidates_->beginReload();
     scanResult_ = std::move(result);
+    selectionFigures_.reset();
     candidates_->endReload();
     emit resultChanged();
     emit selectionChanged();
@@ -415,13 +418,45 @@ QAbstractListModel* CleanViewModel::candidates() const {
 
 void CleanViewModel::setSelection(std::unordered_set<Uuid> selection) {
     selection_ = std::move(selection);
+    selectionEdited();
+}
+
+void CleanViewModel::selectionEdited() {
+    selectionFigures_.reset();
     emit selectionChanged();
     candidates_->selectionChanged();
+}
+
+const CleanViewModel::SelectionFigures& CleanViewModel::selectionFigures() const {
+    if (selectionFigures_) return *selectionFigures_;
+    SelectionFigures f;
+    if (scanResult_) {
+        f.perCandidate.reserve(scanResult_->candidates.size());
+        for (const auto& c : scanResult_->candidates) {
+            int inCandidate = 0;
+            if (!selection_.empty())
+                for (const auto& item : c.items) {
+                    if (!selection_.contains(item.id)) continue;
+                    ++inCandidate;
+                    f.bytes += item.size;
+                    f.costly = f.costly || item.tier == RiskTier::expensive;
+                }
+            f.count += inCandidate;
+            f.perCandidate.push_back(inCandidate);
+        }
+    }
+    return selectionFigures_.emplace(std::move(f));
+}
+
+int CleanViewModel::selectedInCandidate(int row) const {
+    const auto& per = selectionFigures().perCandidate;
+    return row >= 0 && row < static_cast<int>(per.size()) ? per[static_cast<std::size_t>(row)] : 0;
 }
 
 std::vector<FileItem> CleanViewModel::selectedItems() const {
     std::vector<FileItem> items;
     if (!scanResult_) return items;
+    items.reserve(static_cast<std::size_t>(selectionFigures().count));
     for (const auto& c : scanResult_->candidates)
         for (const auto& item : c.items)
             if (selection_.contains(item.id)) items.push_back(item);
@@ -438,9 +473,8 @@ void CleanViewModel::selectAll() {
 }
 
 void CleanViewModel::toggle(const FileItem& item) {
-    auto next = selection_;
-    if (!next.erase(item.id)) next.insert(item.id);
-    setSelection(std::move(next));
+    if (!selection_.erase(item.id)) selection_.insert(item.id);
+    selectionEdited();
 }
 
 void CleanViewModel::toggleItem(const QString& itemID) {
@@ -453,9 +487,16 @@ void CleanViewModel::toggleItem(const QString& itemID) {
 
 void CleanViewModel::setCandidateSelected(int row, bool selected) {
     if (!scanResult_ || row < 0 || row >= static_cast<int>(scanResult_->candidates.size())) return;
-    const auto items = scanResult_->candidates[static_cast<std::size_t>(row)].items;
-    for (const auto& item : items)
-        if (selection_.contains(item.id) != selected) toggle(item);
+    const auto& items = scanResult_->candidates[static_cast<std::size_t>(row)].items;
+    if (selected) {
+        selection_.reserve(selection_.size() + items.size());
+        for (const auto& item : items)
+            selection_.insert(item.id);
+    } else {
+        for (const auto& item : items)
+            selection_.erase(item.id);
+    }
+    selectionEdited();
 }
 
 QString CleanViewModel::resultsStatusText() const {
@@ -463,34 +504,25 @@ QString CleanViewModel::resultsStatusText() const {
 }
 
 int CleanViewModel::selectedCount() const {
-    return static_cast<int>(selectedItems().size());
+    return selectionFigures().count;
 }
-
-namespace {
-std::int64_t totalSize(const std::vector<FileItem>& items) {
-    std::int64_t total = 0;
-    for (const auto& i : items)
-        total += i.size;
-    return total;
-}
-} // namespace
 
 QString CleanViewModel::selectedBytesText() const {
-    return q(CleanPageRules::byteText(totalSize(selectedItems())));
+    return q(CleanPageRules::byteText(selectionFigures().bytes));
 }
 
 QString CleanViewModel::selectionSummaryText() const {
-    const auto items = selectedItems();
-    return q(CleanPageRules::selectionSummary(totalSize(items), static_cast<int>(items.size())));
+    const auto& f = selectionFigures();
+    return q(CleanPageRules::selectionSummary(f.bytes, f.count));
 }
 
 QString CleanViewModel::selectionRiskText() const {
-    return q(L10n::tr(CleanPageRules::confirmRiskKey(selectedItems())));
+    return q(L10n::tr(CleanPageRules::confirmRiskKey(selectionFigures().costly)));
 }
 
 QString CleanViewModel::confirmSubtitleText() const {
-    const auto items = selectedItems();
-    return q(CleanPageRules::confirmSubtitle(static_cast<int>(items.size()), totalSize(items)));
+    const auto& f = selectionFigures();
+    return q(CleanPageRules::confirmSubtitle(f.count, f.bytes));
 }
 
 // Detail.

@@ -195,6 +195,8 @@ public:
     bool hasScanResult() const { return scanResult_.has_value(); }
     QString resultsStatusText() const;
     int selectedCount() const;
+    /// How many items of the candidate at `row` are selected.
+    int selectedInCandidate(int row) const;
     QString selectedBytesText() const;
     QString selectionSummaryText() const;
     QString selectionRiskText() const;
@@ -257,6 +259,17 @@ private:
     void setScanResult(std::optional<CleanScanResult> result);
     void emitTexts();
 
+    /// What the page shows of the selection, worked out once per change of the selection or result.
+    struct SelectionFigures {
+        int count = 0;
+        std::int64_t bytes = 0;
+        bool costly = false;           ///< any selected item is of the expensive tier
+        std::vector<int> perCandidate; ///< selected items per candidate, in candidate order
+    };
+    const SelectionFigures& selectionFigures() const;
+    /// The selection changed in place: figures are worked out again and views told once.
+    void selectionEdited();
+
     Environment env_;
     CleanCandidateListModel* candidates_ = nullptr;
     ObserverRegistration languageObserver_;
@@ -267,6 +280,7 @@ private:
     std::int64_t bytesFound_ = 0;
     std::optional<CleanScanResult> scanResult_;
     std::unordered_set<Uuid> selection_;
+    mutable std::optional<SelectionFigures> selectionFigures_;
     std::optional<CleanResult> cleanResult_;
     std::optional<std::string> errorMessage_;
     std::optional<CleanCandidate> detailCandidate_;

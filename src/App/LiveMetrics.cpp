@@ -4,14 +4,11 @@
 
 #include <QMetaObject>
 
-#include <thread>
-
 namespace nerul {
 
-/// The subscription and the thread that carries its snapshots to the GUI thread.
+/// The engine calls in on its own thread; each snapshot is carried to this object's thread.
 struct LiveMetrics::Pump {
-    EventStream<MetricSnapshot> stream;
-    std::thread thread;
+    MetricEngine::Subscription subscription;
 };
 
 LiveMetrics::LiveMetrics(QObject* parent) : QObject(parent) {}
@@ -28,29 +25,24 @@ void LiveMetrics::attach(MetricEngine& engine) {
     if (pump_) return;
     const std::uint64_t generation = ++generation_;
     pump_ = std::make_unique<Pump>();
-    pump_->stream = engine.subscribe();
-    pump_->thread = std::thread([this, generation, stream = &pump_->stream] {
-        while (auto next = stream->next()) {
-            auto snapshot = std::make_shared<MetricSnapshot>(std::move(*next));
-            // Delivered on this object's thread; dropped if it is gone by then.
-            QMetaObject::invokeMethod(
-                this,
-                [this, generation, snapshot] {
-                    if (generation != generation_) return; // from an ended subscription
-                    snapshot_ = std::move(*snapshot);
-                    ++revision_;
-                    emit snapshotChanged();
-                },
-                Qt::QueuedConnection);
-        }
+    pump_->subscription = engine.listen([this, generation](const MetricSnapshot& next) {
+        auto snapshot = std::make_shared<MetricSnapshot>(next);
+        // Delivered on this object's thread; dropped if it is gone by then.
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, snapshot] {
+                if (generation != generation_) return; // from an ended subscription
+                snapshot_ = std::move(*snapshot);
+                ++revision_;
+                emit snapshotChanged();
+            },
+            Qt::QueuedConnection);
     });
 }
 
 void LiveMetrics::detach() {
     if (!pump_) return;
-    pump_->stream.cancel();
-    pump_->thread.join();
-    pump_.reset();
+    pump_.reset(); // waits for a call in progress
     ++generation_;
 }
 

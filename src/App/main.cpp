@@ -103,5 +103,7 @@ int main(int argc, char* argv[]) {
         nerul::WindowManager::shared().setNewWindowAction({});
     }
     nerul::MainQueue::setShared(nullptr);
+    // Whatever was assigned last reaches the disk before the process ends.
+    store->flush();
     return rc;
 }

@@ -2,6 +2,9 @@
 
 #include "Core/FSUtil.h"
 #include "Core/FileIO.h"
+#include "Core/L10n.h"
+#include "Core/SettingsStore.h"
+#include "Core/TextFormat.h"
 #include "Core/Utf8.h"
 
 #include <plist/plist.h>
@@ -18,9 +21,10 @@ namespace nerul {
 std::string LaunchAgentError::errorDescription() const {
     switch (kind) {
     case Kind::launchctlFailed:
-        return command + " 失败（退出码 " + std::to_string(status) + "）：" + output;
+        return formatText(L10n::tr("launchAgent.failed"),
+                          {command, static_cast<std::int64_t>(status), output});
     case Kind::notInAppBundle:
-        return "请从 Dovrek.app 启动后再开启开机自启";
+        return L10n::tr("launchAgent.noProgram");
     case Kind::systemError:
         return message;
     }
@@ -112,12 +116,20 @@ Expected<void, LaunchAgentError> LaunchAgent::install() const {
     return {};
 }
 
+bool LaunchAgent::isEnabled() const {
+    return launchctl_->isEnabled(label_);
+}
+
 Expected<void, LaunchAgentError> LaunchAgent::uninstall() const {
     const std::string path = plistURL();
-    if (!FSUtil::itemExists(path)) return {};
+    const bool hasFile = FSUtil::itemExists(path);
+    if (!hasFile && !isEnabled()) return {};
     // An agent that is not loaded (or a service manager that fails) must not keep the file in place.
-    (void)runLaunchctl({"unload", path});
-    if (::unlink(path.c_str()) != 0) return unexpected(LaunchAgentError::systemError(std::strerror(errno)));
+    auto unloaded = runLaunchctl({"unload", path});
+    if (hasFile && ::unlink(path.c_str()) != 0)
+        return unexpected(LaunchAgentError::systemError(std::strerror(errno)));
+    // Still starting at login: switching off did not happen, whatever the file says.
+    if (!unloaded && isEnabled()) return unloaded;
     return {};
 }
 

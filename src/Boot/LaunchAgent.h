@@ -1,7 +1,8 @@
 #pragma once
 // Launch at login: a per-user launch agent, a property list named after the agent's label in
 // "Library/LaunchAgents" of the home folder, loaded into and unloaded from the service manager.
-// Whether launch at login is on is read back only from the existence of that file.
+// Whether launch at login is on is read back from the service manager (on a freedesktop.org session:
+// the autostart entry, which the desktop's own settings may remove or switch off).
 
 #include "Core/Expected.h"
 #include "Platform/Launchctl.h"
@@ -35,7 +36,7 @@ struct LaunchAgentError {
         return {Kind::systemError, {}, 0, {}, std::move(message)};
     }
 
-    /// The text shown to the user (fixed texts, not localized).
+    /// The text shown to the user, in the interface language.
     std::string errorDescription() const;
 };
 
@@ -55,9 +56,13 @@ public:
 
     /// Writes the property list and loads it. A failed load removes the file again.
     Expected<void, LaunchAgentError> install() const;
-    /// Unloads the agent and removes its file; succeeds at once when there is no file. A failed unload
-    /// does not keep the file: launch at login can always be switched off.
+    /// Unloads the agent and removes its file; succeeds at once when there is neither a file nor an
+    /// enabled agent. A failed unload does not keep the file; it fails the call only when the agent is
+    /// still enabled afterwards.
     Expected<void, LaunchAgentError> uninstall() const;
+
+    /// Whether the agent starts at the next login.
+    bool isEnabled() const;
 
     /// The XML property list `install()` writes for `executable`.
     std::string propertyList(const std::string& executable) const;

@@ -1,5 +1,6 @@
 #pragma once
-// A stream of events fed by a producer running on its own thread, with an unbounded buffer.
+// A stream of events fed by a producer running on its own thread, with an unbounded buffer; or, made
+// with `fed`, a stream that whoever holds its continuation feeds from a thread of their own.
 //
 // The consumer pulls events with next(); it returns nullopt once the producer has finished and every
 // buffered event was taken. Ending consumption (cancel() or destroying the stream) requests the
@@ -14,6 +15,7 @@
 #include <optional>
 #include <stop_token>
 #include <thread>
+#include <utility>
 
 namespace nerul {
 
@@ -25,6 +27,7 @@ class EventStream {
         std::deque<T> queue;
         bool finished = false;
         bool cancelled = false;
+        std::stop_source stop; ///< a fed stream's stop: requested when consumption ends
     };
 
 public:
@@ -57,6 +60,17 @@ public:
 
     using Producer = std::function<void(Continuation&)>;
 
+    /// A stream without a producer thread: the returned continuation feeds it from any thread.
+    /// `onEnd` runs once, on the consumer's thread, when consumption ends; after it has returned the
+    /// feeder must no longer use the continuation's events (they are dropped anyway).
+    static std::pair<EventStream, std::shared_ptr<Continuation>> fed(std::function<void()> onEnd = {}) {
+        EventStream stream;
+        stream.s_ = std::make_shared<State>();
+        stream.onEnd_ = std::move(onEnd);
+        auto continuation = std::make_shared<Continuation>(stream.s_, stream.s_->stop.get_token());
+        return {std::move(stream), std::move(continuation)};
+    }
+
     EventStream() = default;
     explicit EventStream(Producer producer) : s_(std::make_shared<State>()) {
         thread_ = std::jthread([s = s_, p = std::move(producer)](std::stop_token token) {
@@ -65,12 +79,14 @@ public:
             c.finish();
         });
     }
-    EventStream(EventStream&&) noexcept = default;
+    EventStream(EventStream&& o) noexcept
+        : s_(std::move(o.s_)), thread_(std::move(o.thread_)), onEnd_(std::exchange(o.onEnd_, {})) {}
     EventStream& operator=(EventStream&& o) noexcept {
         if (this != &o) {
             cancel();
             s_ = std::move(o.s_);
             thread_ = std::move(o.thread_);
+            onEnd_ = std::exchange(o.onEnd_, {});
         }
         return *this;
     }
@@ -111,6 +127,8 @@ public:
             s_->queue.clear();
         }
         s_->cv.notify_all();
+        s_->stop.request_stop();
+        if (auto onEnd = std::exchange(onEnd_, {})) onEnd();
         if (thread_.joinable()) {
             thread_.request_stop();
             if (thread_.get_id() != std::this_thread::get_id()) thread_.join();
@@ -123,6 +141,7 @@ public:
 private:
     std::shared_ptr<State> s_;
     std::jthread thread_;
+    std::function<void()> onEnd_;
 };
 
 } // namespace nerul

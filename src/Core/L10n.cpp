@@ -1,6 +1,6 @@
 #include "Core/L10n.h"
 
-#include "Core/SettingsStore.h"
+#include "Core/SettingsKeys.h"
 
 #include <cstdlib>
 #include <mutex>
@@ -78,7 +78,7 @@ void overridePreferredLanguages(std::optional<std::vector<std::string>> language
 }
 
 std::string language() {
-    const std::string value = SettingsStore::standard().stringValue("appLanguage").value_or("system");
+    const std::string value = readText(SettingsStore::standard(), Settings::appLanguage);
     if (value != "system") return value;
     const auto preferred = preferredLanguages();
     const std::string first = preferred.empty() ? "en" : preferred.front();

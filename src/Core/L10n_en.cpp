@@ -321,6 +321,8 @@ constexpr Entry kEntries[] = {
     {"hud.onBattery", "On Battery"},
     {"hud.silentFanless", "Zero Noise / Fanless"},
     {"hud.thermal", "Thermal"},
+    {"launchAgent.failed", "%1$@ failed (exit status %2$d): %3$@"},
+    {"launchAgent.noProgram", "Dovrek could not tell where its program file is. Start the installed Dovrek, then turn on launch at login again."},
     {"keepAwake.always", "Always"},
     {"keepAwake.off", "Off"},
     {"keepAwake.until", "Until %@"},

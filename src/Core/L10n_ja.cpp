@@ -280,6 +280,8 @@ constexpr Entry kEntries[] = {
     {"home.softwareDetail", "アプリ、アップデート、ログイン項目を管理"},
     {"home.subtitle", "触れてはいけないものを知るメンテナンス。"},
     {"home.systemInfo", "この Mac"},
+    {"launchAgent.failed", "%1$@ が失敗しました（終了コード %2$d）：%3$@"},
+    {"launchAgent.noProgram", "Dovrek のプログラムの場所を特定できませんでした。インストールされた Dovrek を起動してから、ログイン時に起動をもう一度オンにしてください。"},
     {"keepAwake.always", "常に"},
     {"keepAwake.off", "オフ"},
     {"keepAwake.until", "%@ まで"},

@@ -321,6 +321,8 @@ constexpr Entry kEntries[] = {
     {"hud.onBattery", "使用电池"},
     {"hud.silentFanless", "零噪音 / 无风扇"},
     {"hud.thermal", "温度"},
+    {"launchAgent.failed", "%1$@ 失败（退出码 %2$d）：%3$@"},
+    {"launchAgent.noProgram", "无法确定 Dovrek 的程序位置，请从已安装的 Dovrek 启动后再开启开机自启"},
     {"keepAwake.always", "始终"},
     {"keepAwake.off", "关闭"},
     {"keepAwake.until", "直到 %@"},

@@ -2,17 +2,23 @@
 
 #include "Core/Base64.h"
 #include "Core/FileIO.h"
+#include "Core/Log.h"
 
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace nerul {
@@ -61,9 +67,116 @@ std::optional<nlohmann::json> readJsonFile(const std::string& path) {
     return j;
 }
 
+namespace {
+
+// "settings.json.bad-20261216T134604Z", with a counter when that name is taken.
+std::string damagedCopyName(const std::string& path) {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    ::gmtime_r(&now, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+    std::string name = path + ".bad-" + stamp;
+    struct stat st {};
+    for (int n = 2; ::lstat(name.c_str(), &st) == 0; ++n)
+        name = path + ".bad-" + stamp + "-" + std::to_string(n);
+    return name;
+}
+
+// Moves an unreadable settings file out of the way so the next write cannot destroy it.
+std::optional<std::string> keepDamaged(const std::string& path) {
+    const std::string kept = damagedCopyName(path);
+    if (::rename(path.c_str(), kept.c_str()) == 0) {
+        Log::warn("The settings file " + path + " could not be read; it was kept as " + kept +
+                  " and the settings start from their defaults.");
+        return kept;
+    }
+    const int err = errno;
+    Log::warn("The settings file " + path + " could not be read and could not be kept aside (" +
+              std::strerror(err) + "); it stays untouched until a setting is changed.");
+    return std::nullopt;
+}
+
+} // namespace
+
+/// The write thread and what it shares with the store. Generations count assignments: `requested` is
+/// the latest, `written` the latest whose write has ended (successfully or not).
+struct SettingsStore::Writer {
+    std::mutex m;
+    std::condition_variable_any cv;
+    std::uint64_t requested = 0;
+    std::uint64_t written = 0;
+    bool lastWriteOK = true;
+    int urgent = 0; ///< flushes waiting: write without the burst delay
+    std::jthread thread;
+};
+
 SettingsStore::SettingsStore(std::string filePath) : path_(std::move(filePath)) {
     if (path_.empty()) return;
-    if (auto j = readJsonFile(path_); j && j->is_object()) values_ = std::move(*j);
+    writer_ = std::make_unique<Writer>();
+    struct stat st {};
+    if (::lstat(path_.c_str(), &st) != 0) return; // no file yet: a first start
+    if (auto j = readJsonFile(path_); j && j->is_object())
+        values_ = std::move(*j);
+    else
+        keptDamaged_ = keepDamaged(path_);
+}
+
+SettingsStore::~SettingsStore() {
+    if (!writer_) return;
+    flush();
+    if (writer_->thread.joinable()) {
+        writer_->thread.request_stop();
+        writer_->thread.join();
+    }
+}
+
+void SettingsStore::changed() {
+    if (!writer_) return;
+    {
+        std::lock_guard g(writer_->m);
+        ++writer_->requested;
+        if (!writer_->thread.joinable())
+            writer_->thread = std::jthread([this](std::stop_token stop) { writeLoop(stop); });
+    }
+    writer_->cv.notify_all();
+}
+
+bool SettingsStore::flush() {
+    if (!writer_) return true;
+    std::unique_lock g(writer_->m);
+    const std::uint64_t target = writer_->requested;
+    if (writer_->written >= target) return writer_->lastWriteOK;
+    ++writer_->urgent;
+    writer_->cv.notify_all();
+    writer_->cv.wait(g, [&] { return writer_->written >= target; });
+    --writer_->urgent;
+    return writer_->lastWriteOK;
+}
+
+void SettingsStore::writeLoop(std::stop_token stop) {
+    // Assignments that come within this time of each other are written once.
+    constexpr auto burst = std::chrono::milliseconds(50);
+    Writer& w = *writer_;
+    std::unique_lock g(w.m);
+    for (;;) {
+        // A stop is only asked for after the destructor's flush: nothing is pending then.
+        if (!w.cv.wait(g, stop, [&] { return w.requested > w.written; })) return;
+        if (w.urgent == 0) w.cv.wait_for(g, stop, burst, [&] { return w.urgent > 0; });
+        const std::uint64_t generation = w.requested;
+        g.unlock();
+        std::string text;
+        {
+            std::shared_lock values(m_);
+            text = values_.dump(2) + "\n";
+        }
+        const bool ok = writeFileAtomically(path_, text);
+        if (!ok) Log::warn("The settings could not be written to " + path_ + ": " + std::strerror(errno));
+        g.lock();
+        w.written = generation;
+        w.lastWriteOK = ok;
+        w.cv.notify_all();
+    }
 }
 
 SettingsStore& SettingsStore::standard() {
@@ -178,7 +291,8 @@ std::optional<std::vector<std::uint8_t>> SettingsStore::dataValue(const std::str
 void SettingsStore::set(const std::string& key, nlohmann::json value) {
     std::unique_lock g(m_);
     values_[key] = std::move(value);
-    persist();
+    g.unlock();
+    changed();
 }
 
 void SettingsStore::setData(const std::string& key, const std::vector<std::uint8_t>& bytes) {
@@ -189,7 +303,8 @@ void SettingsStore::setData(const std::string& key, const std::vector<std::uint8
 void SettingsStore::remove(const std::string& key) {
     std::unique_lock g(m_);
     values_.erase(key);
-    persist();
+    g.unlock();
+    changed();
 }
 
 void SettingsStore::setArguments(const std::vector<std::string>& argv) {
@@ -206,11 +321,6 @@ void SettingsStore::setArguments(const std::vector<std::string>& argv) {
         arguments_[a.substr(1)] = argv[i + 1];
         ++i;
     }
-}
-
-void SettingsStore::persist() const {
-    if (path_.empty()) return;
-    writeFileAtomically(path_, values_.dump(2) + "\n");
 }
 
 } // namespace nerul

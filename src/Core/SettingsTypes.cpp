@@ -41,7 +41,25 @@ constexpr std::array<std::pair<KeepAwakeMode, std::string_view>, 4> kKeepAwake{{
                                                                                {KeepAwakeMode::always, "always"},
                                                                                {KeepAwakeMode::whileActive, "whileActive"},
                                                                                {KeepAwakeMode::untilTime, "untilTime"}}};
+template <class E, std::size_t N>
+std::vector<std::string> names(const std::array<std::pair<E, std::string_view>, N>& table) {
+    std::vector<std::string> out;
+    for (const auto& entry : table)
+        out.emplace_back(entry.second);
+    return out;
+}
 } // namespace
+
+template <>
+std::vector<std::string> allRawValues<TemperatureUnit>() { return names(kUnits); }
+template <>
+std::vector<std::string> allRawValues<MenuBarMetric>() { return names(kMetrics); }
+template <>
+std::vector<std::string> allRawValues<MenuBarTheme>() { return names(kThemes); }
+template <>
+std::vector<std::string> allRawValues<MenuBarDensity>() { return names(kDensities); }
+template <>
+std::vector<std::string> allRawValues<KeepAwakeMode>() { return names(kKeepAwake); }
 
 std::string_view rawValue(TemperatureUnit v) { return name(v, kUnits); }
 std::string_view rawValue(MenuBarMetric v) { return name(v, kMetrics); }

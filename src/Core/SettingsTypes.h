@@ -34,6 +34,20 @@ std::optional<MenuBarDensity> fromRawValue(std::string_view raw);
 template <>
 std::optional<KeepAwakeMode> fromRawValue(std::string_view raw);
 
+/// Every raw value of an enumeration, in case order.
+template <class E>
+std::vector<std::string> allRawValues();
+template <>
+std::vector<std::string> allRawValues<TemperatureUnit>();
+template <>
+std::vector<std::string> allRawValues<MenuBarMetric>();
+template <>
+std::vector<std::string> allRawValues<MenuBarTheme>();
+template <>
+std::vector<std::string> allRawValues<MenuBarDensity>();
+template <>
+std::vector<std::string> allRawValues<KeepAwakeMode>();
+
 inline constexpr std::array<MenuBarMetric, 9> allMenuBarMetrics{
     MenuBarMetric::cpu,     MenuBarMetric::memory, MenuBarMetric::disk,
     MenuBarMetric::temperature, MenuBarMetric::battery, MenuBarMetric::fan,

@@ -2,6 +2,7 @@
 
 #include "Core/L10n.h"
 #include "Core/MainQueue.h"
+#include "Core/SettingsKeys.h"
 #include "Core/TextFormat.h"
 
 #include <algorithm>
@@ -11,8 +12,12 @@ namespace nerul {
 
 namespace {
 
-constexpr const char* globalEnabledKey = "alert.globalEnabled";
-constexpr const char* configsKey = "alert.configs";
+std::string globalEnabledKey() {
+    return std::string(Settings::alertGlobalEnabled.name);
+}
+std::string configsKey() {
+    return std::string(Settings::alertConfigs.name);
+}
 
 struct CategoryInfo {
     AlertCategory category;
@@ -191,9 +196,9 @@ std::optional<AlertConfigs> AlertEngine::decodeConfigs(std::string_view text) {
 AlertEngine::AlertEngine(std::shared_ptr<SettingsStore> store, std::shared_ptr<NotificationSink> sink,
                          std::shared_ptr<Clock> clock)
     : store_(std::move(store)), sink_(std::move(sink)), clock_(std::move(clock)) {
-    const auto stored = store_->objectValue(globalEnabledKey);
+    const auto stored = store_->objectValue(globalEnabledKey());
     globalEnabled_ = stored && stored->is_boolean() ? stored->get<bool>() : true;
-    if (const auto data = store_->dataValue(configsKey)) {
+    if (const auto data = store_->dataValue(configsKey())) {
         if (auto decoded =
                 decodeConfigs(std::string_view(reinterpret_cast<const char*>(data->data()), data->size())))
             configs_ = std::move(*decoded);
@@ -211,7 +216,7 @@ AlertEngine& AlertEngine::shared() {
 
 void AlertEngine::setGlobalEnabled(bool enabled) {
     globalEnabled_ = enabled;
-    store_->set(globalEnabledKey, enabled);
+    store_->set(globalEnabledKey(), enabled);
     changed_.emit();
 }
 
@@ -229,7 +234,7 @@ void AlertEngine::setConfig(AlertCategory category, const AlertItemConfig& confi
 
 void AlertEngine::saveConfigs() {
     const auto text = encodeConfigs(configs_);
-    store_->setData(configsKey, std::vector<std::uint8_t>(text.begin(), text.end()));
+    store_->setData(configsKey(), std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 
 void AlertEngine::evaluate(const MetricSnapshot& snapshot) {

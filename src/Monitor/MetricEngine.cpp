@@ -1,11 +1,12 @@
 #include "Monitor/MetricEngine.h"
 
+#include "Core/Broadcaster.h"
 #include "Core/MainQueue.h"
+#include "Core/SettingsKeys.h"
 
 #include <algorithm>
 #include <climits>
 #include <condition_variable>
-#include <future>
 #include <map>
 
 namespace nerul {
@@ -19,8 +20,7 @@ void appendCapped(std::vector<double>& history, double value) {
                       history.end() - static_cast<std::ptrdiff_t>(MetricEngine::historyLimit));
 }
 
-int thresholdOrDefault(std::int64_t stored) {
-    if (stored == 0) return 20;
+int threshold(std::int64_t stored) {
     return static_cast<int>(std::clamp<std::int64_t>(stored, INT_MIN, INT_MAX));
 }
 
@@ -36,14 +36,11 @@ std::optional<MetricEngine::Sources>& sharedConfig() {
 
 } // namespace
 
-/// What subscriptions share with the engine: the snapshot and the subscribers' continuations. It lives
-/// as long as the engine or any open subscription.
+/// The snapshot and its one broadcaster, which serves every subscriber from the loop's thread.
 struct MetricEngine::State {
     std::mutex m;
-    std::condition_variable_any changed;
     Snapshot snapshot;
-    std::uint64_t nextId = 0;
-    std::map<std::uint64_t, EventStream<Snapshot>::Continuation*> subscribers;
+    Broadcaster<Snapshot> subscribers;
 };
 
 namespace {
@@ -91,7 +88,7 @@ std::shared_ptr<SettingsStore> MetricEngine::settings() const {
 }
 
 double MetricEngine::interval() const {
-    const auto seconds = settings()->integerValue("status.refreshIntervalSec");
+    const auto seconds = readInteger(*settings(), Settings::refreshIntervalSec);
     return seconds < 2 ? 1.0 : static_cast<double>(seconds);
 }
 
@@ -135,31 +132,22 @@ MetricEngine::Snapshot MetricEngine::snapshot() const {
 }
 
 std::size_t MetricEngine::subscriberCount() const {
-    std::lock_guard g(state_->m);
-    return state_->subscribers.size();
+    return state_->subscribers.subscriberCount();
 }
 
 EventStream<MetricEngine::Snapshot> MetricEngine::subscribe() {
-    auto registered = std::make_shared<std::promise<void>>();
-    auto done = registered->get_future();
-    EventStream<Snapshot> stream([state = state_, registered](EventStream<Snapshot>::Continuation& c) {
-        std::unique_lock lock(state->m);
-        const std::uint64_t id = state->nextId++;
-        state->subscribers[id] = &c;
-        c.yield(state->snapshot);
-        registered->set_value();
-        // Stay subscribed until the consumer ends the stream.
-        state->changed.wait(lock, c.stopToken(), [] { return false; });
-        state->subscribers.erase(id);
-    });
-    done.wait();
-    return stream;
+    std::lock_guard g(state_->m);
+    return state_->subscribers.subscribe(&state_->snapshot);
+}
+
+MetricEngine::Subscription MetricEngine::listen(std::function<void(const Snapshot&)> onSnapshot) {
+    std::lock_guard g(state_->m);
+    return state_->subscribers.listen(std::move(onSnapshot), &state_->snapshot);
 }
 
 void MetricEngine::broadcast() {
     std::lock_guard g(state_->m);
-    for (auto& [id, continuation] : state_->subscribers)
-        continuation->yield(state_->snapshot);
+    state_->subscribers.publish(state_->snapshot);
 }
 
 void MetricEngine::run(std::stop_token stop) {
@@ -258,10 +246,10 @@ void MetricEngine::tick(int n, std::stop_token stop) {
             battery = s.battery;
         });
         const auto store = settings();
-        const bool airpodsNotify = store->boolValue("airpodsNotify");
-        const int airpodsThreshold = thresholdOrDefault(store->integerValue("airpodsThreshold"));
-        const bool batteryCare = store->boolValue("batteryCare");
-        const int batteryCareThreshold = thresholdOrDefault(store->integerValue("batteryCareThreshold"));
+        const bool airpodsNotify = readBool(*store, Settings::airpodsNotify);
+        const int airpodsThreshold = threshold(readInteger(*store, Settings::airpodsThreshold));
+        const bool batteryCare = readBool(*store, Settings::batteryCare);
+        const int batteryCareThreshold = threshold(readInteger(*store, Settings::batteryCareThreshold));
 
         // Runs on the main queue; the tick waits for it, but not past a stop (the main thread may be the
         // one waiting for this loop to end).

@@ -3,12 +3,13 @@
 // processor, memory, disks, network, battery, temperatures, thermal state, fans and graphics on every
 // tick, and on the first and every fifth tick also the accessory batteries, the process samplers and the
 // battery notifications; it keeps four histories of at most 300 values and sends a copy of its snapshot
-// to every subscriber at the end of each tick.
+// to every subscriber at the end of each tick, from the loop's thread (subscribers hold no thread).
 //
 // All state is guarded by one mutex, never held while a provider runs. The loop runs on its own
 // thread; a new loop starts only after the previous one has ended. Ticks are spaced by the setting
 // "status.refreshIntervalSec" (below 2 means 1 second), waited for through the injected clock.
 
+#include "Core/Broadcaster.h"
 #include "Core/Clock.h"
 #include "Core/EventStream.h"
 #include "Core/SettingsStore.h"
@@ -33,6 +34,7 @@ namespace nerul {
 class MetricEngine {
 public:
     using Snapshot = MetricSnapshot;
+    using Subscription = Broadcaster<MetricSnapshot>::Subscription;
 
     /// The battery notifications: accessory list, battery sample, accessory switch and threshold,
     /// battery-care switch and threshold. Called on the main queue on every heavy tick.
@@ -88,6 +90,9 @@ public:
     /// A stream of snapshots whose first element is the current snapshot. It stays open across stops
     /// and restarts; ending it removes the subscription.
     EventStream<Snapshot> subscribe();
+    /// Calls `onSnapshot` with the current snapshot, then on the loop's thread with every snapshot sent,
+    /// until the returned subscription ends. The call must return quickly and must not end subscriptions.
+    Subscription listen(std::function<void(const Snapshot&)> onSnapshot);
 
     Snapshot snapshot() const;
     int refCount() const;

@@ -56,8 +56,14 @@ bool isSessionName(std::string_view name) {
 } // namespace
 
 ProcessMonitor::ProcessMonitor(std::shared_ptr<ProcessTable> table, std::shared_ptr<RunningApplications> apps,
-                               std::shared_ptr<Clock> clock)
-    : table_(std::move(table)), apps_(std::move(apps)), clock_(std::move(clock)) {}
+                               std::shared_ptr<Clock> clock, ProcessorCount onlineProcessors)
+    : table_(std::move(table)), apps_(std::move(apps)), clock_(std::move(clock)),
+      onlineProcessors_(std::move(onlineProcessors)) {}
+
+int ProcessMonitor::systemOnlineProcessors() {
+    const long n = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return n < 1 ? 1 : static_cast<int>(std::min<long>(n, 1 << 20));
+}
 
 const std::unordered_set<std::string_view>& ProcessMonitor::protectedNames() {
     static const std::unordered_set<std::string_view> names = {
@@ -252,6 +258,7 @@ std::vector<ProcessRecord> ProcessMonitor::sample() {
     if (!pids || pids->empty()) return {};
 
     const Date now = clock_->now();
+    const double cpuCap = 100.0 * std::max(1, onlineProcessors_ ? onlineProcessors_() : 1);
     const auto appNames = applicationNames(*apps_);
 
     std::unordered_map<std::int32_t, CpuTime> newTimes;
@@ -287,7 +294,7 @@ std::vector<ProcessRecord> ProcessMonitor::sample() {
         r.name = displayName(pid, r.path, st->comm, appNames).value_or("PID " + std::to_string(pid));
 
         r.user = userFor(pid, st->kernelThread);
-        r.cpu = std::isnan(cpu) ? 0.0 : std::clamp(cpu, 0.0, 1600.0);
+        r.cpu = std::isnan(cpu) ? 0.0 : std::clamp(cpu, 0.0, cpuCap);
         records.push_back(std::move(r));
     }
 

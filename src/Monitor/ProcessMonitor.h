@@ -10,6 +10,7 @@
 #include "Platform/RunningApplications.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,11 +28,19 @@ public:
         std::uint64_t startTime = 0; ///< the process it belongs to
     };
 
+    /// How many processors are online; read at every pass (processors can be switched on and off).
+    using ProcessorCount = std::function<int()>;
+
     explicit ProcessMonitor(std::shared_ptr<ProcessTable> table = ProcessTable::system(),
                             std::shared_ptr<RunningApplications> apps = RunningApplications::system(),
-                            std::shared_ptr<Clock> clock = Clock::system());
+                            std::shared_ptr<Clock> clock = Clock::system(),
+                            ProcessorCount onlineProcessors = systemOnlineProcessors);
 
-    /// One pass over the process table. Never fails: what cannot be read is left out.
+    /// The online processors of this machine (at least 1).
+    static int systemOnlineProcessors();
+
+    /// One pass over the process table. Never fails: what cannot be read is left out. A process's
+    /// processor use is at most 100 % for every online processor.
     std::vector<ProcessRecord> sample() override;
 
     /// True for the processes the user may not pause, lower or quit: low ids and this application,
@@ -65,6 +74,7 @@ private:
     std::shared_ptr<ProcessTable> table_;
     std::shared_ptr<RunningApplications> apps_;
     std::shared_ptr<Clock> clock_;
+    ProcessorCount onlineProcessors_;
     std::unordered_map<std::int32_t, CpuTime> lastCpuTimes_;
     std::unordered_map<std::uint32_t, std::string> userCache_;
 };

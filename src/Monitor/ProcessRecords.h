@@ -16,7 +16,7 @@ namespace nerul {
 struct ProcessRecord {
     std::int32_t id = 0;
     std::string name;
-    double cpu = 0;      ///< percent of one processor since the previous sample, 0…1600
+    double cpu = 0; ///< percent of one processor since the previous sample, 0 to 100 × online processors
     double memoryMB = 0; ///< resident size in MiB
     std::string user;    ///< login name or "unknown"
     std::string path;    ///< executable path or empty

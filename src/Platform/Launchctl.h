@@ -21,6 +21,9 @@ public:
     virtual ~Launchctl() = default;
     /// Runs one command. Fails only when the command cannot be started at all.
     virtual Expected<LaunchctlResult, AppError> run(const std::vector<std::string>& args) = 0;
+    /// Whether the agent of `label` starts at the next login, as the session sees it now (the user may
+    /// have switched it off outside the application).
+    virtual bool isEnabled(const std::string& label) = 0;
 };
 
 } // namespace nerul

@@ -5,9 +5,14 @@
 #include "App/CleanViewModel.h"
 #include "App/SoftwareViewModel.h"
 #include "Core/FSUtil.h"
+#include "Core/L10n.h"
 #include "Core/NotificationCenter.h"
 #include "Platform/fake/FakeLaunchctl.h"
 
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -65,7 +70,10 @@ class AppModelTest : public QObject {
     QTemporaryDir dataHome_;
 
 private slots:
-    void initTestCase() { qputenv("XDG_DATA_HOME", dataHome_.path().toUtf8()); }
+    void initTestCase() {
+        qputenv("XDG_DATA_HOME", dataHome_.path().toUtf8());
+        L10n::overridePreferredLanguages(std::vector<std::string>{"en-US"});
+    }
     void readsEverySettingByItsRule_data() {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("stored"); // JSON text, or <absent>
@@ -158,7 +166,9 @@ private slots:
         Env e;
         if (stored != absent) e.store->set(key.toStdString(), nlohmann::json::parse(stored.toStdString()));
         AppModel model(e.make());
-        QCOMPARE(model.property(property.constData()), expected);
+        // A setting reads through the generic accessor; the derived values are properties of their own.
+        const QVariant setting = model.setting(QString::fromLatin1(property));
+        QCOMPARE(setting.isValid() ? setting : model.property(property.constData()), expected);
     }
 
     void creationWritesPostsAndStartsNothing() {
@@ -168,7 +178,7 @@ private slots:
         e.store = std::make_shared<SettingsStore>(path);
         Posted language(Notifications::languageChanged);
         AppModel model(e.make({"/usr/bin/dovrek", "-page", "clean"}));
-        QCOMPARE(model.menuBarTheme(), QStringLiteral("auto"));
+        QCOMPARE(model.setting("menuBarTheme"), QVariant("auto"));
         QVERIFY(!FSUtil::itemExists(path));
         QVERIFY(language.objects.empty());
         QCOMPARE(e.starts, 0);
@@ -178,7 +188,7 @@ private slots:
         e.store->set("menuBarTheme", "neon");
         AppModel reread(e.make());
         QCOMPARE(e.store->stringValue("menuBarTheme"), std::optional<std::string>("neon"));
-        reread.setMenuBarTheme("white");
+        QVERIFY(reread.setSetting("menuBarTheme", "white"));
         QCOMPARE(e.store->stringValue("menuBarTheme"), std::optional<std::string>("white"));
     }
 
@@ -189,69 +199,138 @@ private slots:
         Posted opacity(Notifications::desktopWidgetOpacityChanged);
         Posted language(Notifications::languageChanged);
 
-        model.setEnableDesktopWidget(false); // equal to the current value: still written and posted
-        model.setEnableDesktopWidget(false);
+        QSignalSpy changes(&model, &AppModel::settingChanged);
+        model.setSetting("enableDesktopWidget",
+                         false); // equal to the current value: still written and posted
+        model.setSetting("enableDesktopWidget", false);
+        QCOMPARE(changes.count(), 0); // but nothing changed
         QCOMPARE(int(toggled.objects.size()), 2);
         QVERIFY(!toggled.objects[0].has_value());
         QCOMPARE(e.store->objectValue("enableDesktopWidget"), std::optional<nlohmann::json>(false));
 
-        model.setDesktopWidgetOpacity(0.5);
-        model.setDesktopWidgetOpacity(0);
+        model.setSetting("desktopWidgetOpacity", 0.5);
+        model.setSetting("desktopWidgetOpacity", 0);
+        QCOMPARE(changes.count(), 2);
+        QCOMPARE(changes.at(0).at(0).toString(), QStringLiteral("desktopWidgetOpacity"));
         QCOMPARE(int(opacity.objects.size()), 2);
         QCOMPARE(std::any_cast<double>(opacity.objects[0]), 0.5);
         QCOMPARE(std::any_cast<double>(opacity.objects[1]), 0.0);
         QCOMPARE(e.store->doubleValue("desktopWidgetOpacity"), 0.0); // reads as 0.8 at the next start
         QCOMPARE(AppModel(e.make()).desktopWidgetOpacity(), 0.8);
 
-        model.setAppLanguage("fr");
+        model.setSetting("appLanguage", "fr");
         QCOMPARE(int(language.objects.size()), 1);
         QCOMPARE(e.store->stringValue("appLanguage"), std::optional<std::string>("fr"));
 
-        model.setAppAppearance("dark");
+        model.setSetting("appAppearance", "dark");
         QCOMPARE(e.appearances, std::vector<QString>{"dark"});
         QCOMPARE(model.preferredColorScheme(), QStringLiteral("dark"));
 
-        model.setMenuBarMetricEnabled({"memory", "nonsense", "cpu"});
+        model.setSetting("menuBarMetricEnabled", QStringList{"memory", "nonsense", "cpu"});
         QCOMPARE(e.store->stringValue("menuBarMetric"), std::optional<std::string>("memory,cpu"));
-        model.setMenuBarMetricEnabled({});
+        QCOMPARE(model.menuBarMetrics(),
+                 (std::vector<MenuBarMetric>{MenuBarMetric::memory, MenuBarMetric::cpu}));
+        model.setSetting("menuBarMetricEnabled", QStringList{});
         QCOMPARE(e.store->stringValue("menuBarMetric"), std::optional<std::string>(""));
-        QCOMPARE(AppModel(e.make()).menuBarMetricEnabled(),
+        QCOMPARE(AppModel(e.make()).setting("menuBarMetricEnabled"),
                  QStringList({"cpu", "gpu", "memory", "disk", "temperature", "fan", "network"}));
 
         struct Write {
-            std::function<void()> assign;
+            const char* property;
+            QVariant assigned;
             const char* key;
             nlohmann::json value;
         };
         const std::vector<Write> writes = {
-            {[&] { model.setReduceMotion(true); }, "reduceMotion", true},
-            {[&] { model.setTemperatureUnit("fahrenheit"); }, "temperatureUnit", "fahrenheit"},
-            {[&] { model.setDirectDeleteEnabled(true); }, "directDelete", true},
-            {[&] { model.setQuitKeepsMenuBar(false); }, "quitKeepsMenuBar", false},
-            {[&] { model.setMenuBarTheme("accent"); }, "menuBarTheme", "accent"},
-            {[&] { model.setMenuBarDensity("compact"); }, "menuBarDensity", "compact"},
-            {[&] { model.setBatteryCareEnabled(true); }, "batteryCare", true},
-            {[&] { model.setBatteryCareThreshold(0); }, "batteryCareThreshold", 0},
-            {[&] { model.setAirpodsNotifyEnabled(true); }, "airpodsNotify", true},
-            {[&] { model.setAirpodsThreshold(35); }, "airpodsThreshold", 35},
-            {[&] { model.setKeepAwakeMode("whileActive"); }, "keepAwakeMode", "whileActive"},
-            {[&] { model.setRefreshIntervalSec(5); }, "status.refreshIntervalSec", 5},
-            {[&] { model.setPage("optimize"); }, "lastPage", "optimize"},
+            {"reduceMotion", true, "reduceMotion", true},
+            {"temperatureUnit", "fahrenheit", "temperatureUnit", "fahrenheit"},
+            {"directDeleteEnabled", true, "directDelete", true},
+            {"quitKeepsMenuBar", false, "quitKeepsMenuBar", false},
+            {"menuBarTheme", "accent", "menuBarTheme", "accent"},
+            {"menuBarDensity", "compact", "menuBarDensity", "compact"},
+            {"batteryCareEnabled", true, "batteryCare", true},
+            {"batteryCareThreshold", 0, "batteryCareThreshold", 0},
+            {"airpodsNotifyEnabled", true, "airpodsNotify", true},
+            {"airpodsThreshold", 35, "airpodsThreshold", 35},
+            {"keepAwakeMode", "whileActive", "keepAwakeMode", "whileActive"},
+            {"refreshIntervalSec", 5, "status.refreshIntervalSec", 5},
+            {"page", "optimize", "lastPage", "optimize"},
         };
         for (const auto& w : writes) {
             e.store->remove(w.key);
-            w.assign();
+            QVERIFY2(model.setSetting(w.property, w.assigned), w.property);
             QCOMPARE(e.store->objectValue(w.key), std::optional<nlohmann::json>(w.value));
             e.store->remove(w.key);
-            w.assign(); // the same value again is written again
+            model.setSetting(w.property, w.assigned); // the same value again is written again
             QVERIFY2(e.store->contains(w.key), w.key);
         }
 
-        // Texts that name no case are not stored.
-        model.setTemperatureUnit("kelvin");
-        model.setKeepAwakeMode("sometimes");
+        // Texts that name no case, non-numbers and unknown names are not stored.
+        QVERIFY(!model.setSetting("temperatureUnit", "kelvin"));
+        QVERIFY(!model.setSetting("keepAwakeMode", "sometimes"));
+        QVERIFY(!model.setSetting("refreshIntervalSec", "often"));
+        QVERIFY(!model.setSetting("page", "settings"));
+        QVERIFY(!model.setSetting("noSuchSetting", true));
+        QCOMPARE(e.store->integerValue("status.refreshIntervalSec"), 5);
+        QCOMPARE(model.page(), QStringLiteral("optimize"));
         QCOMPARE(e.store->stringValue("temperatureUnit"), std::optional<std::string>("fahrenheit"));
         QCOMPARE(e.store->stringValue("keepAwakeMode"), std::optional<std::string>("whileActive"));
+    }
+
+    void qmlBindsAndAssignsThroughTheSettingsMap() {
+        Env e;
+        AppModel model(e.make());
+        Posted toggled(Notifications::desktopWidgetToggled);
+        QQmlEngine engine;
+        engine.rootContext()->setContextProperty("model", &model);
+        QQmlComponent component(&engine);
+        component.setData("import QtQml\nQtObject {\n"
+                          "  property string theme: model.settings.menuBarTheme\n"
+                          "  property int threshold: model.settings.airpodsThreshold\n"
+                          "  function assign(name, value) { model.settings[name] = value }\n"
+                          "}\n",
+                          QUrl());
+        std::unique_ptr<QObject> view(component.create());
+        QVERIFY2(view, qPrintable(component.errorString()));
+        QCOMPARE(view->property("theme").toString(), QStringLiteral("auto"));
+
+        // A change made in C++ reaches the binding.
+        QVERIFY(model.setSetting("menuBarTheme", "black"));
+        QCOMPARE(view->property("theme").toString(), QStringLiteral("black"));
+
+        // An assignment in QML is stored and runs the setting's own step.
+        const auto assign = [&](const QString& name, const QVariant& value) {
+            QMetaObject::invokeMethod(view.get(), "assign", Q_ARG(QVariant, name), Q_ARG(QVariant, value));
+        };
+        assign("airpodsThreshold", 35);
+        QCOMPARE(view->property("threshold").toInt(), 35);
+        QCOMPARE(e.store->integerValue("airpodsThreshold"), 35);
+        assign("enableDesktopWidget", true);
+        QVERIFY(model.enableDesktopWidget());
+        QCOMPARE(int(toggled.objects.size()), 1);
+
+        // A value the setting does not take leaves the old one, in the map and in the store.
+        assign("menuBarTheme", "neon");
+        QCOMPARE(view->property("theme").toString(), QStringLiteral("black"));
+        QCOMPARE(e.store->stringValue("menuBarTheme"), std::optional<std::string>("black"));
+    }
+
+    void quittingRightAfterAChangeKeepsIt() {
+        QTemporaryDir dir;
+        const std::string path = (dir.path() + "/Nerul/settings.json").toStdString();
+        {
+            Env e;
+            e.store = std::make_shared<SettingsStore>(path);
+            auto model = std::make_unique<AppModel>(e.make());
+            for (int percent = 1; percent <= 40; ++percent) // a burst, as a slider sends it
+                model->setSetting("batteryCareThreshold", percent);
+            model->setSetting("menuBarTheme", "accent");
+            model.reset(); // the application quits at once; the store itself lives on
+            const auto onDisk = readJsonFile(path);
+            QVERIFY(onDisk);
+            QCOMPARE((*onDisk)["batteryCareThreshold"], nlohmann::json(40));
+            QCOMPARE((*onDisk)["menuBarTheme"], nlohmann::json("accent"));
+        }
     }
 
     void launchArgumentsChooseTheStartPage_data() {
@@ -357,7 +436,7 @@ private slots:
         model.setLaunchAtLogin(true);
         QVERIFY(!model.launchAtLogin());
         QVERIFY(!e.store->contains("launchAtLogin"));
-        QCOMPARE(model.launchAtLoginError(), "launchctl load -w " + plist + " 失败（退出码 5）：boom");
+        QCOMPARE(model.launchAtLoginError(), "launchctl load -w " + plist + " failed (exit status 5): boom");
 
         e.launchctl->setResult("load", {0, ""});
         model.setLaunchAtLogin(true);
@@ -365,8 +444,10 @@ private slots:
         QCOMPARE(model.launchAtLoginError(), QString());
         QCOMPARE(e.store->boolValue("launchAtLogin"), true);
 
-        // The file removed by hand: the next start reads launch at login as off and stores it.
-        QVERIFY(QFile::remove(plist));
+        // The autostart entry removed in the desktop's settings (the property list stays): the next start
+        // reads launch at login as off and stores it.
+        e.launchctl->setEnabled("io.dovrek.Dovrek", false);
+        QVERIFY(QFile::exists(plist));
         AppModel restarted(e.make());
         QVERIFY(restarted.launchAtLogin());
         restarted.syncLaunchAtLoginFromDisk();

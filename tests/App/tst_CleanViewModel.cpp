@@ -418,6 +418,56 @@ private slots:
         QVERIFY(!h.vm->hasDetail());
     }
 
+    void candidateCheckboxChangesTheSelectionOnceAndItsFiguresFollow() {
+        VMHarness h;
+        auto a = makeItem("/h/a", 1000);
+        auto b = makeItem("/h/b", 2000, RiskTier::expensive);
+        auto c = makeItem("/h/c", 4000);
+        auto d = makeItem("/h/d", 8000);
+        QVERIFY(h.scanTo(makeResult({makeCandidate("usercache", {a, b, c}), makeCandidate("logs", {d})})));
+        auto* rows = h.vm->candidates();
+        const auto checked = [&](int row) {
+            return rows->data(rows->index(row), CleanCandidateListModel::CheckedRole);
+        };
+        const auto figures = [&](int row) {
+            return rows->data(rows->index(row), CleanCandidateListModel::FiguresRole).toString();
+        };
+        QSignalSpy changes(h.vm.get(), &CleanViewModel::selectionChanged);
+        QSignalSpy rowChanges(rows, &QAbstractItemModel::dataChanged);
+
+        h.vm->toggle(a); // one item of the first candidate already selected
+        QCOMPARE(h.vm->selectedInCandidate(0), 1);
+        QCOMPARE(checked(0), QVariant(false));
+        h.vm->setCandidateSelected(0, true);
+        QCOMPARE(changes.count(), 2); // one per change, not one per item
+        QCOMPARE(rowChanges.count(), 2);
+        QCOMPARE(h.vm->selectedCount(), 3);
+        QCOMPARE(h.vm->selectedInCandidate(0), 3);
+        QCOMPARE(h.vm->selectedInCandidate(1), 0);
+        QCOMPARE(checked(0), QVariant(true));
+        QCOMPARE(checked(1), QVariant(false));
+        QVERIFY(figures(0).contains(QLatin1String("3")));
+        QCOMPARE(h.vm->selectionSummaryText(), QString("Selected: 7 KB \u00b7 3 items"));
+        QCOMPARE(h.vm->selectionRiskText(), QString("Medium risk"));
+
+        // Figures follow changes made in place: an item toggled off, the other candidate checked.
+        h.vm->toggle(b);
+        QCOMPARE(h.vm->selectionRiskText(), QString("Low risk"));
+        QCOMPARE(checked(0), QVariant(false));
+        h.vm->setCandidateSelected(1, true);
+        QCOMPARE(h.vm->selectedCount(), 3);
+        QCOMPARE(h.vm->selectedBytesText(), QString("13 KB"));
+        h.vm->setCandidateSelected(0, false);
+        QCOMPARE(h.vm->selectedCount(), 1);
+        QCOMPARE(h.vm->selectedItems().front().id, d.id);
+        QCOMPARE(changes.count(), 5);
+
+        // A new scan starts with nothing selected.
+        QVERIFY(h.scanTo(makeResult({makeCandidate("logs", {d})})));
+        QCOMPARE(h.vm->selectedCount(), 0);
+        QCOMPARE(h.vm->selectedInCandidate(0), 0);
+    }
+
     void lastScanTexts() {
         VMHarness h;
         QCOMPARE(h.vm->heroStatusText(), QString());

@@ -48,6 +48,7 @@ struct Fixture {
     QTemporaryDir home;
     std::shared_ptr<SettingsStore> store = std::make_shared<SettingsStore>();
     std::shared_ptr<Record> record = std::make_shared<Record>();
+    std::shared_ptr<FakeLaunchctl> launchctl = std::make_shared<FakeLaunchctl>();
     bool systemReduceMotion = false;
 
     AppDelegate::Environment make() {
@@ -55,7 +56,7 @@ struct Fixture {
         env.model.store = store;
         env.model.arguments = {"/usr/bin/dovrek"};
         env.model.homePath = home.path().toStdString();
-        env.model.launchctl = std::make_shared<FakeLaunchctl>();
+        env.model.launchctl = launchctl;
         env.model.executablePath = "/usr/bin/dovrek";
         env.model.applyAppearance = [](const QString&) {};
         env.systemReduceMotion = [this] { return systemReduceMotion; };
@@ -385,10 +386,7 @@ private slots:
         f.store->set("enableDesktopWidget", true);
         f.store->set("launchAtLogin", false);
         f.systemReduceMotion = true;
-        QVERIFY(QDir(f.home.path()).mkpath("Library/LaunchAgents"));
-        QFile agent(f.home.path() + "/Library/LaunchAgents/io.dovrek.Dovrek.plist");
-        QVERIFY(agent.open(QIODevice::WriteOnly));
-        agent.close();
+        f.launchctl->setEnabled("io.dovrek.Dovrek", true); // the autostart entry is there
 
         AppDelegate delegate(f.make());
         AppModel& model = delegate.appModel();
@@ -413,7 +411,7 @@ private slots:
         QTRY_VERIFY(main.isVisible());
         QTRY_COMPARE(f.record->selfTests.load(), 1);
 
-        model.setEnableDesktopWidget(false);
+        model.setSetting("enableDesktopWidget", false);
         QVERIFY(!DesktopWidgetController::shared().isShown());
 
         Fixture g;

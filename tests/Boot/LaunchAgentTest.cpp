@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace nerul {
 namespace {
 
@@ -51,7 +53,9 @@ TEST_F(LaunchAgentFixture, WithoutAKnownExecutableNothingIsWritten) {
         auto r = outside.install();
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error().kind, LaunchAgentError::Kind::notInAppBundle);
-        EXPECT_EQ(r.error().errorDescription(), "请从 Dovrek.app 启动后再开启开机自启");
+        test::ScopedLanguage chinese("zh-Hans");
+        EXPECT_EQ(r.error().errorDescription(),
+                  "无法确定 Dovrek 的程序位置，请从已安装的 Dovrek 启动后再开启开机自启");
     }
     EXPECT_FALSE(FSUtil::itemExists(agent.plistURL()));
     EXPECT_TRUE(launchctl->calls().empty());
@@ -64,8 +68,22 @@ TEST_F(LaunchAgentFixture, AFailedLoadIsReportedWithItsCommandStatusAndOutputAnd
     auto r = agent.install();
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().kind, LaunchAgentError::Kind::launchctlFailed);
-    EXPECT_EQ(r.error().errorDescription(), "launchctl load -w " + agent.plistURL() +
-                                                " 失败（退出码 5）：Load failed: 5: Input/output error\n");
+    {
+        test::ScopedLanguage chinese("zh-Hans");
+        EXPECT_EQ(r.error().errorDescription(),
+                  "launchctl load -w " + agent.plistURL() +
+                      " 失败（退出码 5）：Load failed: 5: Input/output error\n");
+    }
+    {
+        test::ScopedLanguage english("en");
+        EXPECT_EQ(r.error().errorDescription(),
+                  "launchctl load -w " + agent.plistURL() +
+                      " failed (exit status 5): Load failed: 5: Input/output error\n");
+    }
+    {
+        test::ScopedLanguage german("de"); // no text of its own: English
+        EXPECT_EQ(r.error().errorDescription().find("failed (exit status 5)") != std::string::npos, true);
+    }
     EXPECT_FALSE(FSUtil::itemExists(agent.plistURL()));
 
     launchctl->setResult("load", {1, std::string("\xff\xfe", 2)});
@@ -92,15 +110,31 @@ TEST_F(LaunchAgentFixture, AFolderThatCannotBeCreatedFailsBeforeAnyCommand) {
 }
 
 TEST_F(LaunchAgentFixture, UninstallRemovesTheFileEvenWhenUnloadFails) {
-    // No file: nothing runs, nothing fails.
+    // No file and nothing enabled: nothing runs, nothing fails.
     ASSERT_TRUE(agent.uninstall());
     EXPECT_TRUE(launchctl->calls().empty());
 
+    // An agent that is not loaded any more: the failed unload does not keep the file.
     ASSERT_TRUE(agent.install());
+    EXPECT_TRUE(agent.isEnabled());
+    launchctl->setEnabled("io.dovrek.Dovrek", false);
     launchctl->setResult("unload", {113, "Could not find specified service\n"});
     ASSERT_TRUE(agent.uninstall());
     EXPECT_FALSE(FSUtil::itemExists(agent.plistURL()));
     EXPECT_EQ(launchctl->calls().back(), (Args{"unload", agent.plistURL()}));
+
+    // Still enabled after a failed unload: switching off failed, and says so.
+    ASSERT_TRUE(agent.install());
+    launchctl->setResult("unload", {1, "cannot remove\n"});
+    auto r = agent.uninstall();
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind, LaunchAgentError::Kind::launchctlFailed);
+    EXPECT_TRUE(agent.isEnabled());
+
+    // Enabled without a property list (written by an older version or by hand): unloaded all the same.
+    launchctl->setResult("unload", {0, ""});
+    ASSERT_TRUE(agent.uninstall());
+    EXPECT_FALSE(agent.isEnabled());
 }
 
 TEST(XdgAutostartLaunchctl, LoadWritesAnAutostartEntryAndUnloadRemovesIt) {
@@ -128,6 +162,43 @@ TEST(XdgAutostartLaunchctl, LoadWritesAnAutostartEntryAndUnloadRemovesIt) {
     auto r = backend->run({"unload", agent.plistURL()});
     ASSERT_TRUE(r);
     EXPECT_NE(r->status, 0);
+}
+
+TEST(XdgAutostartLaunchctl, TheAutostartEntryIsTheStateTheDesktopSees) {
+    test::TempDir home;
+    test::TempDir config;
+    auto backend = std::make_shared<XdgAutostartLaunchctl>(config / "autostart");
+    LaunchAgent agent{"io.dovrek.Dovrek", "io.dovrek.Dovrek", home.path(), backend,
+                      std::string("/usr/bin/dovrek")};
+    const std::string entry = config / "autostart/io.dovrek.Dovrek.desktop";
+    EXPECT_FALSE(agent.isEnabled());
+    ASSERT_TRUE(agent.install());
+    EXPECT_TRUE(agent.isEnabled());
+
+    // What the desktop's start-up settings do to an entry, and what Dovrek then shows.
+    const std::string written = test::readFile(entry);
+    const std::vector<std::pair<std::string, bool>> table = {
+        {written, true},
+        {written + "Hidden=true\n", false},
+        {written + "Hidden=false\n", true},
+        {"[Desktop Entry]\nType=Application\nExec=/usr/bin/dovrek\nX-GNOME-Autostart-enabled=false\n", false},
+        {"[Desktop Entry]\nType=Application\nExec=/usr/bin/dovrek\n", true},
+        {"[Other Group]\nHidden=true\n[Desktop Entry]\nExec=/usr/bin/dovrek\n", true},
+    };
+    for (const auto& [text, enabled] : table) {
+        config.write("autostart/io.dovrek.Dovrek.desktop", text);
+        EXPECT_EQ(agent.isEnabled(), enabled) << text;
+    }
+    // Removed in the desktop's settings while the property list stays: off.
+    ASSERT_EQ(::unlink(entry.c_str()), 0);
+    EXPECT_TRUE(FSUtil::itemExists(agent.plistURL()));
+    EXPECT_FALSE(agent.isEnabled());
+
+    // Switched off in the desktop, then on again in Dovrek: the entry is written anew.
+    config.write("autostart/io.dovrek.Dovrek.desktop", written + "Hidden=true\n");
+    ASSERT_TRUE(agent.install());
+    EXPECT_TRUE(agent.isEnabled());
+    EXPECT_FALSE(backend->isEnabled("../io.dovrek.Dovrek"));
 }
 
 TEST(XdgAutostartLaunchctl, RefusesWhatItCannotTurnIntoASafeEntry) {

@@ -272,12 +272,13 @@ const Group kFrenchKeys[] = {
 // clang-format on
 
 // Keys that pages add beyond the list; English, Simplified Chinese and Japanese carry them.
-const char* const kAddedKeys[] = {"rule.ai-history", "rule.ai-history.desc", "rule.browsercache",
-                                  "rule.chatcache",  "common.minimize",      "common.quit",
-                                  "clean.result.missing", "clean.result.itemsFailed",
-                                  "clean.result.itemsChanged", "clean.result.whyFailed", "clean.result.whyChanged",
-                                  "opt.failure.launch", "opt.failure.timeout", "opt.failure.status",
-                                  "opt.failure.signal", "opt.failure.noRoute"};
+const char* const kAddedKeys[] = {
+    "rule.ai-history",        "rule.ai-history.desc",     "rule.browsercache",
+    "rule.chatcache",         "common.minimize",          "common.quit",
+    "clean.result.missing",   "clean.result.itemsFailed", "clean.result.itemsChanged",
+    "clean.result.whyFailed", "clean.result.whyChanged",  "launchAgent.failed",
+    "launchAgent.noProgram",  "opt.failure.launch",       "opt.failure.timeout",
+    "opt.failure.status",     "opt.failure.signal",       "opt.failure.noRoute"};
 
 // Texts that contain a percent sign that is not a placeholder; they are never used as formats.
 const KeySet kLiteralPercent = {"sw.leftovers.confirmedOnly.body", "set.desktopWidgetOpacity.body",
@@ -402,22 +403,23 @@ TEST(L10nTables, TheCoverageRulesHoldTheirStatedSizes) {
 
 TEST(L10nTables, EachLanguageCarriesExactlyItsKeys) {
     const KeySet everyKey = listed() + added();
-    const std::map<std::string, std::pair<KeySet, std::size_t>> expected = {
-        {"en", {everyKey, 916}},
-        {"zh-Hans", {everyKey, 916}},
-        {"ja", {everyKey - keysOf(kJapaneseLacks), 848}},
-        {"fr", {frenchKeys(), 133}},
-        {"de", {germanKeys(), 125}},
-        {"es", {spanishKeys(), 123}},
-        {"ru", {russianKoreanArabicKeys(), 121}},
-        {"ko", {russianKoreanArabicKeys(), 121}},
-        {"ar", {russianKoreanArabicKeys(), 121}},
+    const std::map<std::string, KeySet> expected = {
+        {"en", everyKey},
+        {"zh-Hans", everyKey},
+        {"ja", everyKey - keysOf(kJapaneseLacks)},
+        {"fr", frenchKeys()},
+        {"de", germanKeys()},
+        {"es", spanishKeys()},
+        {"ru", russianKoreanArabicKeys()},
+        {"ko", russianKoreanArabicKeys()},
+        {"ar", russianKoreanArabicKeys()},
     };
     for (const auto& lang : kLanguages) {
-        const auto& [keys, pairs] = expected.at(lang.code);
+        const auto& keys = expected.at(lang.code);
         EXPECT_EQ(difference(keysOf(lang.entries()), keys), "") << lang.code;
-        EXPECT_EQ(lang.entries().size(), pairs) << lang.code;
-        EXPECT_EQ(lang.table().size(), pairs) << lang.code;
+        // One pair per key: no key is listed twice.
+        EXPECT_EQ(lang.entries().size(), keys.size()) << lang.code;
+        EXPECT_EQ(lang.table().size(), keys.size()) << lang.code;
     }
 }
 

@@ -1,4 +1,6 @@
 #include "Core/SettingsStore.h"
+#include "Core/FSUtil.h"
+#include "Core/Log.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +59,7 @@ TEST(SettingsStore, PersistsEveryAssignmentAtomically) {
     EXPECT_EQ(again.stringValue("appLanguage"), "ja");
     EXPECT_EQ(again.dataValue("blob"), (std::vector<std::uint8_t>{0, 1, 2, 255, 254}));
     again.remove("appLanguage");
+    ASSERT_TRUE(again.flush());
     EXPECT_FALSE(SettingsStore(path).contains("appLanguage"));
     // No temporary files are left behind.
     int entries = 0;
@@ -64,13 +67,73 @@ TEST(SettingsStore, PersistsEveryAssignmentAtomically) {
     EXPECT_EQ(entries, 1);
 }
 
-TEST(SettingsStore, UnreadableFileIsAnEmptyStore) {
+TEST(SettingsStore, AnUnreadableFileIsKeptBesideBeforeAnythingIsWritten) {
+    std::vector<std::string> logged;
+    Log::setSink([&](Log::Level, const std::string& m) { logged.push_back(m); });
+    for (const std::string& damaged : {std::string("{\"appLanguage\": \"ja\",, }"), std::string("[1, 2]"),
+                                       std::string("\xff\xfe"), std::string()}) {
+        logged.clear();
+        test::TempDir t;
+        const std::string path = t.write("Nerul/settings.json", damaged);
+        {
+            SettingsStore s(path);
+            EXPECT_FALSE(s.contains("appLanguage"));
+            ASSERT_TRUE(s.keptDamagedFile());
+            const std::string kept = *s.keptDamagedFile();
+            EXPECT_EQ(kept.rfind(path + ".bad-", 0), 0u) << kept;
+            EXPECT_EQ(test::readFile(kept), damaged); // every byte, before any write
+            ASSERT_EQ(logged.size(), 1u);
+            EXPECT_NE(logged[0].find(kept), std::string::npos) << logged[0];
+            s.set("k", 1);
+        }
+        EXPECT_EQ(SettingsStore(path).integerValue("k"), 1);
+        EXPECT_EQ(FSUtil::children(t / "Nerul").size(), 2u); // the new file and the kept one
+    }
+    // A missing file is a first start: nothing kept, nothing logged.
+    logged.clear();
     test::TempDir t;
-    const std::string path = t.write("settings.json", "{ not json");
+    SettingsStore fresh(t / "settings.json");
+    EXPECT_FALSE(fresh.keptDamagedFile());
+    EXPECT_TRUE(logged.empty());
+    Log::setSink({});
+}
+
+TEST(SettingsStore, TheLastValueOfABurstIsOnDiskWhenTheStoreGoes) {
+    test::TempDir t;
+    const std::string path = t / "settings.json";
+    {
+        SettingsStore s(path);
+        for (int i = 0; i <= 500; ++i)
+            s.set("desktopWidgetOpacity", i / 500.0);
+        s.set("appLanguage", "ja");
+    } // quit right after the change
+    const auto onDisk = readJsonFile(path);
+    ASSERT_TRUE(onDisk);
+    EXPECT_EQ((*onDisk)["desktopWidgetOpacity"], json(1.0));
+    EXPECT_EQ((*onDisk)["appLanguage"], json("ja"));
+
+    // flush() returns once the file holds everything set before it.
     SettingsStore s(path);
-    EXPECT_FALSE(s.contains("anything"));
-    s.set("k", 1); // and the next write replaces it
-    EXPECT_EQ(SettingsStore(path).integerValue("k"), 1);
+    s.set("appLanguage", "de");
+    ASSERT_TRUE(s.flush());
+    EXPECT_EQ(SettingsStore(path).stringValue("appLanguage"), "de");
+    EXPECT_TRUE(s.flush()); // nothing pending
+}
+
+TEST(SettingsStore, AFailedWriteIsReportedByFlushAndLogged) {
+    std::vector<std::string> logged;
+    Log::setSink([&](Log::Level, const std::string& m) { logged.push_back(m); });
+    test::TempDir t;
+    t.write("blocked", "a file where the folder belongs");
+    {
+        SettingsStore s(t / "blocked/settings.json");
+        s.set("k", 1);
+        EXPECT_FALSE(s.flush());
+        EXPECT_EQ(s.integerValue("k"), 1); // the value itself is kept for this run
+    }
+    Log::setSink({});
+    ASSERT_FALSE(logged.empty());
+    EXPECT_NE(logged[0].find("could not be written"), std::string::npos);
 }
 
 TEST(SettingsStore, ArgumentsDomainOverridesWithoutWriting) {
@@ -82,6 +145,7 @@ TEST(SettingsStore, ArgumentsDomainOverridesWithoutWriting) {
     EXPECT_EQ(s.stringValue("page"), "clean");
     EXPECT_EQ(s.integerValue("threshold"), -5);
     EXPECT_FALSE(s.contains("settings")); // a flag followed by another option has no value
+    ASSERT_TRUE(s.flush());
     EXPECT_EQ(SettingsStore(path).stringValue("page"), "home");
 }
 
@@ -97,6 +161,8 @@ TEST(SettingsStore, ConcurrentReadersAndWriters) {
             }
         });
     threads.clear();
-    for (int w = 0; w < 4; ++w) EXPECT_EQ(s.integerValue("k" + std::to_string(w)), 49);
+    for (int w = 0; w < 4; ++w)
+        EXPECT_EQ(s.integerValue("k" + std::to_string(w)), 49);
+    ASSERT_TRUE(s.flush());
     EXPECT_EQ(SettingsStore(t / "s.json").integerValue("k3"), 49);
 }

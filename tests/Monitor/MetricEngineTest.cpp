@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 
 using namespace nerul;
 
@@ -380,6 +381,54 @@ TEST(MetricEngine, SubscriptionsOutliveStopsAndEndWithTheirConsumer) {
     rig.clock->awaitWaits(2);
     // Every snapshot arrives, in order.
     EXPECT_EQ(a.next()->cpuHistory.size(), 2u);
+    engine.stop();
+}
+
+namespace {
+std::size_t threadsOfThisProcess() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        ++n;
+    return n;
+}
+} // namespace
+
+TEST(MetricEngine, OneThreadServesEverySubscriber) {
+    Rig rig;
+    MetricEngine engine(rig.sources());
+    const std::size_t threadsBefore = threadsOfThisProcess();
+    std::vector<EventStream<MetricSnapshot>> streams(200);
+    for (auto& stream : streams)
+        stream = engine.subscribe();
+    std::atomic<int> heard[50] = {};
+    std::vector<MetricEngine::Subscription> listeners;
+    for (auto& count : heard)
+        listeners.push_back(engine.listen([&count](const MetricSnapshot&) { ++count; }));
+    EXPECT_EQ(threadsOfThisProcess(), threadsBefore); // subscribing starts no thread
+    EXPECT_EQ(engine.subscriberCount(), 250u);
+
+    engine.start();
+    rig.clock->awaitWaits(1);
+    EXPECT_LT(threadsOfThisProcess(), threadsBefore + 5); // the loop, not one per subscriber
+    for (auto& stream : streams) {
+        ASSERT_TRUE(stream.next()); // the current snapshot first
+        const auto ticked = stream.next();
+        ASSERT_TRUE(ticked && ticked->cpu);
+    }
+    for (auto& count : heard)
+        EXPECT_GE(count.load(), 2); // the current snapshot and at least the first tick's
+
+    // Ending half the subscriptions leaves the others served.
+    streams.resize(100);
+    listeners.resize(25);
+    EXPECT_EQ(engine.subscriberCount(), 125u);
+    const int before = heard[0].load();
+    const int gone = heard[49].load();
+    rig.step(engine, 1);
+    for (auto& stream : streams)
+        ASSERT_TRUE(stream.next());
+    EXPECT_GT(heard[0].load(), before);
+    EXPECT_EQ(heard[49].load(), gone);
     engine.stop();
 }
 

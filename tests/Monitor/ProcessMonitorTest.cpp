@@ -17,7 +17,8 @@ struct Sampler {
     std::shared_ptr<FakeProcessTable> table = std::make_shared<FakeProcessTable>();
     std::shared_ptr<FakeRunningApplications> apps = std::make_shared<FakeRunningApplications>();
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
-    ProcessMonitor monitor{table, apps, clock};
+    int processors = 16;
+    ProcessMonitor monitor{table, apps, clock, [this] { return processors; }};
 
     Sampler() { table->setUser(1000, "ada"); }
     std::vector<std::int32_t> ids(const std::vector<ProcessRecord>& rs) {
@@ -80,7 +81,7 @@ TEST(ProcessMonitor, processorUseSinceThePreviousPass) {
     const Case cases[] = {
         {"half a core over 2 s", 2.0, 10 * second, 11 * second, 1, 50.0},
         {"four cores", 1.0, 0, 4 * second, 1, 400.0},
-        {"twenty cores are clamped", 1.0, 0, 20 * second, 1, 1600.0},
+        {"twenty cores on sixteen are clamped", 1.0, 0, 20 * second, 1, 1600.0},
         {"counter went down", 1.0, 10 * second, 2 * second, 1, 0.0},
         {"0.2 s apart is too close", 0.2, 0, second, 1, 0.0},
         {"just over 0.2 s", 0.25, 0, second / 4, 1, 100.0},
@@ -97,6 +98,32 @@ TEST(ProcessMonitor, processorUseSinceThePreviousPass) {
         ASSERT_EQ(rs.size(), 1u) << c.what;
         EXPECT_NEAR(rs[0].cpu, c.cpu, 1e-9) << c.what;
     }
+}
+
+TEST(ProcessMonitor, processorUseIsCappedAtOneHundredPercentPerOnlineProcessor) {
+    struct Case {
+        int processors;
+        std::uint64_t busy; // processor time used over one second
+        double cpu;
+    };
+    const Case cases[] = {
+        {64, 40 * second, 4000.0}, // above sixteen threads nothing is cut
+        {64, 70 * second, 6400.0},
+        {2, 3 * second, 200.0},
+        {0, 3 * second, 100.0}, // a count that cannot be read still allows one processor
+    };
+    for (const auto& c : cases) {
+        Sampler s;
+        s.processors = c.processors;
+        s.table->add(700, "busy", 0, 0, 1000, "/usr/bin/busy", 1);
+        (void)s.monitor.sample();
+        s.clock->advance(1.0);
+        s.table->at(700).stat.totalTimeNs = c.busy;
+        const auto rs = s.monitor.sample();
+        ASSERT_EQ(rs.size(), 1u);
+        EXPECT_DOUBLE_EQ(rs[0].cpu, c.cpu) << c.processors << " processors";
+    }
+    EXPECT_GE(ProcessMonitor::systemOnlineProcessors(), 1);
 }
 
 TEST(ProcessMonitor, sortsByProcessorUseKeepingTheListingOrderOfTies) {

@@ -11,7 +11,9 @@ namespace {
 
 using test::exited;
 using test::MaintenanceFixture;
-using Call = test::RecordingRunner::Call;
+using Call = test::Command;
+using RunnerCall = ScriptedToolRunner::Call;
+using test::commands;
 using Outcome = OptimizationResult::Outcome;
 
 std::shared_ptr<const OptimizationTask> taskOf(const MaintenanceFixture& f, const char* id) {
@@ -40,10 +42,10 @@ TEST(CommandTasks, macCommandLinesAreTheFixedOnes) {
     for (const char* tool : {"qlmanage", "mdutil", "dscacheutil", "arp", "lsregister", "killall", "purge",
                              "ifconfig", "route", "ipconfig"})
         f.installTool(tool);
-    f.runner->answer = [](const Call& c) {
+    f.runner->answerOthers([](const RunnerCall& c) {
         if (c.path.ends_with("/route")) return Expected<ShellResult, AppError>(exited(0, "   interface: en7\n"));
         return Expected<ShellResult, AppError>(exited(0));
-    };
+    });
     const auto bin = [&](const char* name) { return f.toolPath(name); };
     struct Row {
         const char* id;
@@ -61,9 +63,9 @@ TEST(CommandTasks, macCommandLinesAreTheFixedOnes) {
         {"kextcache", {}, "Permission denied"},
     };
     for (const auto& row : rows) {
-        const size_t before = f.runner->calls().size();
+        const size_t before = commands(*f.runner).size();
         const auto result = taskOf(f, row.id)->execute();
-        const auto all = f.runner->calls();
+        const auto all = commands(*f.runner);
         EXPECT_EQ(std::vector<Call>(all.begin() + static_cast<long>(before), all.end()), row.calls) << row.id;
         EXPECT_EQ(result.message, row.message) << row.id;
         EXPECT_EQ(result.taskID, row.id);
@@ -79,11 +81,11 @@ TEST(CommandTasks, linuxToolsDoTheSameWork) {
     f.root.write("home/.local/share/icons/Mine/index.theme", "[Icon Theme]\n");
     f.root.dir("home/.local/share/icons/NoIndex");
     f.root.dir("home/.local/share/applications");
-    f.runner->answer = [](const Call& c) {
+    f.runner->answerOthers([](const RunnerCall& c) {
         if (c.path.ends_with("/ip"))
             return Expected<ShellResult, AppError>(exited(0, "default via 10.0.0.1 dev wlp2s0 proto dhcp metric 600\n"));
         return Expected<ShellResult, AppError>(exited(0));
-    };
+    });
     const auto bin = [&](const char* name) { return f.toolPath(name); };
     struct Row {
         const char* id;
@@ -103,9 +105,9 @@ TEST(CommandTasks, linuxToolsDoTheSameWork) {
     for (const auto& row : rows) {
         const auto task = taskOf(f, row.id);
         EXPECT_TRUE(task->inspect().applicable || row.calls.empty()) << row.id;
-        const size_t before = f.runner->calls().size();
+        const size_t before = commands(*f.runner).size();
         const auto result = task->execute();
-        const auto all = f.runner->calls();
+        const auto all = commands(*f.runner);
         EXPECT_EQ(std::vector<Call>(all.begin() + static_cast<long>(before), all.end()), row.calls) << row.id;
         EXPECT_EQ(result.message, row.message) << row.id;
     }
@@ -113,10 +115,10 @@ TEST(CommandTasks, linuxToolsDoTheSameWork) {
     // The second choices, when the first tools are not there.
     std::filesystem::remove(bin("tracker3"));
     std::filesystem::remove(bin("nmcli"));
-    const size_t before = f.runner->calls().size();
+    const size_t before = commands(*f.runner).size();
     EXPECT_EQ(taskOf(f, "metadata")->execute().message, "OK");
     EXPECT_EQ(taskOf(f, "dhcp")->execute().message, "OK (wlp2s0)");
-    const auto calls = f.runner->calls();
+    const auto calls = commands(*f.runner);
     ASSERT_EQ(calls.size(), before + 3);
     EXPECT_EQ(calls[before], (Call{bin("balooctl"), {"purge"}, 60}));
     EXPECT_EQ(calls[before + 2], (Call{bin("networkctl"), {"renew", "wlp2s0"}, 10}));
@@ -132,7 +134,7 @@ TEST(CommandTasks, withoutTheirToolsTasksAreNotApplicableAndRunNothing) {
         EXPECT_NE(task->execute().outcome, Outcome::completed) << id;
     }
     EXPECT_EQ(taskOf(f, "services")->inspect().reason, OptimizationSkipReason::signalMissing);
-    EXPECT_TRUE(f.runner->calls().empty());
+    EXPECT_TRUE(commands(*f.runner).empty());
 
     MaintenanceFixture mac(true);
     mac.installTool("dscacheutil");
@@ -163,7 +165,7 @@ TEST(CommandTasks, aFailingStepFailsTheTaskWithItsReason) {
     MaintenanceFixture f(false);
     f.installTool("resolvectl");
     struct Row {
-        std::function<Expected<ShellResult, AppError>(const Call&)> answer;
+        std::function<Expected<ShellResult, AppError>(const RunnerCall&)> answer;
         std::string message;
     };
     ShellResult timedOut = exited(0);
@@ -173,18 +175,18 @@ TEST(CommandTasks, aFailingStepFailsTheTaskWithItsReason) {
     ShellResult killed;
     killed.termSignal = 9;
     const Row rows[] = {
-        {[](const Call&) { return Expected<ShellResult, AppError>(unexpected(AppError::systemUnavailable("no"))); },
+        {[](const RunnerCall&) { return Expected<ShellResult, AppError>(unexpected(AppError::systemUnavailable("no"))); },
          "resolvectl could not start"},
-        {[=](const Call&) { return Expected<ShellResult, AppError>(timedOut); }, "resolvectl did not finish in time"},
-        {[](const Call&) { return Expected<ShellResult, AppError>(exited(1)); }, "resolvectl failed (exit status 1)"},
-        {[](const Call&) {
+        {[=](const RunnerCall&) { return Expected<ShellResult, AppError>(timedOut); }, "resolvectl did not finish in time"},
+        {[](const RunnerCall&) { return Expected<ShellResult, AppError>(exited(1)); }, "resolvectl failed (exit status 1)"},
+        {[](const RunnerCall&) {
              return Expected<ShellResult, AppError>(exited(1, "", "\n  Failed to flush caches: Access denied  \nmore"));
          },
          "resolvectl: Failed to flush caches: Access denied"},
-        {[=](const Call&) { return Expected<ShellResult, AppError>(killed); }, "resolvectl was stopped (signal 9)"},
+        {[=](const RunnerCall&) { return Expected<ShellResult, AppError>(killed); }, "resolvectl was stopped (signal 9)"},
     };
     for (const auto& row : rows) {
-        f.runner->answer = row.answer;
+        f.runner->answerOthers(row.answer);
         const auto result = taskOf(f, "services")->execute();
         EXPECT_EQ(result.outcome, Outcome::failed) << row.message;
         EXPECT_EQ(result.message, row.message);
@@ -197,10 +199,10 @@ TEST(CommandTasks, networkRenewalReportsOkOnlyWhenItRenewed) {
     f.installTool("nmcli");
     std::string routes;
     int renewal = 0;
-    f.runner->answer = [&](const Call& c) {
+    f.runner->answerOthers([&](const RunnerCall& c) {
         if (c.path.ends_with("/ip")) return Expected<ShellResult, AppError>(exited(0, routes));
         return Expected<ShellResult, AppError>(exited(renewal, "", renewal ? "Error: not authorized" : ""));
-    };
+    });
     routes = "";
     auto r = taskOf(f, "dhcp")->execute();
     EXPECT_EQ(r.outcome, Outcome::failed);
@@ -215,10 +217,10 @@ TEST(CommandTasks, networkRenewalReportsOkOnlyWhenItRenewed) {
 
     MaintenanceFixture mac(true);
     mac.installTool("ifconfig");
-    mac.runner->answer = [](const Call& c) {
+    mac.runner->answerOthers([](const RunnerCall& c) {
         if (c.path.ends_with("/ipconfig")) return Expected<ShellResult, AppError>(exited(1));
         return Expected<ShellResult, AppError>(exited(0, "interface: en1\n"));
-    };
+    });
     EXPECT_EQ(taskOf(mac, "dhcp")->execute().outcome, Outcome::failed);
 }
 
@@ -258,7 +260,7 @@ TEST(CommandTasks, memoryPressureDecidesWhetherFreeingApplies) {
     const auto r = taskOf(f, "flushMemory")->execute();
     EXPECT_EQ(r.outcome, Outcome::skipped);
     EXPECT_EQ(r.message, "Permission denied");
-    EXPECT_TRUE(f.runner->calls().empty());
+    EXPECT_TRUE(commands(*f.runner).empty());
 }
 
 TEST(OptimizationTaskRegistry, catalogueOrderTextsAndMarks) {

@@ -7,28 +7,16 @@
 
 namespace nerul::test {
 
-Expected<ShellResult, AppError> RecordingRunner::execute(const std::string& path,
-                                                         const std::vector<std::string>& args,
-                                                         double timeoutSeconds) {
-    Call call{path, args, timeoutSeconds};
-    {
-        std::lock_guard g(m_);
-        calls_.push_back(call);
-    }
-    if (answer) return answer(call);
-    return exited(0);
-}
-
-std::vector<RecordingRunner::Call> RecordingRunner::calls() const {
-    std::lock_guard g(m_);
-    return calls_;
+std::vector<Command> commands(const ScriptedToolRunner& runner) {
+    std::vector<Command> out;
+    for (const auto& c : runner.calls())
+        out.push_back({c.path, c.args, c.timeout});
+    return out;
 }
 
 ShellResult exited(int status, std::string output, std::string errorOutput) {
-    ShellResult r;
-    r.output = std::move(output);
+    ShellResult r = ScriptedToolRunner::exited(status, std::move(output));
     r.errorOutput = std::move(errorOutput);
-    r.exitStatus = status;
     return r;
 }
 
@@ -51,6 +39,7 @@ MaintenanceFixture::MaintenanceFixture(bool mac) {
         const std::string name = tool->substr(tool->rfind('/') == std::string::npos ? 0 : tool->rfind('/') + 1);
         *tool = toolPath(name);
     }
+    runner->answerOthers(exited(0));
     e.runner = runner;
     e.applications = applications;
     e.memory = memory;

@@ -7,34 +7,22 @@
 #include "Platform/fake/FakeMetricSources.h"
 #include "Platform/fake/FakeRunningApplications.h"
 #include "Platform/fake/FakeTrash.h"
+#include "Platform/fake/ScriptedToolRunner.h"
 #include "support/TestSupport.h"
 
-#include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
 namespace nerul::test {
 
-/// Answers every tool with exit status 0 and no output unless told otherwise; records each call.
-class RecordingRunner final : public CommandRunner {
-public:
-    struct Call {
-        std::string path;
-        std::vector<std::string> args;
-        double timeout = 0;
-        friend bool operator==(const Call&, const Call&) = default;
-    };
-    std::function<Expected<ShellResult, AppError>(const Call&)> answer;
-
-    Expected<ShellResult, AppError> execute(const std::string& path, const std::vector<std::string>& args,
-                                            double timeoutSeconds) override;
-    std::vector<Call> calls() const;
-
-private:
-    mutable std::mutex m_;
-    std::vector<Call> calls_;
+/// A command line as the tasks ran it, for comparing with what a test expects.
+struct Command {
+    std::string path;
+    std::vector<std::string> args;
+    double timeout = 0;
+    friend bool operator==(const Command&, const Command&) = default;
 };
+std::vector<Command> commands(const ScriptedToolRunner& runner);
 
 ShellResult exited(int status, std::string output = {}, std::string errorOutput = {});
 
@@ -46,7 +34,8 @@ public:
     TempDir root;
     ScopedLanguage language{"en"};
     std::string home;
-    std::shared_ptr<RecordingRunner> runner = std::make_shared<RecordingRunner>();
+    /// Every tool exits with status 0 unless a test answers otherwise.
+    std::shared_ptr<ScriptedToolRunner> runner = std::make_shared<ScriptedToolRunner>();
     std::shared_ptr<FakeRunningApplications> applications = std::make_shared<FakeRunningApplications>();
     std::shared_ptr<FakeMemoryStats> memory = std::make_shared<FakeMemoryStats>();
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();

@@ -1,6 +1,7 @@
 #pragma once
 // A scripted service manager: records every command and answers "load" and "unload" with the results
-// a test sets (success when nothing is set).
+// a test sets (success when nothing is set). A successful load enables the agent named by the property
+// list's file name, a successful unload disables it; a test may also switch an agent itself.
 
 #include "Platform/Launchctl.h"
 
@@ -13,6 +14,8 @@ namespace nerul {
 class FakeLaunchctl final : public Launchctl {
 public:
     Expected<LaunchctlResult, AppError> run(const std::vector<std::string>& args) override;
+    bool isEnabled(const std::string& label) override;
+    void setEnabled(const std::string& label, bool on) { enabled_[label] = on; }
 
     /// The answer to a subcommand ("load", "unload").
     void setResult(const std::string& subcommand, LaunchctlResult result) { results_[subcommand] = result; }
@@ -25,6 +28,7 @@ private:
     std::map<std::string, LaunchctlResult> results_;
     std::vector<std::vector<std::string>> calls_;
     bool cannotStart_ = false;
+    std::map<std::string, bool> enabled_;
 };
 
 } // namespace nerul

@@ -2,6 +2,8 @@
 
 #include "Core/FSUtil.h"
 #include "Core/FileIO.h"
+#include "Core/SettingsStore.h"
+#include "Core/DesktopEntry.h"
 
 #include <plist/plist.h>
 
@@ -161,6 +163,16 @@ Expected<LaunchctlResult, AppError> XdgAutostartLaunchctl::run(const std::vector
     if ((command != "load" && command != "unload") || paths.size() != 1)
         return failure("usage: launchctl <load|unload> [-w] <path>");
     return command == "load" ? load(paths.front()) : unload(paths.front());
+}
+
+bool XdgAutostartLaunchctl::isEnabled(const std::string& label) {
+    if (!isSafeLabel(label)) return false;
+    const auto entry = DesktopEntry::load(entryPath(label));
+    if (!entry) return false;
+    constexpr std::string_view group = "Desktop Entry";
+    if (entry->boolean(group, "Hidden") == true) return false;
+    if (entry->boolean(group, "X-GNOME-Autostart-enabled") == false) return false;
+    return true;
 }
 
 LaunchctlResult XdgAutostartLaunchctl::load(const std::string& plistPath) {

@@ -2,6 +2,8 @@
 // Launch agents on a freedesktop.org session: "load" turns the agent's property list into an autostart
 // entry "<Label>.desktop" in the autostart folder, whose Exec line starts the agent's program with its
 // arguments at the next login; "unload" removes that entry. The property list itself is only read.
+// An agent is enabled while its entry exists and the desktop has not switched it off (Hidden=true or
+// X-GNOME-Autostart-enabled=false, as the desktop's own start-up settings write them).
 
 #include "Platform/Launchctl.h"
 
@@ -20,6 +22,7 @@ public:
     static std::string defaultAutostartDir();
 
     Expected<LaunchctlResult, AppError> run(const std::vector<std::string>& args) override;
+    bool isEnabled(const std::string& label) override;
 
     /// Where the entry of an agent label lives.
     std::string entryPath(const std::string& label) const;
