@@ -86,6 +86,8 @@ const Home& home() {
 CleanEngine::Services servicesFor(const std::string& homePath) {
     CleanEngine::Services s;
     s.home = homePath;
+    // The Linux folders below the scanned home, as a session whose home it is would name them.
+    s.paths = PlatformPaths::linuxDefaults(homePath);
     return s;
 }
 

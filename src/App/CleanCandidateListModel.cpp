@@ -43,10 +43,9 @@ QVariant CleanCandidateListModel::data(const QModelIndex& index, int role) const
     case CheckedRole: {
         int selected = 0;
         std::int64_t files = 0;
-        for (const auto& item : c.items) {
-            files += item.fileCount;
+        for (const auto& item : c.items)
             if (vm_.selection().contains(item.id)) ++selected;
-        }
+        files = CleanPageRules::totalFiles(c.items);
         if (role == CheckedRole) return selected == static_cast<int>(c.items.size());
         return q(CleanPageRules::candidateFigures(files, selected));
     }

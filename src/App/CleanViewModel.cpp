@@ -71,7 +71,7 @@ std::shared_ptr<CleanViewModel::Engine> CleanViewModel::Engine::of(std::shared_p
 
 CleanViewModel::Environment CleanViewModel::Environment::standard() {
     Environment env;
-    env.engine = Engine::of(std::make_shared<CleanEngine>());
+    env.engine = Engine::of(CleanEngine::forCurrentUser());
     env.clock = TimerClock::system();
     env.settings = SettingsStore::standardPtr();
     env.activity = &TaskActivityCenter::shared();
@@ -82,7 +82,7 @@ CleanViewModel::Environment CleanViewModel::Environment::standard() {
 CleanViewModel::CleanViewModel(QObject* parent) : CleanViewModel(Environment{}, parent) {}
 
 CleanViewModel::CleanViewModel(Environment env, QObject* parent) : QObject(parent), env_(std::move(env)) {
-    if (!env_.engine) env_.engine = Engine::of(std::make_shared<CleanEngine>());
+    if (!env_.engine) env_.engine = Engine::of(CleanEngine::forCurrentUser());
     if (!env_.clock) env_.clock = TimerClock::system();
     if (!env_.settings) env_.settings = SettingsStore::standardPtr();
     if (!env_.activity) env_.activity = &TaskActivityCenter::shared();
@@ -553,8 +553,12 @@ void CleanViewModel::finishExecution(const std::vector<FileItem>& submitted,
         env_.recordClean(*result);
         setSelection({});
         // Items the engine failed to remove are still where they were and stay on offer.
-        if (scanResult_)
+        if (scanResult_) {
             setScanResult(CleanPageRules::pruned(*scanResult_, submitted, result->failedItemIDs));
+            // What is left to reclaim is what the page offers from now on, here and after a restart.
+            env_.settings->set("lastScanBytes", static_cast<double>(scanResult_->totalReclaimable()));
+            emit lastScanChanged();
+        }
         setState(UIState::done());
     } else {
         const std::string message = result.error().errorDescription();

@@ -88,6 +88,15 @@ RuleItems CleaningFixture::run(const CleanRule& rule, std::stop_token stop) {
     return rule.scan(context);
 }
 
+void CleaningFixture::useLinuxFolders() {
+    const PlatformPaths linux = PlatformPaths::linuxDefaults(home);
+    paths.xdgCacheHome = linux.xdgCacheHome;
+    paths.xdgConfigHome = linux.xdgConfigHome;
+    paths.xdgDataHome = linux.xdgDataHome;
+    paths.xdgStateHome = linux.xdgStateHome;
+    paths.flatpakAppsHome = linux.flatpakAppsHome;
+}
+
 void CleaningFixture::setProcessTableReadable(bool readable) {
     std::error_code ec;
     if (readable) {

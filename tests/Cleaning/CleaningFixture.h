@@ -102,6 +102,9 @@ public:
     RuleItems run(const CleanRule& rule, std::stop_token stop = {});
     std::vector<std::string> reports;
 
+    /// Looks in the Linux folders below the fixture home too (~/.cache, ~/.config, ~/.local/share,
+    /// ~/.local/state, ~/.var/app), as the application does for the real home.
+    void useLinuxFolders();
     /// Makes the process table unreadable (none) or readable again.
     void setProcessTableReadable(bool readable);
     /// Adds a process to the fixture's process table: its comm and, when given, its executable.

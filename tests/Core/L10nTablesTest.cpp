@@ -275,7 +275,13 @@ const Group kFrenchKeys[] = {
 const char* const kAddedKeys[] = {"rule.ai-history", "rule.ai-history.desc", "rule.browsercache",
                                   "rule.chatcache",  "common.minimize",      "common.quit",
                                   "clean.result.missing", "clean.result.itemsFailed",
-                                  "clean.result.itemsChanged", "clean.result.whyFailed", "clean.result.whyChanged"};
+                                  "clean.result.itemsChanged", "clean.result.whyFailed", "clean.result.whyChanged",
+                                  "clean.confirmSubtitle.one", "clean.confirmSubtitle.other",
+                                  "clean.confirmSafetyTitle", "clean.confirmSafetyBody", "common.itemCount.one",
+                                  "common.itemCount.other", "common.itemUnit.one", "common.itemUnit.other"};
+
+// Plural forms of languages that have them: Chinese and Japanese count with one form ("other").
+const char* const kSingularForms[] = {"clean.confirmSubtitle.one", "common.itemCount.one", "common.itemUnit.one"};
 
 // Texts that contain a percent sign that is not a placeholder; they are never used as formats.
 const KeySet kLiteralPercent = {"sw.leftovers.confirmedOnly.body", "set.desktopWidgetOpacity.body",
@@ -400,10 +406,11 @@ TEST(L10nTables, TheCoverageRulesHoldTheirStatedSizes) {
 
 TEST(L10nTables, EachLanguageCarriesExactlyItsKeys) {
     const KeySet everyKey = listed() + added();
+    const KeySet singular(std::begin(kSingularForms), std::end(kSingularForms));
     const std::map<std::string, std::pair<KeySet, std::size_t>> expected = {
-        {"en", {everyKey, 911}},
-        {"zh-Hans", {everyKey, 911}},
-        {"ja", {everyKey - keysOf(kJapaneseLacks), 843}},
+        {"en", {everyKey, 919}},
+        {"zh-Hans", {everyKey - singular, 916}},
+        {"ja", {everyKey - keysOf(kJapaneseLacks) - singular, 848}},
         {"fr", {frenchKeys(), 133}},
         {"de", {germanKeys(), 125}},
         {"es", {spanishKeys(), 123}},
