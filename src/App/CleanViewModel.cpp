@@ -5,6 +5,7 @@
 #include "App/Page.h"
 #include "App/TaskActivityCenter.h"
 #include "App/ViewRules.h"
+#include "Core/FSUtil.h"
 #include "Core/L10n.h"
 #include "Core/SettingsStore.h"
 #include "Core/TextFormat.h"

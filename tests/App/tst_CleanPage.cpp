@@ -184,7 +184,7 @@ private slots:
                           ScanEvents::Found{"Google", 96'500'000, "usercache"},
                           ScanEvents::Found{"com.example.player", 12'400'000, "usercache"},
                           ScanEvents::Progress{3, 292'900'000},
-                          ScanEvents::Log{"Found com.example.editor (184 MB) in ~/Library/Caches"}}));
+                          ScanEvents::Log{"Found com.example.editor (184 MB) in ~/.cache"}}));
         h_->clock->advance(0.1);
         QCOMPARE(text("itemsCounter"), QString("3"));
         QCOMPARE(text("bytesCounter"), QString("292.9 MB"));
@@ -206,14 +206,14 @@ private slots:
 
     void results() {
         auto* a = &cacheItems_;
-        a->push_back(makeItem(file("Library/Caches/com.example.editor/data.bin", 10), 184'000'000,
+        a->push_back(makeItem(file(".cache/com.example.editor/data.bin", 10), 184'000'000,
                               RiskTier::regenerable, "Editor"));
-        a->push_back(makeItem(file("Library/Caches/Google/Chrome/Default/Cache/index", 10), 96'500'000,
+        a->push_back(makeItem(file(".cache/google-chrome/Default/Cache/index", 10), 96'500'000,
                               RiskTier::regenerable, "Google Chrome"));
-        file("Library/Caches/com.example.player/state", 10);
-        a->push_back(makeItem(home_.filePath("Library/Caches/com.example.player").toStdString(), 12'400'000,
+        file(".cache/com.example.player/state", 10);
+        a->push_back(makeItem(home_.filePath(".cache/com.example.player").toStdString(), 12'400'000,
                               RiskTier::regenerable, "Player", true));
-        auto logs = makeItem(file("Library/Logs/editor.log", 10), 4'200'000, RiskTier::regenerable, "Editor");
+        auto logs = makeItem(file(".local/state/editor/editor.log", 10), 4'200'000, RiskTier::regenerable, "Editor");
         auto npm = makeItem(file(".npm/_cacache/index-v5/aa", 10), 861'000'000, RiskTier::expensive, "npm");
         const auto result = makeResult({makeCandidate("usercache", *a), makeCandidate("logs", {logs}),
                                         makeCandidate("pkgcache", {npm}, RiskTier::expensive)},

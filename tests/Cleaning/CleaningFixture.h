@@ -92,7 +92,7 @@ public:
 
     /// The engine's services on this fixture.
     CleanEngine::Services services() const;
-    /// The safety platform of scope clean around the fixture home, with the fixture's Trash.
+    /// The safety platform of scope clean around the fixture home, with the fixture's Trash and locations.
     std::shared_ptr<const SafetyPlatform> platform() const;
     /// An engine over `registry` (by default none of the catalogue's rules).
     std::unique_ptr<CleanEngine> engine(CleanRuleRegistry registry = CleanRuleRegistry::of({})) const;

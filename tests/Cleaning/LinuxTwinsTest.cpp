@@ -12,6 +12,9 @@
 #include "Cleaning/rules/SafeLogsRule.h"
 #include "Cleaning/rules/UserCacheRule.h"
 #include "CleaningFixture.h"
+#include "Core/FSUtil.h"
+#include "Safety/PathSafetyValidator.h"
+#include "Safety/ProtectedPathRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -255,5 +258,67 @@ TEST(LinuxTwins, RunningBrowserOrClientSkipsItsRule) {
         ASSERT_TRUE(items);
         EXPECT_EQ(offers(f, *items), (std::vector<Offer>{{"Library/Caches/com.example.app/fsCachedData",
                                                           "com.example.app"}}));
+    }
+}
+
+// The folders the gate keeps (keys, key rings, browser and mail profiles, login items, user units, the
+// Trash, Dovrek's own folders, Flatpak's data), each baited with what every rule looks for, on a home laid
+// out as usual and on one whose XDG places point into each other, so the rules list the protected folders
+// as entries of their own locations. A full scan offers none of them, nothing inside
+// them and nothing that holds them.
+TEST(LinuxTwins, NoRuleEverOffersAProtectedFolder) {
+    const char* const protectedFolders[] = {
+        ".ssh", ".gnupg", ".pki", ".password-store", ".mozilla", ".thunderbird", "Library/Keychains",
+        ".config/google-chrome", ".config/chromium", ".config/BraveSoftware", ".config/microsoft-edge",
+        ".config/autostart", ".config/systemd", ".config/Nerul", ".local/share/keyrings", ".local/share/Trash",
+        ".local/share/Nerul", ".local/share/flatpak", ".var/app/org.example.App/data",
+        ".var/app/org.example.App/config"};
+    const char* const baits[] = {"Cache/x",   "Code Cache/x",  "GPUCache/x",      "fsCachedData/x", "HTTPCache/x",
+                                 "logs/x",    "app.log",       "Default/Cookies", "Default/Login Data",
+                                 "build/x",   "pip/x",         "store/v3/x",      "GrShaderCache/x"};
+    struct View {
+        const char* what;
+        std::function<void(CleaningFixture&)> place;
+    };
+    const View views[] = {
+        {"the usual places", [](CleaningFixture& f) { f.useLinuxFolders(); }},
+        {"XDG places pointing into each other",
+         [](CleaningFixture& f) {
+             f.useLinuxFolders();
+             f.paths.xdgCacheHome = f.home + "/.local/share"; // the cache rules list the data folder
+             f.paths.xdgStateHome = f.home + "/.config";      // the logs rule lists the config folder
+         }},
+    };
+    for (const auto& view : views) {
+        CleaningFixture f;
+        makeBothLayouts(f);
+        for (const char* folder : protectedFolders)
+            for (const char* bait : baits)
+                f.homeFile(std::string(folder) + "/" + bait, 3000);
+        for (const char* folder : protectedFolders) {
+            f.setAge(f.homePath(std::string(folder) + "/logs"), 40);
+            f.setAge(f.homePath(std::string(folder) + "/app.log"), 40);
+        }
+        view.place(f);
+
+        const auto engine = f.engine(CleanRuleRegistry(f.paths));
+        auto stream = engine->scan();
+        const auto events = collect(stream);
+        ASSERT_FALSE(events.empty());
+        const auto* done = std::get_if<ScanEvents::ScanCompleted>(&events.back());
+        ASSERT_TRUE(done) << view.what;
+
+        const auto twins = ProtectedPathRegistry::ProtectedTwins::of(f.home, f.paths);
+        std::size_t offered = 0;
+        for (const auto& candidate : done->result.candidates)
+            for (const auto& item : candidate.items) {
+                ++offered;
+                const std::string path = PathSafetyValidator::canonicalPath(item.url);
+                EXPECT_FALSE(twins.covers(path)) << view.what << ": " << candidate.id << " offers " << path;
+                for (const char* folder : protectedFolders)
+                    EXPECT_FALSE(FSUtil::isPathInside(PathSafetyValidator::canonicalPath(f.homePath(folder)), path))
+                        << view.what << ": " << candidate.id << " offers " << path << ", which holds " << folder;
+            }
+        EXPECT_GT(offered, 10u) << view.what; // the open places are still found
     }
 }

@@ -108,8 +108,11 @@ TEST(SafetyPlatform, BuildsTheChainAroundTheCanonicalHome) {
     const std::string realHome = f.home;
     f.t.symlink("home-link", realHome);
     auto trash = std::make_shared<FakeTrash>(f.t / "trash");
-    const SafetyPlatform clean(SafetyScope::clean, {f.t / "home-link/", nullptr, trash, nullptr});
-    const SafetyPlatform uninstall(SafetyScope::uninstall, {f.t / "home-link", nullptr, trash, nullptr});
+    PlatformPaths elsewhere;
+    elsewhere.xdgConfigHome = f.home + "/cfg";
+    const SafetyPlatform clean(SafetyScope::clean, {f.t / "home-link/", nullptr, trash, nullptr, {}});
+    const SafetyPlatform uninstall(SafetyScope::uninstall,
+                                   {f.t / "home-link", nullptr, trash, nullptr, elsewhere});
 
     EXPECT_EQ(clean.validator.homePath(), realHome);
     EXPECT_EQ(clean.validator.scope(), SafetyScope::clean);
@@ -117,6 +120,10 @@ TEST(SafetyPlatform, BuildsTheChainAroundTheCanonicalHome) {
     EXPECT_EQ(clean.executor.safety().homePath(), realHome);
     EXPECT_FALSE(clean.validator.evaluate("/Applications/Foo.app").allow);
     EXPECT_TRUE(uninstall.validator.evaluate("/Applications/Foo.app").allow);
+    // The gate judges the XDG places it is given, and their defaults when none are.
+    EXPECT_TRUE(clean.validator.evaluate(f.home + "/cfg/autostart/x.desktop").allow);
+    EXPECT_FALSE(uninstall.validator.evaluate(f.home + "/cfg/autostart/x.desktop").allow);
+    EXPECT_FALSE(clean.validator.evaluate(f.home + "/.config/autostart/x.desktop").allow);
     // Both share the one journal of the process.
     EXPECT_EQ(clean.journal.actor.get(), uninstall.journal.actor.get());
     EXPECT_EQ(clean.journal.actor.get(), &journal.journal());
