@@ -213,6 +213,7 @@ private slots:
         file(".cache/com.example.player/state", 10);
         a->push_back(makeItem(home_.filePath(".cache/com.example.player").toStdString(), 12'400'000,
                               RiskTier::regenerable, "Player", true));
+        a->back().identity = FileIdentity::of(a->back().url); // a folder, as the scan recorded it
         auto logs = makeItem(file(".local/state/editor/editor.log", 10), 4'200'000, RiskTier::regenerable, "Editor");
         auto npm = makeItem(file(".npm/_cacache/index-v5/aa", 10), 861'000'000, RiskTier::expensive, "npm");
         const auto result = makeResult({makeCandidate("usercache", *a), makeCandidate("logs", {logs}),
