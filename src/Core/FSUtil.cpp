@@ -1,16 +1,12 @@
 #include "Core/FSUtil.h"
 
-#include <algorithm>
+#include "Core/FolderDescent.h"
+
 #include <cerrno>
-#include <condition_variable>
-#include <deque>
-#include <functional>
-#include <memory>
-#include <mutex>
-#include <thread>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
@@ -31,243 +27,88 @@ std::int64_t sizeOf(const struct stat& st, SizeMode mode) {
                                      : static_cast<std::int64_t>(st.st_blocks) * 512;
 }
 
-// Threads that help the walks of large trees. They are made on first use and live as long as the process;
-// a walk hands them "help" jobs, and a job whose walk has already ended returns at once.
-class HelperPool {
-public:
-    static HelperPool& shared() {
-        static HelperPool* pool = new HelperPool(); // never destroyed: its threads may outlive static data
-        return *pool;
-    }
-    /// Helper threads besides the walking thread: one per processor beyond the first, 1 to 7.
-    unsigned size() const { return size_; }
-    void submit(std::function<void()> job) {
-        {
-            std::lock_guard g(m_);
-            jobs_.push_back(std::move(job));
-        }
-        cv_.notify_one();
-    }
-
-private:
-    HelperPool() : size_(std::clamp(std::thread::hardware_concurrency(), 2u, 8u) - 1) {
-        for (unsigned i = 0; i < size_; ++i)
-            std::thread([this] { serve(); }).detach();
-    }
-    void serve() {
-        for (;;) {
-            std::function<void()> job;
-            {
-                std::unique_lock l(m_);
-                cv_.wait(l, [&] { return !jobs_.empty(); });
-                job = std::move(jobs_.front());
-                jobs_.pop_front();
-            }
-            job();
-        }
-    }
-    unsigned size_;
-    std::mutex m_;
-    std::condition_variable cv_;
-    std::deque<std::function<void()>> jobs_;
-};
-
-// Walks a tree on the calling thread and, once it has grown past a few hundred entries, on the helper
-// threads too: folders waiting to be listed are shared on one stack (the most recently found first, so the
-// walk stays depth-first and few folders are open at a time). Each folder stays open while folders found in
-// it wait, so every folder is opened relative to its parent, never through a path.
-class Walker : public std::enable_shared_from_this<Walker> {
+class Walker {
 public:
     Walker(SizeMode mode, const ProgressCallback& cb, std::stop_token stop, bool trackNewest)
         : mode_(mode), cb_(cb), stop_(std::move(stop)), trackNewest_(trackNewest) {}
 
-    // Returns false when the walk was cancelled.
-    bool run(const std::string& root, dev_t dev) {
-        dev_ = dev;
-        const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) return true;
-        DIR* d = ::fdopendir(fd);
-        if (!d) {
-            ::close(fd);
-            return true;
+    enum class End { done, cancelled, failed };
+
+    // An unreadable root or sub-folder is passed over; a folder that can no longer be reached (no
+    // descriptor left, or replaced while it was walked) fails the walk, so nothing is undercounted in
+    // silence.
+    End run(const std::string& root, const struct stat& rootStat) {
+        if (descent_.enterRoot(root, &rootStat) != 0) return End::done;
+        const dev_t device = rootStat.st_dev;
+        while (descent_.depth() > 0) {
+            const char* name = descent_.nextName();
+            if (!name) {
+                descent_.leave();
+                popRelative();
+                continue;
+            }
+            const int dirfd = descent_.folder();
+            if (dirfd < 0) return fail(-dirfd, name);
+            struct stat st;
+            if (::fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            if (S_ISREG(st.st_mode)) {
+                ++count;
+                size += sizeOf(st, mode_);
+                if (trackNewest_ && (!newest || st.st_mtim.tv_sec > *newest)) newest = st.st_mtim.tv_sec;
+                if (count % 64 == 0 && !checkpoint(name)) return End::cancelled;
+            } else if (S_ISDIR(st.st_mode)) {
+                if (st.st_dev != device) continue; // another mounted file system
+                const int err = descent_.enter(name);
+                if (err == EMFILE || err == ENFILE || err == ENOMEM || err == ESTALE) return fail(err, name);
+                if (err != 0) continue; // unreadable: passed over, as before
+                marks_.push_back(rel_.size());
+                if (!rel_.empty()) rel_.push_back('/');
+                rel_ += name;
+            }
         }
-        {
-            std::lock_guard g(m_);
-            ++working_; // the calling thread
-        }
-        Totals mine;
-        std::vector<Task> found;
-        list(std::make_shared<Folder>(d, std::string()), mine, found);
-        finishTask(found);
-        work(mine);
-        // The helpers that joined have left once `working_` is 0; the rest find the walk over.
-        std::unique_lock l(m_);
-        doneCv_.wait(l, [&] { return working_ == 0; });
-        return !cancelled_;
+        return End::done;
     }
 
     std::int64_t size = 0;
     std::int64_t count = 0;
     std::optional<std::int64_t> newest; // whole seconds since 1970
+    std::string failure;
 
 private:
-    struct Folder {
-        Folder(DIR* dir, std::string relative) : d(dir), rel(std::move(relative)) {}
-        ~Folder() { ::closedir(d); }
-        Folder(const Folder&) = delete;
-        Folder& operator=(const Folder&) = delete;
-        DIR* d;
-        std::string rel; // relative to the root; empty for the root
-    };
-    struct Task {
-        std::shared_ptr<Folder> parent;
-        std::string name;
-    };
-    struct Totals {
-        std::int64_t size = 0;
-        std::int64_t count = 0;
-        std::optional<std::int64_t> newest;
-    };
-
-    // Entries a walk lists before it asks for help.
-    static constexpr std::int64_t helpThreshold = 512;
-
-    void help() {
-        {
-            std::lock_guard g(m_);
-            if (over_) return;
-            ++working_;
-        }
-        Totals mine;
-        work(mine);
+    End fail(int err, const char* name) {
+        failure = relative(name) + ": " + std::strerror(err);
+        return End::failed;
     }
 
-    // Lists folders from the stack until none is left and no thread is listing one (or the walk is
-    // cancelled), then adds this thread's totals and leaves.
-    void work(Totals& mine) {
-        std::vector<Task> found;
-        for (;;) {
-            Task task;
-            {
-                std::unique_lock l(m_);
-                cv_.wait(l, [&] { return cancelled_ || !stack_.empty() || listing_ == 0; });
-                if (cancelled_ || stack_.empty()) {
-                    over_ = true;
-                    size += mine.size;
-                    count += mine.count;
-                    if (mine.newest && (!newest || *mine.newest > *newest)) newest = mine.newest;
-                    --working_;
-                    cv_.notify_all();
-                    doneCv_.notify_all();
-                    return;
-                }
-                task = std::move(stack_.back());
-                stack_.pop_back();
-                ++listing_;
-            }
-            if (stop_.stop_requested()) {
-                cancel();
-            } else {
-                const int dirfd = ::dirfd(task.parent->d);
-                const int fd = ::openat(dirfd, task.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-                if (fd >= 0) {
-                    if (DIR* d = ::fdopendir(fd)) {
-                        std::string rel = task.parent->rel;
-                        if (!rel.empty()) rel.push_back('/');
-                        rel += task.name;
-                        task.parent.reset();
-                        list(std::make_shared<Folder>(d, std::move(rel)), mine, found);
-                    } else {
-                        ::close(fd);
-                    }
-                }
-            }
-            finishTask(found);
-        }
+    void popRelative() {
+        if (marks_.empty()) return;
+        rel_.resize(marks_.back());
+        marks_.pop_back();
     }
 
-    // Hands the folders found to the stack and asks for help once the walk is large enough.
-    void finishTask(std::vector<Task>& found) {
-        unsigned ask = 0;
-        {
-            std::lock_guard g(m_);
-            --listing_;
-            for (auto& t : found)
-                stack_.push_back(std::move(t));
-            if (!asked_ && entries_ >= helpThreshold && stack_.size() > 1) {
-                asked_ = true;
-                ask = HelperPool::shared().size();
-            }
-        }
-        found.clear();
-        cv_.notify_all();
-        for (unsigned i = 0; i < ask; ++i)
-            HelperPool::shared().submit([self = shared_from_this()] { self->help(); });
+    std::string relative(const char* name) const {
+        std::string path = rel_;
+        if (!path.empty()) path.push_back('/');
+        path += name;
+        return path;
     }
 
-    void list(const std::shared_ptr<Folder>& folder, Totals& mine, std::vector<Task>& found) {
-        const int dirfd = ::dirfd(folder->d);
-        std::int64_t listed = 0;
-        while (const dirent* ent = ::readdir(folder->d)) {
-            const char* name = ent->d_name;
-            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-            ++listed;
-            struct stat st;
-            if (::fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-            if (S_ISREG(st.st_mode)) {
-                ++mine.count;
-                mine.size += sizeOf(st, mode_);
-                if (trackNewest_ && (!mine.newest || st.st_mtim.tv_sec > *mine.newest))
-                    mine.newest = st.st_mtim.tv_sec;
-                if (mine.count % 64 == 0 && !checkpoint(folder->rel, name)) {
-                    cancel();
-                    break;
-                }
-            } else if (S_ISDIR(st.st_mode)) {
-                if (st.st_dev != dev_) continue; // another mounted file system
-                found.push_back(Task{folder, name});
-            }
-        }
-        std::lock_guard g(m_);
-        entries_ += listed;
-    }
-
-    void cancel() {
-        std::lock_guard g(m_);
-        cancelled_ = true;
-    }
-
-    bool checkpoint(const std::string& rel, const char* name) {
+    bool checkpoint(const char* name) {
         if (stop_.stop_requested()) return false;
-        std::lock_guard g(progressM_);
         const auto now = std::chrono::steady_clock::now();
         if (lastReport_ && now - *lastReport_ < std::chrono::milliseconds(120)) return true;
         lastReport_ = now;
         if (!cb_) return true;
-        std::string path = rel;
-        if (!path.empty()) path.push_back('/');
-        path += name;
-        return cb_(path);
+        return cb_(relative(name));
     }
 
     SizeMode mode_;
     const ProgressCallback& cb_;
     std::stop_token stop_;
     bool trackNewest_;
-    dev_t dev_ = 0;
-
-    std::mutex m_;
-    std::condition_variable cv_;     // the stack changed, or the walk ended
-    std::condition_variable doneCv_; // a thread left
-    std::vector<Task> stack_;
-    int listing_ = 1; // threads listing a folder; the root's listing counts from the start
-    int working_ = 0; // threads inside the walk
-    std::int64_t entries_ = 0;
-    bool asked_ = false;
-    bool over_ = false;
-    bool cancelled_ = false;
-
-    std::mutex progressM_;
+    FolderDescent descent_;
+    std::string rel_;
+    std::vector<std::size_t> marks_;
     std::optional<std::chrono::steady_clock::time_point> lastReport_;
 };
 
@@ -284,13 +125,21 @@ Expected<Result, AppError> walkTree(const std::string& path, SizeMode mode, cons
         if constexpr (requires { r.newest; }) r.newest = dateOf(st.st_mtim);
         return r;
     }
-    const auto w = std::make_shared<Walker>(mode, cb, std::move(stop), trackNewest);
-    if (!w->run(path, st.st_dev)) return unexpected(AppError::cancelled());
+    Walker w(mode, cb, std::move(stop), trackNewest);
+    switch (w.run(path, st)) {
+    case Walker::End::cancelled:
+        return unexpected(AppError::cancelled());
+    case Walker::End::failed:
+        return unexpected(AppError::ioFailure(w.failure));
+    case Walker::End::done:
+        break;
+    }
     Result r;
-    r.size = w->size;
-    r.count = w->count;
+    r.size = w.size;
+    r.count = w.count;
     if constexpr (requires { r.newest; }) {
-        if (w->newest) r.newest = Date{std::chrono::duration_cast<Date::duration>(std::chrono::seconds(*w->newest))};
+        if (w.newest)
+            r.newest = Date{std::chrono::duration_cast<Date::duration>(std::chrono::seconds(*w.newest))};
     }
     return r;
 }

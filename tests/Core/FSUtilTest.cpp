@@ -90,9 +90,9 @@ TEST(FSUtil, ProgressAndCancellation) {
     EXPECT_TRUE(cancelled.error().isCancelled());
 }
 
-// A tree large enough for the walk to share its folders with helper threads: the same totals, newest
-// date and cancellation as a walk on one thread, and progress reports that never overlap.
-TEST(FSUtil, LargeTreesWalkedOnSeveralThreads) {
+// A tree of many folders: exact totals and newest date, progress reports that never overlap, and a report
+// answering "stop" ends the whole walk.
+TEST(FSUtil, LargeTreeTotalsProgressAndStop) {
     TempDir t;
     std::int64_t size = 0;
     int files = 0;
@@ -123,7 +123,7 @@ TEST(FSUtil, LargeTreesWalkedOnSeveralThreads) {
         EXPECT_EQ(secondsSince1970(*r->newest), 1'900'000'000);
         EXPECT_FALSE(overlapped);
     }
-    // A progress report that answers "stop" ends the whole walk, whichever thread made it.
+    // A progress report that answers "stop" ends the whole walk.
     std::atomic<int> reports{0};
     auto stopped = FSUtil::sizeAndCount(t.path(), FSUtil::SizeMode::logical, [&](std::string_view) {
         return ++reports < 1;
