@@ -3,7 +3,9 @@
 //   build/bench/bench_cleaning                         all benchmarks on a small generated home
 //   NERUL_BENCH_CACHE_HOME=/path/to/home build/bench/bench_cleaning --benchmark_filter=FullScanOnce
 //                                                      one full scan of that home (timed against du -s
-//                                                      by bench/cleaning_side_by_side.sh)
+//                                                      by bench/cleaning_side_by_side.sh); with
+//                                                      NERUL_BENCH_REPORT=file, every item offered is
+//                                                      written there (rule, bytes, path)
 //
 // Nothing here touches the real journal or clean history: the process's journal is put in a temporary
 // folder and the settings store is an in-memory one.
@@ -86,6 +88,8 @@ const Home& home() {
 CleanEngine::Services servicesFor(const std::string& homePath) {
     CleanEngine::Services s;
     s.home = homePath;
+    // The Linux folders below the scanned home, as a session whose home it is would name them.
+    s.paths = PlatformPaths::linuxDefaults(homePath);
     return s;
 }
 
@@ -109,6 +113,13 @@ void FullScan(benchmark::State& state) {
                 for (const auto& c : done->result.candidates)
                     items += static_cast<std::int64_t>(c.items.size());
                 bytes = done->result.totalReclaimable();
+                // $NERUL_BENCH_REPORT names a file that gets one line per item offered: rule, bytes, path.
+                if (const char* report = std::getenv("NERUL_BENCH_REPORT"); report && *report) {
+                    std::ofstream out(report);
+                    for (const auto& c : done->result.candidates)
+                        for (const auto& i : c.items)
+                            out << c.id << '\t' << i.size << '\t' << i.url << '\n';
+                }
             }
         }
     }

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""Generates a home folder holding every location the fifteen cleaning rules read, and a temporary folder.
+"""Generates a home folder holding every location the fifteen cleaning rules read, in both layouts (the
+~/Library locations and their Linux twins: ~/.cache, ~/.config, ~/.local/share, ~/.local/state, ~/.var/app),
+and a temporary folder.
 
 Usage: generate_rules_home.py HOME TMPDIR
 
-About 310,000 small files (1 to 4 KiB): application caches with network and graphics caches, logs, a code
+About 410,000 small files (1 to 4 KiB): application caches with network and graphics caches, logs, a code
 folder of 50 git repositories with sources and build folders (some tracked, most not) beside other code
 folders, Xcode's derived data, simulator caches and device support, package-manager caches, AI-tool
 caches, a chat client's containers, web-view caches, browser profiles and editor extensions. Dates are set
@@ -171,5 +173,42 @@ for vendor, files in (("Google/Chrome", 6000), ("Microsoft Edge", 4000), ("Brave
         tree(os.path.join(base, profile, "GPUCache"), 50)
         tree(os.path.join(base, profile, "IndexedDB"), 200)
     tree(os.path.join(base, "GrShaderCache"), 100)
+
+# The Linux layout: application caches in ~/.cache (with network and graphics caches inside some),
+# package caches, Electron applications' caches in ~/.config, Flatpak applications' caches, logs among the
+# applications' state, browser profiles and caches, a code folder spelled with a capital.
+xdg_cache = h(".cache")
+for a in range(300):
+    app = os.path.join(xdg_cache, f"app{a:03d}")
+    tree(os.path.join(app, "data"), 100)
+    if a % 3 == 0:
+        tree(os.path.join(app, "HTTPCache"), 20)
+    if a % 5 == 0:
+        tree(os.path.join(app, "GPUCache"), 10)
+for name, files in (("pnpm", 6000), ("yarn", 6000), ("pip", 4000), ("Homebrew", 1000), ("go-build", 6000),
+                    ("mozilla", 4000), ("thumbnails", 2000)):
+    tree(os.path.join(xdg_cache, name), files, per_folder=100)
+tree(h(".local", "share", "pnpm", "store"), 8000, per_folder=100)
+for a in range(20):
+    app = h(".config", f"Electron{a:02d}")
+    for sub, files in (("Cache", 300), ("Code Cache", 100), ("GPUCache", 20), ("Local Storage", 50)):
+        tree(os.path.join(app, sub), files)
+for a in range(20):
+    tree(h(".var", "app", f"org.example.App{a:02d}", "cache"), 200)
+    tree(h(".var", "app", f"org.example.App{a:02d}", "data"), 50)
+state = h(".local", "state")
+for a in range(50):
+    log = os.path.join(state, f"app{a:02d}", f"app{a:02d}.log")
+    write(log)
+    age(log, 45 if a % 2 else 5)
+    write(os.path.join(state, f"app{a:02d}", "history"))
+for vendor, files in (("google-chrome", 6000), ("microsoft-edge", 3000), ("BraveSoftware/Brave-Browser", 2000)):
+    for profile in ("Default", "Profile 1"):
+        tree(os.path.join(xdg_cache, vendor, profile, "Cache"), files // 2)
+        tree(h(".config", vendor, profile, "Code Cache"), files // 6)
+        tree(h(".config", vendor, profile, "GPUCache"), 50)
+        tree(h(".config", vendor, profile, "IndexedDB"), 200)
+for p in range(5):
+    tree(h("Projects", f"site{p}", "build"), 400)
 
 print(f"{count} files")

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # One full cleaning scan with every rule of the catalogue over a generated home that holds each rule's
-# locations (bench/generate_rules_home.py: about 310,000 files, a code folder of 50 git repositories with
-# their build folders), side by side with `du -s` over the same locations, in one hyperfine run. The scan's
+# locations in both layouts, ~/Library and its Linux twins (bench/generate_rules_home.py: about 410,000
+# files, a code folder of 50 git repositories with their build folders), side by side with `du -s` over the same locations, in one hyperfine run. The scan's
 # time includes every git question the build-artifacts rule asks.
 #
 # Usage: bench/rules_side_by_side.sh [build/bench/bench_cleaning] [data folder] [temporary folder]
@@ -20,7 +20,7 @@ for tool in hyperfine python3 du git /usr/bin/time; do
 done
 
 home="$data/home"
-version=1
+version=2
 if [ ! -e "$data/.complete-$version" ] || [ ! -e "$tmp/.complete-$version" ]; then
   echo "Generating the home under $home and the temporary folder $tmp"
   rm -rf "$data" "$tmp"
@@ -38,7 +38,7 @@ scan=(env "NERUL_BENCH_CACHE_HOME=$home" "TMPDIR=$tmp/" "$bench" --benchmark_fil
 echo "One scan (items and bytes it offers):"
 "${scan[@]}" 2>/dev/null | grep FullScanOnce || true
 
-scan_vs_du 2 10 "du -s '$home' '$tmp'" \
+SCAN_VS_DU_TARGET=1.2 scan_vs_du 2 10 "du -s '$home' '$tmp'" \
   "NERUL_BENCH_CACHE_HOME='$home' TMPDIR='$tmp/' '$bench' --benchmark_filter='^FullScanOnce'"
 
 echo "peak memory (max RSS): du -s $(peak du -s "$home" "$tmp") KiB; scan $(peak "${scan[@]}") KiB"

@@ -6,12 +6,12 @@ scan_vs_du() {
   json="$(mktemp)"
   hyperfine --warmup "$1" --runs "$2" --export-json "$json" -n "du -s" "$3" -n "scan" "$4"
   python3 - "$json" <<'PY'
-import json, sys
+import json, os, sys
 r = {x["command"]: x for x in json.load(open(sys.argv[1]))["results"]}
 du, scan = r["du -s"], r["scan"]
 print(f"du -s: mean {du['mean']*1000:.1f} ms ± {du['stddev']*1000:.1f}, median {du['median']*1000:.1f} ms")
 print(f"scan:  mean {scan['mean']*1000:.1f} ms ± {scan['stddev']*1000:.1f}, median {scan['median']*1000:.1f} ms")
-print(f"ratio scan / du (mean): {scan['mean']/du['mean']:.2f}   (median: {scan['median']/du['median']:.2f}; target at most 1.5)")
+print(f"ratio scan / du (mean): {scan['mean']/du['mean']:.2f}   (median: {scan['median']/du['median']:.2f}; target at most {os.environ.get('SCAN_VS_DU_TARGET', '1.5')})")
 PY
   rm -f "$json"
 }

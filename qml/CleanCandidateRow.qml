@@ -11,7 +11,6 @@ Item {
     required property string title
     required property string summary
     required property string tier
-    required property bool costly
     required property string icon
     required property string path
     required property string sizeText
@@ -75,18 +74,9 @@ Item {
                     color: Theme.textPrimary
                 }
                 TierTag { tier: row.tier }
-                Text {
-                    objectName: "rowCostlyNote"
-                    Layout.fillWidth: true
-                    visible: row.costly
-                    text: row.summary
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
-                    font.pixelSize: 10
-                    color: Theme.textSecondary
-                }
             }
             Text {
+                objectName: "rowSummary"
                 Layout.fillWidth: true
                 text: row.summary
                 elide: Text.ElideRight

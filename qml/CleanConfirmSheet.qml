@@ -72,7 +72,7 @@ CleanSheet {
                 spacing: Theme.spacing.xl
                 Repeater {
                     model: [
-                        { value: String(sheet.vm.selectedCount), label: "clean.detail.count", size: 18, name: "count" },
+                        { value: L10n.integer(sheet.vm.selectedCount, L10n.language), label: "clean.detail.count", size: 18, name: "count" },
                         { value: sheet.vm.selectedBytesText, label: "sw.size", size: 18, name: "size" },
                         { value: sheet.vm.selectionRiskText, label: "clean.risk", size: 18, name: "risk" },
                         { value: L10n.tr(sheet.trash ? "set.deleteMode.trash" : "clean.tier.irreplaceable", L10n.language), label: "clean.recovery", size: 14, name: "recovery" }
@@ -124,14 +124,16 @@ CleanSheet {
                     Layout.fillWidth: true
                     spacing: 4
                     Text {
-                        text: "\u5b89\u5168\u63d0\u9192"
+                        objectName: "safetyTitle"
+                        text: L10n.tr("clean.confirmSafetyTitle", L10n.language)
                         font.pixelSize: 11
                         font.bold: true
                         color: Theme.textPrimary
                     }
                     Text {
                         Layout.fillWidth: true
-                        text: "\u8bf7\u786e\u8ba4\u6240\u9009\u9879\u4e0d\u5305\u542b\u60a8\u5f53\u524d\u6b63\u5728\u8c03\u8bd5\u6216\u4f9d\u8d56\u7684\u7279\u5b9a\u5de5\u7a0b\u7f13\u5b58\u3002\u79fb\u81f3\u5e9f\u7eb8\u7bd3\u540e\uff0c\u7cfb\u7edf\u6216\u5bf9\u5e94\u8f6f\u4ef6\u5c06\u5728\u4e0b\u6b21\u4f7f\u7528\u65f6\u81ea\u52a8\u6309\u9700\u91cd\u65b0\u751f\u6210\u5fc5\u8981\u7f13\u5b58\u3002"
+                        objectName: "safetyBody"
+                        text: L10n.tr("clean.confirmSafetyBody", L10n.language)
                         wrapMode: Text.WordWrap
                         font.pixelSize: 11
                         color: Theme.textSecondary

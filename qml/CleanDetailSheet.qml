@@ -34,54 +34,8 @@ CleanSheet {
                     color: Theme.textPrimary
                 }
                 Item { Layout.fillWidth: true }
-                TierTag { tier: items.tier }
-                CleanCloseButton {
-                    objectName: "detailClose"
-                    Layout.leftMargin: Theme.spacing.m
-                    onClicked: sheet.close()
-                }
-            }
-            Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.hairline }
-
-            RowLayout {
-                Layout.fillWidth: true
-                Layout.leftMargin: Theme.spacing.l
-                Layout.rightMargin: Theme.spacing.l
-                Layout.topMargin: Theme.spacing.s
-                spacing: Theme.spacing.s
-                Item { implicitWidth: 44 }
-                CleanSortHeader {
-                    objectName: "sort:name"
-                    Layout.fillWidth: true
-                    model: items
-                    key: "name"
-                    title: L10n.tr("common.items", L10n.language)
-                }
-                CleanSortHeader {
-                    objectName: "sort:owner"
-                    Layout.preferredWidth: 130
-                    model: items
-                    key: "owner"
-                    title: L10n.tr("clean.detail.owner", L10n.language)
-                }
-                Text {
-                    Layout.preferredWidth: 70
-                    horizontalAlignment: Text.AlignRight
-                    text: L10n.tr("common.protected", L10n.language)
-                    font.pixelSize: 11
-                    font.weight: Font.DemiBold
-                    color: Theme.textSecondary
-                }
-                CleanSortHeader {
-                    objectName: "sort:size"
-                    Layout.preferredWidth: 90
-                    model: items
-                    key: "size"
-                    trailing: true
-                    title: L10n.tr("sw.size", L10n.language)
-                }
                 Rectangle {
-                    Layout.leftMargin: Theme.spacing.s
+                    Layout.leftMargin: Theme.spacing.m
                     implicitWidth: searchRow.implicitWidth + 2 * Theme.spacing.m
                     implicitHeight: searchRow.implicitHeight + 8
                     radius: height / 2
@@ -110,6 +64,59 @@ CleanSheet {
                         }
                     }
                 }
+                TierTag {
+                    Layout.leftMargin: Theme.spacing.m
+                    tier: items.tier
+                }
+                CleanCloseButton {
+                    objectName: "detailClose"
+                    Layout.leftMargin: Theme.spacing.m
+                    onClicked: sheet.close()
+                }
+            }
+            Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.hairline }
+
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.leftMargin: Theme.spacing.l
+                Layout.rightMargin: Theme.spacing.l
+                Layout.topMargin: Theme.spacing.s
+                spacing: Theme.spacing.s
+                Item { Layout.preferredWidth: 44 }
+                CleanSortHeader {
+                    objectName: "sort:name"
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    model: items
+                    key: "name"
+                    title: L10n.tr("common.items", L10n.language)
+                }
+                CleanSortHeader {
+                    objectName: "sort:owner"
+                    Layout.preferredWidth: 130
+                    Layout.leftMargin: Theme.spacing.s
+                    model: items
+                    key: "owner"
+                    title: L10n.tr("clean.detail.owner", L10n.language)
+                }
+                Text {
+                    objectName: "header:status"
+                    Layout.preferredWidth: 70
+                    horizontalAlignment: Text.AlignRight
+                    elide: Text.ElideRight
+                    text: L10n.tr("common.protected", L10n.language)
+                    font.pixelSize: 11
+                    font.weight: Font.DemiBold
+                    color: Theme.textSecondary
+                }
+                CleanSortHeader {
+                    objectName: "sort:size"
+                    Layout.preferredWidth: 90
+                    model: items
+                    key: "size"
+                    trailing: true
+                    title: L10n.tr("sw.size", L10n.language)
+                }
             }
 
             ListView {
@@ -134,6 +141,7 @@ CleanSheet {
                     required property string sizeText
                     required property bool checked
                     required property string reason
+                    required property bool isFolder
                     objectName: "detailRow:" + index
                     width: ListView.view.width
                     implicitHeight: cells.implicitHeight + 6
@@ -181,10 +189,13 @@ CleanSheet {
                                 width: 18
                                 height: 18
                                 path: row.path
+                                isFolder: row.isFolder
                             }
                         }
                         ColumnLayout {
+                            objectName: "cell:name"
                             Layout.fillWidth: true
+                            Layout.preferredWidth: 1
                             spacing: 2
                             Text {
                                 Layout.fillWidth: true
@@ -206,6 +217,7 @@ CleanSheet {
                             }
                         }
                         Text {
+                            objectName: "cell:owner"
                             Layout.preferredWidth: 130
                             Layout.leftMargin: Theme.spacing.s
                             text: row.owner
@@ -224,6 +236,7 @@ CleanSheet {
                             color: Theme.token(row.statusColor)
                         }
                         Text {
+                            objectName: "cell:size"
                             Layout.preferredWidth: 90
                             horizontalAlignment: Text.AlignRight
                             text: row.sizeText

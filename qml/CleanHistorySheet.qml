@@ -49,28 +49,32 @@ CleanSheet {
         }
         Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.hairline }
 
-        ColumnLayout {
+        // Centred by anchors in a frame that fills the sheet, so it stays centred whenever it is shown
+        // (a layout that becomes visible after a restore would keep the width it had while hidden).
+        Item {
             objectName: "historyEmpty"
             Layout.fillWidth: true
             Layout.fillHeight: true
             visible: CleanHistoryModel.empty
-            spacing: Theme.spacing.m
-            Item { Layout.fillHeight: true }
-            SymbolIcon {
-                Layout.alignment: Qt.AlignHCenter
-                implicitWidth: 36
-                implicitHeight: 36
-                name: "tray"
-                weight: Font.Light
-                color: Theme.textTertiary
+            Column {
+                objectName: "historyEmptyContent"
+                anchors.centerIn: parent
+                spacing: Theme.spacing.m
+                SymbolIcon {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: 36
+                    height: 36
+                    name: "tray"
+                    weight: Font.Light
+                    color: Theme.textTertiary
+                }
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: L10n.tr("clean.history.empty", L10n.language)
+                    font.pixelSize: Theme.fontSize.small
+                    color: Theme.textSecondary
+                }
             }
-            Text {
-                Layout.alignment: Qt.AlignHCenter
-                text: L10n.tr("clean.history.empty", L10n.language)
-                font.pixelSize: Theme.fontSize.small
-                color: Theme.textSecondary
-            }
-            Item { Layout.fillHeight: true }
         }
 
         ListView {

@@ -7,6 +7,8 @@ import Nerul
 Item {
     id: icon
     property string path
+    /// The item is a folder: its placeholder is a folder too.
+    property bool isFolder: false
 
     SymbolIcon {
         objectName: "iconPlaceholder"
@@ -14,7 +16,7 @@ Item {
         width: 11
         height: 11
         visible: image.status !== Image.Ready || image.sourceSize.width <= 0
-        name: FileIcons.placeholder(icon.path)
+        name: FileIcons.placeholder(icon.path, icon.isFolder)
         color: Theme.alpha(Theme.infoBlue, 0.85)
     }
     Image {

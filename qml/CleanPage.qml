@@ -31,6 +31,7 @@ Item {
             page.deletionMode = "trash"
             page.showConfirm = true
         }
+        onHistoryRequested: page.showHistory = true
     }
     CleanExecutionView {
         objectName: "cleanExecutingView"

@@ -10,6 +10,7 @@ Item {
     objectName: "cleanResults"
     readonly property CleanViewModel vm: AppModel.sharedCleanVM
     signal moveToTrashRequested()
+    signal historyRequested()
 
     ColumnLayout {
         anchors.fill: parent
@@ -33,6 +34,12 @@ Item {
                 Layout.rightMargin: Theme.spacing.xl
                 Layout.bottomMargin: Theme.spacing.m
                 Item { Layout.fillWidth: true }
+                GhostButton {
+                    objectName: "resultsHistoryButton"
+                    visible: !CleanHistoryModel.empty
+                    text: L10n.tr("clean.history.title", L10n.language)
+                    onClicked: results.historyRequested()
+                }
                 GhostButton {
                     objectName: "rescanButton"
                     text: L10n.tr("clean.rescan", L10n.language)

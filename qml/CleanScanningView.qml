@@ -82,14 +82,15 @@ Item {
                             Text {
                                 id: itemsCounter
                                 objectName: "itemsCounter"
-                                text: scanning.vm.itemsFound
+                                text: L10n.integer(scanning.vm.itemsFound, L10n.language)
                                 font.pixelSize: 30
                                 font.bold: true
                                 color: Theme.textPrimary
                             }
                             Text {
                                 anchors.baseline: itemsCounter.baseline
-                                text: "\u9879"
+                                objectName: "itemsUnit"
+                                text: L10n.itemUnit(scanning.vm.itemsFound, L10n.language)
                                 font.pixelSize: 14
                                 font.weight: Font.Medium
                                 color: Theme.textSecondary

@@ -43,10 +43,7 @@ QVariant CleanCandidateListModel::data(const QModelIndex& index, int role) const
     case CheckedRole: {
         const int selected = vm_.selectedInCandidate(index.row());
         if (role == CheckedRole) return selected == static_cast<int>(c.items.size());
-        std::int64_t files = 0;
-        for (const auto& item : c.items)
-            files += item.fileCount;
-        return q(CleanPageRules::candidateFigures(files, selected));
+        return q(CleanPageRules::candidateFigures(CleanPageRules::totalFiles(c.items), selected));
     }
     }
     return {};

@@ -220,6 +220,8 @@ QVariant CleanDetailModel::Rows::data(const QModelIndex& index, int role) const 
         return owner_.vm_ && owner_.vm_->selection().contains(item->id);
     case ReasonRole:
         return q(item->reason);
+    case IsFolderRole:
+        return item->identity.isDirectory;
     }
     return {};
 }
@@ -233,7 +235,8 @@ QHash<int, QByteArray> CleanDetailModel::Rows::roleNames() const {
             {StatusColorRole, "statusColor"},
             {SizeTextRole, "sizeText"},
             {CheckedRole, "checked"},
-            {ReasonRole, "reason"}};
+            {ReasonRole, "reason"},
+            {IsFolderRole, "isFolder"}};
 }
 
 } // namespace nerul

@@ -45,6 +45,7 @@ public:
         SizeTextRole,
         CheckedRole,
         ReasonRole,
+        IsFolderRole,
     };
 
     explicit CleanDetailModel(QObject* parent = nullptr);

@@ -71,9 +71,19 @@ std::string candidateIcon(const std::string& ruleID) {
     return "shippingbox";
 }
 
+std::int64_t totalFiles(const std::vector<FileItem>& items) {
+    std::int64_t files = 0;
+    for (const auto& item : items) {
+        if (item.fileCount < 0) return -1;
+        files += item.fileCount;
+    }
+    return files;
+}
+
 std::string candidateFigures(std::int64_t files, int selected) {
-    return std::to_string(files) + " " + L10n::tr("common.items") + " \u00b7 " + std::to_string(selected) +
-           " \u2713";
+    const std::string checked = Format::integer(selected) + " \u2713";
+    if (files < 0) return checked;
+    return Format::itemCount(files) + " \u00b7 " + checked;
 }
 
 double ruleFraction(int completed, int total) {
@@ -105,8 +115,7 @@ std::string resultsStatus(const CleanScanResult* result) {
 }
 
 std::string selectionSummary(std::int64_t bytes, int count) {
-    return L10n::tr("clean.selectedSize") + ": " + byteText(bytes) + " \u00b7 " + std::to_string(count) +
-           " " + L10n::tr("common.items");
+    return L10n::tr("clean.selectedSize") + ": " + byteText(bytes) + " \u00b7 " + Format::itemCount(count);
 }
 
 std::string confirmRiskKey(const std::vector<FileItem>& items) {
@@ -119,12 +128,12 @@ std::string confirmRiskKey(bool anyCostly) {
 }
 
 std::string confirmSubtitle(int count, std::int64_t bytes) {
-    return "\u5171\u8ba1\u9009\u4e2d " + std::to_string(count) + " \u9879\uff0c\u91ca\u653e " +
-           byteText(bytes) + " \u78c1\u76d8\u7a7a\u95f4";
+    return formatText(L10n::tr(Format::pluralKey("clean.confirmSubtitle", count)),
+                      {Format::integer(count), byteText(bytes)});
 }
 
 std::string executeCounter(int done, int total) {
-    return std::to_string(done) + "/" + std::to_string(total) + " " + L10n::tr("common.items");
+    return Format::integer(done) + "/" + Format::itemCount(total);
 }
 
 std::string moreLine(std::size_t count, std::size_t limit) {
@@ -132,8 +141,8 @@ std::string moreLine(std::size_t count, std::size_t limit) {
     return formatText(L10n::tr("clean.history.more"), {count - limit});
 }
 
-std::string itemPlaceholderSymbol(const std::string& path) {
-    return !path.empty() && path.back() == '/' ? "folder.fill" : "doc";
+std::string itemPlaceholderSymbol(const std::string& path, bool isFolder) {
+    return isFolder || (!path.empty() && path.back() == '/') ? "folder.fill" : "doc";
 }
 
 ItemStatus itemStatus(const FileItem& item) {

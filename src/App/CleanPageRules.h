@@ -39,7 +39,10 @@ std::string idleCenterLine(const std::optional<LastScan>& last, Date now);
 
 /// The symbol of a rule's row.
 std::string candidateIcon(const std::string& ruleID);
-/// "<files> items · <selected> ✓".
+/// The number of files of `items`; -1 (unknown) when an item's rule does not count them.
+std::int64_t totalFiles(const std::vector<FileItem>& items);
+/// "<files> items · <selected> ✓" in the interface language's plural and digits; a rule that does not
+/// count files (a count below 0) shows only "<selected> ✓".
 std::string candidateFigures(std::int64_t files, int selected);
 
 /// completed / total, 0 without rules.
@@ -52,23 +55,24 @@ double recentFindOpacity(int position);
 
 /// "<bytes> · Protected / Skipped: <count>"; "0 KB" and 0 without a result.
 std::string resultsStatus(const CleanScanResult* result);
-/// "Selected: <bytes> · <count> items".
+/// "Selected: <bytes> · <count> items", the count in the interface language's plural and digits.
 std::string selectionSummary(std::int64_t bytes, int count);
 /// The confirmation's risk key: "opt.risk.medium" when an item is costly to rebuild, else "opt.risk.low".
 std::string confirmRiskKey(const std::vector<FileItem>& items);
 /// The same, knowing whether any selected item is of the expensive tier.
 std::string confirmRiskKey(bool anyCostly);
-/// The confirmation's fixed subtitle.
+/// The confirmation's subtitle: how many items are selected and how much they free.
 std::string confirmSubtitle(int count, std::int64_t bytes);
 
-/// "<done>/<total> items".
+/// "<done>/<total> items", in the interface language's plural and digits.
 std::string executeCounter(int done, int total);
 
 /// At most `limit` entries are listed; the rest are summed up in a "%d more…" line (empty when none).
 std::string moreLine(std::size_t count, std::size_t limit);
 
-/// The placeholder symbol of a file icon: "folder.fill" for a path ending in a separator, else "doc".
-std::string itemPlaceholderSymbol(const std::string& path);
+/// The placeholder symbol of a file icon: "folder.fill" for a folder (known as one, or a path ending in a
+/// separator), else "doc".
+std::string itemPlaceholderSymbol(const std::string& path, bool isFolder = false);
 
 /// The status column of a detail row: its key and colour token ("warning", the orange, for an item in use).
 struct ItemStatus {

@@ -66,23 +66,13 @@ struct CleanViewModel::Worker {
     std::jthread thread;
 };
 
-namespace {
-// The engine of this session: its gate also refuses the sensitive folders of this session's XDG places.
-std::shared_ptr<CleanEngine> sessionEngine() {
-    CleanEngine::Services services;
-    services.home = FSUtil::homeDirectory();
-    services.paths = PlatformPaths::fromEnvironment(services.home);
-    return std::make_shared<CleanEngine>(CleanRuleRegistry(), std::nullopt, nullptr, std::move(services));
-}
-} // namespace
-
 std::shared_ptr<CleanViewModel::Engine> CleanViewModel::Engine::of(std::shared_ptr<CleanEngine> engine) {
     return std::make_shared<EngineAdapter>(std::move(engine));
 }
 
 CleanViewModel::Environment CleanViewModel::Environment::standard() {
     Environment env;
-    env.engine = Engine::of(sessionEngine());
+    env.engine = Engine::of(CleanEngine::forCurrentUser());
     env.clock = TimerClock::system();
     env.settings = SettingsStore::standardPtr();
     env.activity = &TaskActivityCenter::shared();
@@ -93,7 +83,7 @@ CleanViewModel::Environment CleanViewModel::Environment::standard() {
 CleanViewModel::CleanViewModel(QObject* parent) : CleanViewModel(Environment{}, parent) {}
 
 CleanViewModel::CleanViewModel(Environment env, QObject* parent) : QObject(parent), env_(std::move(env)) {
-    if (!env_.engine) env_.engine = Engine::of(sessionEngine());
+    if (!env_.engine) env_.engine = Engine::of(CleanEngine::forCurrentUser());
     if (!env_.clock) env_.clock = TimerClock::system();
     if (!env_.settings) env_.settings = SettingsStore::standardPtr();
     if (!env_.activity) env_.activity = &TaskActivityCenter::shared();
@@ -600,8 +590,12 @@ void CleanViewModel::finishExecution(const std::vector<FileItem>& submitted,
         env_.recordClean(*result);
         setSelection({});
         // Items the engine failed to remove are still where they were and stay on offer.
-        if (scanResult_)
+        if (scanResult_) {
             setScanResult(CleanPageRules::pruned(*scanResult_, submitted, result->failedItemIDs));
+            // What is left to reclaim is what the page offers from now on, here and after a restart.
+            env_.settings->set("lastScanBytes", static_cast<double>(scanResult_->totalReclaimable()));
+            emit lastScanChanged();
+        }
         setState(UIState::done());
     } else {
         const std::string message = result.error().errorDescription();

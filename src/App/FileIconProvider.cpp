@@ -188,8 +188,8 @@ QString FileIcons::source(const QString& path) const {
              QString::fromLatin1(QUrl::toPercentEncoding(path)));
 }
 
-QString FileIcons::placeholder(const QString& path) const {
-    return QString::fromStdString(CleanPageRules::itemPlaceholderSymbol(path.toStdString()));
+QString FileIcons::placeholder(const QString& path, bool isFolder) const {
+    return QString::fromStdString(CleanPageRules::itemPlaceholderSymbol(path.toStdString(), isFolder));
 }
 
 } // namespace nerul

@@ -85,7 +85,7 @@ public:
     /// "image://fileicon/<percent-encoded path>".
     Q_INVOKABLE QString source(const QString& path) const;
     /// "folder.fill" for a path that ends in a separator, otherwise "doc".
-    Q_INVOKABLE QString placeholder(const QString& path) const;
+    Q_INVOKABLE QString placeholder(const QString& path, bool isFolder = false) const;
 };
 
 } // namespace nerul

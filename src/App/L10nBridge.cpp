@@ -1,6 +1,7 @@
 #include "App/L10nBridge.h"
 
 #include "App/AppServices.h"
+#include "Core/Format.h"
 #include "Core/L10n.h"
 #include "Core/NotificationCenter.h"
 #include "Core/TextFormat.h"
@@ -35,6 +36,14 @@ QString L10nBridge::language() const {
 
 QString L10nBridge::tr(const QString& key, const QString&) const {
     return QString::fromStdString(L10n::tr(key.toStdString()));
+}
+
+QString L10nBridge::integer(qint64 value, const QString&) const {
+    return QString::fromStdString(Format::integer(value));
+}
+
+QString L10nBridge::itemUnit(qint64 count, const QString&) const {
+    return QString::fromStdString(Format::itemUnit(count));
 }
 
 QString L10nBridge::format(const QString& key, const QVariantList& args, const QString&) const {

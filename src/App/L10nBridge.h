@@ -28,6 +28,10 @@ public:
     /// Fills a looked-up format text ("%@", "%d", …) with arguments.
     Q_INVOKABLE QString format(const QString& key, const QVariantList& args,
                                const QString& languageDependency = {}) const;
+    /// An integer in the interface language's digits and grouping ("163,884").
+    Q_INVOKABLE QString integer(qint64 value, const QString& languageDependency = {}) const;
+    /// The word for items after a count of `count`, in the interface language's plural ("item", "items").
+    Q_INVOKABLE QString itemUnit(qint64 count, const QString& languageDependency = {}) const;
 
 signals:
     void languageChanged();

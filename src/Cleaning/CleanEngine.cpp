@@ -95,6 +95,10 @@ struct CleanEngine::Shared {
             !FSUtil::fileExists(services.paths.systemVersionPlist) ||
             services.environment("__NERUL_PENDING_UPDATE__") == std::optional<std::string>("1");
 
+        std::shared_ptr<const std::unordered_set<std::string>> names;
+        if (auto read = processes->runningNames())
+            names = std::make_shared<const std::unordered_set<std::string>>(std::move(*read));
+
         ScanContext::ProgressReporter progress;
         if (reporter) {
             progress = [title, reporter = std::move(reporter)](std::string_view text) {
@@ -119,7 +123,8 @@ struct CleanEngine::Shared {
                            .paths = services.paths,
                            .clock = services.clock,
                            .runner = services.runner,
-                           .processes = processes};
+                           .processes = processes,
+                           .runningNames = std::move(names)};
     }
 };
 
@@ -226,6 +231,14 @@ struct CleanEngine::ScanRun {
             CleanScanResult{std::move(candidates), protectedCount, s.services.clock->now()}});
     }
 };
+
+std::shared_ptr<CleanEngine> CleanEngine::forCurrentUser() {
+    Services services;
+    services.home = FSUtil::homeDirectory();
+    services.paths = PlatformPaths::fromEnvironment(services.home);
+    CleanRuleRegistry registry(services.paths);
+    return std::make_shared<CleanEngine>(std::move(registry), std::nullopt, nullptr, std::move(services));
+}
 
 CleanEngine::CleanEngine(CleanRuleRegistry registry, std::optional<PathSafetyValidator> safety,
                          std::shared_ptr<const SafetyPlatform> platform, Services services) {

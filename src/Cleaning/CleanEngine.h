@@ -72,6 +72,9 @@ public:
     explicit CleanEngine(CleanRuleRegistry registry = CleanRuleRegistry(),
                          std::optional<PathSafetyValidator> safety = std::nullopt,
                          std::shared_ptr<const SafetyPlatform> platform = nullptr, Services services = {});
+    /// The engine of this session's user: the real home folder and the Linux folders this session names
+    /// (PlatformPaths::fromEnvironment), with the catalogue's rules.
+    static std::shared_ptr<CleanEngine> forCurrentUser();
     ~CleanEngine();
     CleanEngine(const CleanEngine&) = delete;
     CleanEngine& operator=(const CleanEngine&) = delete;

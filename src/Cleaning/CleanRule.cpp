@@ -31,7 +31,9 @@ RuleItem CleanRule::item(const std::string& url, const ScanContext& context, con
 
     const std::string hint = ScanContext::bundleIDHint(name);
     // A running owner and an unknown state both count as in use.
-    const bool inUse = !hint.empty() && context.appRunningState(hint) != AppRunningState::notRunning;
+    bool inUse = !hint.empty() && context.appRunningState(hint) != AppRunningState::notRunning;
+    if (!o.appFolder.empty())
+        inUse = inUse || context.twinRunningState(o.appFolder) != AppRunningState::notRunning;
     const std::optional<Date> date = o.lastModified ? o.lastModified : FSUtil::modifiedDate(url);
 
     return std::optional<FileItem>(

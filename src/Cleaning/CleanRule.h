@@ -69,6 +69,9 @@ struct ItemOptions {
     std::optional<ProtectReason> whyProtected;
     std::optional<Date> lastModified;
     std::string createdBy;
+    /// For an application's Linux folder: the folder's name, by which the in-use test also asks whether
+    /// that application runs (ScanContext::twinRunningState).
+    std::string appFolder;
 };
 
 /// What `dirItems(...)` hands to `item(...)` for every entry (all entries get the same owner).

@@ -1,5 +1,6 @@
 #include "Cleaning/ProcessSnapshot.h"
 
+#include "Cleaning/RuleLocation.h"
 #include "Core/FSUtil.h"
 #include "Core/FileIO.h"
 
@@ -82,6 +83,39 @@ std::optional<bool> ProcessSnapshot::findProcess(std::string_view name) const {
     }
     ::closedir(d);
     return found;
+}
+
+std::optional<std::unordered_set<std::string>> ProcessSnapshot::runningNames() const {
+    std::unordered_set<std::string> names;
+    const auto add = [&](std::string_view name) {
+        if (!name.empty()) names.insert(asciiLowercase(name));
+    };
+    const auto apps = applications_->list();
+    for (const auto& app : apps) {
+        add(app.localizedName);
+        if (app.bundleIdentifier) {
+            add(*app.bundleIdentifier);
+            const auto dot = app.bundleIdentifier->rfind('.');
+            if (dot != std::string::npos) add(std::string_view(*app.bundleIdentifier).substr(dot + 1));
+        }
+        if (app.executablePath) add(FSUtil::lastPathComponent(*app.executablePath));
+    }
+    DIR* d = ::opendir(procRoot_.c_str());
+    if (!d) {
+        if (apps.empty()) return std::nullopt;
+        return names;
+    }
+    const int dirFd = ::dirfd(d);
+    bool any = false;
+    while (const dirent* e = ::readdir(d)) {
+        if (!isPid(e->d_name)) continue;
+        any = true;
+        add(readComm(dirFd, e->d_name));
+        add(executableName(dirFd, e->d_name));
+    }
+    ::closedir(d);
+    if (!any && apps.empty()) return std::nullopt;
+    return names;
 }
 
 bool ProcessSnapshot::hasProcess(std::string_view name) const {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 namespace nerul {
 
@@ -27,6 +28,10 @@ public:
     /// The same test, but none when no application matched and the process table cannot be read, for
     /// callers that must treat "cannot tell" as "running".
     std::optional<bool> findProcess(std::string_view name) const;
+    /// The lower-cased names of what runs: each process's comm and executable file name, and each running
+    /// application's identifier, the identifier's last dotted component and its name. None when no
+    /// application runs and the process table cannot be read.
+    std::optional<std::unordered_set<std::string>> runningNames() const;
     /// True when the process table lists at least one process.
     bool hasAnyProcess() const;
 

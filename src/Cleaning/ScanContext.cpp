@@ -1,5 +1,9 @@
 #include "Cleaning/ScanContext.h"
 
+#include "Cleaning/RuleLocation.h"
+
+#include <array>
+
 namespace nerul {
 
 bool isBundleIdentifierLike(std::string_view name) {
@@ -31,6 +35,67 @@ AppRunningState ScanContext::appRunningState(std::string_view hint) const {
     if (!processTableReadable) return AppRunningState::unknown;
     return runningBundleIDs.contains(std::string(hint)) ? AppRunningState::running
                                                         : AppRunningState::notRunning;
+}
+
+namespace {
+
+struct KnownApp {
+    std::string_view folder;
+    std::array<std::string_view, 4> processes; ///< unused places empty
+};
+
+// Folders whose owner runs under another process name. Folder names are lower-case.
+// clang-format off
+constexpr KnownApp knownApps[] = {
+    {"google-chrome",        {"chrome", "google-chrome"}},
+    {"google-chrome-beta",   {"chrome", "google-chrome-beta"}},
+    {"chromium",             {"chromium", "chromium-browser"}},
+    {"microsoft-edge",       {"msedge", "microsoft-edge"}},
+    {"bravesoftware",        {"brave", "brave-browser"}},
+    {"mozilla",              {"firefox", "firefox-esr", "firefox-bin", "thunderbird"}},
+    {"thunderbird",          {"thunderbird", "thunderbird-bin"}},
+    {"code",                 {"code"}},
+    {"code - oss",           {"code-oss"}},
+    {"vscodium",             {"codium"}},
+    {"cursor",               {"cursor"}},
+    {"slack",                {"slack"}},
+    {"discord",              {"discord"}},
+    {"spotify",              {"spotify"}},
+    {"microsoft teams - preview", {"teams"}},
+    {"feishu",               {"feishu", "bytedance-feishu"}},
+    {"larkshell",            {"lark", "bytedance-lark"}},
+    {"wechat",               {"wechat"}},
+};
+// clang-format on
+
+} // namespace
+
+std::vector<std::string_view> ScanContext::knownProcessNames(std::string_view lowerFolderName) {
+    for (const auto& app : knownApps)
+        if (app.folder == lowerFolderName) {
+            std::vector<std::string_view> out;
+            for (const auto name : app.processes)
+                if (!name.empty()) out.push_back(name);
+            return out;
+        }
+    return {};
+}
+
+AppRunningState ScanContext::anyRunning(const std::vector<std::string_view>& lowerNames) const {
+    if (!runningNames) return AppRunningState::unknown;
+    for (const auto name : lowerNames)
+        if (runningNames->contains(std::string(name))) return AppRunningState::running;
+    return AppRunningState::notRunning;
+}
+
+AppRunningState ScanContext::twinRunningState(std::string_view folderName) const {
+    if (!runningNames) return AppRunningState::unknown;
+    const std::string name = asciiLowercase(folderName);
+    if (name.empty()) return AppRunningState::notRunning;
+    if (runningNames->contains(name)) return AppRunningState::running;
+    for (const auto process : knownProcessNames(name))
+        if (runningNames->contains(std::string(process))) return AppRunningState::running;
+    return AppRunningState::notRunning;
 }
 
 } // namespace nerul

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 namespace nerul {
 
@@ -45,10 +46,25 @@ struct ScanContext {
     std::shared_ptr<Clock> clock;
     std::shared_ptr<CommandRunner> runner;
     std::shared_ptr<const ProcessSnapshot> processes;
+    /// The names of what runs, lower-cased: each process's comm and executable file name, each running
+    /// application's identifier, the identifier's last dotted component and its name. None while the
+    /// process table cannot be read.
+    std::shared_ptr<const std::unordered_set<std::string>> runningNames;
 
     /// `unknown` for a hint that is not bundle-identifier-like or while the process table cannot be read;
     /// otherwise `running` when exactly that identifier runs, else `notRunning`.
     AppRunningState appRunningState(std::string_view bundleIDHint) const;
+    /// Whether the application that owns a Linux folder `<X>` ($XDG_CACHE_HOME/<X>, $XDG_CONFIG_HOME/<X>,
+    /// ~/.var/app/<X> …) runs: `running` when a running application or process carries that name (compared
+    /// without case) or one of the process names the application is known to run under ("google-chrome"
+    /// runs as "chrome", "mozilla" as "firefox" …); `unknown` while the process table cannot be read.
+    AppRunningState twinRunningState(std::string_view folderName) const;
+    /// Whether any of these process names (lower-case) runs; `unknown` while the table cannot be read.
+    AppRunningState anyRunning(const std::vector<std::string_view>& lowerNames) const;
+    /// The process names a Linux application folder's owner runs under, lower-case; empty when none is
+    /// known besides the folder's own name.
+    static std::vector<std::string_view> knownProcessNames(std::string_view lowerFolderName);
+
     /// The name itself when it is bundle-identifier-like, else the empty text.
     static std::string bundleIDHint(std::string_view dirName);
 

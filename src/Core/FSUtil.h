@@ -43,6 +43,8 @@ std::optional<Date> modifiedDate(const std::string& path);
 std::string userTempDir();
 /// True when an item exists at `path` and is a directory (links followed).
 bool isDirectory(const std::string& path);
+/// True when `path` itself is a directory, not a link to one.
+bool isRealDirectory(const std::string& path);
 /// The existing entries of a folder that are not symbolic links, in listing order; empty on failure.
 std::vector<std::string> children(const std::string& folder);
 

@@ -5,15 +5,28 @@
 #include "Core/TextFormat.h"
 
 #include <unicode/locid.h>
+#include <unicode/numberformatter.h>
+#include <unicode/plurrule.h>
 #include <unicode/reldatefmt.h>
 #include <unicode/unistr.h>
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 namespace nerul::Format {
 
 namespace {
+
+// The interface language's locale; the root locale when it cannot be made.
+icu::Locale interfaceLocale() {
+    std::string tag = L10n::localeIdentifier();
+    for (auto& c : tag)
+        if (c == '_') c = '-';
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale locale = icu::Locale::forLanguageTag(tag, status);
+    return U_SUCCESS(status) ? locale : icu::Locale::getRoot();
+}
 
 std::string printf1(const char* fmt, double v) {
     char buf[64];
@@ -125,12 +138,8 @@ std::string relativeDate(std::optional<Date> date, Date now) {
     value = std::floor(value);
     if (s < 0) value = -value;
 
-    std::string tag = L10n::localeIdentifier();
-    for (auto& c : tag)
-        if (c == '_') c = '-';
+    const icu::Locale locale = interfaceLocale();
     UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale locale = icu::Locale::forLanguageTag(tag, status);
-    if (U_FAILURE(status)) return L10n::tr("common.never");
     icu::RelativeDateTimeFormatter formatter(locale, nullptr, UDAT_STYLE_SHORT, UDISPCTX_CAPITALIZATION_NONE,
                                              status);
     icu::UnicodeString out;
@@ -154,6 +163,46 @@ std::string smartRelativeDate(std::optional<Date> date, Date now) {
     if (d <= 55) return formatText(L10n::tr("sw.lastUsed.weeksAgo"), {d / 7});
     if (d <= 719) return formatText(L10n::tr("sw.lastUsed.monthsAgo"), {d / 30});
     return formatText(L10n::tr("sw.lastUsed.yearsAgo"), {d / 365});
+}
+
+std::string integer(std::int64_t value) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::UnicodeString text =
+        icu::number::NumberFormatter::withLocale(interfaceLocale()).formatInt(value, status).toString(status);
+    if (U_FAILURE(status)) return std::to_string(value);
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+namespace {
+std::string pluralCategory(const icu::Locale& locale, std::int64_t count) {
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<icu::PluralRules> rules(icu::PluralRules::forLocale(locale, status));
+    if (U_FAILURE(status) || !rules) return "other";
+    std::string category;
+    rules->select(static_cast<double>(count)).toUTF8String(category);
+    return category;
+}
+} // namespace
+
+std::string pluralKey(std::string_view key, std::int64_t count) {
+    const std::string base(key);
+    std::string other = base + ".other";
+    // The language's own forms when its table has them; otherwise the English text and English's rule.
+    const L10n::Table& own = L10n::table(L10n::language());
+    const bool hasOwn = own.contains(other);
+    std::string exact = base + "." + pluralCategory(hasOwn ? interfaceLocale() : icu::Locale::getEnglish(), count);
+    const L10n::Table& forms = hasOwn ? own : L10n::en();
+    return forms.contains(exact) ? exact : other;
+}
+
+std::string itemCount(std::int64_t count) {
+    return formatText(L10n::tr(pluralKey("common.itemCount", count)), {integer(count)});
+}
+
+std::string itemUnit(std::int64_t count) {
+    return L10n::tr(pluralKey("common.itemUnit", count));
 }
 
 } // namespace nerul::Format

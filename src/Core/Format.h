@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace nerul::Format {
 
@@ -39,5 +40,15 @@ std::string relativeDate(std::optional<Date> date, Date now);
 /// Coarse last-used text: Today, Yesterday, N days / weeks / months / years ago.
 std::string smartRelativeDate(std::optional<Date> date);
 std::string smartRelativeDate(std::optional<Date> date, Date now);
+
+/// An integer with the interface language's digits and grouping ("163,884"; "١٦٣٬٨٨٤" in Arabic).
+std::string integer(std::int64_t value);
+/// The key of the interface language's plural form of `key` for `count`: key + "." + the count's plural
+/// category ("one", "few", "other" …) when the language's table has it, else key + ".other".
+std::string pluralKey(std::string_view key, std::int64_t count);
+/// A count of items in the interface language: "1 item", "163,884 items", "3 项".
+std::string itemCount(std::int64_t count);
+/// The word for items after a count shown on its own: "item", "items", "项".
+std::string itemUnit(std::int64_t count);
 
 } // namespace nerul::Format

@@ -271,6 +271,9 @@ constexpr std::string_view kHomeTwins[] = {
 // Below $XDG_CONFIG_HOME: browser profiles, login items, user units, Dovrek's settings.
 constexpr std::string_view kConfigTwins[] = {"google-chrome", "chromium", "BraveSoftware", "microsoft-edge",
                                              "autostart",     "systemd",  "Nerul"};
+// The browsers' data folders below $XDG_CONFIG_HOME, whose disk caches stay open.
+constexpr std::string_view kBrowserDataFolders[] = {"google-chrome", "chromium", "BraveSoftware/Brave-Browser",
+                                                    "microsoft-edge"};
 // Below $XDG_DATA_HOME: the key rings, the Trash, Dovrek's journal and history, Flatpak's installations.
 constexpr std::string_view kDataTwins[] = {"keyrings", "Trash", "Nerul", "flatpak"};
 // Below each Flatpak application's folder.
@@ -303,10 +306,30 @@ ProtectedTwins ProtectedTwins::of(std::string_view homePath, const PlatformPaths
     for (auto r : kDataTwins)
         addBothForms(t.roots, FSUtil::appendingPathComponent(data, r));
     addBothForms(t.perApplicationHomes, apps);
+    for (auto r : kBrowserDataFolders)
+        addBothForms(t.browserDataFolders, FSUtil::appendingPathComponent(config, r));
     return t;
 }
 
+namespace {
+
+// `rest`, below a browser's data folder, is one of its disk caches or lies inside one: a shared shader
+// cache, or a profile's ("Default", "Profile …") "Cache…", "Code Cache…" or "GPUCache".
+bool isBrowserCache(std::string_view rest) {
+    const auto first = rest.substr(0, rest.find('/'));
+    if (first == "GrShaderCache" || first == "ShaderCache") return true;
+    if (first != "Default" && !startsWith(first, "Profile ")) return false;
+    if (first.size() == rest.size()) return false;
+    const auto inProfile = rest.substr(first.size() + 1);
+    const auto second = inProfile.substr(0, inProfile.find('/'));
+    return startsWith(second, "Cache") || startsWith(second, "Code Cache") || second == "GPUCache";
+}
+
+} // namespace
+
 bool ProtectedTwins::covers(std::string_view p) const {
+    for (const auto& d : browserDataFolders)
+        if (const auto rest = belowHome(p, d); rest && isBrowserCache(*rest)) return false;
     for (const auto& r : roots)
         if (isUnderRelative(p, r)) return true;
     for (const auto& apps : perApplicationHomes) {

@@ -47,6 +47,9 @@ struct ProtectedTwins {
     std::vector<std::string> roots;
     /// For each folder here, `<folder>/<application id>/data` and `.../config` are protected.
     std::vector<std::string> perApplicationHomes;
+    /// The browsers' data folders below $XDG_CONFIG_HOME (inside protected roots): their disk caches stay
+    /// open, the shared shader caches and each profile's "Cache…", "Code Cache…" and "GPUCache" folders.
+    std::vector<std::string> browserDataFolders;
 
     /// An XDG location that `paths` leaves empty takes its default below `homePath`.
     static ProtectedTwins of(std::string_view homePath, const PlatformPaths& paths);

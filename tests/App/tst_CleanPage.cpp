@@ -184,7 +184,7 @@ private slots:
                           ScanEvents::Found{"Google", 96'500'000, "usercache"},
                           ScanEvents::Found{"com.example.player", 12'400'000, "usercache"},
                           ScanEvents::Progress{3, 292'900'000},
-                          ScanEvents::Log{"Found com.example.editor (184 MB) in ~/Library/Caches"}}));
+                          ScanEvents::Log{"Found com.example.editor (184 MB) in ~/.cache"}}));
         h_->clock->advance(0.1);
         QCOMPARE(text("itemsCounter"), QString("3"));
         QCOMPARE(text("bytesCounter"), QString("292.9 MB"));
@@ -206,13 +206,15 @@ private slots:
 
     void results() {
         auto* a = &cacheItems_;
-        a->push_back(makeItem(file("Library/Caches/com.example.editor/data.bin", 10), 184'000'000,
+        a->push_back(makeItem(file(".cache/com.example.editor/data.bin", 10), 184'000'000,
                               RiskTier::regenerable, "Editor"));
-        a->push_back(makeItem(file("Library/Caches/Google/Chrome/Default/Cache/index", 10), 96'500'000,
+        a->push_back(makeItem(file(".cache/google-chrome/Default/Cache/index", 10), 96'500'000,
                               RiskTier::regenerable, "Google Chrome"));
-        a->push_back(makeItem(home_.filePath("Library/Caches/com.example.player").toStdString() + "/",
-                              12'400'000, RiskTier::regenerable, "Player", true));
-        auto logs = makeItem(file("Library/Logs/editor.log", 10), 4'200'000, RiskTier::regenerable, "Editor");
+        file(".cache/com.example.player/state", 10);
+        a->push_back(makeItem(home_.filePath(".cache/com.example.player").toStdString(), 12'400'000,
+                              RiskTier::regenerable, "Player", true));
+        a->back().identity = FileIdentity::of(a->back().url); // a folder, as the scan recorded it
+        auto logs = makeItem(file(".local/state/editor/editor.log", 10), 4'200'000, RiskTier::regenerable, "Editor");
         auto npm = makeItem(file(".npm/_cacache/index-v5/aa", 10), 861'000'000, RiskTier::expensive, "npm");
         const auto result = makeResult({makeCandidate("usercache", *a), makeCandidate("logs", {logs}),
                                         makeCandidate("pkgcache", {npm}, RiskTier::expensive)},
@@ -227,8 +229,15 @@ private slots:
         QVERIFY(isShown("candidateRow:2"));
         QCOMPARE(search(shown("candidateRow:0"), "rowFigures")->property("text").toString(),
                  QString("3 items \u00b7 0 \u2713"));
-        QVERIFY(search(shown("candidateRow:2"), "rowCostlyNote")->isVisible());
-        QVERIFY(!search(shown("candidateRow:0"), "rowCostlyNote")->isVisible());
+        // Every row, costly to rebuild or not, shows its description once.
+        for (const char* row : {"candidateRow:0", "candidateRow:2"}) {
+            const QString summary = search(shown(row), "rowSummary")->property("text").toString();
+            QVERIFY(!summary.isEmpty());
+            int shownTexts = 0;
+            for (auto* t : shown(row)->findChildren<QQuickItem*>())
+                if (t->isVisible() && t->property("text").toString() == summary) ++shownTexts;
+            QCOMPARE(shownTexts, 1);
+        }
         // The row checkbox selects the whole candidate.
         QMetaObject::invokeMethod(search(shown("candidateRow:0"), "rowCheck"), "toggle");
         QMetaObject::invokeMethod(search(shown("candidateRow:0"), "rowCheck"), "toggled");
@@ -255,6 +264,32 @@ private slots:
                  QString("Regenerable"));
         QCOMPARE(search(shown("detailRow:2"), "itemStatus")->property("text").toString(),
                  QString("Currently in use"));
+        // A folder is drawn as one, a file as a document, before any theme icon arrives.
+        QCOMPARE(search(shown("detailRow:2"), "iconPlaceholder")->property("name").toString(),
+                 QString("folder.fill"));
+        QCOMPARE(search(shown("detailRow:0"), "iconPlaceholder")->property("name").toString(), QString("doc"));
+        // Each column header stands over its column, whatever the sheet's width.
+        QObject* sheet = popup("detailSheet");
+        const int defaultWidth = sheet->property("width").toInt();
+        for (const int width : {520, defaultWidth, 960}) {
+            sheet->setProperty("width", width);
+            QTRY_COMPARE(shown("detailRow:0")->width(), shown("detailList")->width());
+            const std::pair<const char*, const char*> columns[] = {
+                {"sort:name", "cell:name"}, {"sort:owner", "cell:owner"},
+                {"header:status", "itemStatus"}, {"sort:size", "cell:size"}};
+            for (const auto& [header, cell] : columns) {
+                auto* h = shown(header);
+                auto* c = search(shown("detailRow:0"), cell);
+                QVERIFY2(h && c, header);
+                const QPointF hx = h->mapToScene(QPointF(0, 0));
+                const QPointF cx = c->mapToScene(QPointF(0, 0));
+                QVERIFY2(qAbs(hx.x() - cx.x()) < 1.0 && qAbs(h->width() - c->width()) < 1.0,
+                         qPrintable(QString("%1 at width %2: header %3+%4, cell %5+%6")
+                                        .arg(header).arg(width).arg(hx.x()).arg(h->width()).arg(cx.x())
+                                        .arg(c->width())));
+            }
+        }
+        sheet->setProperty("width", defaultWidth);
         QVERIFY(search(shown("sort:size"), "sortArrow")->isVisible());
         QVERIFY(!search(shown("sort:owner"), "sortArrow")->isVisible());
         // Unticking a row takes its item out of the selection.
@@ -295,9 +330,9 @@ private slots:
     void confirmAndDone() {
         click("moveToTrashButton");
         QTRY_VERIFY(opened("confirmSheet"));
-        QCOMPARE(
-            text("confirmSubtitle"),
-            QString("\u5171\u8ba1\u9009\u4e2d 5 \u9879\uff0c\u91ca\u653e 1.16 GB \u78c1\u76d8\u7a7a\u95f4"));
+        QCOMPARE(text("confirmSubtitle"), QString("5 items selected, freeing 1.16 GB of disk space"));
+        QCOMPARE(text("safetyTitle"), QString("Safety reminder"));
+        QVERIFY(text("safetyBody").startsWith("Make sure the selection holds no cache"));
         QCOMPARE(text("confirm:risk"), QString("Medium risk"));
         QCOMPARE(text("confirm:recovery"), QString("Move to Trash"));
         QCOMPARE(shown("confirmIcon")->property("name").toString(), QString("trash.circle.fill"));
@@ -348,6 +383,15 @@ private slots:
         QTRY_VERIFY(isShown("cleanResults"));
         QCOMPARE(shown("candidateList")->property("count").toInt(), 1);
         QCOMPARE(h_->vm->scanResult()->candidates[0].id, std::string("logs"));
+        // What is left is the figure the page offers from now on, also after a restart.
+        QCOMPARE(h_->store->doubleValue("lastScanBytes"), 4'200'000.0);
+        QVERIFY(h_->vm->property("idleLine").toString().startsWith("4.2 MB \u00b7 "));
+        // The undo history stays in reach from the results.
+        QTRY_VERIFY(isShown("resultsHistoryButton"));
+        click("resultsHistoryButton");
+        QTRY_VERIFY(opened("historySheet"));
+        QTest::keyClick(window_, Qt::Key_Escape);
+        QTRY_VERIFY(!opened("historySheet"));
     }
 
     void history() {
@@ -381,6 +425,14 @@ private slots:
         QCOMPARE(text("restoreResult"), QString("Restored 0 items (0 KB)"));
         QVERIFY(opened("historySheet"));
         QCOMPARE(h_->vm->stateName(), QString("results")); // the page left the done view
+        // Nothing was left to put back: the record is gone and the empty state stands in the sheet's middle.
+        QTRY_VERIFY(isShown("historyEmpty"));
+        auto* empty = shown("historyEmptyContent");
+        auto* frame = qobject_cast<QQuickItem*>(popup("historySheet")->property("contentItem").value<QObject*>());
+        QVERIFY(empty && frame);
+        const double emptyCentre = empty->mapToScene(QPointF(empty->width() / 2, 0)).x();
+        const double frameCentre = frame->mapToScene(QPointF(frame->width() / 2, 0)).x();
+        QVERIFY2(qAbs(emptyCentre - frameCentre) < 1.0, qPrintable(QString("%1 vs %2").arg(emptyCentre).arg(frameCentre)));
         QTest::keyClick(window_, Qt::Key_Escape);
         QTRY_VERIFY(!opened("historySheet"));
     }

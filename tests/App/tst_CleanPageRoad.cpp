@@ -1,5 +1,5 @@
 // One cleaning request through the clean page's view model and the real cleaning engine, with the whole
-// catalogue of rules, on a fixture home:
+// catalogue of rules, on a fixture Linux home (its caches in ~/.cache, found through the XDG locations):
 // scan, select, confirm the move to the Trash, read the result, and restore the run from the history.
 
 #include "App/CleanHistoryModel.h"
@@ -51,13 +51,15 @@ private slots:
             std::make_shared<OperationJournal>(root_.filePath("support/journal.jsonl").toStdString());
         const auto previousJournal = OperationJournal::setShared(journal);
 
-        // The fixture home: an editor's cache of 100 small files and a browser cache.
+        // The fixture home: an editor's cache of 100 small files and a browser's disk cache; the browser's
+        // profile beside it is never offered.
         home_ = root_.filePath("home");
         for (int i = 0; i < 100; ++i)
-            write("home/Library/Caches/com.example.editor/blobs/b" + QString::number(i), 100);
-        write("home/Library/Caches/Google/Chrome/Default/Cache/data_1", 6000);
+            write("home/.cache/com.example.editor/blobs/b" + QString::number(i), 100);
+        write("home/.cache/google-chrome/Default/Cache/data_1", 6000);
+        write("home/.config/google-chrome/Default/Cookies", 6000);
         write("proc/1/comm", 5);
-        PlatformPaths paths;
+        PlatformPaths paths = PlatformPaths::linuxDefaults(home_.toStdString());
         paths.systemVersionPlist = write("System/SystemVersion.plist", 8);
         paths.macInstallData = root_.filePath("macOS Install Data").toStdString();
         paths.procRoot = root_.filePath("proc").toStdString();
@@ -82,7 +84,7 @@ private slots:
         services.history = history;
         auto platform = std::make_shared<SafetyPlatform>(
             SafetyScope::clean,
-            SafetyServices{.homePath = home_.toStdString(), .trash = trash, .runner = runner});
+            SafetyServices{.homePath = home_.toStdString(), .trash = trash, .runner = runner, .paths = paths});
         auto engine =
             std::make_shared<CleanEngine>(CleanRuleRegistry(paths), std::nullopt, platform, services);
 
@@ -103,7 +105,9 @@ private slots:
         QCOMPARE(vm.totalRules(), static_cast<int>(engine->registry().rules().size()));
         QTRY_COMPARE(vm.stateName(), QString("results"));
         QTRY_VERIFY(activity.activeTasks().empty());
-        QCOMPARE(vm.scanResult()->candidates.size(), 1u);
+        QCOMPARE(vm.scanResult()->candidates.size(), 2u);
+        QCOMPARE(vm.scanResult()->candidates[0].id, std::string("usercache"));
+        QCOMPARE(vm.scanResult()->candidates[1].id, std::string("browsercache"));
         QCOMPARE(vm.scanResult()->totalReclaimable(), 16000);
         QCOMPARE(vm.itemsFound(), 2);
         QCOMPARE(vm.completedRules(), vm.totalRules());
@@ -121,7 +125,8 @@ private slots:
         QCOMPARE(vm.cleanResult()->freedBytes, 16000);
         QCOMPARE(recorded.size(), 1u);
         QVERIFY(vm.scanResult()->candidates.empty());
-        const QString editor = home_ + "/Library/Caches/com.example.editor";
+        QCOMPARE(settings->doubleValue("lastScanBytes"), 0.0); // nothing left to reclaim
+        const QString editor = home_ + "/.cache/com.example.editor";
         QVERIFY(!QFileInfo::exists(editor));
         QTRY_COMPARE(historyModel.rowCount(), 1);
         QCOMPARE(journal->loadAll().size(), 1u);
@@ -135,7 +140,8 @@ private slots:
         QCOMPARE(historyModel.restoreResultText(), QString("Restored 2 items (16 KB)"));
         QCOMPARE(historyModel.restoreResultColor(), QString("success"));
         QVERIFY(QFileInfo::exists(editor + "/blobs/b42"));
-        QVERIFY(QFileInfo::exists(home_ + "/Library/Caches/Google/Chrome/Default/Cache/data_1"));
+        QVERIFY(QFileInfo::exists(home_ + "/.cache/google-chrome/Default/Cache/data_1"));
+        QVERIFY(QFileInfo::exists(home_ + "/.config/google-chrome/Default/Cookies"));
         vm.showResultsOrIdle();
         QCOMPARE(vm.stateName(), QString("results"));
 

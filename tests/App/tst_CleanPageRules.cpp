@@ -134,7 +134,6 @@ private slots:
         };
         for (const auto& [rule, symbol] : icons)
             QCOMPARE(q(candidateIcon(rule)), QString(symbol));
-        QCOMPARE(q(candidateFigures(12, 3)), QString("12 items \u00b7 3 \u2713"));
         QCOMPARE(q(byteText(0)), QString("0 KB"));
         QCOMPARE(q(byteText(-3)), QString("0 KB"));
         QCOMPARE(q(resultsStatus(nullptr)), QString("0 KB \u00b7 Protected / Skipped: 0"));
@@ -152,12 +151,12 @@ private slots:
         QCOMPARE(recentFindOpacity(0), 0.55);
         QCOMPARE(recentFindOpacity(1), 0.75);
         QCOMPARE(recentFindOpacity(2), 1.0);
-        QCOMPARE(q(executeCounter(3, 7)), QString("3/7 items"));
         QCOMPARE(q(moreLine(4, 4)), QString());
         QCOMPARE(q(moreLine(5, 4)), QString("1 more\u2026"));
         QCOMPARE(q(moreLine(31, 30)), QString("1 more\u2026"));
         QCOMPARE(q(itemPlaceholderSymbol("/a/folder/")), QString("folder.fill"));
         QCOMPARE(q(itemPlaceholderSymbol("/a/folder")), QString("doc"));
+        QCOMPARE(q(itemPlaceholderSymbol("/a/folder", true)), QString("folder.fill"));
         QCOMPARE(q(restoreResultColorToken(0)), QString("success"));
         QCOMPARE(q(restoreResultColorToken(1)), QString("warning"));
     }
@@ -168,13 +167,48 @@ private slots:
         QCOMPARE(q(confirmRiskKey(items)), QString("opt.risk.low"));
         items.push_back(makeItem("/c", 1, RiskTier::expensive));
         QCOMPARE(q(confirmRiskKey(items)), QString("opt.risk.medium"));
-        QCOMPARE(
-            q(confirmSubtitle(0, 0)),
-            QString("\u5171\u8ba1\u9009\u4e2d 0 \u9879\uff0c\u91ca\u653e 0 KB \u78c1\u76d8\u7a7a\u95f4"));
         QCOMPARE(itemStatus(makeItem("/a", 1, RiskTier::expensive)),
                  (ItemStatus{"tier.expensive", "textSecondary"}));
         QCOMPARE(itemStatus(makeItem("/a", 1, RiskTier::expensive, "x", true)),
                  (ItemStatus{"clean.inUse", "warning"}));
+    }
+
+    // Counts in the interface language: its plural, its digit grouping, no count where a rule keeps none.
+    // The confirmation's texts were fixed Chinese once: Chinese keeps those bytes exactly.
+    void countsInTheInterfaceLanguage() {
+        struct Case {
+            const char* language;
+            std::int64_t files;
+            int selected;
+            const char* figures;
+            const char* counter; // executeCounter(selected, files); none where files are not counted
+            const char* subtitle;
+        };
+        const Case cases[] = {
+            {"en", 1, 1, "1 item \u00b7 1 \u2713", "1/1 item", "1 item selected, freeing 2 KB of disk space"},
+            {"en", 163884, 0, "163,884 items \u00b7 0 \u2713", "0/163,884 items",
+             "0 items selected, freeing 2 KB of disk space"},
+            {"en", -1, 2, "2 \u2713", nullptr, "2 items selected, freeing 2 KB of disk space"},
+            {"zh-Hans", 163884, 5, "163,884 \u9879 \u00b7 5 \u2713", "5/163,884 \u9879",
+             "\u5171\u8ba1\u9009\u4e2d 5 \u9879\uff0c\u91ca\u653e 2 KB \u78c1\u76d8\u7a7a\u95f4"},
+            {"ja", 2, 1, "2 \u9805\u76ee \u00b7 1 \u2713", "1/2 \u9805\u76ee",
+             "1 \u9805\u76ee\u3092\u9078\u629e\u30012 KB \u306e\u30c7\u30a3\u30b9\u30af\u5bb9\u91cf\u3092\u89e3\u653e"},
+            // No table of its own: the English texts, with the language's digits.
+            {"de", 1, 1, "1 item \u00b7 1 \u2713", "1/1 item", "1 item selected, freeing 2 KB of disk space"},
+            {"de", 163884, 1, "163.884 items \u00b7 1 \u2713", "1/163.884 items",
+             "1 item selected, freeing 2 KB of disk space"},
+        };
+        for (const auto& c : cases) {
+            language_->set("appLanguage", c.language);
+            QCOMPARE(q(candidateFigures(c.files, c.selected)), QString::fromUtf8(c.figures));
+            if (c.counter) QCOMPARE(q(executeCounter(c.selected, c.files)), QString::fromUtf8(c.counter));
+            QCOMPARE(q(confirmSubtitle(c.selected, 2000)), QString::fromUtf8(c.subtitle));
+        }
+        language_->set("appLanguage", "en");
+        QCOMPARE(totalFiles({makeItem("/a", 1), makeItem("/b", 1)}), std::int64_t(2));
+        std::vector<FileItem> unknown{makeItem("/a", 1), makeItem("/b", 1)};
+        unknown[1].fileCount = -1;
+        QCOMPARE(totalFiles(unknown), std::int64_t(-1));
     }
 
     void pruning() {

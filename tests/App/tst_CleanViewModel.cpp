@@ -403,9 +403,7 @@ private slots:
         QCOMPARE(h.vm->selectedItems()[2].id, c.id);
         h.vm->setCandidateSelected(0, false);
         QCOMPARE(h.vm->selectedCount(), 1);
-        QCOMPARE(
-            h.vm->confirmSubtitleText(),
-            QString("\u5171\u8ba1\u9009\u4e2d 1 \u9879\uff0c\u91ca\u653e 0 KB \u78c1\u76d8\u7a7a\u95f4"));
+        QCOMPARE(h.vm->confirmSubtitleText(), QString("1 item selected, freeing 0 KB of disk space"));
         h.vm->deselectAll();
         QCOMPARE(h.vm->selectedCount(), 0);
 

@@ -53,7 +53,7 @@ CleanEngine::Services CleaningFixture::services() const {
 
 std::shared_ptr<const SafetyPlatform> CleaningFixture::platform() const {
     return std::make_shared<SafetyPlatform>(
-        SafetyScope::clean, SafetyServices{.homePath = home, .trash = trash, .runner = runner});
+        SafetyScope::clean, SafetyServices{.homePath = home, .trash = trash, .runner = runner, .paths = paths});
 }
 
 std::unique_ptr<CleanEngine> CleaningFixture::engine(CleanRuleRegistry registry) const {
@@ -71,6 +71,15 @@ RuleItems CleaningFixture::run(const CleanRule& rule, std::stop_token stop) {
         },
         std::move(stop));
     return rule.scan(context);
+}
+
+void CleaningFixture::useLinuxFolders() {
+    const PlatformPaths linux = PlatformPaths::linuxDefaults(home);
+    paths.xdgCacheHome = linux.xdgCacheHome;
+    paths.xdgConfigHome = linux.xdgConfigHome;
+    paths.xdgDataHome = linux.xdgDataHome;
+    paths.xdgStateHome = linux.xdgStateHome;
+    paths.flatpakAppsHome = linux.flatpakAppsHome;
 }
 
 void CleaningFixture::setProcessTableReadable(bool readable) {

@@ -75,7 +75,7 @@ public:
 
     /// The engine's services on this fixture.
     CleanEngine::Services services() const;
-    /// The safety platform of scope clean around the fixture home, with the fixture's Trash.
+    /// The safety platform of scope clean around the fixture home, with the fixture's Trash and locations.
     std::shared_ptr<const SafetyPlatform> platform() const;
     /// An engine over `registry` (by default none of the catalogue's rules).
     std::unique_ptr<CleanEngine> engine(CleanRuleRegistry registry = CleanRuleRegistry::of({})) const;
@@ -85,6 +85,9 @@ public:
     RuleItems run(const CleanRule& rule, std::stop_token stop = {});
     std::vector<std::string> reports;
 
+    /// Looks in the Linux folders below the fixture home too (~/.cache, ~/.config, ~/.local/share,
+    /// ~/.local/state, ~/.var/app), as the application does for the real home.
+    void useLinuxFolders();
     /// Makes the process table unreadable (none) or readable again.
     void setProcessTableReadable(bool readable);
     /// Adds a process to the fixture's process table: its comm and, when given, its executable.

@@ -37,7 +37,10 @@ TEST(PackageManagerCacheRule, AllTenFoldersInTableOrder) {
         f.homeFile(std::string(location) + "/pkg/blob", 3000);
         expectedPaths.push_back(f.homePath(location));
     }
-    EXPECT_EQ(PackageManagerCacheRule::cachePaths(f.home), expectedPaths);
+    std::vector<std::string> listed;
+    for (const auto& [path, owner] : PackageManagerCacheRule::cachePaths(f.home))
+        listed.push_back(path);
+    EXPECT_EQ(listed, expectedPaths);
 
     const auto items = f.run(PackageManagerCacheRule());
     ASSERT_TRUE(items);
@@ -45,8 +48,9 @@ TEST(PackageManagerCacheRule, AllTenFoldersInTableOrder) {
     for (const auto& i : *items)
         urls.push_back(i.url);
     EXPECT_EQ(urls, expectedPaths);
-    EXPECT_EQ(owners(*items), (std::vector<std::string>{".npm", "pnpm", "Yarn", "pip", "Homebrew", "go-build",
-                                                        "store", "cache", "cache", "caches"}));
+    // Each cache under the tool's name, not its folder's ("cache" twice, "store", ".npm").
+    EXPECT_EQ(owners(*items), (std::vector<std::string>{"npm", "pnpm", "Yarn", "pip", "Homebrew", "Go", "pnpm",
+                                                        "Go", "Cargo", "Gradle"}));
     for (const auto& i : *items) {
         EXPECT_EQ(i.size, 3000);
         EXPECT_EQ(i.tier, RiskTier::expensive);

@@ -58,7 +58,7 @@ TEST(SafeLogsRule, OffersEntriesUntouchedForThirtyDays) {
     for (const auto& i : *items) {
         const std::string name = FSUtil::lastPathComponent(i.url);
         EXPECT_EQ(i.owner, "Logs");
-        EXPECT_EQ(i.reason, "User logs in ~/Library/Logs. Kept apps can regenerate them.");
+        EXPECT_EQ(i.reason, "User logs in ~/.local/state. Kept apps can regenerate them.");
         EXPECT_EQ(i.recovery, "Regenerable");
         EXPECT_EQ(i.tier, RiskTier::regenerable);
         EXPECT_EQ(i.inUse, name == "com.example.app") << name;

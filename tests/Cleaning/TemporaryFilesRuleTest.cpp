@@ -62,7 +62,7 @@ TEST(TemporaryFilesRule, StaleByTheNewestFileInside) {
 
     for (const auto& i : *items) {
         const std::string name = FSUtil::lastPathComponent(i.url);
-        EXPECT_EQ(i.owner, "macOS");
+        EXPECT_EQ(i.owner, "System");
         EXPECT_EQ(i.reason, "Older items in the system temporary directory, unused for 3+ days.");
         EXPECT_EQ(i.recovery, "Regenerable");
         EXPECT_EQ(i.risk, RiskLevel::medium);

@@ -74,7 +74,7 @@ TEST(UserCacheRule, WhatIsOffered) {
         for (const auto& i : *items) {
             EXPECT_FALSE(i.inUse);
             EXPECT_EQ(i.owner, FSUtil::lastPathComponent(i.url));
-            EXPECT_EQ(i.reason, "Caches written by apps in ~/Library/Caches. Apps rebuild them as needed.");
+            EXPECT_EQ(i.reason, "Caches written by apps in ~/.cache. Apps rebuild them as needed.");
             EXPECT_EQ(i.recovery, "Regenerable");
             EXPECT_EQ(i.tier, RiskTier::regenerable);
             EXPECT_TRUE(i.canRegenerate);

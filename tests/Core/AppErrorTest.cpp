@@ -15,7 +15,7 @@ TEST(AppError, EnglishMessages) {
         {AppError::sharedData("/x/group"), "Used by other applications."},
         {AppError::ioFailure("host_statistics64"), "Operation failed: host_statistics64"},
         {AppError::ioFailure("50% %@ done"), "Operation failed: 50% %@ done"},
-        {AppError::permissionNeeded("Mail %d"), "More access is needed to read protected Mail %d. macOS authorization is required."},
+        {AppError::permissionNeeded("Mail %d"), "More access is needed to read protected Mail %d. System authorization is required."},
         {AppError::timeout("took too long %@"), "took too long %@"},
         {AppError::unknown("plain"), "plain"},
         {AppError::notApplicable("Not applicable on this Mac"), "Not applicable on this Mac"},

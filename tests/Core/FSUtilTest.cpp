@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <sys/stat.h>
 
 using namespace nerul;
@@ -87,6 +88,48 @@ TEST(FSUtil, ProgressAndCancellation) {
     auto cancelled = FSUtil::sizeAndCount(t.path(), FSUtil::SizeMode::logical, {}, stopped.get_token());
     ASSERT_FALSE(cancelled);
     EXPECT_TRUE(cancelled.error().isCancelled());
+}
+
+// A tree of many folders: exact totals and newest date, progress reports that never overlap, and a report
+// answering "stop" ends the whole walk.
+TEST(FSUtil, LargeTreeTotalsProgressAndStop) {
+    TempDir t;
+    std::int64_t size = 0;
+    int files = 0;
+    for (int a = 0; a < 12; ++a)
+        for (int b = 0; b < 6; ++b)
+            for (int i = 0; i < 20; ++i) {
+                const int bytes = 1 + (a * 31 + b * 7 + i) % 97;
+                t.file("d" + std::to_string(a) + "/s" + std::to_string(b) + "/f" + std::to_string(i), bytes);
+                size += bytes;
+                ++files;
+            }
+    test::setModificationTime(t.file("d7/s3/deep/deeper/newest", 5), 1'900'000'000);
+    size += 5;
+    ++files;
+    t.symlink("d0/outside", "/usr"); // never followed
+
+    for (int round = 0; round < 5; ++round) {
+        std::atomic<int> inside{0};
+        std::atomic<bool> overlapped{false};
+        auto r = FSUtil::sizeCountAndNewestMTime(t.path(), FSUtil::SizeMode::logical, [&](std::string_view) {
+            if (inside.fetch_add(1) != 0) overlapped = true;
+            inside.fetch_sub(1);
+            return true;
+        });
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->size, size);
+        EXPECT_EQ(r->count, files);
+        EXPECT_EQ(secondsSince1970(*r->newest), 1'900'000'000);
+        EXPECT_FALSE(overlapped);
+    }
+    // A progress report that answers "stop" ends the whole walk.
+    std::atomic<int> reports{0};
+    auto stopped = FSUtil::sizeAndCount(t.path(), FSUtil::SizeMode::logical, [&](std::string_view) {
+        return ++reports < 1;
+    });
+    ASSERT_FALSE(stopped);
+    EXPECT_TRUE(stopped.error().isCancelled());
 }
 
 TEST(FSUtil, ChildrenSkipsLinks) {

@@ -278,7 +278,13 @@ const char* const kAddedKeys[] = {
     "clean.result.missing",   "clean.result.itemsFailed", "clean.result.itemsChanged",
     "clean.result.whyFailed", "clean.result.whyChanged",  "launchAgent.failed",
     "launchAgent.noProgram",  "opt.failure.launch",       "opt.failure.timeout",
-    "opt.failure.status",     "opt.failure.signal",       "opt.failure.noRoute"};
+    "opt.failure.status",     "opt.failure.signal",       "opt.failure.noRoute",
+    "clean.confirmSubtitle.one", "clean.confirmSubtitle.other", "clean.confirmSafetyTitle",
+    "clean.confirmSafetyBody",   "common.itemCount.one",        "common.itemCount.other",
+    "common.itemUnit.one",       "common.itemUnit.other"};
+
+// Plural forms of languages that have them: Chinese and Japanese count with one form ("other").
+const char* const kSingularForms[] = {"clean.confirmSubtitle.one", "common.itemCount.one", "common.itemUnit.one"};
 
 // Texts that contain a percent sign that is not a placeholder; they are never used as formats.
 const KeySet kLiteralPercent = {"sw.leftovers.confirmedOnly.body", "set.desktopWidgetOpacity.body",
@@ -403,10 +409,11 @@ TEST(L10nTables, TheCoverageRulesHoldTheirStatedSizes) {
 
 TEST(L10nTables, EachLanguageCarriesExactlyItsKeys) {
     const KeySet everyKey = listed() + added();
+    const KeySet singular(std::begin(kSingularForms), std::end(kSingularForms));
     const std::map<std::string, KeySet> expected = {
         {"en", everyKey},
-        {"zh-Hans", everyKey},
-        {"ja", everyKey - keysOf(kJapaneseLacks)},
+        {"zh-Hans", everyKey - singular},
+        {"ja", everyKey - keysOf(kJapaneseLacks) - singular},
         {"fr", frenchKeys()},
         {"de", germanKeys()},
         {"es", spanishKeys()},

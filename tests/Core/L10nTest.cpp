@@ -72,7 +72,7 @@ TEST(L10n, Fallbacks) {
     {
         // A key French lacks shows English.
         test::ScopedLanguage lang("fr");
-        EXPECT_EQ(L10n::tr("clean.title"), "Scan Your Mac");
+        EXPECT_EQ(L10n::tr("clean.title"), "Scan Your Computer");
     }
 }
 
@@ -89,4 +89,29 @@ TEST(L10n, EveryTableKeyIsAnEnglishKey) {
     for (const auto* t : {&L10n::zhHans(), &L10n::ja(), &L10n::fr(), &L10n::de(), &L10n::es(), &L10n::ru(),
                           &L10n::ko(), &L10n::ar()})
         for (const auto& [key, text] : *t) EXPECT_TRUE(L10n::en().count(key)) << key;
+}
+
+// What Deep Clean and the window show on Linux speaks of this computer: no other platform's machine, file
+// manager, system or Library paths, in any table that has the text.
+TEST(L10n, TheCleanPageSpeaksOfThisComputer) {
+    const char* const keys[] = {"app.tagline",          "clean.title",           "clean.empty.body",
+                                "common.openInFinder",  "common.thisMac",        "common.notAvailableDetail",
+                                "rule.usercache.desc",  "rule.logs.desc",        "clean.protectReason.pendingUpdate",
+                                "error.permission",     "set.privacy.body",      "set.privacy.journalBody",
+                                "set.showJournal",      "set.showInFinder",      "an.context.reveal",
+                                "proc.ctx.revealInFinder", "home.systemInfo"};
+    const char* const otherPlatform[] = {"Mac", "Finder", "\u8bbf\u8fbe" /* Finder in Chinese */, "~/Library"};
+    for (const char* language : {"en", "zh-Hans", "ja", "fr", "de", "es", "ru", "ko", "ar"}) {
+        const auto& table = L10n::table(language);
+        for (const char* key : keys) {
+            const auto it = table.find(key);
+            if (it == table.end()) continue;
+            for (const char* word : otherPlatform)
+                EXPECT_EQ(std::string(it->second).find(word), std::string::npos)
+                    << language << " " << key << ": " << it->second;
+        }
+    }
+    test::ScopedLanguage lang("en");
+    EXPECT_EQ(L10n::tr("app.tagline"), "A quiet guardian for your computer");
+    EXPECT_EQ(L10n::tr("common.openInFinder"), "Open in Files");
 }

@@ -4,6 +4,8 @@
 #include "Core/FSUtil.h"
 #include "Core/L10n.h"
 
+#include <utility>
+
 namespace nerul {
 
 AIHistoryRule::AIHistoryRule() : CleanRule(RuleCatalogue::aiHistory) {}
@@ -20,8 +22,22 @@ const std::vector<AIHistoryRule::Folder>& AIHistoryRule::folders() {
 RuleItems AIHistoryRule::scan(const ScanContext& context) const {
     const std::string recovery = L10n::tr("clean.tier.expensive");
     std::vector<FileItem> items;
+    // The folders below ~/.cache and ~/.config are looked for in the XDG folders too, where those lie
+    // elsewhere.
+    std::vector<std::pair<std::string, const Folder*>> where;
     for (const auto& folder : folders()) {
         const std::string url = FSUtil::appendingPathComponent(context.home, folder.relativePath);
+        where.emplace_back(url, &folder);
+        const std::string_view relative = folder.relativePath;
+        for (const auto& [prefix, base] : {std::pair{std::string_view(".cache/"), &context.paths.xdgCacheHome},
+                                           std::pair{std::string_view(".config/"), &context.paths.xdgConfigHome}}) {
+            if (base->empty() || !relative.starts_with(prefix)) continue;
+            std::string twin = FSUtil::appendingPathComponent(*base, relative.substr(prefix.size()));
+            if (twin != url) where.emplace_back(std::move(twin), &folder);
+        }
+    }
+    for (const auto& [url, folderPtr] : where) {
+        const Folder& folder = *folderPtr;
         if (!context.safety.evaluate(url).allow) continue;
         if (!FSUtil::isDirectory(url)) continue;
         // A failed measurement (its cancellation) ends the scan; the items found so far are dropped.

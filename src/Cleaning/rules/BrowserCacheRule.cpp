@@ -33,15 +33,55 @@ bool BrowserCacheRule::isSharedShaderCacheName(std::string_view name) {
     return name == "GrShaderCache" || name == "ShaderCache";
 }
 
+const std::vector<BrowserCacheRule::LinuxBrowser>& BrowserCacheRule::linuxBrowsers() {
+    static const std::vector<LinuxBrowser> list{
+        {"Chrome", {"google-chrome"}, {"chrome", "google-chrome"}},
+        {"Edge", {"microsoft-edge"}, {"msedge", "microsoft-edge"}},
+        {"Brave", {"BraveSoftware/Brave-Browser"}, {"brave", "brave-browser"}},
+    };
+    return list;
+}
+
+std::vector<std::string> BrowserCacheRule::linuxFolders(std::string_view label, const PlatformPaths& paths) {
+    std::vector<std::string> out;
+    for (const auto& browser : linuxBrowsers()) {
+        if (browser.label != label) continue;
+        for (const std::string* base : {&paths.xdgConfigHome, &paths.xdgCacheHome}) {
+            if (base->empty()) continue;
+            for (const auto folder : browser.folders)
+                out.push_back(FSUtil::appendingPathComponent(*base, folder));
+        }
+    }
+    return out;
+}
+
 RuleItems BrowserCacheRule::scan(const ScanContext& context) const {
+    // Each browser's data folders: those below Application Support, then its Linux ones.
     const std::string support = FSUtil::appendingPathComponent(context.home, "Library/Application Support");
-    if (!FSUtil::isDirectory(support)) return std::vector<FileItem>();
+    const bool hasSupport = FSUtil::isDirectory(support);
+    std::vector<std::vector<std::string>> folders;
+    bool any = false;
+    for (const auto& browser : browsers_) {
+        auto& list = folders.emplace_back();
+        if (hasSupport)
+            for (const auto& relative : candidateFolders(browser))
+                list.push_back(FSUtil::appendingPathComponent(support, relative));
+        for (auto& folder : linuxFolders(browser.label, context.paths))
+            list.push_back(std::move(folder));
+        std::erase_if(list, [](const std::string& folder) { return !FSUtil::isDirectory(folder); });
+        any = any || !list.empty();
+    }
+    if (!hasSupport && !any) return std::vector<FileItem>();
 
     // A running browser, or one whose state cannot be known (process table unreadable), keeps the rule from
     // running at all.
     std::string running;
     for (const auto& browser : browsers_) {
-        if (context.appRunningState(browser.bundleID) == AppRunningState::notRunning) continue;
+        bool runs = context.appRunningState(browser.bundleID) != AppRunningState::notRunning;
+        for (const auto& linux : linuxBrowsers())
+            if (linux.label == browser.label && context.anyRunning(linux.processes) == AppRunningState::running)
+                runs = true;
+        if (!runs) continue;
         if (!running.empty()) running += ", ";
         running += browser.label;
     }
@@ -50,18 +90,16 @@ RuleItems BrowserCacheRule::scan(const ScanContext& context) const {
     const std::string reason = descriptionText();
     const std::string recovery = L10n::tr("clean.tier.regenerable");
     std::vector<FileItem> items;
-    for (const auto& browser : browsers_) {
+    for (std::size_t b = 0; b < browsers_.size(); ++b) {
         const ItemOptions options{
-            .reason = reason, .recovery = recovery, .owner = browser.label, .canRegenerate = true};
+            .reason = reason, .recovery = recovery, .owner = browsers_[b].label, .canRegenerate = true};
         const auto offer = [&](const std::string& path) -> std::optional<CleanRuleError> {
             auto made = item(path, context, options);
             if (!made) return made.error();
             if (*made) items.push_back(std::move(**made));
             return std::nullopt;
         };
-        for (const auto& relative : candidateFolders(browser)) {
-            const std::string folder = FSUtil::appendingPathComponent(support, relative);
-            if (!FSUtil::isDirectory(folder)) continue;
+        for (const auto& folder : folders[b]) {
             for (const auto& child : FSUtil::children(folder)) {
                 const std::string name = FSUtil::lastPathComponent(child);
                 if (isProfileName(name)) {

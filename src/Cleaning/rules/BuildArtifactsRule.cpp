@@ -1,9 +1,11 @@
 #include "Cleaning/rules/BuildArtifactsRule.h"
 
+#include "Cleaning/RuleLocation.h"
 #include "Cleaning/rules/GitGuard.h"
 #include "Core/FSUtil.h"
 #include "Core/L10n.h"
 
+#include <algorithm>
 #include <deque>
 #include <utility>
 
@@ -16,10 +18,22 @@ BuildArtifactsRule::BuildArtifactsRule(RuleCatalogue::BuildArtifactsConstants co
 BuildArtifactsRule::BuildArtifactsRule() : BuildArtifactsRule(RuleCatalogue::buildArtifactsConstants()) {}
 
 std::vector<std::string> BuildArtifactsRule::roots(const std::string& home) {
+    // The home folder's other sub-folders by lower-cased name, in name order, so the result does not depend
+    // on the listing's order.
+    std::vector<std::pair<std::string, std::string>> folders;
+    for (auto& child : FSUtil::children(home)) {
+        if (!FSUtil::isDirectory(child)) continue;
+        folders.emplace_back(asciiLowercase(FSUtil::lastPathComponent(child)), std::move(child));
+    }
+    std::sort(folders.begin(), folders.end());
     std::vector<std::string> out;
     for (const auto name : rootNames) {
-        std::string root = FSUtil::appendingPathComponent(home, name);
-        if (FSUtil::isDirectory(root)) out.push_back(std::move(root));
+        // The name as written first (a link to a folder counts, as it always did), then its other spellings.
+        std::string exact = FSUtil::appendingPathComponent(home, name);
+        if (FSUtil::isDirectory(exact)) out.push_back(exact);
+        const std::string lower = asciiLowercase(name);
+        for (const auto& [key, path] : folders)
+            if (key == lower && path != exact) out.push_back(path);
     }
     return out;
 }

@@ -28,7 +28,8 @@ public:
     const std::unordered_set<std::string>& artifactNames() const { return artifactNames_; }
     const std::unordered_set<std::string>& skipDescend() const { return skipDescend_; }
 
-    /// The existing code folders below `home`, in search order.
+    /// The existing code folders below `home`, in search order. Names match without case, as on a
+    /// case-insensitive volume: "Projects" and "projects" are both code folders (each once).
     static std::vector<std::string> roots(const std::string& home);
 
     RuleItems scan(const ScanContext& context) const override;

@@ -14,11 +14,6 @@ namespace nerul {
 
 namespace {
 
-// An existing directory that is not a symbolic link: its canonical path is the extensions folder's plus
-// the name, so nothing outside the extensions folder can be reached through it.
-bool isRealDirectory(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 } // namespace
@@ -65,7 +60,9 @@ RuleItems EditorObsoleteExtensionsRule::scan(const ScanContext& context) const {
         for (const auto& name : obsoleteNames(*text)) {
             if (!isSingleChildName(name)) continue;
             const std::string folder = FSUtil::appendingPathComponent(extensions, name);
-            if (!isRealDirectory(folder)) continue;
+            // Not a link: its canonical path is the extensions folder's plus the name, so nothing outside
+            // the extensions folder can be reached through it.
+            if (!FSUtil::isRealDirectory(folder)) continue;
             auto made = item(
                 folder, context,
                 ItemOptions{

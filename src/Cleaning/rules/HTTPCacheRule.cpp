@@ -16,23 +16,27 @@ bool HTTPCacheRule::isNetworkCacheName(std::string_view name) {
 }
 
 RuleItems HTTPCacheRule::scan(const ScanContext& context) const {
-    const std::string cacheDir = FSUtil::appendingPathComponent(context.home, "Library/Caches");
-    if (!FSUtil::isDirectory(cacheDir)) return std::vector<FileItem>();
-
     const std::string reason = descriptionText();
     const std::string recovery = L10n::tr("clean.tier.regenerable");
     std::vector<FileItem> items;
-    for (const auto& appFolder : FSUtil::children(cacheDir)) {
-        if (!FSUtil::isDirectory(appFolder)) continue;
-        const std::string owner = FSUtil::lastPathComponent(appFolder);
-        for (const auto& entry : FSUtil::children(appFolder)) {
-            if (!isNetworkCacheName(FSUtil::lastPathComponent(entry))) continue;
-            auto made = item(
-                entry, context,
-                ItemOptions{.reason = reason, .recovery = recovery, .owner = owner, .canRegenerate = true});
-            if (!made) return unexpected(made.error());
-            if (*made) items.push_back(std::move(**made));
-            if (context.isCancelled()) return unexpected(CleanRuleError::cancelled());
+    for (const auto& location : cacheFolders) {
+        const std::string cacheDir = location.resolve(context.home, context.paths);
+        if (cacheDir.empty() || !FSUtil::isDirectory(cacheDir)) continue;
+        for (const auto& appFolder : FSUtil::children(cacheDir)) {
+            if (!FSUtil::isDirectory(appFolder)) continue;
+            const std::string owner = FSUtil::lastPathComponent(appFolder);
+            for (const auto& entry : FSUtil::children(appFolder)) {
+                if (!isNetworkCacheName(FSUtil::lastPathComponent(entry))) continue;
+                auto made = item(entry, context,
+                                 ItemOptions{.reason = reason,
+                                             .recovery = recovery,
+                                             .owner = owner,
+                                             .canRegenerate = true,
+                                             .appFolder = location.isTwin() ? owner : std::string()});
+                if (!made) return unexpected(made.error());
+                if (*made) items.push_back(std::move(**made));
+                if (context.isCancelled()) return unexpected(CleanRuleError::cancelled());
+            }
         }
     }
     // Caches of running applications (or of applications whose state cannot be known) are not offered.

@@ -69,12 +69,23 @@ RuleItems LarkWebviewCacheRule::scan(const ScanContext& context) const {
             context.processes ? context.processes->findProcess(name) : std::nullopt;
         if (found.value_or(true)) return unexpected(CleanRuleError::skip(clientName));
     }
+    // The Linux client's process names.
+    if (context.anyRunning({"feishu", "lark", "bytedance-feishu", "bytedance-lark"}) == AppRunningState::running)
+        return unexpected(CleanRuleError::skip(clientName));
 
     const std::string reason = descriptionText();
     const std::string recovery = L10n::tr("clean.tier.regenerable");
     std::vector<FileItem> items;
+    // Each folder below ~/Library/Application Support, then its Linux twin below $XDG_CONFIG_HOME.
+    constexpr std::string_view support = "Library/Application Support/";
+    std::vector<std::string> roots;
     for (const auto& relativeRoot : swRoots_) {
-        const std::string root = FSUtil::appendingPathComponent(context.home, relativeRoot);
+        roots.push_back(FSUtil::appendingPathComponent(context.home, relativeRoot));
+        if (!context.paths.xdgConfigHome.empty() && std::string_view(relativeRoot).starts_with(support))
+            roots.push_back(FSUtil::appendingPathComponent(context.paths.xdgConfigHome,
+                                                           std::string_view(relativeRoot).substr(support.size())));
+    }
+    for (const auto& root : roots) {
         if (!FSUtil::isDirectory(root)) continue;
         for (const auto& user : FSUtil::children(root)) {
             if (!FSUtil::isDirectory(user)) continue;

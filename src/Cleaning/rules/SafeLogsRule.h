@@ -2,8 +2,14 @@
 // The user's logs (~/Library/Logs): one item per entry not modified for at least 30 days, a log file or a
 // whole folder of logs. The date is the entry's own, so a folder counts as old until entries are added to
 // or removed from it. Items in use stay in the result.
+//
+// On Linux, logs live among the applications' state in $XDG_STATE_HOME, beside histories and session
+// state that are not logs: there only entries named as logs ("log", "logs", "*.log", without case) are
+// offered, directly in that folder or in an application's folder, under the same age rule.
 
 #include "Cleaning/CleanRule.h"
+
+#include <string_view>
 
 namespace nerul {
 
@@ -13,6 +19,9 @@ public:
     static constexpr int minimumAgeDays = 30;
 
     SafeLogsRule();
+
+    /// An entry of the Linux state folder that is a log: "log", "logs" or a name ending in ".log".
+    static bool isLogName(std::string_view name);
 
     RuleItems scan(const ScanContext& context) const override;
 };

@@ -28,10 +28,9 @@ RuleItems TemporaryFilesRule::scan(const ScanContext& context) const {
         if (date && !(secondsBetween(context.now(), *date) > staleInterval_)) continue;
         if (walked->size < minimumItemSize) continue;
 
-        // "macOS" names the system that owns the folder: it is not translated.
-        auto made = item(
-            entry, context,
-            ItemOptions{.reason = reason, .recovery = recovery, .owner = "macOS", .canRegenerate = true});
+        // The operating system owns the temporary folder.
+        auto made = item(entry, context,
+                         ItemOptions{.reason = reason, .recovery = recovery, .owner = systemOwner, .canRegenerate = true});
         if (!made) return unexpected(made.error());
         if (*made) items.push_back(std::move(**made));
         if (context.isCancelled()) return unexpected(CleanRuleError::cancelled());

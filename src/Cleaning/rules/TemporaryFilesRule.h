@@ -13,6 +13,9 @@ public:
     explicit TemporaryFilesRule(double staleInterval);
     TemporaryFilesRule();
 
+    /// The owner shown for every item: the operating system (a product name, not translated).
+    static constexpr const char* systemOwner = "System";
+
     double staleInterval() const { return staleInterval_; }
 
     RuleItems scan(const ScanContext& context) const override;

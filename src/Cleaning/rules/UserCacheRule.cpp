@@ -107,23 +107,80 @@ const std::unordered_set<std::string>& UserCacheRule::denyList() {
     return list;
 }
 
-RuleItems UserCacheRule::scan(const ScanContext& context) const {
-    const std::string cacheDir = FSUtil::appendingPathComponent(context.home, "Library/Caches");
-    if (!FSUtil::isDirectory(cacheDir)) return std::vector<FileItem>();
+const std::unordered_set<std::string>& UserCacheRule::otherRulesFolders() {
+    static const std::unordered_set<std::string> names{"google-chrome", "microsoft-edge", "bravesoftware",
+                                                       "claude-cli-nodejs"};
+    return names;
+}
 
+namespace {
+
+// The deny list's names lower-cased, for the Linux folders (where "yarn" is Yarn's cache).
+const std::unordered_set<std::string>& lowerDenyList() {
+    static const std::unordered_set<std::string> lower = [] {
+        std::unordered_set<std::string> out;
+        for (const auto& name : UserCacheRule::denyList())
+            out.insert(asciiLowercase(name));
+        return out;
+    }();
+    return lower;
+}
+
+} // namespace
+
+RuleItems UserCacheRule::scan(const ScanContext& context) const {
     const std::string reason = descriptionText();
     const std::string recovery = L10n::tr("clean.tier.regenerable");
-    const auto& deny = denyList();
     std::vector<FileItem> items;
-    for (const auto& entry : FSUtil::children(cacheDir)) {
-        const std::string name = FSUtil::lastPathComponent(entry);
-        if (deny.contains(name)) continue;
-        auto made =
-            item(entry, context,
-                 ItemOptions{.reason = reason, .recovery = recovery, .owner = name, .canRegenerate = true});
-        if (!made) return unexpected(made.error());
+    const auto offer = [&](const std::string& path, const std::string& owner,
+                           const std::string& appFolder) -> std::optional<CleanRuleError> {
+        auto made = item(path, context,
+                         ItemOptions{.reason = reason,
+                                     .recovery = recovery,
+                                     .owner = owner,
+                                     .canRegenerate = true,
+                                     .appFolder = appFolder});
+        if (!made) return made.error();
         if (*made) items.push_back(std::move(**made));
-        if (context.isCancelled()) return unexpected(CleanRuleError::cancelled());
+        if (context.isCancelled()) return CleanRuleError::cancelled();
+        return std::nullopt;
+    };
+
+    for (const auto& location : locations) {
+        const std::string folder = location.where.resolve(context.home, context.paths);
+        if (folder.empty() || !FSUtil::isDirectory(folder)) continue;
+        for (const auto& entry : FSUtil::children(folder)) {
+            const std::string name = FSUtil::lastPathComponent(entry);
+            std::optional<CleanRuleError> error;
+            switch (location.layout) {
+            case Layout::entries:
+                if (!location.where.isTwin()) {
+                    if (!denyList().contains(name)) error = offer(entry, name, {});
+                } else {
+                    const std::string lower = asciiLowercase(name);
+                    if (!lowerDenyList().contains(lower) && !otherRulesFolders().contains(lower))
+                        error = offer(entry, name, name);
+                }
+                break;
+            case Layout::flatpak:
+                // Only the folder itself: a link there could lead anywhere.
+                if (const std::string cache = FSUtil::appendingPathComponent(entry, "cache");
+                    FSUtil::isRealDirectory(cache))
+                    error = offer(cache, name, name);
+                break;
+            case Layout::electron:
+                if (!FSUtil::isRealDirectory(FSUtil::appendingPathComponent(entry, "GPUCache")) &&
+                    !FSUtil::isRealDirectory(FSUtil::appendingPathComponent(entry, "Code Cache")))
+                    break;
+                for (const char* cache : {"Cache", "Code Cache"}) {
+                    const std::string path = FSUtil::appendingPathComponent(entry, cache);
+                    if (!FSUtil::isRealDirectory(path)) continue;
+                    if ((error = offer(path, name, name))) break;
+                }
+                break;
+            }
+            if (error) return unexpected(std::move(*error));
+        }
     }
     // Data of running applications (or of applications whose state cannot be known) is not offered at all.
     std::erase_if(items, [](const FileItem& i) { return i.inUse; });
