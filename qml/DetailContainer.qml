@@ -61,11 +61,14 @@ Item {
     function showsClean(): bool {
         return AppModel.subPage.length === 0 && detail.shown === "clean"
     }
+    function showsAnalyze(): bool {
+        return AppModel.subPage.length === 0 && detail.shown === "analyze"
+    }
     function pageComponent(): Component {
-        return showsClean() ? cleanPage : pageView
+        return showsClean() ? cleanPage : showsAnalyze() ? analyzePage : pageView
     }
     function pageProperties(): var {
-        return showsClean() ? {} : { view: detail.shown, isSubPage: AppModel.subPage.length > 0 }
+        return showsClean() || showsAnalyze() ? {} : { view: detail.shown, isSubPage: AppModel.subPage.length > 0 }
     }
     // A reduced change is instant (the fade would last a millisecond).
     onShownChanged: {
@@ -75,10 +78,14 @@ Item {
             stack.replace(pageComponent(), pageProperties(), Theme.reduceMotion ? StackView.Immediate : StackView.Transition)
     }
 
-    // The clean page; pages not built yet show their placeholder.
+    // The clean and analyze pages; pages not built yet show their placeholder.
     Component {
         id: cleanPage
         CleanPage {}
+    }
+    Component {
+        id: analyzePage
+        AnalyzePage {}
     }
     Component {
         id: pageView

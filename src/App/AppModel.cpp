@@ -1,5 +1,6 @@
 #include "App/AppModel.h"
 
+#include "App/AnalyzeViewModel.h"
 #include "App/AppearanceController.h"
 #include "App/CleanViewModel.h"
 #include "App/SoftwareViewModel.h"
@@ -192,6 +193,12 @@ SoftwareViewModel* AppModel::sharedSoftwareVM() {
     static SoftwareViewModel* vm = nullptr;
     std::call_once(once, [] { vm = new SoftwareViewModel(); });
     return vm;
+}
+
+AnalyzeViewModel* AppModel::analyzeViewModel() const {
+    if (!analyzeVM_)
+        analyzeVM_ = new AnalyzeViewModel(AnalyzeViewModel::Environment::standard(), const_cast<AppModel*>(this));
+    return analyzeVM_;
 }
 
 void AppModel::write(const std::string& key, nlohmann::json value) {

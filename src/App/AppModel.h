@@ -28,6 +28,7 @@ namespace nerul {
 
 class CleanViewModel;
 class SoftwareViewModel;
+class AnalyzeViewModel;
 
 /// The application's reverse-DNS identifier: launch agent label, D-Bus name, desktop file.
 inline constexpr const char* appIdentifier = "io.dovrek.Dovrek";
@@ -35,6 +36,7 @@ inline constexpr const char* appIdentifier = "io.dovrek.Dovrek";
 class AppModel : public QObject {
     Q_OBJECT
     Q_MOC_INCLUDE("App/CleanViewModel.h")
+    Q_MOC_INCLUDE("App/AnalyzeViewModel.h")
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(QString appLanguage READ appLanguage WRITE setAppLanguage NOTIFY appLanguageChanged)
@@ -88,6 +90,7 @@ class AppModel : public QObject {
     Q_PROPERTY(QStringList pages READ pages CONSTANT)
     /// The clean page's view model.
     Q_PROPERTY(nerul::CleanViewModel* sharedCleanVM READ cleanViewModel CONSTANT)
+    Q_PROPERTY(nerul::AnalyzeViewModel* analyzeVM READ analyzeViewModel CONSTANT)
 
 public:
     enum class SubPage { memory, network, processes };
@@ -127,6 +130,10 @@ public:
     static void setSharedCleanVM(CleanViewModel* vm);
     CleanViewModel* cleanViewModel() const { return sharedCleanVM(); }
     static SoftwareViewModel* sharedSoftwareVM();
+    /// The analyze page's model, made on first use with the standard environment and owned by this model.
+    AnalyzeViewModel* analyzeViewModel() const;
+    /// Installs the analyze page's model before its first use (tests); the caller keeps it alive.
+    void setAnalyzeViewModel(AnalyzeViewModel* vm) { analyzeVM_ = vm; }
 
     // Settings.
     QString appLanguage() const { return appLanguage_; }
@@ -281,6 +288,7 @@ private:
     bool processSortAscending_ = false;
     QString launchAtLoginError_;
     bool fullDiskAccessGranted_ = false;
+    mutable AnalyzeViewModel* analyzeVM_ = nullptr;
     QString navigationCurve_ = QStringLiteral("easeInOut");
     double navigationSeconds_ = 0.15;
 };
