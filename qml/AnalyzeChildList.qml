@@ -32,7 +32,6 @@ ColumnLayout {
             text: pane.vm.currentSizeText
             font.pixelSize: 12
             font.weight: Font.Medium
-            font.features: { "tnum": 1 }
             color: Theme.textPrimary
         }
     }
@@ -96,14 +95,12 @@ ColumnLayout {
                         text: row.sizeText
                         font.pixelSize: 13
                         font.weight: Font.Medium
-                        font.features: { "tnum": 1 }
                         color: Theme.textPrimary
                     }
                     Text {
                         anchors.right: parent.right
                         text: row.percentText
                         font.pixelSize: 10
-                        font.features: { "tnum": 1 }
                         color: Theme.textTertiary
                     }
                 }

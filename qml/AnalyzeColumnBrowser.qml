@@ -64,7 +64,6 @@ Item {
                                     width: parent.width / 2
                                     text: column.modelData.countText
                                     font.pixelSize: 10
-                                    font.features: { "tnum": 1 }
                                     color: Theme.textTertiary
                                 }
                                 Text {
@@ -72,7 +71,6 @@ Item {
                                     horizontalAlignment: Text.AlignRight
                                     text: column.modelData.totalText
                                     font.pixelSize: 10
-                                    font.features: { "tnum": 1 }
                                     color: Theme.textTertiary
                                 }
                             }
@@ -138,7 +136,6 @@ Item {
                                             anchors.verticalCenter: parent.verticalCenter
                                             text: row.shortSizeText
                                             font.pixelSize: 10
-                                            font.features: { "tnum": 1 }
                                             color: Theme.textTertiary
                                         }
                                     }

@@ -63,7 +63,6 @@ Rectangle {
                     width: parent.width
                     text: summary.node.sizeText ?? ""
                     font.pixelSize: 12
-                    font.features: { "tnum": 1 }
                     color: Theme.infoBlue
                     horizontalAlignment: Text.AlignHCenter
                 }

@@ -65,7 +65,6 @@ ListView {
                     text: row.sizeText
                     font.pixelSize: 12
                     font.weight: Font.Medium
-                    font.features: { "tnum": 1 }
                     color: row.isMarked ? Theme.infoBlue : Theme.textPrimary
                 }
                 Text {
@@ -73,7 +72,6 @@ ListView {
                     visible: row.percent > 0
                     text: row.percentText
                     font.pixelSize: 10
-                    font.features: { "tnum": 1 }
                     color: Theme.textTertiary
                 }
             }

@@ -68,13 +68,11 @@ Item {
                         text: card.node.sizeText ?? ""
                         font.pixelSize: 11
                         font.weight: Font.Medium
-                        font.features: { "tnum": 1 }
                         color: Theme.infoBlue
                     }
                     Text {
                         text: card.node.shareText ?? ""
                         font.pixelSize: 10
-                        font.features: { "tnum": 1 }
                         color: Theme.textTertiary
                     }
                 }

@@ -80,7 +80,6 @@ T.AbstractButton {
                     Text {
                         text: row.volume.usageText ?? ""
                         font.pixelSize: 10
-                        font.features: { "tnum": 1 }
                         color: Theme.textSecondary
                     }
                 }

@@ -240,6 +240,7 @@ private slots:
         h_->volumes->volumes.set({{"/", fixed}, {"/mnt/backup", fixed}});
         h_->volumes->setStats("/", FileSystemStats{250'000'000, 80'000'000, 60'000'000, 4096});
         h_->volumes->setStats("/mnt/backup", FileSystemStats{500'000'000, 20'000'000, 20'000'000, 4096});
+        h_->volumes->setStats("/home/ada", FileSystemStats{250'000'000, 80'000'000, 60'000'000, 4096});
         app_->model->setAnalyzeViewModel(h_->vm.get());
         app_->model->setSystemReduceMotion(true);
 
