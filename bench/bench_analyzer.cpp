@@ -80,12 +80,13 @@ struct Setup {
         env.clock = std::make_shared<ManualTimerClock>();
         env.activity = &activity;
         env.journal = std::make_shared<OperationJournal>(dir.filePath("journal.jsonl").toStdString());
-        SafetyServices services;
+        auto settings = std::make_shared<SettingsStore>();
+    SafetyServices services;
         services.homePath = dir.path().toStdString();
-        services.settings = std::make_shared<SettingsStore>();
+        services.settings = settings;
         services.trash = std::make_shared<FakeTrash>(dir.filePath("trash").toStdString());
         env.safety = std::make_shared<SafetyPlatform>(SafetyScope::clean, services);
-        env.settings = services.settings;
+        env.settings = settings;
         env.homePath = dir.path().toStdString();
         env.accessProbe = [] { return true; };
         env.arguments = {"bench_analyzer"};

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -11,29 +13,14 @@ RowLayout {
     required property AnalyzeViewModel vm
     spacing: Theme.spacing.s
 
-    component IconButton: ToolButton {
-        id: b
-        property string symbol
-        property color tint: Theme.textSecondary
-        implicitWidth: 24
-        implicitHeight: 24
-        focusPolicy: Qt.StrongFocus
-        background: Rectangle {
-            radius: 4
-            color: b.hovered ? Theme.glassSurfaceHover : "transparent"
-            border.color: b.visualFocus ? Theme.infoBlue : "transparent"
-        }
-        contentItem: SymbolIcon { name: b.symbol; color: b.tint }
-    }
-
-    IconButton {
+    AnalyzeIconButton {
         objectName: "analyzeBack"
         symbol: "chevron.left"
         enabled: bar.vm.canGoBack
         tint: bar.vm.canGoBack ? Theme.textPrimary : Theme.textTertiary
         onClicked: bar.vm.goBack()
     }
-    IconButton {
+    AnalyzeIconButton {
         objectName: "analyzeForward"
         symbol: "chevron.right"
         enabled: bar.vm.canGoForward
@@ -48,13 +35,13 @@ RowLayout {
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         // The current folder stays in view.
-        onContentWidthChanged: contentX = Math.max(0, contentWidth - width)
+        onContentWidthChanged: strip.contentX = Math.max(0, strip.contentWidth - strip.width)
 
         Row {
             id: crumbRow
             x: 2
             spacing: 4
-            IconButton {
+            AnalyzeIconButton {
                 objectName: "analyzeHome"
                 symbol: "house.fill"
                 tint: bar.vm.homeIsCurrent ? Theme.infoBlue : Theme.textSecondary
@@ -74,13 +61,14 @@ RowLayout {
                         color: Theme.textSecondary
                     }
                     ToolButton {
+                        id: crumbButton
                         focusPolicy: Qt.StrongFocus
                         implicitHeight: 24
                         onClicked: bar.vm.navigateTo(crumb.modelData.path)
                         background: Rectangle {
                             radius: 4
-                            color: parent.hovered ? Theme.glassSurfaceHover : "transparent"
-                            border.color: parent.visualFocus ? Theme.infoBlue : "transparent"
+                            color: crumbButton.hovered ? Theme.glassSurfaceHover : "transparent"
+                            border.color: crumbButton.visualFocus ? Theme.infoBlue : "transparent"
                         }
                         contentItem: Row {
                             spacing: 4
@@ -110,21 +98,22 @@ RowLayout {
         Repeater {
             model: [{ on: true, symbol: "rectangle.split.3x1" }, { on: false, symbol: "list.bullet.rectangle" }]
             delegate: ToolButton {
+                id: segment
                 required property var modelData
                 implicitWidth: 38
                 implicitHeight: 22
                 checkable: true
-                checked: bar.vm.columnMode === modelData.on
+                checked: bar.vm.columnMode === segment.modelData.on
                 focusPolicy: Qt.StrongFocus
                 ToolTip.visible: hovered
                 ToolTip.text: L10n.tr("an.pirel.columnMode", L10n.language)
-                onClicked: bar.vm.columnMode = modelData.on
+                onClicked: bar.vm.columnMode = segment.modelData.on
                 background: Rectangle {
                     radius: 5
-                    color: parent.checked ? Theme.glassSurfaceActive : Theme.glassSurface
-                    border.color: parent.visualFocus ? Theme.infoBlue : Theme.hairline
+                    color: segment.checked ? Theme.glassSurfaceActive : Theme.glassSurface
+                    border.color: segment.visualFocus ? Theme.infoBlue : Theme.hairline
                 }
-                contentItem: SymbolIcon { name: modelData.symbol; color: Theme.textPrimary }
+                contentItem: SymbolIcon { name: segment.modelData.symbol; color: Theme.textPrimary }
             }
         }
     }

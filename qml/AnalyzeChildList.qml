@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -47,11 +49,13 @@ ColumnLayout {
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         keyNavigationEnabled: true
+        cacheBuffer: 0
         focus: true
-        reuseItems: true
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
-        Keys.onReturnPressed: if (currentItem && currentItem.isDirectory) pane.vm.drill(currentItem.path)
-        onCurrentItemChanged: if (currentItem && activeFocus) pane.vm.selectChild(currentItem.path)
+        // The current row's node (read through `var`: the delegate's own properties).
+        function rowOf(item: var): var { return item }
+        Keys.onReturnPressed: if (list.currentItem && list.rowOf(list.currentItem).isDirectory) pane.vm.drill(list.rowOf(list.currentItem).path)
+        onCurrentItemChanged: if (list.currentItem && list.activeFocus) pane.vm.selectChild(list.rowOf(list.currentItem).path)
 
         delegate: Item {
             id: row
@@ -67,7 +71,7 @@ ColumnLayout {
 
             Rectangle {
                 anchors.fill: parent
-                color: row.ListView.isCurrentItem && list.activeFocus ? Theme.alpha(Theme.infoBlue, 0.06) : "transparent"
+                color: row.ListView.isCurrentItem && row.ListView.view.activeFocus ? Theme.alpha(Theme.infoBlue, 0.06) : "transparent"
             }
             RowLayout {
                 anchors.fill: parent

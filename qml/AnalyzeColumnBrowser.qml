@@ -11,6 +11,7 @@ Item {
     required property AnalyzeViewModel vm
     signal menuRequested(string path)
     signal trashRequested(string path)
+    function hasLeaf(info: var): bool { return info.path !== undefined }
 
     Text {
         anchors.centerIn: parent
@@ -34,7 +35,7 @@ Item {
             NumberAnimation { duration: Theme.motion.common; easing.type: Easing.Bezier; easing.bezierCurve: Theme.motion.easeOut }
         }
         // The newest column, or the summary, at the trailing edge.
-        onContentWidthChanged: contentX = Math.max(0, contentWidth - width)
+        onContentWidthChanged: strip.contentX = Math.max(0, strip.contentWidth - strip.width)
 
         Row {
             id: columnsRow
@@ -45,7 +46,7 @@ Item {
                     id: column
                     required property var modelData
                     required property int index
-                    height: columnsRow.height
+                    height: parent ? parent.height : 0
                     Rectangle { visible: column.index > 0; width: 1; height: parent.height; color: Theme.hairline }
                     Column {
                         objectName: "col_" + column.index
@@ -84,7 +85,9 @@ Item {
                             spacing: 1
                             clip: true
                             boundsBehavior: Flickable.StopAtBounds
-                            reuseItems: true
+                            // Rows are made as they scroll in, never ahead in the background: a
+                            // column's rows may be replaced at any navigation.
+                            cacheBuffer: 0
                             model: column.modelData
                             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
                             delegate: Item {
@@ -162,7 +165,7 @@ Item {
             AnalyzeFileSummary {
                 id: summary
                 objectName: "file_preview"
-                visible: browser.vm.leafInfo.path !== undefined
+                visible: browser.hasLeaf(browser.vm.leafInfo)
                 width: visible ? 270 : 0
                 height: parent.height
                 vm: browser.vm

@@ -12,24 +12,6 @@ Rectangle {
     signal trashRequested(string path)
     color: Theme.alpha(Theme.glassSurface, Theme.glassSurface.a * 0.25)
 
-    component Prop: Column {
-        property string label
-        property string value
-        property bool isPath: false
-        width: parent.width
-        spacing: 2
-        Text { text: parent.label; font.pixelSize: 10; font.weight: Font.Medium; color: Theme.textTertiary }
-        Text {
-            width: parent.width
-            text: parent.value
-            font.pixelSize: parent.isPath ? 10 : 11
-            font.family: parent.isPath ? "monospace" : Qt.application.font.family
-            color: Theme.textPrimary
-            wrapMode: parent.isPath ? Text.WrapAnywhere : Text.NoWrap
-            maximumLineCount: parent.isPath ? 3 : 1
-            elide: Text.ElideMiddle
-        }
-    }
 
     Flickable {
         anchors.fill: parent
@@ -73,9 +55,9 @@ Rectangle {
                 Layout.leftMargin: Theme.spacing.xs
                 Layout.rightMargin: Theme.spacing.xs
                 spacing: Theme.spacing.s
-                Prop { label: "类型"; value: summary.node.kindText ?? "" }
-                Prop { label: "大小"; value: summary.node.exactSizeText ?? "" }
-                Prop { label: "路径"; value: summary.node.path ?? ""; isPath: true }
+                AnalyzeSummaryProp { label: "类型"; value: summary.node.kindText ?? "" }
+                AnalyzeSummaryProp { label: "大小"; value: summary.node.exactSizeText ?? "" }
+                AnalyzeSummaryProp { label: "路径"; value: summary.node.path ?? ""; isPath: true }
             }
             Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.hairline; opacity: 0.5 }
             AnalyzeButton {

@@ -165,13 +165,9 @@ Item {
         presented: page.showTrashConfirm
         onDismissed: page.showTrashConfirm = false
         width: 420
-        contentItem: FocusScope {
-            focus: true
-            implicitHeight: confirmColumn.implicitHeight + 2 * Theme.spacing.xl
-            Keys.onShortcutOverride: (event) => { event.accepted = event.key === Qt.Key_Escape }
-            Keys.onEscapePressed: confirm.close()
-            ColumnLayout {
-                id: confirmColumn
+        height: confirmColumn.implicitHeight + 2 * Theme.spacing.xl
+        ColumnLayout {
+            id: confirmColumn
                 anchors.fill: parent
                 anchors.margins: Theme.spacing.xl
                 spacing: Theme.spacing.m
@@ -208,7 +204,6 @@ Item {
                     }
                 }
             }
-        }
     }
 
     CleanSheet {
@@ -217,13 +212,9 @@ Item {
         presented: page.vm.trashError.length > 0
         onDismissed: page.vm.trashError = ""
         width: 420
-        contentItem: FocusScope {
-            focus: true
-            implicitHeight: alertColumn.implicitHeight + 2 * Theme.spacing.xl
-            Keys.onShortcutOverride: (event) => { event.accepted = event.key === Qt.Key_Escape }
-            Keys.onEscapePressed: alert.close()
-            ColumnLayout {
-                id: alertColumn
+        height: alertColumn.implicitHeight + 2 * Theme.spacing.xl
+        ColumnLayout {
+            id: alertColumn
                 anchors.fill: parent
                 anchors.margins: Theme.spacing.xl
                 spacing: Theme.spacing.m
@@ -247,7 +238,6 @@ Item {
                     onClicked: alert.close()
                 }
             }
-        }
     }
 
     DuplicateFinderSheet {

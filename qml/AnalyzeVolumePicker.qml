@@ -69,10 +69,11 @@ Item {
                         Repeater {
                             model: picker.vm.volumes
                             delegate: AnalyzeVolumeRow {
+                                id: volumeRow
                                 required property var modelData
-                                volume: modelData
-                                onClicked: picker.vm.scan(modelData.path)
+                                volume: volumeRow.modelData
                             }
+                            onItemAdded: (index, item) => item.clicked.connect(() => picker.vm.scan(item.volume.path))
                         }
                     }
                 }

@@ -10,7 +10,7 @@ T.AbstractButton {
     readonly property bool internal: volume.isInternal === true
 
     implicitWidth: 440
-    implicitHeight: content.implicitHeight + 2 * Theme.spacing.s
+    implicitHeight: 52
     focusPolicy: Qt.StrongFocus
     Keys.onReturnPressed: clicked()
 
@@ -20,9 +20,9 @@ T.AbstractButton {
         border.color: row.visualFocus ? Theme.infoBlue : Theme.hairline
         border.width: row.visualFocus ? 1.5 : 0.5
     }
-    contentItem: Item {
+    Item {
+        anchors.fill: parent
         Row {
-            id: content
             anchors.left: parent.left
             anchors.leftMargin: Theme.spacing.l
             anchors.verticalCenter: parent.verticalCenter

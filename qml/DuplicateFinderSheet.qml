@@ -39,7 +39,8 @@ Popup {
     }
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, Theme.dark ? 0.45 : 0.25) }
 
-    contentItem: FocusScope {
+    FocusScope {
+        anchors.fill: parent
         focus: true
         Keys.onShortcutOverride: (event) => { event.accepted = event.key === Qt.Key_Escape }
         Keys.onEscapePressed: if (sheet.vm.findingDuplicates) sheet.vm.cancelFindingDuplicates()
@@ -98,6 +99,26 @@ Popup {
                 Item { Layout.fillHeight: true }
             }
 
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.leftMargin: Theme.spacing.l
+                Layout.rightMargin: Theme.spacing.l
+                implicitHeight: 36
+                visible: sheet.vm.duplicateGroupCount > 0
+                Text {
+                    text: sheet.vm.duplicateGroupCount + " " + L10n.tr("an.dup.groups", L10n.language)
+                    font.pixelSize: 12
+                    color: Theme.textPrimary
+                }
+                Item { Layout.fillWidth: true }
+                Text {
+                    text: sheet.vm.duplicateWastedText
+                    font.pixelSize: 13
+                    font.family: "monospace"
+                    font.weight: Font.DemiBold
+                    color: Theme.infoBlue
+                }
+            }
             ListView {
                 id: groups
                 objectName: "duplicateGroups"
@@ -108,24 +129,6 @@ Popup {
                 model: sheet.vm.duplicateGroups
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
-                header: RowLayout {
-                    width: ListView.view.width - 2 * Theme.spacing.l
-                    x: Theme.spacing.l
-                    height: 36
-                    Text {
-                        text: sheet.vm.duplicateGroupCount + " " + L10n.tr("an.dup.groups", L10n.language)
-                        font.pixelSize: 12
-                        color: Theme.textPrimary
-                    }
-                    Item { Layout.fillWidth: true }
-                    Text {
-                        text: sheet.vm.duplicateWastedText
-                        font.pixelSize: 13
-                        font.family: "monospace"
-                        font.weight: Font.DemiBold
-                        color: Theme.infoBlue
-                    }
-                }
                 delegate: Column {
                     id: group
                     required property string sizeText
@@ -157,12 +160,13 @@ Popup {
                     Repeater {
                         model: group.duplicatePaths
                         delegate: Row {
+                            id: copyRow
                             required property string modelData
                             spacing: 4
                             SymbolIcon { width: 9; height: 9; anchors.verticalCenter: parent.verticalCenter; name: "arrow.turn.down.right"; color: Theme.textTertiary }
                             Text {
-                                width: group.width - 13
-                                text: modelData
+                                width: parent && parent.parent ? parent.parent.width - 13 : 0
+                                text: copyRow.modelData
                                 font.pixelSize: 10
                                 font.family: "monospace"
                                 color: Theme.textTertiary

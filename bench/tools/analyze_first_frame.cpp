@@ -36,12 +36,13 @@ int main(int argc, char** argv) {
     AnalyzeViewModel::Environment env = AnalyzeViewModel::Environment::standard();
     env.activity = &activity;
     env.journal = std::make_shared<OperationJournal>(dir.filePath("journal.jsonl").toStdString());
+    auto settings = std::make_shared<SettingsStore>();
     SafetyServices services;
     services.homePath = dir.path().toStdString();
-    services.settings = std::make_shared<SettingsStore>();
+    services.settings = settings;
     services.trash = std::make_shared<FakeTrash>(dir.filePath("trash").toStdString());
     env.safety = std::make_shared<SafetyPlatform>(SafetyScope::clean, services);
-    env.settings = services.settings;
+    env.settings = settings;
     env.accessProbe = [] { return true; };
     AnalyzeViewModel vm(std::move(env));
 

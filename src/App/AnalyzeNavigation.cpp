@@ -99,8 +99,12 @@ FileNode* AnalyzeViewModel::nodeAt(const QString& path) const {
 void AnalyzeViewModel::dropTree() {
     sidebar_->setRows({}, {}, nullptr);
     children_->setRows({}, {}, nullptr);
-    for (AnalyzeNodeListModel* m : columnModels_)
-        m->deleteLater();
+    // Column models stay alive for the views that may still hold them; emptied, they wait for reuse.
+    for (AnalyzeNodeListModel* m : columnModels_) {
+        m->setFolder(nullptr);
+        m->setRows({}, {}, nullptr);
+        spareColumns_.push_back(m);
+    }
     columnModels_.clear();
     chain_.clear();
     orderedChildren_.clear();
@@ -132,7 +136,14 @@ void AnalyzeViewModel::setCurrent(FileNode* node) {
     chain_ = R::columnChain(node, rootNode_.get());
     bool columnsMoved = chain_.size() != columnModels_.size();
     for (std::size_t i = 0; i < chain_.size(); ++i) {
-        if (i >= columnModels_.size()) columnModels_.push_back(new AnalyzeNodeListModel(this));
+        if (i >= columnModels_.size()) {
+            if (spareColumns_.empty()) {
+                columnModels_.push_back(new AnalyzeNodeListModel(this));
+            } else {
+                columnModels_.push_back(spareColumns_.back());
+                spareColumns_.pop_back();
+            }
+        }
         AnalyzeNodeListModel* m = columnModels_[i];
         const std::string marked = i + 1 < chain_.size() ? chain_[i + 1]->path()
                                                         : (leaf_ ? leaf_->path() : std::string());
@@ -146,7 +157,10 @@ void AnalyzeViewModel::setCurrent(FileNode* node) {
         }
     }
     while (columnModels_.size() > chain_.size()) {
-        columnModels_.back()->deleteLater();
+        AnalyzeNodeListModel* m = columnModels_.back();
+        m->setFolder(nullptr);
+        m->setRows({}, {}, nullptr);
+        spareColumns_.push_back(m);
         columnModels_.pop_back();
     }
     emit navigationChanged();

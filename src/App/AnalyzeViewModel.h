@@ -374,6 +374,7 @@ private:
     std::vector<FileNode*> orderedChildren_;
     std::vector<FileNode*> chain_;
     std::vector<AnalyzeNodeListModel*> columnModels_;
+    std::vector<AnalyzeNodeListModel*> spareColumns_;
     FileNode* leaf_ = nullptr;
     AnalyzeNodeListModel* sidebar_ = nullptr;
     AnalyzeNodeListModel* children_ = nullptr;
