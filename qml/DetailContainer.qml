@@ -64,11 +64,14 @@ Item {
     function showsAnalyze(): bool {
         return AppModel.subPage.length === 0 && detail.shown === "analyze"
     }
+    function showsOptimize(): bool {
+        return AppModel.subPage.length === 0 && detail.shown === "optimize"
+    }
     function pageComponent(): Component {
-        return showsClean() ? cleanPage : showsAnalyze() ? analyzePage : pageView
+        return showsClean() ? cleanPage : showsAnalyze() ? analyzePage : showsOptimize() ? optimizePage : pageView
     }
     function pageProperties(): var {
-        return showsClean() || showsAnalyze() ? {} : { view: detail.shown, isSubPage: AppModel.subPage.length > 0 }
+        return showsClean() || showsAnalyze() || showsOptimize() ? {} : { view: detail.shown, isSubPage: AppModel.subPage.length > 0 }
     }
     // A reduced change is instant (the fade would last a millisecond).
     onShownChanged: {
@@ -78,7 +81,7 @@ Item {
             stack.replace(pageComponent(), pageProperties(), Theme.reduceMotion ? StackView.Immediate : StackView.Transition)
     }
 
-    // The clean and analyze pages; pages not built yet show their placeholder.
+    // The clean, analyze and optimize pages; pages not built yet show their placeholder.
     Component {
         id: cleanPage
         CleanPage {}
@@ -86,6 +89,10 @@ Item {
     Component {
         id: analyzePage
         AnalyzePage {}
+    }
+    Component {
+        id: optimizePage
+        OptimizePage {}
     }
     Component {
         id: pageView

@@ -1,8 +1,10 @@
 #include "App/AppModel.h"
 
 #include "App/AnalyzeViewModel.h"
+#include "App/AppServices.h"
 #include "App/AppearanceController.h"
 #include "App/CleanViewModel.h"
+#include "App/OptimizeViewModel.h"
 #include "App/SoftwareViewModel.h"
 #include "App/Workspace.h"
 #include "Core/FSUtil.h"
@@ -171,28 +173,26 @@ AppModel* AppModel::create(QQmlEngine*, QJSEngine*) {
     return m;
 }
 
-namespace {
-CleanViewModel*& cleanVMSlot() {
-    static CleanViewModel* vm = nullptr;
-    return vm;
-}
-} // namespace
-
 CleanViewModel* AppModel::sharedCleanVM() {
-    auto& vm = cleanVMSlot();
-    if (!vm) vm = new CleanViewModel();
-    return vm;
+    return &SharedObject<CleanViewModel>::get([] { return new CleanViewModel(); });
 }
 
 void AppModel::setSharedCleanVM(CleanViewModel* vm) {
-    cleanVMSlot() = vm;
+    SharedObject<CleanViewModel>::install(vm);
 }
 
 SoftwareViewModel* AppModel::sharedSoftwareVM() {
-    static std::once_flag once;
-    static SoftwareViewModel* vm = nullptr;
-    std::call_once(once, [] { vm = new SoftwareViewModel(); });
-    return vm;
+    return &SharedObject<SoftwareViewModel>::get([] { return new SoftwareViewModel(); });
+}
+
+OptimizeViewModel* AppModel::optimizeViewModel() {
+    if (!optimizeVM_) optimizeVM_ = makeOptimizeViewModel(this);
+    return optimizeVM_;
+}
+
+void AppModel::setOptimizeViewModel(OptimizeViewModel* vm) {
+    if (vm) vm->setParent(this);
+    optimizeVM_ = vm;
 }
 
 AnalyzeViewModel* AppModel::analyzeViewModel() const {

@@ -29,6 +29,7 @@ namespace nerul {
 class CleanViewModel;
 class SoftwareViewModel;
 class AnalyzeViewModel;
+class OptimizeViewModel;
 
 /// The application's reverse-DNS identifier: launch agent label, D-Bus name, desktop file.
 inline constexpr const char* appIdentifier = "io.dovrek.Dovrek";
@@ -37,6 +38,7 @@ class AppModel : public QObject {
     Q_OBJECT
     Q_MOC_INCLUDE("App/CleanViewModel.h")
     Q_MOC_INCLUDE("App/AnalyzeViewModel.h")
+    Q_MOC_INCLUDE("App/OptimizeViewModel.h")
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(QString appLanguage READ appLanguage WRITE setAppLanguage NOTIFY appLanguageChanged)
@@ -91,6 +93,8 @@ class AppModel : public QObject {
     /// The clean page's view model.
     Q_PROPERTY(nerul::CleanViewModel* sharedCleanVM READ cleanViewModel CONSTANT)
     Q_PROPERTY(nerul::AnalyzeViewModel* analyzeVM READ analyzeViewModel CONSTANT)
+    /// The optimize page's view model, owned by the model.
+    Q_PROPERTY(nerul::OptimizeViewModel* optimizeVM READ optimizeViewModel CONSTANT)
 
 public:
     enum class SubPage { memory, network, processes };
@@ -134,6 +138,9 @@ public:
     AnalyzeViewModel* analyzeViewModel() const;
     /// Installs the analyze page's model before its first use (tests); the caller keeps it alive.
     void setAnalyzeViewModel(AnalyzeViewModel* vm) { analyzeVM_ = vm; }
+    OptimizeViewModel* optimizeViewModel();
+    /// Installs the optimize view model before its first use (tests); the model takes it over.
+    void setOptimizeViewModel(OptimizeViewModel* vm);
 
     // Settings.
     QString appLanguage() const { return appLanguage_; }
@@ -261,6 +268,7 @@ private:
     std::function<void(const QString&)> applyAppearance_;
     std::function<bool(const QUrl&)> openURL_;
     LaunchAgent launchAgent_;
+    OptimizeViewModel* optimizeVM_ = nullptr;
 
     QString appLanguage_;
     Page page_ = Page::home;
