@@ -61,14 +61,17 @@ Item {
     function showsClean(): bool {
         return AppModel.subPage.length === 0 && detail.shown === "clean"
     }
+    function showsAnalyze(): bool {
+        return AppModel.subPage.length === 0 && detail.shown === "analyze"
+    }
     function showsOptimize(): bool {
         return AppModel.subPage.length === 0 && detail.shown === "optimize"
     }
     function pageComponent(): Component {
-        return showsClean() ? cleanPage : showsOptimize() ? optimizePage : pageView
+        return showsClean() ? cleanPage : showsAnalyze() ? analyzePage : showsOptimize() ? optimizePage : pageView
     }
     function pageProperties(): var {
-        return showsClean() || showsOptimize() ? {} : { view: detail.shown, isSubPage: AppModel.subPage.length > 0 }
+        return showsClean() || showsAnalyze() || showsOptimize() ? {} : { view: detail.shown, isSubPage: AppModel.subPage.length > 0 }
     }
     // A reduced change is instant (the fade would last a millisecond).
     onShownChanged: {
@@ -78,10 +81,14 @@ Item {
             stack.replace(pageComponent(), pageProperties(), Theme.reduceMotion ? StackView.Immediate : StackView.Transition)
     }
 
-    // The clean page; pages not built yet show their placeholder.
+    // The clean, analyze and optimize pages; pages not built yet show their placeholder.
     Component {
         id: cleanPage
         CleanPage {}
+    }
+    Component {
+        id: analyzePage
+        AnalyzePage {}
     }
     Component {
         id: optimizePage

@@ -1,5 +1,6 @@
 #include "App/AppModel.h"
 
+#include "App/AnalyzeViewModel.h"
 #include "App/AppServices.h"
 #include "App/AppearanceController.h"
 #include "App/CleanViewModel.h"
@@ -234,6 +235,12 @@ OptimizeViewModel* AppModel::optimizeViewModel() {
 void AppModel::setOptimizeViewModel(OptimizeViewModel* vm) {
     if (vm) vm->setParent(this);
     optimizeVM_ = vm;
+}
+
+AnalyzeViewModel* AppModel::analyzeViewModel() const {
+    if (!analyzeVM_)
+        analyzeVM_ = new AnalyzeViewModel(AnalyzeViewModel::Environment::standard(), const_cast<AppModel*>(this));
+    return analyzeVM_;
 }
 
 // Settings: every assignment writes its key, also when the value is unchanged.

@@ -31,6 +31,7 @@ namespace nerul {
 
 class CleanViewModel;
 class SoftwareViewModel;
+class AnalyzeViewModel;
 class OptimizeViewModel;
 
 /// The application's reverse-DNS identifier: launch agent label, D-Bus name, desktop file.
@@ -39,6 +40,7 @@ inline constexpr const char* appIdentifier = "io.dovrek.Dovrek";
 class AppModel : public QObject {
     Q_OBJECT
     Q_MOC_INCLUDE("App/CleanViewModel.h")
+    Q_MOC_INCLUDE("App/AnalyzeViewModel.h")
     Q_MOC_INCLUDE("App/OptimizeViewModel.h")
     QML_ELEMENT
     QML_SINGLETON
@@ -68,6 +70,7 @@ class AppModel : public QObject {
     Q_PROPERTY(QStringList pages READ pages CONSTANT)
     /// The clean page's view model.
     Q_PROPERTY(nerul::CleanViewModel* sharedCleanVM READ cleanViewModel CONSTANT)
+    Q_PROPERTY(nerul::AnalyzeViewModel* analyzeVM READ analyzeViewModel CONSTANT)
     /// The optimize page's view model, owned by the model.
     Q_PROPERTY(nerul::OptimizeViewModel* optimizeVM READ optimizeViewModel CONSTANT)
 
@@ -109,6 +112,10 @@ public:
     static void setSharedCleanVM(CleanViewModel* vm);
     CleanViewModel* cleanViewModel() const { return sharedCleanVM(); }
     static SoftwareViewModel* sharedSoftwareVM();
+    /// The analyze page's model, made on first use with the standard environment and owned by this model.
+    AnalyzeViewModel* analyzeViewModel() const;
+    /// Installs the analyze page's model before its first use (tests); the caller keeps it alive.
+    void setAnalyzeViewModel(AnalyzeViewModel* vm) { analyzeVM_ = vm; }
     OptimizeViewModel* optimizeViewModel();
     /// Installs the optimize view model before its first use (tests); the model takes it over.
     void setOptimizeViewModel(OptimizeViewModel* vm);
@@ -223,6 +230,7 @@ private:
     bool processSortAscending_ = false;
     QString launchAtLoginError_;
     bool fullDiskAccessGranted_ = false;
+    mutable AnalyzeViewModel* analyzeVM_ = nullptr;
     QString navigationCurve_ = QStringLiteral("easeInOut");
     double navigationSeconds_ = 0.15;
 };

@@ -1,0 +1,128 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Nerul
+
+// The breadcrumb bar: back, forward, home, one crumb per folder from the scan root to the current folder,
+// and the presentation switches (list or columns, visualization).
+RowLayout {
+    id: bar
+    objectName: "analyzeBreadcrumbBar"
+    required property AnalyzeViewModel vm
+    spacing: Theme.spacing.s
+
+    AnalyzeIconButton {
+        objectName: "analyzeBack"
+        symbol: "chevron.left"
+        enabled: bar.vm.canGoBack
+        tint: bar.vm.canGoBack ? Theme.textPrimary : Theme.textTertiary
+        onClicked: bar.vm.goBack()
+    }
+    AnalyzeIconButton {
+        objectName: "analyzeForward"
+        symbol: "chevron.right"
+        enabled: bar.vm.canGoForward
+        tint: bar.vm.canGoForward ? Theme.textPrimary : Theme.textTertiary
+        onClicked: bar.vm.goForward()
+    }
+    Flickable {
+        id: strip
+        Layout.fillWidth: true
+        implicitHeight: crumbRow.implicitHeight
+        contentWidth: crumbRow.implicitWidth + 4
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        // The current folder stays in view.
+        onContentWidthChanged: strip.contentX = Math.max(0, strip.contentWidth - strip.width)
+
+        Row {
+            id: crumbRow
+            x: 2
+            spacing: 4
+            AnalyzeIconButton {
+                objectName: "analyzeHome"
+                symbol: "house.fill"
+                tint: bar.vm.homeIsCurrent ? Theme.infoBlue : Theme.textSecondary
+                onClicked: bar.vm.goToRoot()
+            }
+            Repeater {
+                model: bar.vm.crumbs
+                delegate: Row {
+                    id: crumb
+                    required property var modelData
+                    spacing: 4
+                    SymbolIcon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 10
+                        height: 10
+                        name: "chevron.right"
+                        color: Theme.textSecondary
+                    }
+                    ToolButton {
+                        id: crumbButton
+                        focusPolicy: Qt.StrongFocus
+                        implicitHeight: 24
+                        onClicked: bar.vm.navigateTo(crumb.modelData.path)
+                        background: Rectangle {
+                            radius: 4
+                            color: crumbButton.hovered ? Theme.glassSurfaceHover : "transparent"
+                            border.color: crumbButton.visualFocus ? Theme.infoBlue : "transparent"
+                        }
+                        contentItem: Row {
+                            spacing: 4
+                            SymbolIcon {
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: 13
+                                height: 13
+                                name: "folder.fill"
+                                color: crumb.modelData.isLast ? Theme.infoBlue : Theme.textSecondary
+                            }
+                            Text {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: crumb.modelData.name
+                                font.pixelSize: 13
+                                color: crumb.modelData.isLast ? Theme.textPrimary : Theme.textTertiary
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+    Row {
+        objectName: "analyzeColumnPicker"
+        visible: !bar.vm.visualMode
+        spacing: 0
+        Repeater {
+            model: [{ on: true, symbol: "rectangle.split.3x1" }, { on: false, symbol: "list.bullet.rectangle" }]
+            delegate: ToolButton {
+                id: segment
+                required property var modelData
+                implicitWidth: 38
+                implicitHeight: 22
+                checkable: true
+                checked: bar.vm.columnMode === segment.modelData.on
+                focusPolicy: Qt.StrongFocus
+                ToolTip.visible: hovered
+                ToolTip.text: L10n.tr("an.pirel.columnMode", L10n.language)
+                onClicked: bar.vm.columnMode = segment.modelData.on
+                background: Rectangle {
+                    radius: 5
+                    color: segment.checked ? Theme.glassSurfaceActive : Theme.glassSurface
+                    border.color: segment.visualFocus ? Theme.infoBlue : Theme.hairline
+                }
+                contentItem: SymbolIcon { name: segment.modelData.symbol; color: Theme.textPrimary }
+            }
+        }
+    }
+    Switch {
+        objectName: "analyzeVisualSwitch"
+        text: L10n.tr("an.pirel.visualMode", L10n.language)
+        font.pixelSize: 13
+        checked: bar.vm.visualMode
+        onToggled: bar.vm.visualMode = checked
+        palette.windowText: Theme.textPrimary
+    }
+}

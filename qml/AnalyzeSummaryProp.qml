@@ -1,0 +1,34 @@
+import QtQuick
+import Nerul
+
+// One property of the file summary: a small label over its value; a path in monospace on up to three
+// lines, other values on one line, both shortened in the middle.
+Column {
+    id: prop
+    property string label
+    property string value
+    property bool isPath: false
+    width: parent ? parent.width : 0
+    spacing: 2
+    Text { text: prop.label; font.pixelSize: 10; font.weight: Font.Medium; color: Theme.textTertiary }
+    Text {
+        visible: prop.isPath
+        width: prop.width
+        text: prop.value
+        font.pixelSize: 10
+        font.family: "monospace"
+        color: Theme.textPrimary
+        wrapMode: Text.WrapAnywhere
+        maximumLineCount: 3
+        elide: Text.ElideMiddle
+    }
+    Text {
+        visible: !prop.isPath
+        width: prop.width
+        text: prop.value
+        font.pixelSize: 11
+        color: Theme.textPrimary
+        maximumLineCount: 1
+        elide: Text.ElideMiddle
+    }
+}

@@ -1,0 +1,226 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Nerul
+
+// The duplicate finder: the running search, then the groups of identical files with the space their extra
+// copies waste, and Clean Up, which moves every extra copy to the Trash. While a search runs the sheet
+// offers only Cancel (Escape); afterwards Done (Return) closes it. Clean Up closes it when it ends.
+Popup {
+    id: sheet
+    objectName: "duplicateFinderSheet"
+    required property AnalyzeViewModel vm
+    property bool presented: false
+    signal dismissed()
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: 720
+    height: 520
+    modal: true
+    dim: true
+    padding: 0
+    closePolicy: Popup.NoAutoClose
+    focus: true
+
+    onPresentedChanged: presented ? open() : close()
+    Component.onCompleted: if (presented) open()
+    onClosed: if (presented) dismissed()
+
+    function done() {
+        if (vm.dismissDuplicates()) close()
+    }
+
+    background: Rectangle {
+        radius: Theme.radius.sheet
+        color: Theme.spaceRaised
+        border.color: Theme.hairlineStrong
+        border.width: 0.5
+    }
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, Theme.dark ? 0.45 : 0.25) }
+
+    FocusScope {
+        anchors.fill: parent
+        focus: true
+        Keys.onShortcutOverride: (event) => { event.accepted = event.key === Qt.Key_Escape }
+        Keys.onEscapePressed: if (sheet.vm.findingDuplicates) sheet.vm.cancelFindingDuplicates()
+        Keys.onReturnPressed: if (!sheet.vm.findingDuplicates) sheet.done()
+
+        ColumnLayout {
+            anchors.fill: parent
+            spacing: 0
+
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.margins: Theme.spacing.l
+                Text {
+                    text: L10n.tr("an.findDuplicates", L10n.language)
+                    font.pixelSize: Theme.fontSize.title
+                    font.weight: Font.DemiBold
+                    color: Theme.textPrimary
+                }
+                Item { Layout.fillWidth: true }
+                MiniSpinner { visible: sheet.vm.findingDuplicates; implicitWidth: 14; implicitHeight: 14 }
+                AnalyzeButton {
+                    objectName: "duplicateCancel"
+                    visible: sheet.vm.findingDuplicates
+                    text: L10n.tr("common.cancel", L10n.language)
+                    onClicked: sheet.vm.cancelFindingDuplicates()
+                }
+                AnalyzeButton {
+                    objectName: "duplicateDone"
+                    visible: !sheet.vm.findingDuplicates
+                    enabled: !sheet.vm.cleaningDuplicates
+                    prominent: true
+                    text: L10n.tr("common.done", L10n.language)
+                    onClicked: sheet.done()
+                }
+            }
+            Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.hairline }
+
+            // The running search before its first group.
+            ColumnLayout {
+                objectName: "duplicateProgress"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                visible: sheet.vm.findingDuplicates && sheet.vm.duplicateGroupCount === 0
+                spacing: Theme.spacing.m
+                Item { Layout.fillHeight: true }
+                BusyIndicator { Layout.alignment: Qt.AlignHCenter; running: parent.visible }
+                Text {
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.maximumWidth: 600
+                    text: sheet.vm.duplicateProgress
+                    font.pixelSize: 11
+                    color: Theme.textSecondary
+                    horizontalAlignment: Text.AlignHCenter
+                    elide: Text.ElideMiddle
+                }
+                Item { Layout.fillHeight: true }
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.leftMargin: Theme.spacing.l
+                Layout.rightMargin: Theme.spacing.l
+                implicitHeight: 36
+                visible: sheet.vm.duplicateGroupCount > 0
+                Text {
+                    text: sheet.vm.duplicateGroupCount + " " + L10n.tr("an.dup.groups", L10n.language)
+                    font.pixelSize: 12
+                    color: Theme.textPrimary
+                }
+                Item { Layout.fillWidth: true }
+                Text {
+                    text: sheet.vm.duplicateWastedText
+                    font.pixelSize: 13
+                    font.family: "monospace"
+                    font.weight: Font.DemiBold
+                    color: Theme.infoBlue
+                }
+            }
+            ListView {
+                id: groups
+                objectName: "duplicateGroups"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                visible: sheet.vm.duplicateGroupCount > 0
+                clip: true
+                model: sheet.vm.duplicateGroups
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                delegate: Column {
+                    id: group
+                    required property string sizeText
+                    required property string copiesText
+                    required property string wastedText
+                    required property string keepPath
+                    required property var duplicatePaths
+                    x: Theme.spacing.l
+                    width: ListView.view.width - 2 * Theme.spacing.l
+                    topPadding: 2
+                    bottomPadding: 8
+                    spacing: 4
+                    RowLayout {
+                        width: parent.width
+                        SymbolIcon { implicitWidth: 13; implicitHeight: 13; name: "doc.on.doc.fill"; color: Theme.infoBlue }
+                        Text { text: group.sizeText; font.pixelSize: 13; font.family: "monospace"; font.weight: Font.DemiBold; color: Theme.textPrimary }
+                        Text { text: group.copiesText; font.pixelSize: 11; color: Theme.textSecondary }
+                        Item { Layout.fillWidth: true }
+                        Text { text: group.wastedText; font.pixelSize: 11; color: Theme.danger }
+                    }
+                    Text {
+                        width: parent.width
+                        text: group.keepPath
+                        font.pixelSize: 10
+                        font.family: "monospace"
+                        color: Theme.textSecondary
+                        elide: Text.ElideMiddle
+                    }
+                    Repeater {
+                        model: group.duplicatePaths
+                        delegate: Row {
+                            id: copyRow
+                            required property string modelData
+                            spacing: 4
+                            SymbolIcon { width: 9; height: 9; anchors.verticalCenter: parent.verticalCenter; name: "arrow.turn.down.right"; color: Theme.textTertiary }
+                            Text {
+                                width: parent && parent.parent ? parent.parent.width - 13 : 0
+                                text: copyRow.modelData
+                                font.pixelSize: 10
+                                font.family: "monospace"
+                                color: Theme.textTertiary
+                                elide: Text.ElideMiddle
+                            }
+                        }
+                    }
+                }
+            }
+
+            // No groups and no search.
+            ColumnLayout {
+                objectName: "duplicateNone"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                visible: !sheet.vm.findingDuplicates && sheet.vm.duplicateGroupCount === 0
+                spacing: Theme.spacing.m
+                Item { Layout.fillHeight: true }
+                SymbolIcon { Layout.alignment: Qt.AlignHCenter; implicitWidth: 48; implicitHeight: 48; name: "checkmark.seal"; color: Theme.textSecondary }
+                Text {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: L10n.tr("an.dup.none", L10n.language)
+                    font.pixelSize: Theme.fontSize.title
+                    font.weight: Font.DemiBold
+                    color: Theme.textPrimary
+                }
+                Text {
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.maximumWidth: 360
+                    text: L10n.tr("an.dup.none.body", L10n.language)
+                    color: Theme.textSecondary
+                    wrapMode: Text.WordWrap
+                    horizontalAlignment: Text.AlignHCenter
+                }
+                Item { Layout.fillHeight: true }
+            }
+
+            Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.hairline; visible: groups.visible }
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.margins: Theme.spacing.l
+                visible: groups.visible
+                Item { Layout.fillWidth: true }
+                Text { text: sheet.vm.duplicateSummaryText; font.pixelSize: 11; color: Theme.textSecondary }
+                AnalyzeButton {
+                    objectName: "duplicateCleanUp"
+                    prominent: true
+                    tint: Theme.danger
+                    // A running search is cancelled first; a clean-up is not started twice.
+                    enabled: !sheet.vm.findingDuplicates && !sheet.vm.cleaningDuplicates
+                    text: L10n.tr("common.cleanup", L10n.language)
+                    onClicked: sheet.vm.cleanUpDuplicates()
+                }
+            }
+        }
+    }
+}

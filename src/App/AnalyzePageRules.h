@@ -1,0 +1,111 @@
+#pragma once
+// The display rules of the disk analysis page: every text, threshold, estimate and colour choice its views
+// show that is more than a plain value. Pure functions, so each rule is tested by a table of cases.
+
+#include "DiskAnalyzer/DuplicateFinder.h"
+#include "DiskAnalyzer/FileNode.h"
+#include "Monitor/MetricSamples.h"
+#include "Platform/VolumeStats.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nerul::AnalyzePageRules {
+
+/// "0 KB" below 1 byte, otherwise the shared byte counter's text.
+std::string byteText(std::int64_t bytes);
+
+// Volumes.
+
+/// Whether the picker offers a volume: "/" always; otherwise only a local (or unreported), writable volume
+/// that is fixed, or removable but not installer media. Unreadable resources: not offered.
+bool isScannable(const DiskVolume& volume, const std::optional<VolumeResources>& resources);
+/// Used bytes over capacity (0 without capacity).
+double usedFraction(const DiskVolume& volume);
+/// The usage bar turns to the warning colour above 0.9.
+bool usageIsHigh(double usedFraction);
+/// "<used> / <capacity>", each "0 KB" when 0.
+std::string usageText(const DiskVolume& volume);
+/// The badge key of a row: "an.disk.system", "an.externalVolume" or empty.
+std::string volumeBadgeKey(const DiskVolume& volume);
+
+// Scan progress.
+
+/// Seconds between two ticks of the progress ticker, the step it adds and its cap.
+inline constexpr double tickerInterval = 0.5;
+inline constexpr double tickerStep = 0.012;
+inline constexpr double tickerCap = 0.99;
+/// The ticker's next value, or none when it leaves the bar as it is.
+std::optional<double> tickedProgress(double progress);
+/// The estimate a progress event proposes: the larger of the byte share (bytes over the estimated total,
+/// 0 without a total) and the time share (seconds over 30), each at most 0.95.
+double progressEstimate(std::int64_t bytesFound, std::int64_t estimatedTotalBytes, double secondsSinceStart);
+/// The integer part of progress × 100, then "%".
+std::string progressPercentText(double progress);
+/// The finishing note shows from 0.95 up to (not including) 1.
+bool showsFinalizing(double progress);
+/// A path of more than 80 characters keeps its first and last 39 around "…".
+std::string scanFolderText(std::string_view path);
+/// The title's volume name of a scan root: its last component, "/" when that is empty.
+std::string volumeNameFor(std::string_view rootPath);
+/// The permission probe answers: only a real permission error (EACCES, EPERM) refuses; a probe path that
+/// does not exist, or any other outcome, counts as granted.
+bool probeGrantsAccess(int statErrno);
+
+// Tree rows.
+
+/// "Computer" for "/", otherwise the last component of the path.
+std::string displayName(std::string_view path);
+/// The sidebar's name: the last component, "/" when it is empty.
+std::string sidebarName(std::string_view name);
+/// "%d items" with the count.
+std::string itemsText(std::int64_t fileCount);
+/// One decimal and a percent sign: "12.5%".
+std::string percentText(double percent);
+/// The hover card's share: "(25.0%)".
+std::string shareText(double percent);
+/// Size over the base × 100; 0 without a positive base.
+double percentOf(std::int64_t size, std::int64_t base);
+/// A column's header count: "<rows> 项".
+std::string columnCountText(std::size_t rows);
+
+/// The children of `node` by size, largest first, equal sizes in stored order (no children for a file).
+std::vector<FileNode*> sortedChildren(const FileNode* node);
+/// The chain from the scan root down to `current` (the root put in front when the parent chain ends
+/// elsewhere); empty without a current node.
+std::vector<FileNode*> columnChain(FileNode* current, FileNode* root);
+/// The node at `path` below `start`, by its path components; none when absent.
+FileNode* findNode(FileNode* start, std::string_view path);
+
+// File summary.
+
+/// "PDF 文件" from the last extension in upper case, "文件" without one.
+std::string kindText(std::string_view name);
+/// "<size text> (<bytes> 字节)".
+std::string exactSizeText(std::int64_t size);
+
+// Treemap.
+
+enum class TileKind { folder, media, archive, source, other };
+/// The colour group of a tile: folders and "app" bundles, then by the lower-cased last extension.
+TileKind tileKind(std::string_view name, bool isDirectory);
+enum class TileLabel { nameAndSize, shortName, none };
+/// Name and size above 70 × 40 points, the first 8 characters above 42 × 22, else nothing.
+TileLabel tileLabel(double width, double height);
+/// The first `count` user-perceived characters of a text.
+std::string firstCharacters(std::string_view text, int count);
+
+// Duplicates.
+
+/// The extra copies' bytes: size × the number of duplicates.
+std::int64_t wastedBytes(const DuplicateGroup& group);
+std::int64_t totalWasted(const std::vector<DuplicateGroup>& groups);
+/// The progress text a duplicate event leaves, none when the event leaves the text as it is.
+std::optional<std::string> duplicateProgressText(const DuplicateFindEvent& event);
+/// The activity progress a duplicate event reports, none when it reports nothing.
+std::optional<double> duplicateActivityProgress(const DuplicateFindEvent& event);
+
+} // namespace nerul::AnalyzePageRules

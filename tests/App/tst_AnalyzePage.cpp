@@ -1,0 +1,274 @@
+// The disk analysis page in the main window, driven through every screen and sheet by a scripted scanner
+// and finder, in light and dark, offscreen and without a single QML warning: the volume picker, the scan
+// progress, the results as treemap (with the hover card), list and columns (with the file summary), the
+// partial banner, the Trash confirmation and its error alert, the duplicate finder sheet, the error and
+// permission states and the preview window. With DOVREK_SCREENSHOT_DIR set, pictures are saved there.
+
+#include "AnalyzeTestSupport.h"
+#include "QtTestSupport.h"
+
+#include "App/AnalyzeNodeListModel.h"
+#include "App/AppModel.h"
+#include "App/AppearanceController.h"
+#include "App/RevealService.h"
+#include "App/TreemapGridItem.h"
+#include "Platform/fake/FakeLaunchctl.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(NerulPlugin)
+
+using namespace nerul;
+using namespace nerul::test;
+namespace Ev = DiskScanEvents;
+namespace Dv = DuplicateFindEvents;
+
+namespace {
+
+/// A home-like tree of a few hundred nodes with realistic names and sizes.
+FileNodePtr sampleTree(const std::string& rootPath) {
+    auto root = FileNode::makeRoot(rootPath);
+    const char* folders[] = {"Videos", "Projects", "Downloads", "Pictures", "Music", ".cache", "Documents"};
+    std::int64_t size = 9'000'000'000;
+    for (const char* name : folders) {
+        FileNode* f = folder(root.get(), name);
+        for (int i = 0; i < 12; ++i) {
+            static const char* exts[] = {".mp4", ".zip", ".cpp", ".png", ".iso", ".json", ".bin"};
+            file(f, std::string(name) + "-" + std::to_string(i) + exts[i % 7], size / (i + 3));
+        }
+        FileNode* sub = folder(f, "archive");
+        file(sub, "old-backup.tar.gz", size / 9);
+        size = size * 2 / 3;
+    }
+    file(root.get(), "disk-image.iso", 4'200'000'000);
+    file(root.get(), "notes.txt", 300'000);
+    return root;
+}
+
+} // namespace
+
+class AnalyzePageTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<AnalyzeHarness> h_;
+    std::unique_ptr<TestAppModel> app_;
+    std::unique_ptr<RevealService> reveal_;
+    QStringList revealed_;
+    std::unique_ptr<QQmlApplicationEngine> engine_;
+    QQuickWindow* window_ = nullptr;
+    FileNodePtr tree_;
+
+    QQuickItem* shown(const QString& name) {
+        std::function<QQuickItem*(QQuickItem*)> walk = [&](QQuickItem* from) -> QQuickItem* {
+            if (!from->isVisible()) return nullptr;
+            if (from->objectName() == name) return from;
+            for (auto* child : from->childItems())
+                if (auto* found = walk(child)) return found;
+            return nullptr;
+        };
+        QQuickItem* found = walk(window_->contentItem());
+        if (!found)
+            if (auto* overlay = window_->property("overlay").value<QQuickItem*>()) found = walk(overlay);
+        return found;
+    }
+    bool isShown(const QString& name) { return shown(name) != nullptr; }
+    QString text(const QString& name) {
+        auto* item = shown(name);
+        return item ? item->property("text").toString() : QStringLiteral("<hidden %1>").arg(name);
+    }
+    void click(const QString& name) {
+        auto* item = shown(name);
+        QVERIFY2(item, qPrintable(name));
+        QMetaObject::invokeMethod(item, "clicked");
+    }
+    QObject* popup(const QString& name) {
+        for (auto* o : engine_->rootObjects().first()->findChildren<QObject*>(name))
+            if (o->metaObject()->indexOfProperty("opened") >= 0) return o;
+        qFatal("no popup %s", qPrintable(name));
+    }
+    bool opened(const QString& name) { return popup(name)->property("opened").toBool(); }
+    QString scheme() const { return AppearanceController::instance()->dark() ? "dark" : "light"; }
+    void snap(const char* name) {
+        if (const QString dir = qEnvironmentVariable("DOVREK_SCREENSHOT_DIR"); !dir.isEmpty()) {
+            QCoreApplication::processEvents();
+            window_->grabWindow().save(dir + "/analyze-" + name + "-" + scheme() + ".png");
+        }
+    }
+    QQuickItem* page() { return shown("page:analyze"); }
+
+    void runEveryScreen() {
+        auto& vm = *h_->vm;
+        // Picker.
+        vm.changeDisk();
+        QTRY_VERIFY(isShown("analyzeVolumePicker"));
+        QTRY_COMPARE(vm.volumeRows().size(), 2);
+        snap("picker");
+
+        // Progress.
+        vm.scan(std::string("/home/ada"));
+        QTRY_VERIFY(isShown("analyzeScanView"));
+        QVERIFY(h_->push({Ev::Started{}}));
+        h_->clock->advance(6);
+        QVERIFY(h_->push({Ev::Progress{"/home/ada/Projects/engine/build/objects/renderer/shaders/compiled/cache", 0, 0}}));
+        QTRY_COMPARE(text("analyzeScanPercent"), QString("20%"));
+        QCOMPARE(text("analyzeScanTitle"), QString("Scanning ada"));
+        snap("progress");
+
+        // Results: treemap with the hover card.
+        tree_ = sampleTree("/home/ada");
+        const std::int64_t total = DiskScanner::recomputeSizes(*tree_);
+        QVERIFY(h_->push({Ev::Completed{tree_, total, tree_->fileCount(), 8}}));
+        QVERIFY(h_->finishScan());
+        QTRY_VERIFY(isShown("analyzeResults"));
+        QVERIFY(!isShown("analyzePartialBanner"));
+        vm.setVisualMode(true);
+        auto* grid = qobject_cast<TreemapGridItem*>(shown("analyzeTreemap"));
+        QVERIFY(grid);
+        QTRY_VERIFY(grid->tileCount() > 0);
+        const auto& first = grid->tiles().front();
+        grid->pointerMoved(QPointF(first.rect.x + first.rect.width / 2, first.rect.y + first.rect.height / 2));
+        QTRY_VERIFY(isShown("analyzeHoverCard"));
+        snap("treemap");
+        grid->pointerMoved(std::nullopt);
+        QTRY_VERIFY(!isShown("analyzeHoverCard"));
+
+        // List.
+        vm.setVisualMode(false);
+        vm.setColumnMode(false);
+        QTRY_VERIFY(isShown("analyzeChildList"));
+        QVERIFY(isShown("analyzeColumnPicker"));
+        QCOMPARE(shown("analyzeChildRows")->property("count").toInt(), 9);
+        vm.drill(QStringLiteral("/home/ada/Videos"));
+        QTRY_VERIFY(vm.canGoBack());
+        snap("list");
+
+        // Columns with the file summary.
+        vm.setColumnMode(true);
+        QTRY_VERIFY(isShown("analyzeColumnBrowser"));
+        vm.chooseColumnRow(QStringLiteral("/home/ada/Videos/Videos-0.mp4"));
+        QTRY_VERIFY(isShown("file_preview"));
+        snap("columns");
+
+        // The Trash confirmation; a failing Trash shows its reason in the alert.
+        h_->trash->setFailure(AppError::ioFailure("rename"));
+        QMetaObject::invokeMethod(page(), "askTrash", Q_ARG(QString, QStringLiteral("/home/ada/Videos/Videos-0.mp4")));
+        QTRY_VERIFY(opened("analyzeTrashConfirm"));
+        snap("confirm");
+        click("analyzeTrashConfirmButton");
+        QTRY_VERIFY(!opened("analyzeTrashConfirm"));
+        QTRY_VERIFY(opened("analyzeTrashAlert"));
+        QVERIFY(!vm.trashError().value_or("").empty());
+        vm.setTrashErrorQ(QString());
+        QTRY_VERIFY(!opened("analyzeTrashAlert"));
+        h_->trash->setFailure(std::nullopt);
+
+        // Duplicates: the sheet opens with the search and stays after it until Done.
+        vm.setVisualMode(true);
+        vm.startFindingDuplicates();
+        QTRY_VERIFY(opened("duplicateFinderSheet"));
+        QVERIFY(isShown("duplicateProgress"));
+        QVERIFY(isShown("duplicateCancel"));
+        auto* videos = vm.nodeAt(QStringLiteral("/home/ada/Videos"));
+        DuplicateGroup g{"1:aa", 1'500'000'000, videos->children()[0]->shared(),
+                         {videos->children()[1]->shared(), videos->children()[2]->shared()}};
+        QVERIFY(h_->pushDuplicates({Dv::Started{40}, Dv::GroupFound{g}}));
+        QTRY_VERIFY(isShown("duplicateGroups"));
+        QVERIFY(!shown("duplicateCleanUp")->isEnabled()); // cancel first
+        QVERIFY(h_->finishDuplicates());
+        QTRY_VERIFY(isShown("duplicateDone"));
+        QVERIFY(shown("duplicateCleanUp")->isEnabled());
+        snap("duplicates");
+        click("duplicateDone");
+        QTRY_VERIFY(!opened("duplicateFinderSheet"));
+
+        // Partial banner.
+        vm.rescan();
+        const std::int64_t again = DiskScanner::recomputeSizes(*tree_);
+        QVERIFY(h_->push({Ev::Started{}, Ev::Partial{"3 directories skipped (permission denied)", again, 1},
+                          Ev::Completed{tree_, again, 1, 1}}));
+        QVERIFY(h_->finishScan());
+        QTRY_VERIFY(isShown("analyzePartialBanner"));
+
+        // Error, then permission.
+        vm.scan(std::string("/media/ada/Backup"));
+        QVERIFY(h_->push({Ev::Failed{"The volume went away."}}));
+        QTRY_VERIFY(isShown("analyzeErrorView"));
+        QCOMPARE(text("analyzeErrorMessage"), QString("The volume went away."));
+        snap("error");
+        h_->accessGranted = false;
+        click("analyzeErrorRetry");
+        QTRY_VERIFY(isShown("analyzePermissionView"));
+        snap("permission");
+        h_->accessGranted = true;
+        click("analyzeRecheck");
+        QTRY_VERIFY(isShown("analyzeScanView"));
+        QCOMPARE(h_->scanner->roots.back(), std::string("/media/ada/Backup"));
+        vm.cancelScan();
+        QTRY_VERIFY(isShown("analyzeVolumePicker"));
+
+        // The preview window where no desktop previewer answers.
+        const std::string note = h_->path("note.txt");
+        writeFile(note, 40, 'n');
+        vm.quickLook(QString::fromStdString(note));
+        QTRY_VERIFY(opened("analyzePreviewWindow"));
+        vm.preview()->closeWindow();
+        QTRY_VERIFY(!opened("analyzePreviewWindow"));
+    }
+
+private slots:
+    void initTestCase() {
+        app_ = std::make_unique<TestAppModel>(std::vector<std::string>{"/usr/bin/dovrek", "-page", "analyze"});
+        RevealService::Backend backend;
+        backend.showItems = [this](const QString& uri, std::function<void(bool)> done) {
+            revealed_ << uri;
+            done(true);
+        };
+        backend.openFolder = [](const QUrl&) { return true; };
+        reveal_ = std::make_unique<RevealService>(backend);
+        RevealService::setShared(reveal_.get());
+
+        h_ = std::make_unique<AnalyzeHarness>();
+        VolumeResources fixed;
+        fixed.isLocal = true;
+        fixed.isReadOnly = false;
+        fixed.isRemovable = false;
+        fixed.isInternal = true;
+        h_->volumes->volumes.set({{"/", fixed}, {"/mnt/backup", fixed}});
+        h_->volumes->setStats("/", FileSystemStats{250'000'000, 80'000'000, 60'000'000, 4096});
+        h_->volumes->setStats("/mnt/backup", FileSystemStats{500'000'000, 20'000'000, 20'000'000, 4096});
+        h_->volumes->setStats("/home/ada", FileSystemStats{250'000'000, 80'000'000, 60'000'000, 4096});
+        app_->model->setAnalyzeViewModel(h_->vm.get());
+        app_->model->setSystemReduceMotion(true);
+
+        AppearanceController::apply("dark");
+        engine_ = std::make_unique<QQmlApplicationEngine>();
+        engine_->load(QUrl(QStringLiteral("qrc:/Nerul/Main.qml")));
+        QCOMPARE(engine_->rootObjects().size(), 1);
+        window_ = qobject_cast<QQuickWindow*>(engine_->rootObjects().first());
+        QVERIFY(window_);
+        QVERIFY(QTest::qWaitForWindowExposed(window_));
+    }
+    void cleanupTestCase() {
+        engine_.reset();
+        RevealService::setShared(nullptr);
+        h_.reset();
+        app_.reset();
+    }
+    void init() { QTest::failOnWarning(test::anyWarningButPlatformNoise()); }
+
+    void everyScreenInDark() {
+        AppearanceController::apply("dark");
+        runEveryScreen();
+    }
+    void everyScreenInLight() {
+        AppearanceController::apply("light");
+        runEveryScreen();
+    }
+};
+
+QTEST_MAIN(AnalyzePageTest)
+#include "tst_AnalyzePage.moc"

@@ -1,0 +1,262 @@
+// The disk analysis page's display rules, each by a table of cases: volumes offered, progress estimates
+// and texts, row texts, orders and chains of the tree, the file summary, treemap colours and labels, and
+// the duplicate search's texts.
+
+#include "App/AnalyzePageRules.h"
+#include "Core/SettingsStore.h"
+
+#include <QtTest>
+
+#include <cerrno>
+
+using namespace nerul;
+namespace R = AnalyzePageRules;
+
+class AnalyzePageRulesTest : public QObject {
+    Q_OBJECT
+    std::shared_ptr<SettingsStore> store_ = std::make_shared<SettingsStore>();
+
+private slots:
+    void initTestCase() {
+        store_->set("appLanguage", "en");
+        SettingsStore::setStandard(store_);
+    }
+
+    void scannableVolumes() {
+        const auto volume = [](std::string id, std::string name) {
+            DiskVolume v;
+            v.id = id;
+            v.volumeURL = id;
+            v.name = std::move(name);
+            return v;
+        };
+        const auto res = [](std::optional<bool> local, std::optional<bool> readOnly, std::optional<bool> removable) {
+            VolumeResources r;
+            r.isLocal = local;
+            r.isReadOnly = readOnly;
+            r.isRemovable = removable;
+            return std::optional<VolumeResources>(r);
+        };
+        struct Case {
+            const char* what;
+            DiskVolume v;
+            std::optional<VolumeResources> r;
+            bool offered;
+        };
+        const Case cases[] = {
+            {"root without resources", volume("/", "Root"), std::nullopt, true},
+            {"other without resources", volume("/mnt/a", "A"), std::nullopt, false},
+            {"not local", volume("/mnt/n", "N"), res(false, false, false), false},
+            {"local unreported", volume("/mnt/u", "U"), res(std::nullopt, std::nullopt, std::nullopt), true},
+            {"read-only", volume("/mnt/r", "R"), res(true, true, false), false},
+            {"installer media", volume("/media/i", "Install macOS Sonoma"), res(true, false, true), false},
+            {"installer media, any case", volume("/media/i", "INSTALL MACOS X"), res(true, false, true), false},
+            {"removable backup", volume("/media/b", "Backup"), res(true, false, true), true},
+            {"fixed install-named", volume("/mnt/i", "Install macOS"), res(true, false, false), true},
+        };
+        for (const auto& c : cases)
+            QVERIFY2(R::isScannable(c.v, c.r) == c.offered, c.what);
+    }
+
+    void volumeUsage() {
+        DiskVolume v;
+        v.totalBytes = 1000;
+        v.availableBytes = 100;
+        QCOMPARE(R::usedFraction(v), 0.9);
+        QVERIFY(!R::usageIsHigh(0.9));
+        QVERIFY(R::usageIsHigh(0.9001));
+        v.usedBytesOverride = 0; // present but 0: capacity minus free
+        QCOMPARE(R::usageText(v), std::string("900 bytes / 1 KB"));
+        v.totalBytes = 0;
+        v.availableBytes = 0;
+        QCOMPARE(R::usedFraction(v), 0.0);
+        QCOMPARE(R::usageText(v), std::string("0 KB / 0 KB"));
+        v.totalBytes = 10;
+        v.availableBytes = 20; // more free than total
+        QCOMPARE(R::usageText(v), std::string("0 KB / 10 bytes"));
+        DiskVolume root;
+        root.id = "/";
+        root.isInternal = true;
+        QCOMPARE(R::volumeBadgeKey(root), std::string("an.disk.system"));
+        root.id = "/data";
+        QCOMPARE(R::volumeBadgeKey(root), std::string());
+        root.isExternal = true;
+        QCOMPARE(R::volumeBadgeKey(root), std::string("an.externalVolume"));
+    }
+
+    void progressEstimates() {
+        // Twelve ticks from 0 reach 0.144; the 83rd tick from 0 reaches the 0.99 cap.
+        double p = 0;
+        for (int i = 0; i < 12; ++i)
+            p = R::tickedProgress(p).value();
+        QVERIFY(std::abs(p - 0.144) < 1e-9);
+        for (int i = 12; i < 82; ++i)
+            p = R::tickedProgress(p).value();
+        QVERIFY(p < 0.99);
+        p = R::tickedProgress(p).value();
+        QCOMPARE(p, 0.99);
+        QVERIFY(!R::tickedProgress(0.99));
+        QVERIFY(!R::tickedProgress(1.0));
+
+        struct Case {
+            std::int64_t bytes, total;
+            double seconds, expected;
+        };
+        const Case cases[] = {
+            {0, 0, 6, 0.2},        // no total: the time share
+            {50, 100, 6, 0.5},     // the byte share is larger
+            {99, 100, 0, 0.95},    // capped
+            {0, 0, 100, 0.95},     // time capped
+            {10, -5, 0, 0},        // a negative total counts as none
+        };
+        for (const auto& c : cases)
+            QCOMPARE(R::progressEstimate(c.bytes, c.total, c.seconds), c.expected);
+    }
+
+    void progressTexts() {
+        struct Case {
+            double p;
+            const char* percent;
+            bool finalizing;
+        };
+        const Case cases[] = {{0, "0%", false},     {0.949, "94%", false}, {0.95, "95%", true},
+                              {0.99, "99%", true},  {1.0, "100%", false},  {0.42, "42%", false}};
+        for (const auto& c : cases) {
+            QCOMPARE(R::progressPercentText(c.p), std::string(c.percent));
+            QCOMPARE(R::showsFinalizing(c.p), c.finalizing);
+        }
+        const std::string eighty(80, 'a');
+        QCOMPARE(R::scanFolderText(eighty), eighty);
+        const std::string long81 = std::string(40, 'h') + "M" + std::string(40, 't');
+        const std::string cut = R::scanFolderText(long81);
+        QCOMPARE(cut, std::string(39, 'h') + "\u2026" + std::string(39, 't'));
+        // Characters, not bytes: 81 two-byte letters are shortened too, never inside a letter.
+        std::string wide;
+        for (int i = 0; i < 81; ++i)
+            wide += "\u00e9";
+        std::string expected;
+        for (int i = 0; i < 39; ++i)
+            expected += "\u00e9";
+        QCOMPARE(R::scanFolderText(wide), expected + "\u2026" + expected);
+        QCOMPARE(R::volumeNameFor("/home/u/Projects"), std::string("Projects"));
+        QCOMPARE(R::volumeNameFor("/"), std::string("/"));
+    }
+
+    void permissionProbe() {
+        QVERIFY(R::probeGrantsAccess(ENOENT));
+        QVERIFY(R::probeGrantsAccess(ENOTDIR));
+        QVERIFY(R::probeGrantsAccess(EIO));
+        QVERIFY(!R::probeGrantsAccess(EACCES));
+        QVERIFY(!R::probeGrantsAccess(EPERM));
+    }
+
+    void rowTexts() {
+        QCOMPARE(R::displayName("/"), std::string("Computer"));
+        QCOMPARE(R::displayName("/home/u"), std::string("u"));
+        QCOMPARE(R::sidebarName("/"), std::string("/"));
+        QCOMPARE(R::itemsText(0), std::string("0 items"));
+        QCOMPARE(R::itemsText(12), std::string("12 items"));
+        QCOMPARE(R::percentText(12.5), std::string("12.5%"));
+        QCOMPARE(R::percentText(0), std::string("0.0%"));
+        QCOMPARE(R::shareText(25), std::string("(25.0%)"));
+        QCOMPARE(R::percentOf(5, 0), 0.0);
+        QCOMPARE(R::percentOf(5, -1), 0.0);
+        QCOMPARE(R::percentOf(25, 100), 25.0);
+        QCOMPARE(R::columnCountText(0), std::string("0 项"));
+        QCOMPARE(R::byteText(0), std::string("0 KB"));
+        QCOMPARE(R::byteText(2'500'000), std::string("2.5 MB"));
+    }
+
+    void treeOrderAndChains() {
+        auto root = FileNode::makeRoot("/r");
+        const auto sized = [&](FileNode* parent, const char* name, std::int64_t size) {
+            FileNode* n = parent->addChild(name, true);
+            n->setSize(size);
+            return n;
+        };
+        FileNode* a = sized(root.get(), "a", 100);
+        FileNode* b = sized(root.get(), "b", 200);
+        FileNode* c = sized(root.get(), "c", 300);
+        FileNode* d = sized(root.get(), "d", 200);
+        QCOMPARE(R::sortedChildren(root.get()), (std::vector<FileNode*>{c, b, d, a}));
+        FileNode* file = root->addChild("f", false);
+        QVERIFY(R::sortedChildren(file).empty());
+
+        FileNode* ba = b->addChild("ba", true);
+        QCOMPARE(R::columnChain(ba, root.get()), (std::vector<FileNode*>{root.get(), b, ba}));
+        QCOMPARE(R::columnChain(root.get(), root.get()), (std::vector<FileNode*>{root.get()}));
+        QVERIFY(R::columnChain(nullptr, root.get()).empty());
+        // A chain that ends at another tree's top gets the scan root in front.
+        auto other = FileNode::makeRoot("/o");
+        FileNode* oc = other->addChild("x", true);
+        QCOMPARE(R::columnChain(oc, root.get()), (std::vector<FileNode*>{root.get(), other.get(), oc}));
+
+        QCOMPARE(R::findNode(root.get(), "/r/b/ba"), ba);
+        QCOMPARE(R::findNode(root.get(), "/r"), root.get());
+        QCOMPARE(R::findNode(root.get(), "/r/zz"), nullptr);
+        QCOMPARE(R::findNode(root.get(), "/rb"), nullptr);
+        auto slash = FileNode::makeRoot("/");
+        FileNode* etc = slash->addChild("etc", true);
+        QCOMPARE(R::findNode(slash.get(), "/etc"), etc);
+    }
+
+    void fileSummary() {
+        QCOMPARE(R::kindText("report.pdf"), std::string("PDF 文件"));
+        QCOMPARE(R::kindText("archive.tar.gz"), std::string("GZ 文件"));
+        QCOMPARE(R::kindText("README"), std::string("文件"));
+        QCOMPARE(R::kindText(".bashrc"), std::string("文件"));
+        QCOMPARE(R::exactSizeText(2'500'000), std::string("2.5 MB (2500000 字节)"));
+        QCOMPARE(R::exactSizeText(0), std::string("0 KB (0 字节)"));
+    }
+
+    void treemapKindsAndLabels() {
+        using K = R::TileKind;
+        struct Case {
+            const char* name;
+            bool dir;
+            K kind;
+        };
+        const Case cases[] = {{"Some.APP", false, K::folder}, {"x", true, K::folder},
+                              {"archive.tar.gz", false, K::archive}, {"clip.MOV", false, K::media},
+                              {"main.cpp", false, K::source}, {"noext", false, K::other},
+                              {"data.bin", false, K::other}};
+        for (const auto& c : cases)
+            QVERIFY2(R::tileKind(c.name, c.dir) == c.kind, c.name);
+        using L = R::TileLabel;
+        QVERIFY(R::tileLabel(71, 41) == L::nameAndSize);
+        QVERIFY(R::tileLabel(70, 41) == L::shortName);
+        QVERIFY(R::tileLabel(43, 23) == L::shortName);
+        QVERIFY(R::tileLabel(42, 23) == L::none);
+        QCOMPARE(R::firstCharacters("Documents folder", 8), std::string("Document"));
+        QCOMPARE(R::firstCharacters("short", 8), std::string("short"));
+        // A letter with a combining accent counts once.
+        QCOMPARE(R::firstCharacters("e\u0301abcdefghi", 8), std::string("e\u0301abcdefg"));
+    }
+
+    void duplicateTexts() {
+        namespace E = DuplicateFindEvents;
+        QCOMPARE(R::duplicateProgressText(E::Started{42}).value(), std::string("42 files to analyze"));
+        QCOMPARE(R::duplicateProgressText(E::Phase{"quick-hashing"}).value(), std::string("Quick hashing (first 4KB)"));
+        QCOMPARE(R::duplicateProgressText(E::Progress{"/a/b/c.bin", "full-hashing", 3, 10}).value(),
+                 std::string("Full hashing 3/10 — c.bin"));
+        QCOMPARE(R::duplicateProgressText(E::Completed{{DuplicateGroup{}, DuplicateGroup{}}, 0, 0}).value(),
+                 std::string("Done — 2 duplicate groups"));
+        QCOMPARE(R::duplicateProgressText(E::Cancelled{}).value(), std::string("Cancelled"));
+        QVERIFY(!R::duplicateProgressText(E::GroupFound{}));
+        QCOMPARE(R::duplicateActivityProgress(E::Started{1}).value(), 0.5);
+        QCOMPARE(R::duplicateActivityProgress(E::Progress{"p", "x", 5, 10}).value(), 0.55 + 0.44 * 0.5);
+        QVERIFY(!R::duplicateActivityProgress(E::Progress{"p", "x", 0, 0}));
+        QCOMPARE(R::duplicateActivityProgress(E::Completed{}).value(), 1.0);
+
+        auto root = FileNode::makeRoot("/r");
+        DuplicateGroup g;
+        g.size = 1'000'000;
+        g.keep = root->addChild("k", false)->shared();
+        g.duplicates = {root->addChild("d1", false)->shared(), root->addChild("d2", false)->shared()};
+        QCOMPARE(R::wastedBytes(g), std::int64_t(2'000'000));
+        QCOMPARE(R::totalWasted({g, g}), std::int64_t(4'000'000));
+    }
+};
+
+QTEST_GUILESS_MAIN(AnalyzePageRulesTest)
+#include "tst_AnalyzePageRules.moc"

@@ -1,0 +1,531 @@
+// The analyze page's view model driven by a scripted scanner and finder on a manual clock (the scan's
+// states, progress and activity, navigation, retry, the duplicate search's lifecycle), and through the
+// real scanner and finder on a fixture tree in a temporary home (removal and Clean Up, with changed files).
+
+#include "AnalyzeTestSupport.h"
+
+#include "App/AnalyzeNodeListModel.h"
+#include "App/DuplicateGroupListModel.h"
+#include "Cleaning/CleanModels.h"
+#include "Core/L10n.h"
+#include "Platform/WalkFileSystem.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <sys/time.h>
+
+using namespace nerul;
+using namespace nerul::test;
+using Kind = AnalyzeViewModel::ScanState::Kind;
+namespace Ev = DiskScanEvents;
+namespace Dv = DuplicateFindEvents;
+
+namespace {
+
+/// /r with folders A (holding B and a file) and C, sizes made up.
+struct SmallTree {
+    FileNodePtr root = FileNode::makeRoot("/r");
+    FileNode* a = folder(root.get(), "A");
+    FileNode* b = folder(a, "B");
+    FileNode* c = folder(root.get(), "C");
+    FileNode* big = file(a, "big.bin", 2'000'000);
+    SmallTree() {
+        file(b, "x.bin", 500'000);
+        file(c, "y.bin", 3'000'000);
+    }
+};
+
+std::vector<std::string> paths(const std::vector<FileNode*>& nodes) {
+    std::vector<std::string> out;
+    for (auto* n : nodes)
+        out.push_back(n->path());
+    return out;
+}
+
+void setMTime(const std::string& path, long seconds) {
+    timeval times[2] = {{seconds, 0}, {seconds, 0}};
+    ::utimes(path.c_str(), times);
+}
+
+} // namespace
+
+class AnalyzeViewModelTest : public QObject {
+    Q_OBJECT
+    std::shared_ptr<SettingsStore> language_ = std::make_shared<SettingsStore>();
+
+private slots:
+    void initTestCase() {
+        language_->set("appLanguage", "en");
+        SettingsStore::setStandard(language_);
+    }
+
+    void launchArgumentsChooseTheTreemap() {
+        struct Case {
+            std::vector<std::string> args;
+            bool visual;
+        };
+        const Case cases[] = {{{"/usr/bin/dovrek"}, true},
+                              {{"/usr/bin/dovrek", "-a", "-noviz", "x"}, false},
+                              {{"/usr/bin/dovrek", "-noviz2"}, true}};
+        for (const auto& c : cases) {
+            AnalyzeHarness h({c.args, {}, {}});
+            QCOMPARE(h.vm->visualMode(), c.visual);
+            QVERIFY(h.vm->columnMode());
+        }
+    }
+
+    void scanProgressesAndCompletesWithJournal() {
+        AnalyzeHarness h;
+        auto& vm = *h.vm;
+        h.volumes->setStats("/", FileSystemStats{1000, 0, 0, 4096});
+        h.volumes->setStats("/r", FileSystemStats{1000, 500, 250, 4096});
+        vm.scan(std::string("/r"));
+        QCOMPARE(vm.state().kind, Kind::scanning);
+        QCOMPARE(vm.volumeName(), std::string("r"));
+        QCOMPARE(vm.screen(), QString("progress"));
+        QCOMPARE(h.running(), 1);
+
+        QVERIFY(h.push({Ev::Started{}}));
+        QCOMPARE(vm.estimatedTotalBytes(), std::int64_t(4'096'000));
+        for (int i = 0; i < 12; ++i)
+            h.clock->advance(0.5);
+        QVERIFY(std::abs(vm.scanProgress() - 0.144) < 1e-9);
+        // 6 s after the start the time share is 0.2; a smaller byte share changes nothing.
+        QVERIFY(h.push({Ev::Progress{"/r/A", 0, 3}}));
+        QVERIFY(std::abs(vm.scanProgress() - 0.2) < 1e-9);
+        QCOMPARE(vm.currentScanPath(), std::string("/r/A"));
+        QCOMPARE(h.activity.progress().at(Page::analyze), vm.scanProgress());
+        h.clock->advance(0.5); // the ticker adds its step
+        QVERIFY(std::abs(vm.scanProgress() - 0.212) < 1e-9);
+        QVERIFY(h.push({Ev::Progress{"/r/B", 1, 3}})); // 6.5 s: the time share is larger again
+        QVERIFY(std::abs(vm.scanProgress() - 6.5 / 30) < 1e-9);
+
+        SmallTree t;
+        const std::int64_t total = DiskScanner::recomputeSizes(*t.root);
+        QVERIFY(h.push({Ev::Partial{"3 directories skipped (permission denied)", total, 4},
+                        Ev::Completed{t.root, total, 4, 3}}));
+        QCOMPARE(vm.state().kind, Kind::partial);
+        QCOMPARE(vm.stateMessage(), QString("3 directories skipped (permission denied)"));
+        QCOMPARE(vm.screen(), QString("results"));
+        QCOMPARE(vm.scanProgress(), 1.0);
+        QCOMPARE(vm.totalBytes(), total);
+        QCOMPARE(vm.freeBytes(), std::int64_t(250 * 4096));
+        QCOMPARE(vm.currentNode(), t.root.get());
+        QVERIFY(h.finishScan());
+        QCOMPARE(h.running(), 0);
+        // The ticker stopped with the scan.
+        QCOMPARE(h.clock->pending(), 0);
+
+        const auto records = h.records();
+        QCOMPARE(records.size(), std::size_t(1));
+        QCOMPARE(records[0].summary, std::string("analyze-scan: /r"));
+        QVERIFY(records[0].type == OperationType::optimize);
+        QCOMPARE(records[0].targetCount, std::int64_t(4));
+        QCOMPARE(records[0].totalBytes, total);
+    }
+
+    void cancelAndChangeDiskDropTheRestOfTheScan() {
+        AnalyzeHarness h;
+        auto& vm = *h.vm;
+        SmallTree old;
+        QVERIFY(h.scanTo(old.root));
+
+        vm.scan(std::string("/r"));
+        QVERIFY(h.push({Ev::Started{}}));
+        auto script = h.scanner->scripts.last();
+        vm.cancelScan();
+        QCOMPARE(vm.state().kind, Kind::cancelled);
+        QCOMPARE(vm.screen(), QString("picker"));
+        QCOMPARE(vm.scanProgress(), 0.0);
+        QCOMPARE(h.running(), 0);
+        QVERIFY(QTest::qWaitFor([&] { return script->isStopped(); }, 5000));
+        // A completion still in the stream is ignored; the previous tree stays.
+        SmallTree late;
+        script->push(DiskScanEvent{Ev::Completed{late.root, 1, 1, 1}});
+        QTest::qWait(0);
+        QCOMPARE(vm.rootNode(), old.root);
+        QCOMPARE(vm.state().kind, Kind::cancelled);
+
+        vm.scan(std::string("/r"));
+        vm.changeDisk();
+        QCOMPARE(vm.state().kind, Kind::idle);
+        QVERIFY(!vm.rootNode());
+        QCOMPARE(vm.currentNode(), nullptr);
+        QCOMPARE(h.running(), 0);
+    }
+
+    void retryAndCheckAgainScanTheRootThatFailed() {
+        AnalyzeHarness h;
+        auto& vm = *h.vm;
+        vm.scan(std::string("/media/u/Photos"));
+        QVERIFY(h.push({Ev::Failed{"Disk went away"}}));
+        QCOMPARE(vm.state().kind, Kind::failed);
+        QCOMPARE(vm.screen(), QString("error"));
+        QCOMPARE(vm.stateMessage(), QString("Disk went away"));
+        vm.retryScan();
+        QCOMPARE(h.scanner->roots.back(), std::string("/media/u/Photos"));
+        QCOMPARE(vm.state().kind, Kind::scanning);
+        // The error view's Cancel ends in the picker's idle state, not cancelled.
+        vm.cancelToIdle();
+        QCOMPARE(vm.state().kind, Kind::idle);
+        QCOMPARE(h.running(), 0);
+    }
+
+    void permissionProbe() {
+        {
+            // No probe folder in this home: counts as granted.
+            AnalyzeHarness h({{}, {}, {}, true});
+            h.vm->scan(std::string("/r"));
+            QCOMPARE(h.vm->state().kind, Kind::scanning);
+            QCOMPARE(h.scanner->roots.size(), std::size_t(1));
+        }
+        AnalyzeHarness h;
+        SmallTree t;
+        QVERIFY(h.scanTo(t.root));
+        h.accessGranted = false;
+        h.vm->scan(std::string("/media/u/Photos"));
+        QCOMPARE(h.vm->state().kind, Kind::permissionDenied);
+        QCOMPARE(h.vm->screen(), QString("permission"));
+        QCOMPARE(h.vm->stateMessage(), QString::fromStdString(L10n::tr("an.permissionDenied")));
+        QCOMPARE(h.running(), 0);
+        QCOMPARE(h.vm->rootNode(), t.root); // the previous tree stays
+        QCOMPARE(h.vm->volumeName(), std::string("Photos"));
+        // Check Again probes again and scans the refused root.
+        h.accessGranted = true;
+        h.vm->retryScan();
+        QCOMPARE(h.scanner->roots.back(), std::string("/media/u/Photos"));
+    }
+
+    void navigationHistory() {
+        AnalyzeHarness h;
+        auto& vm = *h.vm;
+        SmallTree t;
+        QVERIFY(h.scanTo(t.root));
+        QSignalSpy nav(&vm, &AnalyzeViewModel::navigationChanged);
+        vm.drill(t.a);
+        vm.drill(t.b);
+        vm.goBack();
+        vm.goBack();
+        vm.goForward();
+        QCOMPARE(vm.currentNode(), t.a);
+        QCOMPARE(vm.backStack(), std::vector<std::string>{"/r"});
+        QCOMPARE(vm.forwardStack(), std::vector<std::string>{"/r/A/B"});
+        QVERIFY(nav.count() >= 5);
+        // A new place empties the forward history.
+        vm.drill(t.b);
+        QVERIFY(vm.forwardStack().empty());
+
+        vm.goToRoot();
+        vm.goToRoot(); // at the root: pushes the root itself
+        QCOMPARE(vm.backStack().back(), std::string("/r"));
+        vm.goBack();
+        QCOMPARE(vm.currentNode(), t.root.get());
+
+        const auto back = vm.backStack();
+        vm.navigateTo("/r");        // the current folder
+        vm.navigateTo("/r/nowhere"); // not in the tree
+        QCOMPARE(vm.backStack(), back);
+        vm.navigateTo("/r/A/B");
+        QCOMPARE(vm.currentNode(), t.b);
+
+        // The crumbs run from the root down; only the last is current.
+        const auto crumbs = vm.crumbs();
+        QCOMPARE(crumbs.size(), 3);
+        QCOMPARE(crumbs[0].toMap()["name"].toString(), QString("r"));
+        QVERIFY(crumbs[2].toMap()["isLast"].toBool());
+        QVERIFY(!vm.homeIsCurrent());
+
+        // Siblings are the parent's children, largest first; the sidebar click sets the node directly.
+        vm.navigateTo("/r/A");
+        QCOMPARE(paths(vm.siblings()), (std::vector<std::string>{"/r/C", "/r/A"}));
+        const auto depth = vm.backStack().size();
+        vm.selectCurrent("/r/C");
+        QCOMPARE(vm.currentNode(), t.c);
+        QCOMPARE(vm.backStack().size(), depth);
+        vm.goToRoot();
+        QCOMPARE(paths(vm.siblings()), std::vector<std::string>{"/r"});
+        QCOMPARE(vm.percentOfParent(*t.root), 100.0);
+
+        // The child list holds the current folder's children in size order.
+        vm.navigateTo("/r/A");
+        QCOMPARE(vm.childList()->count(), 2);
+        QCOMPARE(vm.childList()->index(0).data(AnalyzeNodeListModel::PathRole).toString(), QString("/r/A/big.bin"));
+        vm.selectChild("/r/A/B");
+        QCOMPARE(vm.selectedChildIDQ(), QString("/r/A/B"));
+        vm.goBack();
+        QVERIFY(!vm.selectedChildID());
+    }
+
+    void columnBrowserChainAndSummary() {
+        AnalyzeHarness h;
+        auto& vm = *h.vm;
+        SmallTree t;
+        QVERIFY(h.scanTo(t.root));
+        vm.navigateTo("/r/A/B");
+        QCOMPARE(vm.columns().size(), 3);
+        // Choosing a folder in the first column leaves two columns.
+        vm.chooseColumnRow("/r/C");
+        QCOMPARE(vm.columns().size(), 2);
+        vm.chooseColumnRow("/r/C/y.bin");
+        QCOMPARE(vm.leafInfo()["kindText"].toString(), QString("BIN 文件"));
+        QCOMPARE(vm.selectedChildIDQ(), QString("/r/C/y.bin"));
+        QCOMPARE(vm.columns().size(), 2);
+        auto* last = qobject_cast<AnalyzeNodeListModel*>(vm.columns().back().value<QObject*>());
+        QCOMPARE(last->markedPath(), std::string("/r/C/y.bin"));
+        // Choosing the open folder again keeps the columns and closes the summary.
+        vm.chooseColumnRow("/r/C");
+        QVERIFY(vm.leafInfo().isEmpty());
+        QCOMPARE(vm.columns().size(), 2);
+    }
+
+    void removalMovesTheRealItemAndUpdatesTheTree() {
+        AnalyzeHarness h({{}, AnalyzeViewModel::Scanner::of(std::make_shared<DiskScanner>(DiskScanner::Environment{
+                                  WalkFileSystem::system(), "/nonexistent-home", Clock::system(), 2})),
+                          {}});
+        auto& vm = *h.vm;
+        const std::string data = h.path("data");
+        QDir().mkpath(QString::fromStdString(data + "/keep"));
+        writeFile(data + "/keep/a.bin", 400 * 1024);
+        writeFile(data + "/old.bin", 600 * 1024);
+        writeFile(data + "/changed.bin", 300 * 1024);
+        vm.scan(data);
+        QVERIFY(QTest::qWaitFor([&] { return vm.state().kind == Kind::results; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return h.running() == 0; }, 5000));
+        const auto records = h.records();
+        QCOMPARE(records.back().summary, "analyze-scan: " + data);
+        QCOMPARE(records.back().totalBytes, vm.totalBytes());
+
+        FileNode* old = vm.nodeAt(QString::fromStdString(data + "/old.bin"));
+        QVERIFY(old);
+        const std::int64_t oldSize = old->size();
+        const std::int64_t rootSize = vm.rootNode()->size();
+        const std::int64_t rootCount = vm.rootNode()->fileCount();
+        const int rows = vm.childList()->count();
+        vm.removePath(QString::fromStdString(data + "/old.bin"));
+        QVERIFY2(!vm.trashError(), vm.trashError().value_or("").c_str());
+        QCOMPARE(h.trash->moves().size(), std::size_t(1));
+        QVERIFY(!QFileInfo::exists(QString::fromStdString(data + "/old.bin")));
+        QCOMPARE(vm.childList()->count(), rows - 1);
+        QCOMPARE(vm.rootNode()->size(), rootSize - oldSize);
+        QCOMPARE(vm.rootNode()->fileCount(), rootCount - 1);
+        QCOMPARE(vm.totalBytes(), rootSize - oldSize);
+        QCOMPARE(h.records().back().summary, "analyze-trash: " + data + "/old.bin");
+        QVERIFY(h.records().back().type == OperationType::trash);
+
+        // A file changed since the scan is refused and stays in the tree.
+        setMTime(data + "/changed.bin", 1'000'000);
+        vm.removePath(QString::fromStdString(data + "/changed.bin"));
+        QVERIFY(vm.trashError());
+        QVERIFY(vm.trashError()->find("changed.bin changed") != std::string::npos);
+        QVERIFY(QFileInfo::exists(QString::fromStdString(data + "/changed.bin")));
+        QCOMPARE(vm.childList()->count(), rows - 1);
+        vm.setTrashErrorQ(QString());
+        QVERIFY(!vm.trashError());
+
+        // A failing Trash leaves the tree and the journal as they were.
+        h.trash->setFailure(AppError::ioFailure("rename"));
+        const auto journalSize = h.records().size();
+        vm.removePath(QString::fromStdString(data + "/keep"));
+        QCOMPARE(vm.trashError().value_or(""), std::string("Operation failed: rename"));
+        QCOMPARE(vm.childList()->count(), rows - 1);
+        QCOMPARE(h.records().size(), journalSize);
+    }
+
+    void gateRefusalShowsItsOwnReason() {
+        AnalyzeHarness h;
+        auto& vm = *h.vm;
+        auto root = FileNode::makeRoot("/");
+        FileNode* etc = folder(root.get(), "etc");
+        file(etc, "hosts", 300'000);
+        QVERIFY(h.scanTo(root));
+        vm.removePath("/etc/hosts");
+        const auto verdict = SafetyPlatform(SafetyScope::clean, {h.home.path().toStdString(), h.store, h.trash, {}})
+                                 .validator.evaluate("/etc/hosts");
+        QVERIFY(!verdict.allow);
+        QVERIFY(verdict.reason);
+        QCOMPARE(vm.trashError().value_or(""), label(*verdict.reason));
+        QVERIFY(h.trash->moves().empty());
+    }
+
+    void duplicateSearchLifecycle() {
+        AnalyzeHarness h;
+        auto& vm = *h.vm;
+        vm.startFindingDuplicates(); // no tree: nothing
+        QCOMPARE(h.finder->scripts.count(), std::size_t(0));
+        SmallTree t;
+        QVERIFY(h.scanTo(t.root));
+
+        QSignalSpy opened(&vm, &AnalyzeViewModel::duplicateSearchStarted);
+        vm.startFindingDuplicates();
+        QCOMPARE(opened.count(), 1);
+        QVERIFY(vm.findingDuplicates());
+        QCOMPARE(h.finder->minSizes, std::vector<std::int64_t>{1'048'576});
+        QCOMPARE(vm.duplicateProgress(), std::string("Collecting files…"));
+        vm.startFindingDuplicates(); // already running: nothing
+        QCOMPARE(h.finder->scripts.count(), std::size_t(1));
+        QCOMPARE(h.running(), 1);
+
+        DuplicateGroup g{"1:aa", 1'000'000, t.big->shared(), {t.root->addChild("copy1", false)->shared(),
+                                                               t.root->addChild("copy2", false)->shared()}};
+        QVERIFY(h.pushDuplicates({Dv::Started{5}, Dv::Phase{"full-hashing"}, Dv::GroupFound{g}}));
+        QCOMPARE(vm.duplicateGroupCount(), 1);
+        QCOMPARE(vm.duplicateProgress(), std::string("Full hashing"));
+        QCOMPARE(h.activity.progress().at(Page::analyze), 0.5);
+        const auto row = vm.duplicateGroupList()->index(0);
+        QCOMPARE(row.data(DuplicateGroupListModel::CopiesTextRole).toString(), QString("× 3"));
+        QCOMPARE(row.data(DuplicateGroupListModel::WastedTextRole).toString(), QString("2 MB wasted"));
+        QCOMPARE(vm.duplicateSummaryText(), QString("1 groups · 2 MB reclaimable"));
+
+        // While the search runs there is no Clean Up and no dismissal.
+        vm.cleanUpDuplicates();
+        QVERIFY(!vm.cleaningDuplicates());
+        QVERIFY(!vm.dismissDuplicates());
+
+        // Cancelled: the search's later events are dropped; its groups stay.
+        auto script = h.finder->scripts.last();
+        vm.cancelFindingDuplicates();
+        QVERIFY(!vm.findingDuplicates());
+        QCOMPARE(h.finder->cancels, 1);
+        QCOMPARE(vm.duplicateProgress(), std::string("Cancelled"));
+        QCOMPARE(h.running(), 0);
+        script->push(DuplicateFindEvent{Dv::Completed{{}, 0, 0}});
+        QTest::qWait(0);
+        QCOMPARE(vm.duplicateGroupCount(), 1);
+        QVERIFY(vm.dismissDuplicates());
+
+        // A new search has its own generation and completes normally.
+        vm.startFindingDuplicates();
+        QCOMPARE(vm.duplicateGroupCount(), 0);
+        QVERIFY(h.pushDuplicates({Dv::Completed{{}, 3, 0}}));
+        QVERIFY(h.finishDuplicates());
+        QCOMPARE(vm.duplicateProgress(), std::string("Done — 0 duplicate groups"));
+        QCOMPARE(h.running(), 0);
+    }
+
+    void cleanUpSkipsChangedCopiesThroughTheRealFinder() {
+        AnalyzeHarness h({{}, AnalyzeViewModel::Scanner::of(std::make_shared<DiskScanner>(DiskScanner::Environment{
+                                  WalkFileSystem::system(), "/nonexistent-home", Clock::system(), 2})),
+                          AnalyzeViewModel::Finder::of(std::make_shared<DuplicateFinder>())});
+        auto& vm = *h.vm;
+        const std::string data = h.path("dups");
+        QDir().mkpath(QString::fromStdString(data));
+        constexpr std::size_t MiB = 1024 * 1024;
+        for (const char* n : {"a1", "a2", "a3"})
+            writeFile(data + "/" + n + ".bin", MiB + 1, 'a');
+        for (const char* n : {"b1", "b2", "b3"})
+            writeFile(data + "/" + n + ".bin", 2 * MiB, 'b');
+        writeFile(data + "/small1.bin", 512 * 1024, 's');
+        writeFile(data + "/small2.bin", 512 * 1024, 's');
+        vm.scan(data);
+        QVERIFY(QTest::qWaitFor([&] { return vm.state().kind == Kind::results; }, 10000));
+        vm.startFindingDuplicates();
+        QVERIFY(QTest::qWaitFor([&] { return !vm.findingDuplicates(); }, 20000));
+        QCOMPARE(vm.duplicateGroupCount(), 2); // the small files are below 1 MiB
+
+        // One extra copy changes after the search.
+        std::string changed;
+        for (const auto& g : vm.duplicateGroups())
+            if (g.size > 0 && g.keep->name().starts_with("b")) changed = g.duplicates.front()->path();
+        QVERIFY(!changed.empty());
+        writeFile(changed, 2 * MiB, 'c');
+        std::vector<std::string> kept;
+        for (const auto& g : vm.duplicateGroups())
+            kept.push_back(g.keep->path());
+        const auto journalBefore = h.records().size();
+
+        QSignalSpy dismissed(&vm, &AnalyzeViewModel::duplicatesDismissed);
+        vm.cleanUpDuplicates();
+        QVERIFY(vm.cleaningDuplicates());
+        QVERIFY(!vm.dismissDuplicates());
+        QVERIFY(dismissed.wait(10000));
+        QCOMPARE(h.trash->moves().size(), std::size_t(3));
+        QCOMPARE(h.records().size(), journalBefore + 3);
+        QCOMPARE(vm.skippedCopies(), std::vector<std::string>{changed});
+        QVERIFY(QFileInfo::exists(QString::fromStdString(changed)));
+        QVERIFY(vm.trashError().value_or("").find("changed") != std::string::npos);
+        QCOMPARE(vm.duplicateGroupCount(), 0);
+        // Both kept copies stay where they were.
+        for (const auto& k : kept) {
+            QVERIFY(QFileInfo::exists(QString::fromStdString(k)));
+            for (const auto& move : h.trash->moves())
+                QVERIFY(move.first != k);
+        }
+    }
+
+    void cleanUpSkipsAGroupWhoseKeptCopyChanged() {
+        AnalyzeHarness h;
+        auto& vm = *h.vm;
+        const std::string dir = h.path("k");
+        QDir().mkpath(QString::fromStdString(dir));
+        auto root = FileNode::makeRoot(dir);
+        FileNode* keep = file(root.get(), "keep.bin", 1'000);
+        FileNode* copy = file(root.get(), "copy.bin", 1'000);
+        writeFile(dir + "/keep.bin", 1000);
+        writeFile(dir + "/copy.bin", 1000);
+        QVERIFY(h.scanTo(root));
+        vm.startFindingDuplicates();
+        QVERIFY(h.pushDuplicates({Dv::GroupFound{DuplicateGroup{"g", 1000, keep->shared(), {copy->shared()}}}}));
+        QVERIFY(h.finishDuplicates());
+        ::unlink((dir + "/keep.bin").c_str());
+        QSignalSpy dismissed(&vm, &AnalyzeViewModel::duplicatesDismissed);
+        vm.cleanUpDuplicates();
+        QVERIFY(dismissed.wait(5000));
+        QVERIFY(h.trash->moves().empty());
+        QCOMPARE(vm.skippedCopies(), std::vector<std::string>{dir + "/copy.bin"});
+    }
+
+    void autoscanAfterAppearance() {
+        AnalyzeHarness h;
+        h.store->set("debug.autoscan", true);
+        h.store->set("debug.scanPath", "/data/tree");
+        h.vm->pageAppeared();
+        h.clock->advance(1.9);
+        QVERIFY(h.scanner->roots.empty());
+        h.clock->advance(0.1);
+        QCOMPARE(h.scanner->roots, std::vector<std::string>{"/data/tree"});
+    }
+
+    void volumesAreFilteredInTheBackground() {
+        AnalyzeHarness h;
+        VolumeResources fixed;
+        fixed.name = "Data";
+        fixed.isLocal = true;
+        fixed.isReadOnly = false;
+        fixed.isRemovable = false;
+        fixed.isInternal = true;
+        VolumeResources readOnly = fixed;
+        readOnly.name = "Recovery";
+        readOnly.isReadOnly = true;
+        h.volumes->volumes.set({{"/", fixed}, {"/mnt/data", fixed}, {"/mnt/ro", readOnly}});
+        for (const char* p : {"/", "/mnt/data", "/mnt/ro"})
+            h.volumes->setStats(p, FileSystemStats{1000, 500, 400, 4096});
+        QSignalSpy loaded(h.vm.get(), &AnalyzeViewModel::volumesChanged);
+        h.vm->pageAppeared();
+        QVERIFY(loaded.wait(5000));
+        std::vector<std::string> ids;
+        for (const auto& v : h.vm->localVolumes())
+            ids.push_back(v.id);
+        QCOMPARE(ids, (std::vector<std::string>{"/", "/mnt/data"}));
+        QCOMPARE(h.vm->volumeRows().size(), 2);
+    }
+
+    void quickLookFallsBackToTheOwnWindow() {
+        AnalyzeHarness h;
+        const std::string text = h.path("note.txt");
+        writeFile(text, 10, 't');
+        h.vm->quickLook(QString::fromStdString(text));
+        QCOMPARE(h.previews.size(), std::size_t(1));
+        QVERIFY(h.previews[0].startsWith("file://"));
+        auto* p = h.vm->preview();
+        QCOMPARE(p->source().numberOfPreviewItems(), 1);
+        QCOMPARE(p->source().previewItem(7).value(), QString::fromStdString(text));
+        QVERIFY(p->windowOpen());
+        QCOMPARE(p->kind(), QString("text"));
+        QCOMPARE(p->text(), QString("tttttttttt"));
+    }
+};
+
+QTEST_MAIN(AnalyzeViewModelTest)
+#include "tst_AnalyzeViewModel.moc"

@@ -1,0 +1,135 @@
+// The treemap item without a window: when it lays out again and when it keeps its tiles, hit-testing in
+// placement order (tiny tiles included), hover, clicks on folder and file tiles, the secondary click, and
+// the painted colours.
+
+#include "AnalyzeTestSupport.h"
+
+#include "App/TreemapGridItem.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace nerul;
+using namespace nerul::test;
+
+class TreemapGridTest : public QObject {
+    Q_OBJECT
+    std::shared_ptr<SettingsStore> language_ = std::make_shared<SettingsStore>();
+
+    /// A tree whose root holds a 600-byte folder, a 300-byte movie and a 2-byte file whose tile is under 2
+    /// points thick.
+    struct Fixture {
+        AnalyzeHarness h;
+        FileNodePtr root = FileNode::makeRoot("/t");
+        FileNode* dir = folder(root.get(), "Folder");
+        FileNode* movie = file(root.get(), "clip.mov", 300);
+        FileNode* tiny = file(root.get(), "tiny", 2);
+        TreemapGridItem item;
+        Fixture() {
+            file(dir, "inner.bin", 600);
+            if (!h.scanTo(root)) qFatal("scan did not complete");
+            item.setSize(QSizeF(400, 300));
+            item.setViewModel(h.vm.get());
+        }
+    };
+
+private slots:
+    void initTestCase() {
+        language_->set("appLanguage", "en");
+        SettingsStore::setStandard(language_);
+    }
+
+    void layoutFollowsSizeAndNodes() {
+        Fixture f;
+        QCOMPARE(f.item.tileCount(), 3);
+        QCOMPARE(f.item.tiles().front().node, f.dir); // largest first
+        QCOMPARE(f.item.lastSize(), QSizeF(400, 300));
+        // A side of 1 point or less keeps the tiles and the last size.
+        f.item.relayout(QSizeF(1, 300));
+        QCOMPARE(f.item.tileCount(), 3);
+        QCOMPARE(f.item.lastSize(), QSizeF(400, 300));
+        // Another folder: laid out again for it; an empty folder clears the tiles.
+        f.h.vm->drill(f.dir);
+        QCOMPARE(f.item.tileCount(), 1);
+        FileNode* empty = folder(f.dir, "empty");
+        f.h.vm->drill(empty);
+        QCOMPARE(f.item.tileCount(), 0);
+    }
+
+    void hitTestHoverAndClicks() {
+        Fixture f;
+        const TreemapTile* tinyTile = nullptr;
+        for (const auto& t : f.item.tiles())
+            if (t.node == f.tiny) tinyTile = &t;
+        QVERIFY(tinyTile);
+        QVERIFY(tinyTile->rect.height <= 2); // not drawn
+        // A tile too small to be drawn is still found.
+        const QPointF inTiny(tinyTile->rect.x + tinyTile->rect.width / 2, tinyTile->rect.y + tinyTile->rect.height / 2);
+        QCOMPARE(f.item.hitTest(inTiny)->node, f.tiny);
+        // Minimum edges inside, maximum edges outside.
+        const auto& first = f.item.tiles().front().rect;
+        QCOMPARE(f.item.hitTest(QPointF(first.x, first.y))->node, f.dir);
+        QVERIFY(f.item.hitTest(QPointF(first.x + first.width, first.y))->node != f.dir);
+        QCOMPARE(f.item.hitTest(QPointF(-1, -1)), nullptr);
+
+        QSignalSpy hovered(&f.item, &TreemapGridItem::hoveredChanged);
+        f.item.pointerMoved(QPointF(first.x + 5, first.y + 5));
+        QCOMPARE(f.item.hoveredNode(), f.dir);
+        QCOMPARE(f.item.hovered()["isDirectory"].toBool(), true);
+        f.item.pointerMoved(std::nullopt); // left the view over a tile
+        QCOMPARE(f.item.hoveredNode(), nullptr);
+        QCOMPARE(hovered.count(), 2);
+
+        // A click on a file does nothing; on a folder it opens the folder once.
+        QSignalSpy nav(f.h.vm.get(), &AnalyzeViewModel::navigationChanged);
+        f.item.clicked(inTiny);
+        QCOMPARE(nav.count(), 0);
+        QSignalSpy menu(&f.item, &TreemapGridItem::contextMenuRequested);
+        f.item.secondaryClicked(inTiny);
+        QCOMPARE(menu.count(), 1);
+        QCOMPARE(menu.front().front().toString(), QString("/t/tiny"));
+        QCOMPARE(f.item.hoveredNode(), f.tiny);
+        f.item.clicked(QPointF(first.x + 5, first.y + 5));
+        QCOMPARE(f.h.vm->currentNode(), f.dir);
+        QCOMPARE(nav.count(), 1);
+    }
+
+    void paintsByKindAndHover() {
+        Fixture f;
+        QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        {
+            QPainter p(&image);
+            f.item.paint(&p);
+        }
+        const auto centre = [&](FileNode* n) {
+            for (const auto& t : f.item.tiles())
+                if (t.node == n) return QPoint(int(t.rect.x + 4), int(t.rect.y + t.rect.height / 2));
+            return QPoint();
+        };
+        const auto expect = [&](QPoint at, const QColor& fill) {
+            const QColor got = image.pixelColor(at);
+            const QColor want = QColor::fromRgbF(fill.redF() * fill.alphaF(), fill.greenF() * fill.alphaF(),
+                                                 fill.blueF() * fill.alphaF());
+            QVERIFY2(std::abs(got.red() - want.red()) <= 3 && std::abs(got.green() - want.green()) <= 3 &&
+                         std::abs(got.blue() - want.blue()) <= 3,
+                     qPrintable(QString("%1 %2 %3").arg(got.red()).arg(got.green()).arg(got.blue())));
+        };
+        using K = AnalyzePageRules::TileKind;
+        expect(centre(f.dir), TreemapGridItem::tileColor(K::folder, false, {}));
+        expect(centre(f.movie), TreemapGridItem::tileColor(K::media, false, {}));
+        f.item.setAccentColor(QColor(255, 0, 0));
+        f.item.pointerMoved(QPointF(centre(f.movie)));
+        image.fill(Qt::black);
+        {
+            QPainter p(&image);
+            f.item.paint(&p);
+        }
+        expect(centre(f.movie), TreemapGridItem::tileColor(K::other, true, QColor(255, 0, 0)));
+    }
+};
+
+QTEST_MAIN(TreemapGridTest)
+#include "tst_TreemapGrid.moc"
