@@ -7,6 +7,7 @@
 #include "Platform/fake/FakeLaunchctl.h"
 
 #include <QColor>
+#include <QQuickItem>
 #include <QRegularExpression>
 #include <QString>
 #include <QTemporaryDir>
@@ -47,6 +48,15 @@ struct TestAppModel {
         AppModel::setShared(model.get());
     }
 };
+
+/// The first item of that object name in the visual tree under `from` (items made by repeaters have no
+/// object parent, so `findChild` misses them); null when there is none.
+inline QQuickItem* searchItem(QQuickItem* from, const QString& name) {
+    if (from->objectName() == name) return from;
+    for (auto* child : from->childItems())
+        if (auto* found = searchItem(child, name)) return found;
+    return nullptr;
+}
 
 inline QColor rgba(double r, double g, double b, double a = 1) {
     return QColor::fromRgbF(float(r), float(g), float(b), float(a));
