@@ -1,10 +1,15 @@
 #include "App/QuickBackend.h"
 
+#include <QCoreApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
+#include <QProcess>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace nerul {
 
@@ -34,11 +39,40 @@ QString probeOpenGLRenderer() {
     return renderer;
 }
 
+namespace {
+
+constexpr const char* probeVariable = "DOVREK_PROBE_GL_RENDERER";
+
+QString probeInChildProcess() {
+    QProcess child;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(probeVariable), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.setStandardErrorFile(QProcess::nullDevice());
+    child.start(QCoreApplication::applicationFilePath(), {});
+    if (!child.waitForFinished(3000)) {
+        child.kill();
+        child.waitForFinished(1000);
+        return {};
+    }
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) return {};
+    return QString::fromUtf8(child.readAllStandardOutput()).trimmed();
+}
+
+} // namespace
+
 QuickBackendChoice selectQuickBackend() {
+    if (qEnvironmentVariableIsSet(probeVariable)) {
+        // The child of `probeInChildProcess`: answer and end.
+        std::fputs(probeOpenGLRenderer().toUtf8().constData(), stdout);
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
     QString user = qEnvironmentVariable("QT_QUICK_BACKEND");
     if (user.isEmpty()) user = qEnvironmentVariable("QSG_RHI_BACKEND");
     if (!user.isEmpty()) return QuickBackendChoice::userChoice;
-    const auto choice = chooseQuickBackend(user, probeOpenGLRenderer());
+    const auto choice = chooseQuickBackend(user, probeInChildProcess());
     if (choice == QuickBackendChoice::software) QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     return choice;
 }

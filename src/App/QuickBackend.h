@@ -21,7 +21,10 @@ QuickBackendChoice chooseQuickBackend(const QString& userBackend, const QString&
 /// Needs the application object.
 QString probeOpenGLRenderer();
 
-/// Applies the choice before the first Qt Quick window is made; returns what was chosen.
+/// Applies the choice before the first Qt Quick window is made; returns what was chosen. The renderer is
+/// probed in a child process (this program again, which prints the string and ends here), so that the
+/// OpenGL driver's libraries, tens of megabytes with a software rasterizer, are never loaded into a
+/// process that then draws without them.
 QuickBackendChoice selectQuickBackend();
 
 } // namespace nerul
