@@ -3,6 +3,8 @@
 // argument are re-evaluated when the interface language changes. A language written from right to left
 // (Arabic) turns the application's layout direction, and `L10n.rightToLeft` mirrors the views.
 
+#include "Core/NotificationCenter.h"
+
 #include <QObject>
 #include <QString>
 #include <QVariantList>
@@ -38,6 +40,8 @@ signals:
 private:
     explicit L10nBridge(QObject* parent = nullptr);
     void applyLayoutDirection() const;
+
+    ObserverRegistration languageObserver_;
 };
 
 } // namespace nerul
