@@ -7,9 +7,9 @@
 # (the software backend where OpenGL is a software rasterizer), with QT_QUICK_BACKEND=rhi (the OpenGL
 # path) and with QT_QUICK_BACKEND=software.
 #
-# Usage: [DOVREK=binary] bench/idle_vs_peers.sh [seconds]   (default 60; needs build/src/App/dovrek, xvfb-run, openbox,
-# dbus-run-session, xmessage, gnome-system-monitor, baobab; apt-get install -y xvfb openbox dbus x11-utils
-# gnome-system-monitor baobab)
+# Usage: [DOVREK=binary] bench/idle_vs_peers.sh [seconds]   (default 60; needs build/src/App/dovrek,
+# xvfb-run, openbox, dbus-run-session, xmessage, gnome-system-monitor, baobab; apt-get install -y xvfb
+# openbox dbus x11-utils gnome-system-monitor baobab)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"

@@ -19,7 +19,7 @@ Window {
 
     // Escape and Ctrl+W close the window (the settings window is only ever hidden).
     Shortcut {
-        sequences: [StandardKey.Close, "Escape"]
+        sequences: ["Ctrl+W", "Escape"]
         context: Qt.WindowShortcut
         onActivated: settingsWindow.close()
     }

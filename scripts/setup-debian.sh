@@ -30,7 +30,7 @@ packages=(
   hyperfine time python3
   # the desktop entry's and the metainfo's validators (tests); a window manager and the peers of the idle
   # benchmark
-  desktop-file-utils appstream openbox gnome-system-monitor baobab
+  desktop-file-utils appstream openbox x11-utils gnome-system-monitor baobab
 )
 
 missing=()

@@ -1,7 +1,8 @@
 // The main window as a desktop application: an idle window that loses focus lets its decorations finish
 // their cycle and then takes no frames at all; the keyboard alone reaches and presses every control of
 // the clean page, in reading order, with a visible focus ring; Arabic mirrors the layout; the settings
-// window opens centred over the main window and closes with Escape and Ctrl+W.
+// window opens centred over the main window and closes with Escape and Ctrl+W. With DOVREK_SCREENSHOT_DIR
+// set, pictures of the focused Scan button and of the Arabic layout are saved there.
 
 #include "CleanPageTestSupport.h"
 #include "QtTestSupport.h"
@@ -44,6 +45,11 @@ class DesktopTest : public QObject {
         for (auto* child : control->childItems())
             if (child->objectName() == QLatin1String("focusRing")) return child->isVisible();
         return false;
+    }
+    // DOVREK_SCREENSHOT_DIR=folder keeps a picture of the window for a look by eye.
+    void snap(const char* name) {
+        if (const QString dir = qEnvironmentVariable("DOVREK_SCREENSHOT_DIR"); !dir.isEmpty())
+            window_->grabWindow().save(dir + "/desktop-" + name + ".png");
     }
     void activate(QWindow* w) {
         w->requestActivate();
@@ -150,6 +156,7 @@ private slots:
         for (int i = 0; i < 10 && window_->activeFocusItem()->objectName() != QLatin1String("scanButton"); ++i)
             QTest::keyClick(window_, Qt::Key_Tab);
         QCOMPARE(window_->activeFocusItem()->objectName(), QString("scanButton"));
+        snap("scan-focused");
         QTest::keyClick(window_, Qt::Key_Space);
         QTRY_COMPARE(h_->vm->property("state").toString(), QString("scanning"));
         h_->vm->cancelScan();
@@ -164,6 +171,7 @@ private slots:
         // The sidebar sits on the right edge, the pages on the left.
         QTRY_VERIFY(sidebar->mapToScene({sidebar->width(), 0}).x() > window_->width() - 1);
         QVERIFY(find("detailContainer")->mapToScene({0, 0}).x() < 1);
+        snap("arabic");
         app_->model->setAppLanguage("en");
         QTRY_VERIFY(sidebar->mapToScene({0, 0}).x() < 1);
         QTRY_COMPARE(QGuiApplication::layoutDirection(), Qt::LeftToRight);
