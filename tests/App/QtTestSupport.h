@@ -7,7 +7,9 @@
 #include "Platform/fake/FakeLaunchctl.h"
 
 #include <QColor>
+#include <QQmlApplicationEngine>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QRegularExpression>
 #include <QString>
 #include <QTemporaryDir>
@@ -56,6 +58,13 @@ inline QQuickItem* searchItem(QQuickItem* from, const QString& name) {
     for (auto* child : from->childItems())
         if (auto* found = searchItem(child, name)) return found;
     return nullptr;
+}
+
+/// Loads the main window into `engine`; the window, or null when it did not load.
+inline QQuickWindow* loadMainWindow(QQmlApplicationEngine& engine) {
+    engine.load(QUrl(QStringLiteral("qrc:/Nerul/Main.qml")));
+    if (engine.rootObjects().size() != 1) return nullptr;
+    return qobject_cast<QQuickWindow*>(engine.rootObjects().first());
 }
 
 inline QColor rgba(double r, double g, double b, double a = 1) {
