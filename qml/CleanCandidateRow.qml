@@ -22,6 +22,19 @@ Item {
     width: ListView.view ? ListView.view.width : implicitWidth
     implicitHeight: content.implicitHeight + 2 * Theme.spacing.xs + 2 * Theme.spacing.s + 1
 
+    // From the keyboard: Tab reaches the row, Return or Enter opens the detail, Space ticks the row.
+    activeFocusOnTab: true
+    Keys.onReturnPressed: row.vm.openDetail(row.index)
+    Keys.onEnterPressed: row.vm.openDetail(row.index)
+    Keys.onSpacePressed: row.vm.setCandidateSelected(row.index, !row.checked)
+    FocusRing {
+        x: 0
+        y: 0
+        width: row.width
+        height: row.height
+        shown: row.activeFocus
+    }
+
     MouseArea {
         objectName: "rowTap"
         anchors.fill: parent

@@ -9,6 +9,11 @@ T.CheckBox {
     implicitHeight: 16
     padding: 0
 
+    FocusRing {
+        controlRadius: 4
+        shown: box.visualFocus
+    }
+
     indicator: Rectangle {
         implicitWidth: 15
         implicitHeight: 15

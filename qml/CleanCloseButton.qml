@@ -9,6 +9,12 @@ AbstractButton {
     implicitHeight: 18
     ToolTip.visible: hovered
     ToolTip.text: L10n.tr("common.close", L10n.language)
+    Keys.onReturnPressed: button.clicked()
+    Keys.onEnterPressed: button.clicked()
+    FocusRing {
+        controlRadius: button.height / 2
+        shown: button.visualFocus
+    }
     contentItem: SymbolIcon {
         name: "xmark.circle.fill"
         color: Theme.textTertiary

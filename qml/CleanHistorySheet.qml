@@ -145,6 +145,7 @@ CleanSheet {
                         }
                     }
                     AbstractButton {
+                        id: expandButton
                         objectName: "expand"
                         implicitWidth: 18
                         implicitHeight: 18
@@ -155,6 +156,12 @@ CleanSheet {
                             color: Theme.textSecondary
                         }
                         onClicked: CleanHistoryModel.toggleExpanded(record.recordID)
+                        Keys.onReturnPressed: expandButton.clicked()
+                        Keys.onEnterPressed: expandButton.clicked()
+                        FocusRing {
+                            controlRadius: 9
+                            shown: expandButton.visualFocus
+                        }
                     }
                     ProminentButton {
                         objectName: "restoreButton"

@@ -36,6 +36,16 @@ Item {
             color: Theme.infoBlue
         }
     }
+    // From the keyboard: Tab reaches the header, Space, Return or Enter sorts by its column.
+    activeFocusOnTab: true
+    Keys.onSpacePressed: header.model.sortBy(header.key)
+    Keys.onReturnPressed: header.model.sortBy(header.key)
+    Keys.onEnterPressed: header.model.sortBy(header.key)
+    FocusRing {
+        controlRadius: 3
+        shown: header.activeFocus
+    }
+
     MouseArea {
         objectName: "sortButton"
         anchors.fill: parent

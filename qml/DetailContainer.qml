@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Shapes
 import Nerul
 
 // The detail area: the backdrop of every page, the star field, and the one page of the current navigation,
@@ -14,26 +13,8 @@ Item {
     readonly property string shown: AppModel.subPage.length > 0 ? AppModel.subPage : AppModel.page
     readonly property int fadeDuration: Theme.reduceMotion ? 1 : 150
 
-    Shape {
+    WindowBackdrop {
         anchors.fill: parent
-        ShapePath {
-            strokeWidth: -1
-            fillGradient: LinearGradient {
-                x1: 0
-                y1: 0
-                x2: detail.width
-                y2: detail.height
-                GradientStop { position: 0; color: Theme.spaceDeep }
-                GradientStop { position: 0.5; color: Theme.spaceMid }
-                GradientStop { position: 1; color: Theme.spaceDeep }
-            }
-            startX: 0
-            startY: 0
-            PathLine { x: detail.width; y: 0 }
-            PathLine { x: detail.width; y: detail.height }
-            PathLine { x: 0; y: detail.height }
-            PathLine { x: 0; y: 0 }
-        }
     }
 
     StarfieldView {

@@ -16,6 +16,15 @@ T.Button {
     font.pixelSize: Theme.fontSize.body
     font.weight: Font.Medium
 
+    // Return and Enter press the focused button, as Space does.
+    Keys.onReturnPressed: control.clicked()
+    Keys.onEnterPressed: control.clicked()
+
+    FocusRing {
+        controlRadius: control.height / 2
+        shown: control.visualFocus
+    }
+
     Behavior on opacity {
         NumberAnimation { duration: Theme.motion.button; easing.type: Easing.Bezier; easing.bezierCurve: Theme.motion.easeOut }
     }

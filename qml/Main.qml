@@ -12,6 +12,10 @@ ApplicationWindow {
     minimumHeight: 680
     visible: true
 
+    // Right-to-left languages mirror the whole layout; drawings keep their own direction.
+    LayoutMirroring.enabled: L10n.rightToLeft
+    LayoutMirroring.childrenInherit: true
+
     Component.onCompleted: {
         WindowManager.attachSettingsWindow(settingsWindow)
         WindowManager.attach(window)
@@ -31,7 +35,7 @@ ApplicationWindow {
     Shortcut { sequence: "Ctrl+6"; context: Qt.ApplicationShortcut; onActivated: MenuCommands.openPage(5) }
     Shortcut { sequence: "Ctrl+F"; context: Qt.ApplicationShortcut; onActivated: MenuCommands.search() }
     Shortcut { sequence: "Ctrl+,"; context: Qt.ApplicationShortcut; onActivated: MenuCommands.openSettings() }
-    Shortcut { sequence: "Escape"; context: Qt.ApplicationShortcut; onActivated: MenuCommands.cancel() }
+    Shortcut { sequence: "Escape"; context: Qt.WindowShortcut; onActivated: MenuCommands.cancel() }
     Shortcut { sequence: "Ctrl+M"; context: Qt.ApplicationShortcut; onActivated: MenuCommands.minimize() }
     Shortcut { sequence: "Ctrl+Q"; context: Qt.ApplicationShortcut; onActivated: MenuCommands.quit() }
     Shortcut { sequence: "Ctrl+Alt+Q"; context: Qt.ApplicationShortcut; onActivated: MenuCommands.quitAll() }

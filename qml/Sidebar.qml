@@ -97,6 +97,13 @@ Rectangle {
             Accessible.name: text
 
             onClicked: NotificationCenter.post("Nerul.openSettings")
+            Keys.onReturnPressed: settingsButton.clicked()
+            Keys.onEnterPressed: settingsButton.clicked()
+
+            FocusRing {
+                controlRadius: Theme.radius.control
+                shown: settingsButton.visualFocus
+            }
 
             background: Rectangle {
                 radius: Theme.radius.control

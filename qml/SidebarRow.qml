@@ -31,6 +31,13 @@ T.AbstractButton {
     Accessible.selected: selected
 
     onClicked: AppModel.open(page)
+    Keys.onReturnPressed: row.clicked()
+    Keys.onEnterPressed: row.clicked()
+
+    FocusRing {
+        controlRadius: Theme.radius.control
+        shown: row.visualFocus
+    }
 
     background: Rectangle {
         objectName: "rowBackground"

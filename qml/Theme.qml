@@ -48,7 +48,14 @@ QtObject {
         readonly property int sidebarIdeal: 236
     }
 
+    // The keyboard focus ring around the focused control: its line and its gap to the control's edge.
+    component FocusRingTokens: QtObject {
+        readonly property int width: 2
+        readonly property int gap: 2
+    }
+
     readonly property SpacingTokens spacing: SpacingTokens {}
+    readonly property FocusRingTokens focusRing: FocusRingTokens {}
     readonly property RadiusTokens radius: RadiusTokens {}
     readonly property FontSizeTokens fontSize: FontSizeTokens {}
     readonly property MotionTokens motion: MotionTokens {}
@@ -78,6 +85,7 @@ QtObject {
     readonly property color infoBlue: dark ? Qt.rgba(0.40, 0.65, 1.00, 1) : Qt.rgba(0.15, 0.50, 0.90, 1)
     readonly property color neutral: dark ? Qt.rgba(1, 1, 1, 0.45) : Qt.rgba(0, 0, 0, 0.40)
     readonly property color surfaceBase: spaceDeep
+    readonly property color focusRingColor: infoBlue
 
     /// A colour token by name ("success", "textPrimary", …); transparent for an unknown name.
     function token(name: string): color {

@@ -20,12 +20,17 @@ packages=(
   fonts-wqy-microhei fonts-noto-color-emoji fonts-dejavu-core
   # the serif face of the poetic lines
   fonts-noto-cjk
+  # the interface face of every language (Latin, Cyrillic, Arabic)
+  fonts-noto-core
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus
   # an independent reader of the freedesktop Trash (Trash tests); strace counts system calls (benchmarks)
   trash-cli strace
   # side-by-side timing against peer tools, peak memory, and the benchmark trees' generator (benchmarks)
   hyperfine time python3
+  # the desktop entry's and the metainfo's validators (tests); a window manager and the peers of the idle
+  # benchmark
+  desktop-file-utils appstream openbox x11-utils gnome-system-monitor baobab
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #include "App/AnimatedPaintedItem.h"
 
 #include "App/FrameClock.h"
+#include "App/WindowPresence.h"
 
 #include <QQuickWindow>
 
@@ -26,36 +27,73 @@ void AnimatedPaintedItem::advance(double) {
     update();
 }
 
+void AnimatedPaintedItem::frame(double t) {
+    if (windDownUntil_ >= 0 && t - timeOffset_ >= windDownUntil_) {
+        const double end = windDownUntil_;
+        stop(end);
+        advance(end + timeOffset_);
+        return;
+    }
+    advance(t);
+}
+
 double AnimatedPaintedItem::clockNow() const {
     return FrameClock::shared().now();
 }
 
+double AnimatedPaintedItem::animationTime() const {
+    return stoppedAt_ >= 0 ? stoppedAt_ : clockNow() - timeOffset_;
+}
+
+void AnimatedPaintedItem::setAnimating(bool on) {
+    if (on == animating_) return;
+    animating_ = on;
+    emit animatingChanged();
+}
+
+void AnimatedPaintedItem::stop(double animationTimeAtStop) {
+    FrameClock::shared().unsubscribe(this);
+    windDownUntil_ = -1;
+    if (stoppedAt_ < 0) stoppedAt_ = animationTimeAtStop;
+    setAnimating(false);
+}
+
 void AnimatedPaintedItem::refreshAnimation() {
-    const bool shown =
-        isVisible() && window() && window()->isVisible() && window()->visibility() != QWindow::Minimized;
+    QQuickWindow* w = window();
+    const bool shown = isVisible() && WindowPresence::isShown(w);
     if (shown && !appeared_) {
         appeared_ = true;
         appeared();
     }
-    const bool want = shown && motionAllowed() && wantsFrames();
-    if (want) {
+    const bool moving = shown && motionAllowed() && wantsFrames();
+    const bool focused = !isDecoration() || WindowPresence::isActive(w);
+    if (moving && focused) {
+        windDownUntil_ = -1;
+        if (stoppedAt_ >= 0) {
+            timeOffset_ = clockNow() - stoppedAt_;
+            stoppedAt_ = -1;
+        }
         FrameClock::shared().subscribe(this, frameIntervalMs());
-    } else {
-        FrameClock::shared().unsubscribe(this);
-    }
-    if (want != animating_) {
-        animating_ = want;
-        emit animatingChanged();
+        setAnimating(true);
+    } else if (moving && animating_) {
+        // The window lost focus: finish this cycle, then stand still.
+        if (windDownUntil_ < 0) {
+            const double now = animationTime();
+            windDownUntil_ = cycleEnd(now);
+            if (windDownUntil_ <= now) stop(now);
+        }
+    } else if (stoppedAt_ < 0 || animating_) {
+        stop(animationTime());
     }
 }
 
 void AnimatedPaintedItem::itemChange(ItemChange change, const ItemChangeData& value) {
     QQuickPaintedItem::itemChange(change, value);
     if (change == ItemSceneChange) {
-        disconnect(windowVisibility_);
+        disconnect(windowPresence_);
         if (value.window)
-            windowVisibility_ = connect(value.window, &QWindow::visibilityChanged, this,
-                                        &AnimatedPaintedItem::refreshAnimation);
+            windowPresence_ = connect(WindowPresence::of(value.window), &WindowPresence::changed, this,
+                                      &AnimatedPaintedItem::refreshAnimation);
         // The window pointer is not yet updated while this change is delivered.
         QMetaObject::invokeMethod(this, &AnimatedPaintedItem::refreshAnimation, Qt::QueuedConnection);
     } else if (change == ItemVisibleHasChanged) {

@@ -7,6 +7,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QQuickWindow>
 #include <QRadialGradient>
 
 #include <cmath>
@@ -109,7 +110,7 @@ void StarfieldItem::paint(QPainter* p) {
     const double w = width(), h = height();
     p->setRenderHint(QPainter::Antialiasing);
     p->setPen(Qt::NoPen);
-    for (const auto& star : starfieldStars(starCount_, w, h, clockNow(), reduceMotion())) {
+    for (const auto& star : starfieldStars(starCount_, w, h, animationTime(), reduceMotion())) {
         p->setBrush(QColor::fromRgbF(1, 1, 1, float(std::clamp(star.opacity, 0.0, 1.0))));
         p->drawEllipse(star.rect);
     }
@@ -127,14 +128,24 @@ void StarfieldItem::paint(QPainter* p) {
 
 double SpinningItem::angle() const {
     if (!spinning_ || !motionAllowed()) return 0;
-    const double turns = (clockNow() - spinStart_) / period();
+    const double turns = (animationTime() - spinStart_) / period();
     return (turns - std::floor(turns)) * 360.0;
+}
+
+double SpinningItem::cycleEnd(double t) const {
+    if (!spinning_) return t;
+    return spinStart_ + std::ceil((t - spinStart_) / period()) * period();
+}
+
+int SpinningItem::frameIntervalMs() const {
+    const double dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    return smoothFrameIntervalMs(M_PI * travelDiameter() * dpr / period());
 }
 
 void SpinningItem::startSpinning() {
     if (spinning_) return;
     spinning_ = true;
-    spinStart_ = clockNow();
+    spinStart_ = animationTime();
     refreshAnimation();
 }
 
@@ -281,7 +292,7 @@ void ActivityIndicatorItem::paint(QPainter* p) {
     p->setRenderHint(QPainter::Antialiasing);
     const double side = std::min(width(), height());
     const QPointF c = boundingRect().center();
-    const int lead = motionAllowed() ? int(std::floor(clockNow() * 12.0)) % 12 : 0;
+    const int lead = motionAllowed() ? int(std::floor(animationTime() * 12.0)) % 12 : 0;
     for (int i = 0; i < 12; ++i) {
         const double a = i * 30.0 * M_PI / 180.0;
         const int age = ((lead - i) % 12 + 12) % 12;

@@ -7,6 +7,7 @@
 #include "App/ElementalTheme.h"
 
 #include <QColor>
+#include <algorithm>
 #include <QList>
 #include <QQuickPaintedItem>
 
@@ -50,11 +51,9 @@ public:
     void paint(QPainter* painter) override;
     /// Number of times the stars were painted (for checks of the redraw rate).
     Q_INVOKABLE int paintCount() const { return paints_; }
+    int frameIntervalMs() const override { return 2000; }
 signals:
     void starCountChanged();
-
-protected:
-    int frameIntervalMs() const override { return 2000; }
 
 private:
     int starCount_ = 0;
@@ -71,11 +70,18 @@ public:
 protected:
     /// Seconds per full turn.
     virtual double period() const = 0;
+    /// Diameter of the circle the fastest-moving part travels on, in points.
+    virtual double travelDiameter() const = 0;
     /// The angle of the turn now, in degrees clockwise; 0 before spinning starts or while still.
     double angle() const;
     void startSpinning();
     bool spinning() const { return spinning_; }
     bool wantsFrames() const override { return spinning_; }
+    /// A turn is the cycle: a spinning mark that loses focus completes its turn.
+    double cycleEnd(double t) const override;
+
+public:
+    int frameIntervalMs() const override;
 
 private:
     bool spinning_ = false;
@@ -95,6 +101,7 @@ signals:
 
 protected:
     double period() const override { return 1.6; }
+    double travelDiameter() const override { return 28; }
     void appeared() override { startSpinning(); }
 
 private:
@@ -146,6 +153,7 @@ signals:
 
 protected:
     double period() const override { return 3.6; }
+    double travelDiameter() const override { return taijiFigure() ? size_ : 1.5 * size_; }
     void appeared() override;
     bool wantsFrames() const override { return spinning() && (taijiFigure() || active_); }
 
@@ -168,7 +176,9 @@ signals:
 
 protected:
     double period() const override { return 1.1; }
+    double travelDiameter() const override { return std::min(width(), height()); }
     bool honoursReduceMotion() const override { return false; }
+    bool isDecoration() const override { return false; }
     void appeared() override { startSpinning(); }
 
 private:
@@ -188,6 +198,7 @@ signals:
 
 protected:
     int frameIntervalMs() const override { return 83; }
+    bool isDecoration() const override { return false; }
 
 private:
     QColor color_;
@@ -235,6 +246,7 @@ signals:
 
 protected:
     double period() const override { return 20; }
+    double travelDiameter() const override { return 28; }
     void appeared() override;
 
 private:

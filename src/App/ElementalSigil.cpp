@@ -1,5 +1,7 @@
 #include "App/ElementalSigil.h"
 
+#include "App/FrameClock.h"
+
 #include <QConicalGradient>
 #include <QFont>
 #include <QLinearGradient>
@@ -144,8 +146,10 @@ QColor lighten(const QColor& colour, double amount) {
 }
 
 ElementalSigilItem::ElementalSigilItem(QQuickItem* parent) : AnimatedPaintedItem(parent) {
-    frameTime_ = clockNow();
-    connect(this, &ElementalSigilItem::changed, this, [this] { update(); });
+    connect(this, &ElementalSigilItem::changed, this, [this] {
+        update();
+        refreshAnimation(); // the state, theme and size set the frame rate
+    });
 }
 
 ElementalSigilItem::~ElementalSigilItem() = default;
@@ -432,9 +436,10 @@ ElementalSigilItem::Sprites& ElementalSigilItem::sprites(qreal dpr) {
     return *sprites_;
 }
 
-void ElementalSigilItem::advance(double t) {
-    frameTime_ = t;
-    update();
+int ElementalSigilItem::frameIntervalMs() const {
+    const double dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    const bool embers = textureKind(theme_.name) == TextureKind::fire;
+    return smoothFrameIntervalMs(sigilMotionSpeed(state(), size_, theme_.isLuminous, embers) * dpr);
 }
 
 qreal ElementalSigilItem::extent() const {
@@ -449,7 +454,7 @@ qreal ElementalSigilItem::pixelRatio() const {
 }
 
 void ElementalSigilItem::paint(QPainter* painter) {
-    const double t = reduceMotion() ? 0.0 : animating() ? frameTime_ : clockNow();
+    const double t = reduceMotion() ? 0.0 : animationTime();
     paintFrame(painter, boundingRect().center(), t);
 }
 

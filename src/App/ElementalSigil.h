@@ -37,7 +37,7 @@ public:
     /// Paints one frame at time t into `painter`, centred on `centre` (also used by the benchmark).
     void paintFrame(QPainter* painter, QPointF centre, double t);
     void paint(QPainter* painter) override;
-    void advance(double t) override;
+    int frameIntervalMs() const override;
 
 signals:
     void changed();
@@ -55,7 +55,6 @@ private:
     qreal size_ = 180;
     std::unique_ptr<Sprites>
         sprites_; ///< the still layers, drawn once per theme, size, state and pixel ratio
-    double frameTime_ = 0;
 };
 
 /// `colour` with `amount` added to each of red, green and blue, capped at 1, opaque.

@@ -72,8 +72,16 @@ void FrameClock::tick() {
             std::find_if(subscribers_.begin(), subscribers_.end(), [&](auto& x) { return x.item == s.item; });
         if (it == subscribers_.end()) continue;
         it->lastFrame = t;
-        s.item->advance(t);
+        ++frames_;
+        s.item->frame(t);
     }
+}
+
+int smoothFrameIntervalMs(double pixelsPerSecond) {
+    constexpr int fastest = 1000 / 30, slowest = 1000;
+    if (!(pixelsPerSecond > 0)) return slowest;
+    const double interval = 1000.0 * 0.75 / pixelsPerSecond;
+    return interval >= slowest ? slowest : std::max(fastest, int(interval));
 }
 
 } // namespace nerul

@@ -33,6 +33,8 @@ public:
 
     /// Hands a frame to every subscriber whose interval has passed.
     void tick();
+    /// Frames handed out since the clock was made.
+    long long framesDelivered() const { return frames_; }
 
 private:
     struct Subscriber {
@@ -45,6 +47,11 @@ private:
     QTimer timer_;
     std::vector<Subscriber> subscribers_;
     std::function<double()> source_;
+    long long frames_ = 0;
 };
+
+/// The longest interval between frames at which something moving `pixelsPerSecond` still looks smooth:
+/// at most three quarters of a pixel per frame, between 30 frames a second and one a second.
+int smoothFrameIntervalMs(double pixelsPerSecond);
 
 } // namespace nerul

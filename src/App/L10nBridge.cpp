@@ -6,6 +6,8 @@
 #include "Core/NotificationCenter.h"
 #include "Core/TextFormat.h"
 
+#include <QGuiApplication>
+#include <QLocale>
 #include <QQmlEngine>
 #include <QVariantList>
 
@@ -16,8 +18,26 @@ L10nBridge::L10nBridge(QObject* parent) : QObject(parent) {
     languageObserver_ = ObserverRegistration(
         center, center.addObserver(Notifications::languageChanged, [this](const Notification&) {
             QMetaObject::invokeMethod(
-                this, [this] { emit languageChanged(); }, Qt::QueuedConnection);
+                this,
+                [this] {
+                    applyLayoutDirection();
+                    emit languageChanged();
+                },
+                Qt::QueuedConnection);
         }));
+    applyLayoutDirection();
+}
+
+bool L10nBridge::isRightToLeft(const QString& languageCode) {
+    return !languageCode.isEmpty() && QLocale(languageCode).textDirection() == Qt::RightToLeft;
+}
+
+bool L10nBridge::rightToLeft() const {
+    return isRightToLeft(language());
+}
+
+void L10nBridge::applyLayoutDirection() const {
+    if (qGuiApp) QGuiApplication::setLayoutDirection(rightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
 }
 
 L10nBridge* L10nBridge::instance() {

@@ -1,6 +1,7 @@
 #pragma once
 // The text lookup for QML: `L10n.tr("nav.home")`. Bindings that pass `L10n.language` as a second
-// argument are re-evaluated when the interface language changes.
+// argument are re-evaluated when the interface language changes. A language written from right to left
+// (Arabic) turns the application's layout direction, and `L10n.rightToLeft` mirrors the views.
 
 #include "Core/NotificationCenter.h"
 
@@ -19,11 +20,15 @@ class L10nBridge : public QObject {
     QML_NAMED_ELEMENT(L10n)
     QML_SINGLETON
     Q_PROPERTY(QString language READ language NOTIFY languageChanged)
+    Q_PROPERTY(bool rightToLeft READ rightToLeft NOTIFY languageChanged)
 public:
     static L10nBridge* instance();
     static L10nBridge* create(QQmlEngine*, QJSEngine*);
 
     QString language() const;
+    bool rightToLeft() const;
+    /// Whether the language of that code is written from right to left.
+    static bool isRightToLeft(const QString& languageCode);
     Q_INVOKABLE QString tr(const QString& key, const QString& languageDependency = {}) const;
     /// Fills a looked-up format text ("%@", "%d", …) with arguments.
     Q_INVOKABLE QString format(const QString& key, const QVariantList& args,
@@ -38,6 +43,7 @@ signals:
 
 private:
     explicit L10nBridge(QObject* parent = nullptr);
+    void applyLayoutDirection() const;
 
     ObserverRegistration languageObserver_;
 };

@@ -2,6 +2,7 @@
 
 #include "App/DrawingGeometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -226,6 +227,17 @@ std::vector<TextureShape> elementalTexture(TextureKind kind, double W, double H,
         break;
     }
     return out;
+}
+
+double sigilMotionSpeed(SigilState state, double size, bool luminous, bool swayingEmbers) {
+    const auto p = sigilStateParams(state, luminous);
+    double speed = 2 * M_PI * 0.56 * size / p.secondsPerTurn; // the dots' orbit
+    // The texture drifts by 1.2 × size per turn; the waves move at twice the drift.
+    speed = std::max(speed, 2 * 1.2 * size / p.secondsPerTurn);
+    speed = std::max(speed, 2 * M_PI * 0.61 * size * p.breathAmplitude / 4.8);
+    if (p.arcSweepPeriod > 0) speed = std::max(speed, 2 * M_PI * 0.625 * size * 1.4 / p.arcSweepPeriod);
+    if (swayingEmbers) speed = std::max(speed, 8.0 * 2.0); // 8 pt of sway at 2 radians a second
+    return speed;
 }
 
 } // namespace nerul

@@ -29,6 +29,10 @@ struct SigilFrame {
     double pulse;    ///< scale of the trigram glyph
     double arcAngle; ///< degrees of the first energy arc
 };
+/// The speed of the sigil's fastest-moving part in points per second, for a disc of `size` points:
+/// the orbiting dots, the sweeping arcs, the glow's breath, and the fire's swaying embers.
+double sigilMotionSpeed(SigilState state, double size, bool luminous, bool swayingEmbers);
+
 /// With reduced motion the sigil is still: rotation 0 and t 0.
 SigilFrame sigilFrame(SigilState state, double t, bool reduceMotion);
 

@@ -9,6 +9,9 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QQmlEngine>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace nerul {
 
@@ -158,7 +161,26 @@ void WindowManager::attachSettingsWindow(QWindow* window) {
 }
 
 void WindowManager::openSettingsWindow() {
-    if (settingsWindow_) bringForward(settingsWindow_);
+    if (!settingsWindow_) return;
+    // A settings window that opens belongs to the main window and appears centred over it.
+    if (!settingsWindow_->isVisible() && mainWindow_ && mainWindow_ != settingsWindow_) {
+        settingsWindow_->setTransientParent(mainWindow_);
+        const QScreen* screen = mainWindow_->screen();
+        settingsWindow_->setFramePosition(centredOver(mainWindow_->frameGeometry(),
+                                                      settingsWindow_->size(),
+                                                      screen ? screen->availableGeometry() : QRect()));
+    }
+    bringForward(settingsWindow_);
+}
+
+QPoint centredOver(const QRect& parent, const QSize& size, const QRect& available) {
+    QPoint p(parent.x() + (parent.width() - size.width()) / 2, parent.y() + (parent.height() - size.height()) / 2);
+    if (available.isValid()) {
+        // Kept on the screen, the top-left corner winning when the window is larger than the screen.
+        p.setX(std::max(available.left(), std::min(p.x(), available.right() + 1 - size.width())));
+        p.setY(std::max(available.top(), std::min(p.y(), available.bottom() + 1 - size.height())));
+    }
+    return p;
 }
 
 } // namespace nerul

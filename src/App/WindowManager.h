@@ -88,4 +88,8 @@ private:
     ObserverRegistration openSettings_;
 };
 
+/// The top-left corner that centres a window of `size` over `parent`, kept inside `available` when that is
+/// valid.
+QPoint centredOver(const QRect& parent, const QSize& size, const QRect& available);
+
 } // namespace nerul

@@ -3,7 +3,9 @@
 #include "App/AppDelegate.h"
 #include "App/AppState.h"
 #include "App/AppServices.h"
+#include "App/DesktopIdentity.h"
 #include "App/QtMainQueue.h"
+#include "App/QuickBackend.h"
 #include "App/SingleInstance.h"
 #include "App/WindowManager.h"
 #include "Core/MainQueue.h"
@@ -57,6 +59,8 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("Dovrek"));
     QApplication::setOrganizationDomain(QStringLiteral("dovrek.io"));
     QApplication::setDesktopFileName(QString::fromLatin1(nerul::appIdentifier));
+    nerul::applyApplicationIcon();
+    nerul::selectQuickBackend();
 
     std::vector<std::string> args(argv, argv + argc);
     auto store = std::make_shared<nerul::SettingsStore>(nerul::SettingsStore::defaultPath());

@@ -7,6 +7,9 @@
 #include "Platform/fake/FakeLaunchctl.h"
 
 #include <QColor>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QRegularExpression>
 #include <QString>
 #include <QTemporaryDir>
@@ -47,6 +50,22 @@ struct TestAppModel {
         AppModel::setShared(model.get());
     }
 };
+
+/// The first item of that object name in the visual tree under `from` (items made by repeaters have no
+/// object parent, so `findChild` misses them); null when there is none.
+inline QQuickItem* searchItem(QQuickItem* from, const QString& name) {
+    if (from->objectName() == name) return from;
+    for (auto* child : from->childItems())
+        if (auto* found = searchItem(child, name)) return found;
+    return nullptr;
+}
+
+/// Loads the main window into `engine`; the window, or null when it did not load.
+inline QQuickWindow* loadMainWindow(QQmlApplicationEngine& engine) {
+    engine.load(QUrl(QStringLiteral("qrc:/Nerul/Main.qml")));
+    if (engine.rootObjects().size() != 1) return nullptr;
+    return qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+}
 
 inline QColor rgba(double r, double g, double b, double a = 1) {
     return QColor::fromRgbF(float(r), float(g), float(b), float(a));

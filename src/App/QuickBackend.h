@@ -1,0 +1,30 @@
+#pragma once
+// Which Qt Quick backend draws the windows. Where OpenGL is only a software rasterizer (no graphics
+// processor, or no driver for it), the OpenGL path redraws every frame in full on the processor, while
+// Qt Quick's own software backend redraws only what changed: the software backend is chosen there,
+// unless the user named a backend.
+
+#include <QString>
+
+namespace nerul {
+
+/// Whether an OpenGL renderer string names a software rasterizer (llvmpipe, softpipe, swrast).
+bool isSoftwareRasterizer(const QString& glRenderer);
+
+enum class QuickBackendChoice { userChoice, software, platformDefault };
+
+/// The choice for a user setting (`QT_QUICK_BACKEND` or `QSG_RHI_BACKEND`, empty when unset) and the
+/// OpenGL renderer string (empty when no OpenGL context could be made).
+QuickBackendChoice chooseQuickBackend(const QString& userBackend, const QString& glRenderer);
+
+/// The renderer string of an OpenGL context made on an offscreen surface; empty when OpenGL is absent.
+/// Needs the application object.
+QString probeOpenGLRenderer();
+
+/// Applies the choice before the first Qt Quick window is made; returns what was chosen. The renderer is
+/// probed in a child process (this program again, which prints the string and ends here), so that the
+/// OpenGL driver's libraries, tens of megabytes with a software rasterizer, are never loaded into a
+/// process that then draws without them.
+QuickBackendChoice selectQuickBackend();
+
+} // namespace nerul

@@ -1,0 +1,277 @@
+// The main window as a desktop application: an idle window that loses focus lets its decorations finish
+// their cycle and then takes no frames at all; the keyboard alone reaches and presses every control of
+// the clean page, in reading order, with a visible focus ring; Arabic mirrors the layout; the settings
+// window opens centred over the main window and closes with Escape and Ctrl+W. With DOVREK_SCREENSHOT_DIR
+// set, pictures of the focused Scan button and of the Arabic layout are saved there.
+
+#include "CleanPageTestSupport.h"
+#include "QtTestSupport.h"
+
+#include "App/AnimatedPaintedItem.h"
+#include "App/AppModel.h"
+#include "App/AppearanceController.h"
+#include "App/DesktopIdentity.h"
+#include "App/FrameClock.h"
+#include "App/L10nBridge.h"
+#include "App/QuickBackend.h"
+#include "App/WindowManager.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(NerulPlugin)
+
+using namespace nerul;
+using namespace nerul::test;
+
+class DesktopTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestAppModel> app_;
+    std::unique_ptr<VMHarness> h_;
+    std::unique_ptr<QQmlApplicationEngine> engine_;
+    QQuickWindow* window_ = nullptr;
+    double now_ = 1000.0;
+
+    QQuickItem* find(const QString& name) {
+        auto* item = searchItem(window_->contentItem(), name);
+        if (!item) qFatal("no item %s", qPrintable(name));
+        return item;
+    }
+    static bool ringShown(QQuickItem* control) {
+        for (auto* child : control->childItems())
+            if (child->objectName() == QLatin1String("focusRing")) return child->isVisible();
+        return false;
+    }
+    // DOVREK_SCREENSHOT_DIR=folder keeps a picture of the window for a look by eye.
+    void snap(const char* name) {
+        if (const QString dir = qEnvironmentVariable("DOVREK_SCREENSHOT_DIR"); !dir.isEmpty())
+            window_->grabWindow().save(dir + "/desktop-" + name + ".png");
+    }
+    void activate(QWindow* w) {
+        w->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+    }
+    // Runs the frame clock over `seconds` of its time in steps of 10 ms, as its timer would (only while
+    // it runs); returns the time of the last frame handed out, or -1 for none.
+    double runClock(double seconds) {
+        double last = -1;
+        for (double end = now_ + seconds; now_ < end;) {
+            now_ += 0.01;
+            if (!FrameClock::shared().isRunning()) continue;
+            const auto before = FrameClock::shared().framesDelivered();
+            FrameClock::shared().tick();
+            if (FrameClock::shared().framesDelivered() != before) last = now_;
+        }
+        return last;
+    }
+
+private slots:
+    void initTestCase() {
+        FrameClock::shared().setTimeSource([this] { return now_; });
+        app_ = std::make_unique<TestAppModel>(std::vector<std::string>{"/usr/bin/dovrek", "-page", "clean"});
+        h_ = std::make_unique<VMHarness>();
+        AppModel::setSharedCleanVM(h_->vm.get());
+        AppearanceController::apply("dark");
+        engine_ = std::make_unique<QQmlApplicationEngine>();
+        window_ = loadMainWindow(*engine_);
+        QVERIFY(window_);
+        QVERIFY(QTest::qWaitForWindowExposed(window_));
+        activate(window_);
+    }
+    void cleanupTestCase() {
+        engine_.reset();
+        AppModel::setSharedCleanVM(nullptr);
+        h_.reset();
+        app_.reset();
+        FrameClock::shared().setTimeSource({});
+    }
+    void init() { QTest::failOnWarning(anyWarningButPlatformNoise()); }
+
+    void idleUnfocusedWindowStopsAfterTheCycle() {
+        // Focused: the brand mark, the selected row's badge, the page's sigil and the stars move.
+        QTRY_VERIFY(FrameClock::shared().isRunning());
+        QVERIFY(runClock(2.0) > 0);
+        const auto* brand = qobject_cast<AnimatedPaintedItem*>(find("brandEmblem"));
+        QVERIFY(brand && brand->animating());
+        // The slow brand mark takes far fewer frames than the clock's fastest rate.
+        QVERIFY(brand->frameIntervalMs() >= 100);
+
+        QWindow other;
+        other.resize(200, 200);
+        other.show();
+        activate(&other);
+        QVERIFY(!window_->isActive());
+        const double lostFocus = now_;
+        // The longest cycle is the brand mark's turn of 20 s: frames end within it, and then none come.
+        const double last = runClock(40.0);
+        QVERIFY2(last < lostFocus + 20.05, qPrintable(QString::number(last - lostFocus)));
+        QVERIFY(last > lostFocus + 0.5); // the turning marks did finish their turn
+        QCOMPARE(FrameClock::shared().subscriberCount(), 0);
+        QVERIFY(!FrameClock::shared().isRunning());
+        QVERIFY(!brand->animating());
+        QCOMPARE(runClock(30.0), -1.0);
+
+        // Focus back: the decorations move again.
+        activate(window_);
+        QTRY_VERIFY(FrameClock::shared().isRunning());
+        QVERIFY(brand->animating());
+        QVERIFY(runClock(1.0) > 0);
+    }
+
+    void keyboardTabsInReadingOrderAndPressesScan() {
+        activate(window_);
+        QCOMPARE(h_->vm->property("state").toString(), QString("idle"));
+        const QStringList expected{"row:home",       "row:status",    "row:clean",  "row:analyze",
+                                   "row:software",   "row:optimize",  "settingsButton",
+                                   "historyButton", "scanButton"};
+        QStringList visited;
+        for (int i = 0; i < expected.size(); ++i) {
+            QTest::keyClick(window_, Qt::Key_Tab);
+            QQuickItem* focused = window_->activeFocusItem();
+            QVERIFY(focused);
+            visited << focused->objectName();
+            QVERIFY2(ringShown(focused), qPrintable(focused->objectName()));
+        }
+        QCOMPARE(visited, expected);
+
+        // Return presses a focused row as Space does.
+        QTest::keyClick(window_, Qt::Key_Backtab, Qt::ShiftModifier); // history
+        for (int i = 0; i < 6; ++i)
+            QTest::keyClick(window_, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(window_->activeFocusItem()->objectName(), QString("row:status"));
+        QTest::keyClick(window_, Qt::Key_Return);
+        QCOMPARE(app_->model->page(), QString("status"));
+        QTest::keyClick(window_, Qt::Key_Tab);
+        QTest::keyClick(window_, Qt::Key_Space);
+        QCOMPARE(app_->model->page(), QString("clean"));
+
+        // On to Scan and press it with Space: the scan starts.
+        QTRY_VERIFY(find("scanButton")->isVisible());
+        for (int i = 0; i < 10 && window_->activeFocusItem()->objectName() != QLatin1String("scanButton"); ++i)
+            QTest::keyClick(window_, Qt::Key_Tab);
+        QCOMPARE(window_->activeFocusItem()->objectName(), QString("scanButton"));
+        snap("scan-focused");
+        QTest::keyClick(window_, Qt::Key_Space);
+        QTRY_COMPARE(h_->vm->property("state").toString(), QString("scanning"));
+        h_->vm->cancelScan();
+    }
+
+    void arabicMirrorsTheLayout() {
+        auto* sidebar = find("sidebar");
+        QVERIFY(sidebar->mapToScene({0, 0}).x() < 1);
+        app_->model->setAppLanguage("ar");
+        QTRY_COMPARE(QGuiApplication::layoutDirection(), Qt::RightToLeft);
+        QVERIFY(L10nBridge::instance()->rightToLeft());
+        // The sidebar sits on the right edge, the pages on the left.
+        QTRY_VERIFY(sidebar->mapToScene({sidebar->width(), 0}).x() > window_->width() - 1);
+        QVERIFY(find("detailContainer")->mapToScene({0, 0}).x() < 1);
+        snap("arabic");
+        app_->model->setAppLanguage("en");
+        QTRY_VERIFY(sidebar->mapToScene({0, 0}).x() < 1);
+        QTRY_COMPARE(QGuiApplication::layoutDirection(), Qt::LeftToRight);
+    }
+
+    void sidebarLabelsFitInEveryLanguage() {
+        for (const char* language : {"en", "zh-Hans", "ja", "ko", "fr", "de", "es", "ru", "ar"}) {
+            app_->model->setAppLanguage(QString::fromLatin1(language));
+            QTRY_COMPARE(L10nBridge::instance()->language(), QString::fromLatin1(language));
+            for (const char* page : {"home", "status", "clean", "analyze", "software", "optimize"}) {
+                auto* title = searchItem(find(QStringLiteral("row:") + page), QStringLiteral("rowTitle"));
+                QVERIFY(title);
+                QVERIFY2(!title->property("truncated").toBool(),
+                         qPrintable(QString("%1: %2").arg(language, title->property("text").toString())));
+            }
+        }
+        app_->model->setAppLanguage("en");
+    }
+
+    void settingsWindowCentresOverTheMainWindowAndClosesFromTheKeyboard() {
+        QWindow* settings = WindowManager::shared().settingsWindow();
+        QVERIFY(settings);
+        window_->setPosition(100, 80);
+        WindowManager::shared().openSettingsWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(settings));
+        QCOMPARE(settings->transientParent(), window_);
+        // Centred over the main window as far as the screen allows (this test screen is narrower than the
+        // settings window: that one is kept at its left edge).
+        const QRect screen = settings->screen()->availableGeometry();
+        QCOMPARE(settings->framePosition(), centredOver(window_->frameGeometry(), settings->size(), screen));
+        QVERIFY(screen.contains(settings->framePosition()));
+        QVERIFY(std::abs(settings->geometry().center().y() - window_->geometry().center().y()) <= 2);
+
+        // The main window's dark backdrop.
+        const QImage img = qobject_cast<QQuickWindow*>(settings)->grabWindow();
+        QVERIFY2(close(img.pixelColor(2, 2), rgba(0.043, 0.055, 0.102)), qPrintable(describe(img.pixelColor(2, 2))));
+
+        activate(settings);
+        QTest::keyClick(settings, Qt::Key_Escape);
+        QTRY_VERIFY(!settings->isVisible());
+
+        WindowManager::shared().openSettingsWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(settings));
+        activate(settings);
+        QTest::keyClick(settings, Qt::Key_W, Qt::ControlModifier);
+        QTRY_VERIFY(!settings->isVisible());
+    }
+
+    void centringStaysOnTheScreen_data() {
+        QTest::addColumn<QRect>("parent");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QRect>("screen");
+        QTest::addColumn<QPoint>("expected");
+        const QRect screen(0, 0, 1600, 1000);
+        QTest::newRow("centred") << QRect(100, 100, 1180, 760) << QSize(960, 640) << screen << QPoint(210, 160);
+        QTest::newRow("past the right edge") << QRect(1200, 100, 1180, 760) << QSize(960, 640) << screen
+                                             << QPoint(640, 160);
+        QTest::newRow("above the top") << QRect(100, -500, 1180, 760) << QSize(960, 640) << screen
+                                       << QPoint(210, 0);
+        QTest::newRow("larger than the screen")
+            << QRect(0, 0, 800, 600) << QSize(2000, 1200) << screen << QPoint(0, 0);
+        QTest::newRow("no screen") << QRect(-300, 0, 400, 400) << QSize(200, 200) << QRect() << QPoint(-200, 100);
+    }
+    void centringStaysOnTheScreen() {
+        QFETCH(QRect, parent);
+        QFETCH(QSize, size);
+        QFETCH(QRect, screen);
+        QFETCH(QPoint, expected);
+        QCOMPARE(centredOver(parent, size, screen), expected);
+    }
+
+    void backendFollowsTheRendererUnlessTheUserChose_data() {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("renderer");
+        QTest::addColumn<int>("expected");
+        const int user = int(QuickBackendChoice::userChoice), software = int(QuickBackendChoice::software),
+                  native = int(QuickBackendChoice::platformDefault);
+        QTest::newRow("llvmpipe") << "" << "llvmpipe (LLVM 15.0.6, 256 bits)" << software;
+        QTest::newRow("softpipe") << "" << "softpipe" << software;
+        QTest::newRow("swrast") << "" << "Mesa X11 SWRast" << software;
+        QTest::newRow("graphics processor") << "" << "AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6)" << native;
+        QTest::newRow("no OpenGL") << "" << "" << native;
+        QTest::newRow("user chose OpenGL") << "opengl" << "llvmpipe (LLVM 15.0.6, 256 bits)" << user;
+    }
+    void backendFollowsTheRendererUnlessTheUserChose() {
+        QFETCH(QString, user);
+        QFETCH(QString, renderer);
+        QFETCH(int, expected);
+        QCOMPARE(int(chooseQuickBackend(user, renderer)), expected);
+    }
+
+    void windowIconIsTheBrandMark() {
+        const QIcon icon = applicationIcon();
+        QVERIFY(!icon.isNull());
+        for (int side : {16, 32, 64, 256}) {
+            const QImage img = icon.pixmap(side, side).toImage();
+            QCOMPARE(img.width(), side);
+            // The taiji's white half sits left of the centre.
+            if (side >= 32) QVERIFY(close(img.pixelColor(side / 2 - side / 8, side / 2 + side / 16), Qt::white, 40));
+        }
+    }
+};
+
+QTEST_MAIN(DesktopTest)
+#include "tst_Desktop.moc"
