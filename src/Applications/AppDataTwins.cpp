@@ -1,12 +1,12 @@
 #include "Applications/AppDataTwins.h"
 
+#include "Applications/AppDiscovery.h"
 #include "Core/FSUtil.h"
 
 #include <unicode/unistr.h>
 
 #include <algorithm>
 #include <array>
-#include <dirent.h>
 
 namespace nerul::AppDataTwins {
 
@@ -19,15 +19,7 @@ constexpr std::array<std::string_view, 16> kShared{
     "dbus-1"};
 
 std::vector<std::string> names(const std::string& folder) {
-    std::vector<std::string> out;
-    DIR* d = opendir(folder.c_str());
-    if (d == nullptr) return out;
-    while (dirent* e = readdir(d)) {
-        const std::string_view n(e->d_name);
-        if (n == "." || n == "..") continue;
-        out.emplace_back(n);
-    }
-    closedir(d);
+    std::vector<std::string> out = listEntries(folder);
     std::sort(out.begin(), out.end());
     return out;
 }

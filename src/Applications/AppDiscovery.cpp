@@ -18,9 +18,10 @@
 
 namespace nerul {
 
-std::vector<std::string> listFolder(const std::string& folder) {
+std::vector<std::string> listEntries(const std::string& folder, bool* listed) {
     std::vector<std::string> out;
     DIR* d = opendir(folder.c_str());
+    if (listed) *listed = d != nullptr;
     if (d == nullptr) return out;
     while (dirent* e = readdir(d)) {
         const std::string_view n(e->d_name);
@@ -70,13 +71,14 @@ std::optional<AppRecord> AppDiscovery::recordForBundle(const std::string& folder
     r.systemApp = hasPrefix(folder, s_.paths.systemFolderPrefix);
     r.source = receipt ? AppSource::appStore : cask ? AppSource::homebrew : AppSource::unknown;
     r.ownershipUnknown = !info.has_value();
+    std::optional<std::string> version;
     if (info) {
         r.appGroupIDs = info->stringArrayFor("com.apple.security.application-groups").value_or(std::vector<std::string>{});
-        r.version = info->stringFor("CFBundleShortVersionString").value_or("-");
+        version = info->stringFor("CFBundleShortVersionString");
         r.category = info->stringFor("LSItemContentTypes");
-    } else {
-        r.version = "-";
     }
+    if (version) r.version = std::move(*version);
+    else r.version.assign(1, '-');
 
     // The name: the shown name when it says more than the file's stem, else the Info dictionary's.
     const std::string stem = FSUtil::deletingPathExtension(entry);
@@ -127,7 +129,7 @@ std::vector<AppRecord> AppDiscovery::scan() const {
     std::unordered_set<std::string> seen;
     for (const std::string& folder : searchPaths_) {
         if (!FSUtil::isDirectory(folder)) continue;
-        for (const std::string& entry : listFolder(folder)) {
+        for (const std::string& entry : listEntries(folder)) {
             if (!entry.ends_with(".app")) continue;
             auto record = recordForBundle(folder, entry);
             if (!record || !seen.insert(record->id).second) continue;

@@ -75,7 +75,8 @@ private:
     std::vector<std::string> searchPaths_;
 };
 
-/// The entry names of a folder in listing order, hidden ones included; empty when it cannot be listed.
-std::vector<std::string> listFolder(const std::string& folder);
+/// The entry names of a folder in listing order, hidden ones included; empty when it cannot be listed
+/// (`listed` tells the two apart).
+std::vector<std::string> listEntries(const std::string& folder, bool* listed = nullptr);
 
 } // namespace nerul

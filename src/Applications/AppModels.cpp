@@ -3,6 +3,7 @@
 #include "Core/L10n.h"
 #include "Core/TextFormat.h"
 
+#include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>

@@ -72,7 +72,7 @@ std::optional<std::string> AppResidualScanner::bundleURL(const std::string& bund
     ds.paths = s_.paths;
     const AppDiscovery discovery(ds);
     for (const std::string& folder : discovery.searchPaths()) {
-        for (const std::string& entry : listFolder(folder)) {
+        for (const std::string& entry : listEntries(folder)) {
             if (!entry.ends_with(".app")) continue;
             const std::string url = FSUtil::appendingPathComponent(folder, entry);
             auto bundle = AppBundle::open(url);
@@ -134,7 +134,7 @@ std::vector<ResidualItem> AppResidualScanner::scanFor(const std::string& id, con
     }
 
     const std::string groups = L + "/Group Containers";
-    for (const std::string& n : listFolder(groups)) {
+    for (const std::string& n : listEntries(groups)) {
         const bool exact = n == id || (n.size() > id.size() && n.ends_with("." + id));
         const bool loose = !exact && n.find(id) != std::string::npos;
         if (!exact && !loose) continue;
@@ -210,7 +210,7 @@ std::vector<ResidualItem> AppResidualScanner::orphanLeftovers(const std::set<std
     std::vector<ResidualItem> found;
     for (const Folder& f : folders) {
         if (f.path.empty()) continue;
-        for (const std::string& entry : listFolder(f.path)) {
+        for (const std::string& entry : listEntries(f.path)) {
             std::string owner = entry;
             if (entry.ends_with(".plist") || entry.ends_with(".savedState")) owner = FSUtil::deletingPathExtension(entry);
             if (isSensitive(owner)) continue;
@@ -224,7 +224,7 @@ std::vector<ResidualItem> AppResidualScanner::orphanLeftovers(const std::set<std
             // application's folder named like an identifier (two dots or more) is taken there.
             if (f.twin && (!isDirectoryNoFollow(path) || std::count(owner.begin(), owner.end(), '.') < 2)) continue;
             if (auto modified = FSUtil::modifiedDate(path)) {
-                if (secondsBetween(*modified, now) < 2'592'000.0) continue; // also a date in the future
+                if (secondsBetween(now, *modified) < 2'592'000.0) continue; // also a date in the future
             }
             if (!visible) continue;
             if (running.count(owner)) continue;

@@ -1,8 +1,10 @@
 #include "Applications/LoginItems.h"
 
+#include "Applications/AppDiscovery.h"
 #include "Applications/PropertyList.h"
 #include "Core/DesktopEntry.h"
 #include "Core/FSUtil.h"
+#include "Core/FileIO.h"
 #include "Core/L10n.h"
 #include "Core/Log.h"
 #include "Core/TextFormat.h"
@@ -13,9 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <dirent.h>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <set>
 #include <sstream>
 #include <sys/stat.h>
@@ -30,18 +30,7 @@ constexpr std::array<std::string_view, 3> kOriginRaw{"system", "thirdParty", "un
 constexpr std::string_view kDisabled = ".disabled";
 constexpr std::array<std::string_view, 5> kUnitSuffixes{".service", ".timer", ".socket", ".path", ".target"};
 
-std::vector<std::string> listNames(const std::string& folder, bool* ok = nullptr) {
-    std::vector<std::string> out;
-    DIR* d = opendir(folder.c_str());
-    if (ok) *ok = d != nullptr;
-    if (d == nullptr) return out;
-    while (dirent* e = readdir(d)) {
-        const std::string_view n(e->d_name);
-        if (n != "." && n != "..") out.emplace_back(n);
-    }
-    closedir(d);
-    return out;
-}
+std::vector<std::string> listNames(const std::string& folder, bool* ok = nullptr) { return listEntries(folder, ok); }
 
 std::string lowerUnicode(const std::string& s) {
     icu::UnicodeString u = icu::UnicodeString::fromUTF8(s);
@@ -56,38 +45,13 @@ bool isSymlink(const std::string& path) {
     return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-std::optional<std::string> readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+std::optional<std::string> readText(const std::string& path) { return readSmallFile(path, 16u << 20); }
 
-/// Writes the whole file through a temporary file in the same folder.
+/// Writes the whole file atomically, its folder made first (the user's autostart folder may be missing).
 Expected<void, AppError> writeAtomically(const std::string& path, const std::string& text) {
-    const std::string folder = FSUtil::deletingLastPathComponent(path);
-    // Parents first (the user's autostart folder may not exist yet).
-    std::string built;
-    std::stringstream ss(folder);
-    std::string piece;
-    while (std::getline(ss, piece, '/')) {
-        if (piece.empty()) continue;
-        built += "/" + piece;
-        ::mkdir(built.c_str(), 0755);
-    }
-    const std::string tmp = path + ".tmp-" + Uuid::make().toString();
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return unexpected(AppError::ioFailure(path));
-        out << text;
-        if (!out.flush()) {
-            std::remove(tmp.c_str());
-            return unexpected(AppError::ioFailure(path));
-        }
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        return unexpected(AppError::ioFailure(path));
-    }
+    std::error_code ec;
+    std::filesystem::create_directories(FSUtil::deletingLastPathComponent(path), ec);
+    if (!writeFileAtomically(path, text, 0644)) return unexpected(AppError::ioFailure(path));
     return {};
 }
 

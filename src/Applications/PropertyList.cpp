@@ -1,10 +1,10 @@
 #include "Applications/PropertyList.h"
 
+#include "Core/FileIO.h"
+
 #include <plist/plist.h>
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <limits>
 
 namespace nerul {
@@ -122,6 +122,24 @@ PlistValue convert(plist_t node, int depth) {
     }
 }
 
+plist_t toNode(const PlistValue& v) {
+    if (const auto* b = v.boolean()) return plist_new_bool(*b ? 1 : 0);
+    if (const auto* i = v.integer()) return plist_new_uint(static_cast<uint64_t>(*i));
+    if (const auto* s = v.string()) return plist_new_string(s->c_str());
+    if (const auto* u = v.uid()) return plist_new_uid(u->value);
+    if (const auto* a = v.asArray()) {
+        plist_t node = plist_new_array();
+        for (const auto& e : *a) plist_array_append_item(node, toNode(e));
+        return node;
+    }
+    if (const auto* d = v.asDictionary()) {
+        plist_t node = plist_new_dict();
+        for (const auto& [k, e] : *d) plist_dict_set_item(node, k.c_str(), toNode(e));
+        return node;
+    }
+    return plist_new_string("");
+}
+
 bool looksLikePlist(std::string_view bytes) {
     if (bytes.starts_with("bplist00")) return true;
     size_t i = 0;
@@ -151,13 +169,27 @@ std::optional<PlistValue> parse(std::string_view bytes, std::string* error) {
 }
 
 std::optional<PlistValue> read(const std::string& path, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    auto bytes = readSmallFile(path, 16u << 20);
+    if (!bytes) {
         if (error) *error = "cannot be read";
         return std::nullopt;
     }
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return parse(bytes, error);
+    return parse(*bytes, error);
+}
+
+std::string serialize(const PlistValue& value, Format format) {
+    plist_t node = toNode(value);
+    char* out = nullptr;
+    uint32_t length = 0;
+    if (format == Format::xml) plist_to_xml(node, &out, &length);
+    else plist_to_bin(node, &out, &length);
+    std::string bytes = out ? std::string(out, length) : std::string();
+    if (out) {
+        if (format == Format::xml) plist_to_xml_free(out);
+        else plist_to_bin_free(out);
+    }
+    plist_free(node);
+    return bytes;
 }
 
 std::optional<PlistValue> readDictionary(const std::string& path) {

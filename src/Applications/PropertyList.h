@@ -60,6 +60,10 @@ std::optional<PlistValue> read(const std::string& path, std::string* error = nul
 /// A file whose top level is a dictionary; none otherwise.
 std::optional<PlistValue> readDictionary(const std::string& path);
 
+enum class Format { xml, binary };
+/// The value encoded as a property list (an empty value encodes as an empty string).
+std::string serialize(const PlistValue& value, Format format);
+
 } // namespace PropertyList
 
 } // namespace nerul

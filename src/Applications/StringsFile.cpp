@@ -1,11 +1,10 @@
 #include "Applications/StringsFile.h"
 
 #include "Applications/PropertyList.h"
+#include "Core/FileIO.h"
 #include "Core/Utf8.h"
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 
 namespace nerul::StringsFile {
 
@@ -218,10 +217,9 @@ std::optional<Table> parse(std::string_view bytes) {
 }
 
 std::optional<Table> read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return parse(bytes);
+    auto bytes = readSmallFile(path);
+    if (!bytes) return std::nullopt;
+    return parse(*bytes);
 }
 
 } // namespace nerul::StringsFile

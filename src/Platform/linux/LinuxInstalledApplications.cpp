@@ -4,11 +4,9 @@
 #include "Core/FSUtil.h"
 #include "Core/L10n.h"
 #include "Core/TextUtil.h"
+#include "Platform/linux/KeptOpenFile.h"
 
 #include <algorithm>
-#include <dirent.h>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <sys/stat.h>
@@ -26,16 +24,7 @@ bool isDir(const std::string& path) {
 void collectEntries(const std::string& folder, const std::string& prefix, int depth,
                     std::vector<std::pair<std::string, std::string>>& out) {
     if (depth > 8) return;
-    DIR* d = opendir(folder.c_str());
-    if (d == nullptr) return;
-    std::vector<std::string> names;
-    while (dirent* e = readdir(d)) {
-        const std::string n(e->d_name);
-        if (n != "." && n != "..") names.push_back(n);
-    }
-    closedir(d);
-    std::sort(names.begin(), names.end());
-    for (const std::string& n : names) {
+    for (const std::string& n : listFolder(folder)) {
         const std::string path = folder + "/" + n;
         if (n.ends_with(".desktop") && !isDir(path)) {
             out.emplace_back(prefix + n, path);
@@ -115,9 +104,9 @@ std::vector<std::pair<std::string, std::string>> LinuxInstalledApplications::par
 std::string LinuxInstalledApplications::flatpakVersion(const std::string& deployment, const std::string& id) {
     for (const char* rel : {"/files/share/metainfo/", "/files/share/appdata/"}) {
         for (const char* ext : {".metainfo.xml", ".appdata.xml"}) {
-            std::ifstream in(deployment + rel + id + ext, std::ios::binary);
-            if (!in) continue;
-            const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            const auto read = readSmallFile(deployment + rel + id + ext);
+            if (!read) continue;
+            const std::string& xml = *read;
             const size_t release = xml.find("<release ");
             if (release == std::string::npos) return "-";
             const size_t end = xml.find('>', release);
@@ -235,12 +224,8 @@ std::vector<InstalledApplication> LinuxInstalledApplications::list() const {
     std::set<std::string> locations;
     for (const auto& a : apps) locations.insert(a.location);
     const std::string appFolder = s_.home + "/Applications";
-    if (DIR* d = opendir(appFolder.c_str())) {
-        std::vector<std::string> names;
-        while (dirent* e = readdir(d)) names.emplace_back(e->d_name);
-        closedir(d);
-        std::sort(names.begin(), names.end());
-        for (const std::string& n : names) {
+    {
+        for (const std::string& n : listFolder(appFolder)) {
             const std::string path = appFolder + "/" + n;
             if (!endsWithNoCase(n, ".appimage") || isDir(path) || locations.count(path)) continue;
             InstalledApplication app;
