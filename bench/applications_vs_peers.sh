@@ -20,18 +20,9 @@ time python3 "$here/generate_app_bundles.py" "$data" "$count" "$files"
 sync
 
 echo "== discovery and sizes of the bundles vs du -s (warm cache)"
-json="$(mktemp)"
-hyperfine --warmup 1 --runs 5 --export-json "$json" \
-  -n "du -s" "du -s $data/*.app > /dev/null" \
-  -n "dovrek" "$tool --bundles $data > /dev/null"
-python3 - "$json" <<'PY'
-import json, sys
-r = {x["command"]: x for x in json.load(open(sys.argv[1]))["results"]}
-du, us = r["du -s"], r["dovrek"]
-print(f"du -s:  mean {du['mean']*1000:.0f} ms, median {du['median']*1000:.0f} ms")
-print(f"dovrek: mean {us['mean']*1000:.0f} ms, median {us['median']*1000:.0f} ms")
-print(f"ratio dovrek / du (median): {us['median']/du['median']:.2f}   (goal at most 1.2)")
-PY
+# shellcheck source=scan_vs_du.sh
+source "$here/scan_vs_du.sh"
+scan_vs_du 1 5 "du -s $data/*.app > /dev/null" "$tool --bundles $data > /dev/null" 1.2
 "$tool" --bundles "$data"
 du -sb "$data" | awk '{print "du -sb total bytes (folders included): " $1}'
 
@@ -39,9 +30,8 @@ echo "== this machine's desktop applications vs find over the same folders"
 folders=()
 IFS=: read -r -a dirs <<< "${XDG_DATA_HOME:-$HOME/.local/share}:${XDG_DATA_DIRS:-/usr/local/share:/usr/share}"
 for d in "${dirs[@]}" "${XDG_DATA_HOME:-$HOME/.local/share}/flatpak/exports/share" /var/lib/flatpak/exports/share; do
-  [[ -d "$d/applications" ]] && folders+=("$d/applications")
+  if [[ -d "$d/applications" ]]; then folders+=("$d/applications"); fi
 done
 hyperfine --warmup 1 --runs 10 \
   -n "find" "find ${folders[*]} -name '*.desktop' > /dev/null" \
   -n "dovrek discovery" "$tool --no-sizes > /dev/null"
-rm -f "$json"

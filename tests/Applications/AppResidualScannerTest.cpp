@@ -12,15 +12,6 @@ namespace {
 
 class ResidualScannerTest : public ::testing::Test, public test::SoftwareFixture {
 protected:
-    AppResidualScanner scanner() const {
-        AppResidualScanner::Services s;
-        s.home = home;
-        s.paths = paths;
-        s.runner = runner;
-        s.processes = processes;
-        s.clock = clock;
-        return AppResidualScanner(s);
-    }
     static std::vector<std::string> names(const std::vector<ResidualItem>& items) {
         std::vector<std::string> out;
         for (const auto& i : items) out.push_back(FSUtil::lastPathComponent(i.url));

@@ -114,6 +114,16 @@ std::shared_ptr<const SafetyPlatform> SoftwareFixture::platform() const {
                                             SafetyServices{.homePath = home, .trash = trash, .runner = runner});
 }
 
+AppResidualScanner SoftwareFixture::scanner() const {
+    AppResidualScanner::Services s;
+    s.home = home;
+    s.paths = paths;
+    s.runner = runner;
+    s.processes = processes;
+    s.clock = clock;
+    return AppResidualScanner(s);
+}
+
 PlistValue str(std::string s) { return PlistValue(PlistValue::Storage(std::move(s))); }
 PlistValue boolean(bool b) { return PlistValue(PlistValue::Storage(b)); }
 PlistValue strings(std::vector<std::string> list) {

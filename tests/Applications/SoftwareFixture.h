@@ -5,6 +5,7 @@
 // and a private journal.
 
 #include "Applications/AppModels.h"
+#include "Applications/AppResidualScanner.h"
 #include "Applications/PropertyList.h"
 #include "Cleaning/ProcessSnapshot.h"
 #include "Core/Clock.h"
@@ -90,6 +91,8 @@ public:
     void hideProcesses();
 
     std::shared_ptr<const SafetyPlatform> platform() const;
+    /// A footprint scanner over the fixture.
+    AppResidualScanner scanner() const;
 };
 
 PlistValue str(std::string s);

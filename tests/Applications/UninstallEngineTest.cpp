@@ -15,18 +15,12 @@ namespace {
 class UninstallEngineTest : public ::testing::Test, public test::SoftwareFixture {
 protected:
     UninstallEngine engine() const {
-        AppResidualScanner::Services ss;
-        ss.home = home;
-        ss.paths = paths;
-        ss.runner = runner;
-        ss.processes = processes;
-        ss.clock = clock;
         UninstallEngine::Services s;
         s.paths = paths;
         s.runner = runner;
         s.processes = processes;
         s.clock = clock;
-        return UninstallEngine(AppResidualScanner(ss), platform(), s);
+        return UninstallEngine(scanner(), platform(), s);
     }
     /// An application in the user's Applications folder (inside the fixture home) with some data.
     AppRecord installed(const std::string& id = "com.example.app") {
