@@ -15,7 +15,7 @@ class HttpClient {
 public:
     struct Limits {
         double totalSeconds = 20.0;
-        std::size_t maxBodyBytes = 8u * 1024u * 1024u;
+        std::size_t maxBodyBytes = std::size_t{8} << 20;
         int maxRedirects = 10;
     };
 
