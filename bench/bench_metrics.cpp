@@ -4,15 +4,16 @@
 // runs the engine on the real clock at a 1-second interval for N seconds, for the side-by-side run of
 // bench/metrics_vs_peers.sh.
 
+#include "../tests/Monitor/FakeSamplers.h"
 #include "../tests/Monitor/MetricTestSupport.h"
 #include "Monitor/DiskProvider.h"
 #include "Monitor/MetricEngine.h"
 #include "Monitor/SystemSamplers.h"
-#include "Platform/fake/FakeSamplers.h"
 #include "Platform/linux/LinuxAccessoryBatteries.h"
 #include "Platform/linux/LinuxGraphicsStats.h"
 #include "Platform/linux/LinuxMemoryStats.h"
 #include "Platform/linux/LinuxNetworkStats.h"
+#include "Platform/linux/LinuxPlatform.h"
 #include "Platform/linux/LinuxPowerSources.h"
 #include "Platform/linux/LinuxProcessorStats.h"
 #include "Platform/linux/LinuxThermalState.h"
@@ -29,7 +30,7 @@ using namespace nerul;
 namespace {
 
 MetricEngine::Sources benchSources(std::shared_ptr<Clock> clock) {
-    auto s = MetricEngine::Sources::system();
+    auto s = linuxMetricSources();
     s.clock = std::move(clock);
     useSystemSamplers(s);
     // DOVREK_BENCH_STANDINS=processes,memory,network,sensors puts stand-ins in place of those samplers, to

@@ -1,6 +1,7 @@
 #include "App/AppDelegate.h"
 
 #include "App/AppLifecycle.h"
+#include "App/AppServices.h"
 #include "App/WindowManager.h"
 #include "App/Workspace.h"
 #include "Core/L10n.h"
@@ -10,6 +11,7 @@
 #include "Monitor/GPUProvider.h"
 #include "Monitor/MetricEngine.h"
 #include "Monitor/SMC.h"
+#include "Platform/linux/LinuxPlatform.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -34,7 +36,7 @@ AppDelegate::Environment AppDelegate::Environment::standard(std::vector<std::str
         auto smc = std::make_shared<SMCSensorReader>();
         sources.smc = smc;
         sources.smcAvailable = [smc] { return smc->isAvailable(); };
-        const auto system = MetricEngine::Sources::system();
+        const auto system = linuxMetricSources();
         sources.gpu = [graphics = system.graphics, clock = system.clock] { return GPUProvider(graphics, clock).sample(); };
         SensorSelfTest::run(sources);
     };
@@ -135,6 +137,9 @@ void AppDelegate::applicationWillTerminate() {
     keepAwake.setMode(KeepAwakeMode::off);
     keepAwake.apply();
     CleanScreenController::shared().exit(true);
+    // A clean or scan still running is cancelled and waited for; the clean's journal line and history
+    // record are written before the event loop ends.
+    AppServices::endWork();
     appModel_->shutdown();
 }
 

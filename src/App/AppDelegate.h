@@ -57,7 +57,8 @@ public:
     /// The application was started again: shows the main window. Always true.
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
     TerminateReply applicationShouldTerminate(TerminationOrigin origin);
-    /// Switches keep-awake off, ends the clean screen and shuts the model down.
+    /// Switches keep-awake off, ends the clean screen, ends the shared view models' work (waiting for a
+    /// running clean or scan to stop) and shuts the model down.
     void applicationWillTerminate();
     /// Closing the last window never ends the process by itself.
     bool applicationShouldTerminateAfterLastWindowClosed() const { return false; }

@@ -1,5 +1,6 @@
 #include "App/AppModel.h"
 
+#include "App/AppServices.h"
 #include "App/AppearanceController.h"
 #include "App/CleanViewModel.h"
 #include "App/SoftwareViewModel.h"
@@ -170,28 +171,16 @@ AppModel* AppModel::create(QQmlEngine*, QJSEngine*) {
     return m;
 }
 
-namespace {
-CleanViewModel*& cleanVMSlot() {
-    static CleanViewModel* vm = nullptr;
-    return vm;
-}
-} // namespace
-
 CleanViewModel* AppModel::sharedCleanVM() {
-    auto& vm = cleanVMSlot();
-    if (!vm) vm = new CleanViewModel();
-    return vm;
+    return &SharedObject<CleanViewModel>::get([] { return new CleanViewModel(); });
 }
 
 void AppModel::setSharedCleanVM(CleanViewModel* vm) {
-    cleanVMSlot() = vm;
+    SharedObject<CleanViewModel>::install(vm);
 }
 
 SoftwareViewModel* AppModel::sharedSoftwareVM() {
-    static std::once_flag once;
-    static SoftwareViewModel* vm = nullptr;
-    std::call_once(once, [] { vm = new SoftwareViewModel(); });
-    return vm;
+    return &SharedObject<SoftwareViewModel>::get([] { return new SoftwareViewModel(); });
 }
 
 void AppModel::write(const std::string& key, nlohmann::json value) {

@@ -1,9 +1,82 @@
 #pragma once
-// Connects the engines to the real samplers, sensors and desktop services of this machine. Called once at
-// start-up, before the first use of the shared engines.
+// The application's composition root. Made once in main(), after the application object and before the
+// first window: it connects the engines to the real samplers, sensors and desktop services of this machine
+// and makes the Qt layer's process-wide objects in a fixed order. It owns them until quit, when it ends
+// their work (a running clean or scan is cancelled and waited for, so its journal line and history record
+// are written) and destroys them, newest first, before the application object goes.
+
+#include <QObject>
+
+#include <functional>
+#include <vector>
 
 namespace nerul {
 
-void configureAppServices();
+class AppServices {
+public:
+    AppServices();
+    ~AppServices();
+    AppServices(const AppServices&) = delete;
+    AppServices& operator=(const AppServices&) = delete;
+
+    /// The root of this process, while it exists.
+    static AppServices* current();
+
+    /// Quitting: ends the work of every live BackgroundWork, newest first. A running scan or clean is
+    /// cancelled and waited for, and what it posted (the clean's history record and result) is delivered
+    /// before this returns. Safe to call more than once, also without a root.
+    static void endWork();
+
+    /// Takes ownership of a process-wide object; `forget` empties its slot just before it is destroyed.
+    void adopt(QObject* object, std::function<void()> forget);
+
+private:
+    struct Owned {
+        QObject* object;
+        std::function<void()> forget;
+    };
+    std::vector<Owned> owned_;
+};
+
+/// A Qt-side object that runs work on other threads (a scan, a clean, a search). Every live one is asked to
+/// end its work when the application quits. GUI thread only.
+class BackgroundWork {
+public:
+    BackgroundWork();
+    virtual ~BackgroundWork();
+    BackgroundWork(const BackgroundWork&) = delete;
+    BackgroundWork& operator=(const BackgroundWork&) = delete;
+
+    /// Cancels what runs and waits for its threads to end. Results they queued to this object's thread may
+    /// still be pending when it returns.
+    virtual void endWork() = 0;
+};
+
+/// The slot of a process-wide Qt object of type T, made on first use by `make`. While an AppServices
+/// exists it owns the object; without one (tests that never install a root) the object lives until the
+/// process ends. GUI thread only.
+template <class T> class SharedObject {
+public:
+    template <class Make> static T& get(Make make) {
+        T*& s = slot();
+        if (!s) {
+            T* made = make();
+            s = made;
+            if (auto* root = AppServices::current())
+                root->adopt(made, [made] {
+                    if (slot() == made) slot() = nullptr;
+                });
+        }
+        return *s;
+    }
+    /// Installs an instance the caller keeps alive (tests); nullptr makes the next use build one again.
+    static void install(T* object) { slot() = object; }
+
+private:
+    static T*& slot() {
+        static T* object = nullptr;
+        return object;
+    }
+};
 
 } // namespace nerul

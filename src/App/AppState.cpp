@@ -1,5 +1,6 @@
 #include "App/AppState.h"
 
+#include "App/AppServices.h"
 #include "Core/CheckedConvert.h"
 
 #include <QCoreApplication>
@@ -16,8 +17,7 @@ AppState::AppState(JournalLoader loader, std::shared_ptr<SettingsStore> store, s
       clock_(clock ? std::move(clock) : Clock::system()) {}
 
 AppState& AppState::shared() {
-    static auto* state = new AppState();
-    return *state;
+    return SharedObject<AppState>::get([] { return new AppState(); });
 }
 
 SettingsStore& AppState::store() const {

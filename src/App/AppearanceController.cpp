@@ -1,5 +1,6 @@
 #include "App/AppearanceController.h"
 
+#include "App/AppServices.h"
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -74,8 +75,7 @@ AppearanceController::AppearanceController(QObject* parent) : QObject(parent) {
 }
 
 AppearanceController* AppearanceController::instance() {
-    static AppearanceController* controller = new AppearanceController();
-    return controller;
+    return &SharedObject<AppearanceController>::get([] { return new AppearanceController(); });
 }
 
 AppearanceController* AppearanceController::create(QQmlEngine*, QJSEngine*) {

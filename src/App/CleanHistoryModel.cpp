@@ -1,5 +1,6 @@
 #include "App/CleanHistoryModel.h"
 
+#include "App/AppServices.h"
 #include "App/CleanPageRules.h"
 #include "Core/L10n.h"
 #include "Core/TextFormat.h"
@@ -32,9 +33,8 @@ CleanHistoryModel::~CleanHistoryModel() {
 }
 
 CleanHistoryModel& CleanHistoryModel::shared() {
-    static CleanHistoryModel* model =
-        new CleanHistoryModel(CleanHistoryStore::sharedPtr(), QCoreApplication::instance());
-    return *model;
+    return SharedObject<CleanHistoryModel>::get(
+        [] { return new CleanHistoryModel(CleanHistoryStore::sharedPtr()); });
 }
 
 CleanHistoryModel* CleanHistoryModel::create(QQmlEngine*, QJSEngine*) {

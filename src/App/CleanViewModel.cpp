@@ -99,12 +99,16 @@ CleanViewModel::CleanViewModel(Environment env, QObject* parent) : QObject(paren
 
 CleanViewModel::~CleanViewModel() {
     languageObserver_ = {};
-    progressDelay_.reset();
-    pendingFlush_.reset();
-    retireScan();
+    endWork();
     for (int i = 0; i < openExecutions_; ++i)
         env_.activity->end(Page::clean);
     openExecutions_ = 0;
+}
+
+void CleanViewModel::endWork() {
+    progressDelay_.reset();
+    pendingFlush_.reset();
+    retireScan();
     reapWorkers(true);
 }
 

@@ -8,6 +8,7 @@
 // 0.1 s of uptime; rule changes and the end of a scan publish at once. An execution runs on its own worker
 // thread and reports its progress and its result the same way. GUI thread only.
 
+#include "App/AppServices.h"
 #include "App/CleanPageRules.h"
 #include "App/TimerClock.h"
 #include "Cleaning/CleanEngine.h"
@@ -40,7 +41,7 @@ class CleanCandidateListModel;
 class SettingsStore;
 class TaskActivityCenter;
 
-class CleanViewModel : public QObject {
+class CleanViewModel : public QObject, public BackgroundWork {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The clean page binds to AppModel.sharedCleanVM.")
@@ -221,6 +222,11 @@ public:
     std::optional<CleanPageRules::LastScan> lastScanDisplay() const;
     QString heroStatusText() const;
     QString idleLineText() const;
+
+    /// Cancels a running scan and execution and waits for both threads to end. The engine journals the
+    /// cancelled execution before this returns; its result and history record arrive as queued calls on
+    /// the GUI thread.
+    void endWork() override;
 
 signals:
     void stateChanged();

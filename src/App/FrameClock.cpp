@@ -1,6 +1,7 @@
 #include "App/FrameClock.h"
 
 #include "App/AnimatedPaintedItem.h"
+#include "App/AppServices.h"
 
 #include <QDateTime>
 
@@ -13,8 +14,7 @@ constexpr double secondsFrom1970To2001 = 978307200.0;
 }
 
 FrameClock& FrameClock::shared() {
-    static FrameClock* clock = new FrameClock();
-    return *clock;
+    return SharedObject<FrameClock>::get([] { return new FrameClock(); });
 }
 
 FrameClock::FrameClock(QObject* parent) : QObject(parent) {

@@ -1,5 +1,6 @@
 #include "App/L10nBridge.h"
 
+#include "App/AppServices.h"
 #include "Core/L10n.h"
 #include "Core/NotificationCenter.h"
 #include "Core/TextFormat.h"
@@ -10,15 +11,16 @@
 namespace nerul {
 
 L10nBridge::L10nBridge(QObject* parent) : QObject(parent) {
-    NotificationCenter::shared().addObserver(Notifications::languageChanged, [this](const Notification&) {
-        QMetaObject::invokeMethod(
-            this, [this] { emit languageChanged(); }, Qt::QueuedConnection);
-    });
+    auto& center = NotificationCenter::shared();
+    languageObserver_ = ObserverRegistration(
+        center, center.addObserver(Notifications::languageChanged, [this](const Notification&) {
+            QMetaObject::invokeMethod(
+                this, [this] { emit languageChanged(); }, Qt::QueuedConnection);
+        }));
 }
 
 L10nBridge* L10nBridge::instance() {
-    static L10nBridge* bridge = new L10nBridge();
-    return bridge;
+    return &SharedObject<L10nBridge>::get([] { return new L10nBridge(); });
 }
 
 L10nBridge* L10nBridge::create(QQmlEngine*, QJSEngine*) {

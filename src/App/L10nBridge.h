@@ -2,6 +2,8 @@
 // The text lookup for QML: `L10n.tr("nav.home")`. Bindings that pass `L10n.language` as a second
 // argument are re-evaluated when the interface language changes.
 
+#include "Core/NotificationCenter.h"
+
 #include <QObject>
 #include <QString>
 #include <QVariantList>
@@ -32,6 +34,8 @@ signals:
 
 private:
     explicit L10nBridge(QObject* parent = nullptr);
+
+    ObserverRegistration languageObserver_;
 };
 
 } // namespace nerul

@@ -2,6 +2,7 @@
 
 #include "App/AppLifecycle.h"
 #include "App/AppModel.h"
+#include "App/AppServices.h"
 #include "App/WindowManager.h"
 #include "Core/NotificationCenter.h"
 #include "MenuBar/MenuBarController.h"
@@ -13,8 +14,7 @@ namespace nerul {
 MenuCommands::MenuCommands(QObject* parent) : QObject(parent) {}
 
 MenuCommands& MenuCommands::shared() {
-    static auto* commands = new MenuCommands();
-    return *commands;
+    return SharedObject<MenuCommands>::get([] { return new MenuCommands(); });
 }
 
 MenuCommands* MenuCommands::create(QQmlEngine*, QJSEngine*) {

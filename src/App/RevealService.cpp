@@ -1,5 +1,6 @@
 #include "App/RevealService.h"
 
+#include "App/AppServices.h"
 #include "App/Workspace.h"
 
 #include <QCoreApplication>
@@ -12,13 +13,6 @@
 #include <QQmlEngine>
 
 namespace nerul {
-
-namespace {
-RevealService*& sharedSlot() {
-    static RevealService* slot = nullptr;
-    return slot;
-}
-} // namespace
 
 RevealService::Backend RevealService::Backend::desktop() {
     Backend b;
@@ -47,13 +41,11 @@ RevealService::RevealService(Backend backend, QObject* parent)
     : QObject(parent), backend_(std::move(backend)) {}
 
 RevealService& RevealService::shared() {
-    auto& slot = sharedSlot();
-    if (!slot) slot = new RevealService(Backend::desktop(), QCoreApplication::instance());
-    return *slot;
+    return SharedObject<RevealService>::get([] { return new RevealService(Backend::desktop()); });
 }
 
 void RevealService::setShared(RevealService* service) {
-    sharedSlot() = service;
+    SharedObject<RevealService>::install(service);
 }
 
 RevealService* RevealService::create(QQmlEngine*, QJSEngine*) {

@@ -1,5 +1,6 @@
 #include "App/TaskActivityCenter.h"
 
+#include "App/AppServices.h"
 #include <QQmlEngine>
 
 #include <cmath>
@@ -16,8 +17,7 @@ QString rawText(Page p) {
 TaskActivityCenter::TaskActivityCenter(QObject* parent) : QObject(parent) {}
 
 TaskActivityCenter& TaskActivityCenter::shared() {
-    static auto* center = new TaskActivityCenter(nullptr);
-    return *center;
+    return SharedObject<TaskActivityCenter>::get([] { return new TaskActivityCenter(nullptr); });
 }
 
 TaskActivityCenter* TaskActivityCenter::create(QQmlEngine*, QJSEngine*) {

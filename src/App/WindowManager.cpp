@@ -2,6 +2,7 @@
 
 #include "App/AppLifecycle.h"
 #include "App/AppModel.h"
+#include "App/AppServices.h"
 #include "App/AppearanceController.h"
 #include "MenuBar/MenuBarController.h"
 
@@ -42,8 +43,7 @@ WindowManager::WindowManager(QObject* parent) : QObject(parent) {
 }
 
 WindowManager& WindowManager::shared() {
-    static auto* manager = new WindowManager();
-    return *manager;
+    return SharedObject<WindowManager>::get([] { return new WindowManager(); });
 }
 
 WindowManager* WindowManager::create(QQmlEngine*, QJSEngine*) {

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QQmlApplicationEngine>
+#include <QScopeGuard>
 #include <QSocketNotifier>
 #include <QUrl>
 #include <QtQml/qqmlextensionplugin.h>
@@ -36,7 +37,7 @@ void onTerminationSignal(int) {
 void installTerminationHandlers(QApplication& app, nerul::AppDelegate& delegate) {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&delegate] {
+    QObject::connect(notifier, &QSocketNotifier::activated, &delegate, [&delegate] {
         char c;
         [[maybe_unused]] const auto n = ::read(signalPipe[0], &c, 1);
         delegate.terminate(nerul::AppDelegate::TerminationOrigin::signal);
@@ -68,17 +69,25 @@ int main(int argc, char* argv[]) {
 
     nerul::QtMainQueue mainQueue;
     nerul::MainQueue::setShared(&mainQueue);
-    nerul::configureAppServices();
-
-    // The home page's journal list follows every append; the journal runs this on the main queue before it
-    // posts its own notification.
-    nerul::AppState::shared().setJournalLoader([] { return nerul::OperationJournal::shared().loadAll(); });
-    nerul::OperationJournal::shared().setDidAppendObserver([] { nerul::AppState::shared().refreshJournal(); });
 
     int rc = 0;
     {
+        // Owns the Qt layer's process-wide objects; they go, in a fixed order, after the delegate and the
+        // windows and before the application object.
+        nerul::AppServices services;
+
+        // The home page's journal list follows every append; the journal runs this on the main queue before
+        // it posts its own notification.
+        nerul::AppState::shared().setJournalLoader(
+            [] { return nerul::OperationJournal::shared().loadAll(); });
+        nerul::OperationJournal::shared().setDidAppendObserver(
+            [] { nerul::AppState::shared().refreshJournal(); });
+        const auto forgetJournalObserver =
+            qScopeGuard([] { nerul::OperationJournal::shared().setDidAppendObserver({}); });
+
         nerul::AppDelegate delegate(nerul::AppDelegate::Environment::standard(args));
         instance.setActivationHandler([&delegate] { delegate.applicationShouldHandleReopen(true); });
+        const auto forgetActivation = qScopeGuard([&instance] { instance.setActivationHandler({}); });
         installTerminationHandlers(app, delegate);
 
         QQmlApplicationEngine engine;

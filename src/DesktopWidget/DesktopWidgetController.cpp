@@ -1,14 +1,14 @@
 #include "DesktopWidget/DesktopWidgetController.h"
 
 #include "App/AppModel.h"
+#include "App/AppServices.h"
 
 namespace nerul {
 
 DesktopWidgetController::DesktopWidgetController(QObject* parent) : QObject(parent) {}
 
 DesktopWidgetController& DesktopWidgetController::shared() {
-    static auto* controller = new DesktopWidgetController();
-    return *controller;
+    return SharedObject<DesktopWidgetController>::get([] { return new DesktopWidgetController(); });
 }
 
 void DesktopWidgetController::configure(AppModel* model) {

@@ -1,12 +1,12 @@
 #include "MenuBar/CleanScreenController.h"
 
+#include "App/AppServices.h"
 namespace nerul {
 
 CleanScreenController::CleanScreenController(QObject* parent) : QObject(parent) {}
 
 CleanScreenController& CleanScreenController::shared() {
-    static auto* controller = new CleanScreenController();
-    return *controller;
+    return SharedObject<CleanScreenController>::get([] { return new CleanScreenController(); });
 }
 
 void CleanScreenController::exit(bool) {

@@ -1,6 +1,7 @@
 #include "MenuBar/MenuBarController.h"
 
 #include "App/AppModel.h"
+#include "App/AppServices.h"
 
 #include <QSystemTrayIcon>
 
@@ -9,8 +10,7 @@ namespace nerul {
 MenuBarController::MenuBarController(QObject* parent) : QObject(parent) {}
 
 MenuBarController& MenuBarController::shared() {
-    static auto* controller = new MenuBarController();
-    return *controller;
+    return SharedObject<MenuBarController>::get([] { return new MenuBarController(); });
 }
 
 void MenuBarController::start(AppModel* model) {

@@ -1,7 +1,6 @@
 #include "Monitor/DiskProvider.h"
 
 #include "Core/L10n.h"
-#include "Platform/linux/LinuxVolumeStats.h"
 
 #include <unicode/coll.h>
 #include <unicode/locid.h>
@@ -57,8 +56,6 @@ int localizedCaseInsensitiveCompare(const std::string& a, const std::string& b) 
     if (U_FAILURE(status)) return a.compare(b);
     return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;
 }
-
-DiskProvider::DiskProvider() : DiskProvider(std::make_shared<LinuxVolumeStats>(), Clock::system()) {}
 
 DiskProvider::DiskProvider(std::shared_ptr<VolumeStats> stats, std::shared_ptr<Clock> clock)
     : DiskProvider(std::move(stats), std::move(clock), Paths{}) {}

@@ -26,8 +26,6 @@ public:
         Date at;
     };
 
-    /// A provider on this machine's volumes.
-    DiskProvider();
     DiskProvider(std::shared_ptr<VolumeStats> stats, std::shared_ptr<Clock> clock);
     DiskProvider(std::shared_ptr<VolumeStats> stats, std::shared_ptr<Clock> clock, Paths paths);
 

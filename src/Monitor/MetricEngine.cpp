@@ -1,15 +1,6 @@
 #include "Monitor/MetricEngine.h"
 
 #include "Core/MainQueue.h"
-#include "Platform/linux/LinuxAccessoryBatteries.h"
-#include "Platform/linux/LinuxGraphicsStats.h"
-#include "Platform/linux/LinuxMemoryStats.h"
-#include "Platform/linux/LinuxNetworkStats.h"
-#include "Platform/linux/LinuxPowerSources.h"
-#include "Platform/linux/LinuxProcessorStats.h"
-#include "Platform/linux/LinuxSMCProbe.h"
-#include "Platform/linux/LinuxThermalState.h"
-#include "Platform/linux/LinuxVolumeStats.h"
 
 #include <algorithm>
 #include <climits>
@@ -55,22 +46,6 @@ struct MetricEngine::State {
     std::map<std::uint64_t, EventStream<Snapshot>::Continuation*> subscribers;
 };
 
-MetricEngine::Sources MetricEngine::Sources::system() {
-    Sources s;
-    s.processor = std::make_shared<LinuxProcessorStats>();
-    s.memory = std::make_shared<LinuxMemoryStats>();
-    s.volumes = std::make_shared<LinuxVolumeStats>();
-    s.network = std::make_shared<LinuxNetworkStats>();
-    s.power = std::make_shared<LinuxPowerSources>();
-    s.thermal = std::make_shared<LinuxThermalState>();
-    s.runner = CommandRunner::system();
-    s.graphics = std::make_shared<LinuxGraphicsStats>(LinuxGraphicsStats::Options{}, s.runner);
-    s.accessories = {std::make_shared<LinuxAccessoryBatteries>()};
-    s.smcProbe = std::make_shared<LinuxSMCProbe>();
-    s.clock = Clock::system();
-    return s;
-}
-
 namespace {
 MetricEngine::Sources withClock(MetricEngine::Sources s) {
     if (!s.clock) s.clock = Clock::system();
@@ -101,7 +76,7 @@ MetricEngine::~MetricEngine() {
 MetricEngine& MetricEngine::shared() {
     static MetricEngine engine([] {
         std::lock_guard g(sharedConfigMutex());
-        return sharedConfig() ? *sharedConfig() : Sources::system();
+        return sharedConfig() ? *sharedConfig() : Sources{};
     }());
     return engine;
 }

@@ -64,10 +64,6 @@ public:
         NotificationHandler notify;
         DiskProvider::Paths diskPaths;
         BluetoothProvider::Options bluetooth;
-
-        /// This machine's sources at the real /proc, /sys and /dev, the real clock and command runner;
-        /// no process samplers, sensor reader or notification handler (the application adds them).
-        static Sources system();
     };
 
     static constexpr std::size_t historyLimit = 300;
@@ -78,8 +74,8 @@ public:
     MetricEngine(const MetricEngine&) = delete;
     MetricEngine& operator=(const MetricEngine&) = delete;
 
-    /// The application's engine, made on first use from the sources given to `configureShared`
-    /// (or `Sources::system()` when none were given).
+    /// The application's engine, made on first use from the sources given to `configureShared` (none:
+    /// every figure absent).
     static MetricEngine& shared();
     /// Sets the sources of the shared engine; only effective before its first use.
     static void configureShared(Sources sources);

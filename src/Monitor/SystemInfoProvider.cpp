@@ -1,13 +1,8 @@
 #include "Monitor/SystemInfoProvider.h"
 
-#include "Platform/linux/LinuxSystemFacts.h"
-
 #include <chrono>
 
 namespace nerul {
-
-SystemInfoProvider::SystemInfoProvider()
-    : SystemInfoProvider(std::make_shared<LinuxSystemFacts>(), Clock::system()) {}
 
 SystemInfoProvider::SystemInfoProvider(std::shared_ptr<SystemFacts> facts, std::shared_ptr<Clock> clock)
     : facts_(std::move(facts)), clock_(std::move(clock)) {}

@@ -32,8 +32,6 @@ public:
         bool isAppleSilicon = false;
     };
 
-    /// A provider on this machine.
-    SystemInfoProvider();
     SystemInfoProvider(std::shared_ptr<SystemFacts> facts, std::shared_ptr<Clock> clock);
 
     Info sample() const;

@@ -3,20 +3,33 @@
 
 #include "App/AppDelegate.h"
 #include "App/AppLifecycle.h"
+#include "App/CleanViewModel.h"
 #include "App/MenuCommands.h"
+#include "App/QtMainQueue.h"
+#include "App/TaskActivityCenter.h"
 #include "App/WindowManager.h"
+#include "Cleaning/CleanEngine.h"
+#include "Cleaning/CleanHistoryStore.h"
 #include "Core/L10n.h"
 #include "Core/MainQueue.h"
 #include "DesktopWidget/DesktopWidgetController.h"
 #include "MenuBar/MenuBarController.h"
 #include "Platform/fake/FakeLaunchctl.h"
+#include "Platform/fake/FakeRunningApplications.h"
+#include "Platform/fake/FakeTrash.h"
+#include "Platform/fake/ScriptedToolRunner.h"
+#include "Safety/OperationJournal.h"
+#include "Safety/SafetyPlatform.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtTest>
 
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 using namespace nerul;
 
@@ -71,6 +84,76 @@ enum class Request {
 };
 
 enum class Outcome { hidden, fullQuit, terminated };
+
+// A Trash that holds the move of one item until the clean moving it is asked to stop.
+class SlowTrash final : public TrashService {
+public:
+    SlowTrash(std::string folder, std::string slowPath)
+        : inner_(std::move(folder)), slowPath_(std::move(slowPath)) {}
+
+    Expected<std::string, AppError> moveToTrash(const std::string& path) override {
+        if (path == slowPath_) {
+            std::unique_lock l(m_);
+            entered_ = true;
+            cv_.notify_all();
+            cv_.wait(l, [this] { return released_; });
+        }
+        return inner_.moveToTrash(path);
+    }
+    Expected<void, AppError> restore(const std::string& trashedPath,
+                                     const std::string& destination) override {
+        return inner_.restore(trashedPath, destination);
+    }
+    std::optional<std::string> recordedOriginalPath(const std::string& trashedPath) const override {
+        return inner_.recordedOriginalPath(trashedPath);
+    }
+
+    bool entered() {
+        std::lock_guard g(m_);
+        return entered_;
+    }
+    void release() {
+        std::lock_guard g(m_);
+        released_ = true;
+        cv_.notify_all();
+    }
+
+private:
+    FakeTrash inner_;
+    std::string slowPath_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool entered_ = false;
+    bool released_ = false;
+};
+
+// The real cleaning engine behind a scan that offers fixed items at once; a stop request lets the slow
+// item's move finish, so the engine notices the stop before the next item.
+class FixedScanEngine final : public CleanViewModel::Engine {
+public:
+    FixedScanEngine(std::shared_ptr<CleanEngine> engine, std::shared_ptr<SlowTrash> trash,
+                    CleanScanResult result)
+        : engine_(std::move(engine)), trash_(std::move(trash)), result_(std::move(result)) {}
+
+    int ruleCount() const override { return 1; }
+    void setPaused(bool) override {}
+    EventStream<ScanEvent> scan() override {
+        return EventStream<ScanEvent>([result = result_](EventStream<ScanEvent>::Continuation& out) {
+            out.yield(ScanEvents::ScanStarted{});
+            out.yield(ScanEvents::ScanCompleted{result});
+        });
+    }
+    Expected<CleanResult, AppError> execute(const std::vector<FileItem>& selection, DeletionMode mode,
+                                            CleanEngine::Progress progress, std::stop_token stop) override {
+        std::stop_callback release(stop, [trash = trash_] { trash->release(); });
+        return engine_->execute(selection, mode, std::move(progress), stop);
+    }
+
+private:
+    std::shared_ptr<CleanEngine> engine_;
+    std::shared_ptr<SlowTrash> trash_;
+    CleanScanResult result_;
+};
 
 } // namespace
 
@@ -403,6 +486,85 @@ private slots:
         QCOMPARE(g.record->alerts.size(), 2);
         QCOMPARE(g.record->alerts[0], QString::fromStdString(L10n::tr("app.move.failed")));
         QVERIFY(!g.record->alerts[1].isEmpty());
+    }
+
+    // Quitting while a clean runs cancels it after the item in hand and waits for it: the engine's journal
+    // line and history record are written and the view model has its result before the event loop ends.
+    void quitDuringACleanJournalsIt() {
+        QTemporaryDir root;
+        const std::string home = root.filePath("home").toStdString();
+        std::vector<FileItem> items;
+        for (const char* name : {"slow", "second", "third"}) {
+            const std::string path = home + "/Library/Caches/com.example.app/" + name;
+            std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+            std::ofstream(path) << "0123456789";
+            items.push_back(FileItem::make(path, 10, 1, RiskTier::regenerable, RiskLevel::low,
+                                           RegenerationCost::instant, false, false, "cache", "", "Example",
+                                           "", std::nullopt, true, std::nullopt));
+        }
+
+        QtMainQueue mainQueue;
+        MainQueue::setShared(&mainQueue);
+        const auto restoreQueue = qScopeGuard([] { MainQueue::setShared(nullptr); });
+        auto clock = std::make_shared<FakeClock>();
+        auto trash = std::make_shared<SlowTrash>(root.filePath("trash").toStdString(), items[0].url);
+        auto journal =
+            std::make_shared<OperationJournal>(root.filePath("support/journal.jsonl").toStdString());
+        auto history = std::make_shared<CleanHistoryStore>(
+            root.filePath("support/clean-history.json").toStdString(), trash, clock);
+        auto runner = std::make_shared<ScriptedToolRunner>();
+        CleanEngine::Services services;
+        services.home = home;
+        services.tempDir = root.filePath("tmp").toStdString() + "/";
+        services.applications = std::make_shared<FakeRunningApplications>();
+        services.environment = [](const std::string&) { return std::optional<std::string>(); };
+        services.clock = clock;
+        services.runner = runner;
+        services.journal = journal;
+        services.history = history;
+        auto platform = std::make_shared<SafetyPlatform>(
+            SafetyScope::clean, SafetyServices{.homePath = home, .trash = trash, .runner = runner});
+        auto engine = std::make_shared<CleanEngine>(CleanRuleRegistry(), std::nullopt, platform, services);
+
+        CleanScanResult offered;
+        offered.candidates.push_back(CleanCandidate{"cache", 0, RiskTier::regenerable, items});
+        TaskActivityCenter activity(nullptr);
+        CleanViewModel::Environment env;
+        env.engine = std::make_shared<FixedScanEngine>(engine, trash, offered);
+        env.clock = std::make_shared<ManualTimerClock>();
+        env.settings = std::make_shared<SettingsStore>();
+        env.activity = &activity;
+        CleanViewModel vm(std::move(env));
+
+        vm.startScan();
+        QTRY_COMPARE(vm.stateName(), QString("results"));
+        vm.selectAll();
+        vm.confirmAndExecute(QStringLiteral("trash"));
+        QTRY_VERIFY(trash->entered());
+        QVERIFY(journal->loadAll().empty());
+
+        Fixture f;
+        AppDelegate delegate(f.make());
+        delegate.terminate(AppDelegate::TerminationOrigin::signal);
+
+        // Before the event loop has turned once more, everything is on record.
+        QCOMPARE(f.record->loopEnds, 0);
+        const auto lines = journal->loadAll();
+        QCOMPARE(lines.size(), 1u);
+        QCOMPARE(lines[0].type, OperationType::clean);
+        QCOMPARE(lines[0].result, OperationOutcome::cancelled);
+        QCOMPARE(lines[0].targetCount, std::int64_t{1});
+        QCOMPARE(lines[0].totalBytes, std::int64_t{10});
+        const auto records = history->records();
+        QCOMPARE(records.size(), 1u);
+        QCOMPARE(records[0].items.size(), 1u);
+        QCOMPARE(records[0].items[0].originalPath, items[0].url);
+        QVERIFY(!std::filesystem::exists(items[0].url));
+        QVERIFY(std::filesystem::exists(items[1].url));
+        QVERIFY(std::filesystem::exists(items[2].url));
+        QVERIFY(vm.stateName() != QString("executing"));
+        QVERIFY(activity.activeTasks().empty());
+        QTRY_COMPARE(f.record->loopEnds, 1);
     }
 };
 

@@ -1,10 +1,10 @@
 // LiveMetrics follows the metric engine on the GUI thread: first the current snapshot, then every
 // snapshot in order; attach and detach are safe in any order.
 
+#include "../Monitor/FakeSamplers.h"
 #include "../Monitor/MetricTestSupport.h"
 #include "App/LiveMetrics.h"
 #include "Monitor/MetricEngine.h"
-#include "Platform/fake/FakeSamplers.h"
 
 #include <QSignalSpy>
 #include <QThread>

@@ -3,8 +3,9 @@
 
 #include "Monitor/MetricEngine.h"
 #include "Core/MainQueue.h"
+#include "Monitor/FakeSamplers.h"
 #include "Monitor/MetricTestSupport.h"
-#include "Platform/fake/FakeSamplers.h"
+#include "Platform/linux/LinuxPlatform.h"
 
 #include <gtest/gtest.h>
 
@@ -383,7 +384,7 @@ TEST(MetricEngine, SubscriptionsOutliveStopsAndEndWithTheirConsumer) {
 }
 
 TEST(MetricEngine, RunsOnThisMachine) {
-    auto sources = MetricEngine::Sources::system();
+    auto sources = linuxMetricSources();
     sources.processes = std::make_shared<FakeProcessSampler>();
     sources.processMemory = std::make_shared<FakeProcessMemorySampler>();
     sources.processNetwork = std::make_shared<FakeProcessNetworkSampler>();

@@ -1,10 +1,10 @@
 // Processor, memory, network, battery, thermal-state, graphics and sensor providers on scripted sources.
 
+#include "Monitor/FakeSamplers.h"
 #include "Monitor/FanProvider.h"
 #include "Monitor/GPUProvider.h"
 #include "Monitor/SystemMetrics.h"
 #include "Monitor/TemperatureProvider.h"
-#include "Platform/fake/FakeSamplers.h"
 
 #include <gtest/gtest.h>
 

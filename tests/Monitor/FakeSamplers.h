@@ -1,5 +1,6 @@
 #pragma once
-// Scripted stand-ins for the per-process samplers and the sensor controller.
+// Scripted stand-ins for the per-process samplers and the sensor controller (interfaces of the metric
+// engine).
 
 #include "Monitor/ProcessRecords.h"
 #include "Platform/fake/FakeMetricSources.h"

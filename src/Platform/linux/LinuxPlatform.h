@@ -1,0 +1,13 @@
+#pragma once
+// Wires this machine's Linux backends into the engines that read them. The composition root (the
+// application, the benchmarks) calls it; the engines themselves only know the interfaces.
+
+#include "Monitor/MetricEngine.h"
+
+namespace nerul {
+
+/// This machine's metric sources at the real /proc, /sys and /dev, with the real clock and command runner;
+/// no process samplers, sensor reader or notification handler (the application adds them).
+MetricEngine::Sources linuxMetricSources();
+
+} // namespace nerul
