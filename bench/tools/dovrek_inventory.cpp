@@ -6,7 +6,6 @@
 
 #include "Applications/AppDiscovery.h"
 #include "Core/FSUtil.h"
-#include "Platform/linux/LinuxInstalledApplications.h"
 
 #include <chrono>
 #include <cstdio>
@@ -35,7 +34,7 @@ int main(int argc, char** argv) {
     } else {
         s.home = FSUtil::homeDirectory();
         s.paths = PlatformPaths::fromEnvironment(s.home);
-        s.desktopApplications = LinuxInstalledApplications::system();
+        s.desktopApplications = InstalledApplications::system();
     }
     const AppDiscovery discovery(s);
     const auto start = std::chrono::steady_clock::now();

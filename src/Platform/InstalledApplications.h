@@ -37,6 +37,9 @@ public:
     virtual ~InstalledApplications() = default;
     /// One entry per application, read afresh. Never fails: what cannot be read is left out.
     virtual std::vector<InstalledApplication> list() const = 0;
+
+    /// This session's desktop applications.
+    static std::shared_ptr<InstalledApplications> system();
 };
 
 /// Last-used dates of applications from a metadata index of the machine.

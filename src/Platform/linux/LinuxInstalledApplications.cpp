@@ -60,6 +60,19 @@ bool endsWithNoCase(const std::string& s, std::string_view suffix) {
 
 } // namespace
 
+namespace {
+
+/// Linux keeps no index of when an application was last opened.
+class AbsentMetadataIndex final : public MetadataIndex {
+public:
+    std::vector<MetadataItem> applications(const std::vector<std::string>&, double) override { return {}; }
+};
+
+} // namespace
+
+std::shared_ptr<MetadataIndex> MetadataIndex::system() { return std::make_shared<AbsentMetadataIndex>(); }
+std::shared_ptr<InstalledApplications> InstalledApplications::system() { return LinuxInstalledApplications::system(); }
+
 LinuxInstalledApplications::LinuxInstalledApplications(Services services) : s_(std::move(services)) {
     if (s_.home.empty()) s_.home = FSUtil::homeDirectory();
     if (!s_.runner) s_.runner = CommandRunner::system();
