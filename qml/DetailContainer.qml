@@ -61,11 +61,14 @@ Item {
     function showsClean(): bool {
         return AppModel.subPage.length === 0 && detail.shown === "clean"
     }
+    function showsOptimize(): bool {
+        return AppModel.subPage.length === 0 && detail.shown === "optimize"
+    }
     function pageComponent(): Component {
-        return showsClean() ? cleanPage : pageView
+        return showsClean() ? cleanPage : showsOptimize() ? optimizePage : pageView
     }
     function pageProperties(): var {
-        return showsClean() ? {} : { view: detail.shown, isSubPage: AppModel.subPage.length > 0 }
+        return showsClean() || showsOptimize() ? {} : { view: detail.shown, isSubPage: AppModel.subPage.length > 0 }
     }
     // A reduced change is instant (the fade would last a millisecond).
     onShownChanged: {
@@ -79,6 +82,10 @@ Item {
     Component {
         id: cleanPage
         CleanPage {}
+    }
+    Component {
+        id: optimizePage
+        OptimizePage {}
     }
     Component {
         id: pageView

@@ -3,6 +3,7 @@
 #include "App/AppServices.h"
 #include "App/AppearanceController.h"
 #include "App/CleanViewModel.h"
+#include "App/OptimizeViewModel.h"
 #include "App/SoftwareViewModel.h"
 #include "App/Workspace.h"
 #include "Core/FSUtil.h"
@@ -181,6 +182,16 @@ void AppModel::setSharedCleanVM(CleanViewModel* vm) {
 
 SoftwareViewModel* AppModel::sharedSoftwareVM() {
     return &SharedObject<SoftwareViewModel>::get([] { return new SoftwareViewModel(); });
+}
+
+OptimizeViewModel* AppModel::optimizeViewModel() {
+    if (!optimizeVM_) optimizeVM_ = makeOptimizeViewModel(this);
+    return optimizeVM_;
+}
+
+void AppModel::setOptimizeViewModel(OptimizeViewModel* vm) {
+    if (vm) vm->setParent(this);
+    optimizeVM_ = vm;
 }
 
 void AppModel::write(const std::string& key, nlohmann::json value) {

@@ -28,6 +28,7 @@ namespace nerul {
 
 class CleanViewModel;
 class SoftwareViewModel;
+class OptimizeViewModel;
 
 /// The application's reverse-DNS identifier: launch agent label, D-Bus name, desktop file.
 inline constexpr const char* appIdentifier = "io.dovrek.Dovrek";
@@ -35,6 +36,7 @@ inline constexpr const char* appIdentifier = "io.dovrek.Dovrek";
 class AppModel : public QObject {
     Q_OBJECT
     Q_MOC_INCLUDE("App/CleanViewModel.h")
+    Q_MOC_INCLUDE("App/OptimizeViewModel.h")
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(QString appLanguage READ appLanguage WRITE setAppLanguage NOTIFY appLanguageChanged)
@@ -88,6 +90,8 @@ class AppModel : public QObject {
     Q_PROPERTY(QStringList pages READ pages CONSTANT)
     /// The clean page's view model.
     Q_PROPERTY(nerul::CleanViewModel* sharedCleanVM READ cleanViewModel CONSTANT)
+    /// The optimize page's view model, owned by the model.
+    Q_PROPERTY(nerul::OptimizeViewModel* optimizeVM READ optimizeViewModel CONSTANT)
 
 public:
     enum class SubPage { memory, network, processes };
@@ -127,6 +131,9 @@ public:
     static void setSharedCleanVM(CleanViewModel* vm);
     CleanViewModel* cleanViewModel() const { return sharedCleanVM(); }
     static SoftwareViewModel* sharedSoftwareVM();
+    OptimizeViewModel* optimizeViewModel();
+    /// Installs the optimize view model before its first use (tests); the model takes it over.
+    void setOptimizeViewModel(OptimizeViewModel* vm);
 
     // Settings.
     QString appLanguage() const { return appLanguage_; }
@@ -254,6 +261,7 @@ private:
     std::function<void(const QString&)> applyAppearance_;
     std::function<bool(const QUrl&)> openURL_;
     LaunchAgent launchAgent_;
+    OptimizeViewModel* optimizeVM_ = nullptr;
 
     QString appLanguage_;
     Page page_ = Page::home;

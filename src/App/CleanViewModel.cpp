@@ -5,6 +5,7 @@
 #include "App/Page.h"
 #include "App/TaskActivityCenter.h"
 #include "App/ViewRules.h"
+#include "Core/FSUtil.h"
 #include "Core/L10n.h"
 #include "Core/SettingsStore.h"
 #include "Core/TextFormat.h"
@@ -65,13 +66,23 @@ struct CleanViewModel::Worker {
     std::jthread thread;
 };
 
+namespace {
+// The engine of this session: its gate also refuses the sensitive folders of this session's XDG places.
+std::shared_ptr<CleanEngine> sessionEngine() {
+    CleanEngine::Services services;
+    services.home = FSUtil::homeDirectory();
+    services.paths = PlatformPaths::fromEnvironment(services.home);
+    return std::make_shared<CleanEngine>(CleanRuleRegistry(), std::nullopt, nullptr, std::move(services));
+}
+} // namespace
+
 std::shared_ptr<CleanViewModel::Engine> CleanViewModel::Engine::of(std::shared_ptr<CleanEngine> engine) {
     return std::make_shared<EngineAdapter>(std::move(engine));
 }
 
 CleanViewModel::Environment CleanViewModel::Environment::standard() {
     Environment env;
-    env.engine = Engine::of(std::make_shared<CleanEngine>());
+    env.engine = Engine::of(sessionEngine());
     env.clock = TimerClock::system();
     env.settings = SettingsStore::standardPtr();
     env.activity = &TaskActivityCenter::shared();
@@ -82,7 +93,7 @@ CleanViewModel::Environment CleanViewModel::Environment::standard() {
 CleanViewModel::CleanViewModel(QObject* parent) : CleanViewModel(Environment{}, parent) {}
 
 CleanViewModel::CleanViewModel(Environment env, QObject* parent) : QObject(parent), env_(std::move(env)) {
-    if (!env_.engine) env_.engine = Engine::of(std::make_shared<CleanEngine>());
+    if (!env_.engine) env_.engine = Engine::of(sessionEngine());
     if (!env_.clock) env_.clock = TimerClock::system();
     if (!env_.settings) env_.settings = SettingsStore::standardPtr();
     if (!env_.activity) env_.activity = &TaskActivityCenter::shared();

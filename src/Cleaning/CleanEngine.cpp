@@ -236,8 +236,8 @@ CleanEngine::CleanEngine(CleanRuleRegistry registry, std::optional<PathSafetyVal
     if (!services.clock) services.clock = Clock::system();
     if (!services.runner) services.runner = CommandRunner::system();
     if (!platform)
-        platform =
-            std::make_shared<SafetyPlatform>(SafetyScope::clean, SafetyServices{.homePath = services.home});
+        platform = std::make_shared<SafetyPlatform>(
+            SafetyScope::clean, SafetyServices{.homePath = services.home, .paths = services.paths});
     PathSafetyValidator validator = safety ? std::move(*safety) : platform->validator;
     shared_ = std::make_shared<Shared>(std::move(registry), std::move(platform), std::move(validator),
                                        std::move(services));

@@ -1,7 +1,9 @@
 #include "Cleaning/CleanHistoryStore.h"
 
+#include "Core/Base64.h"
 #include "Core/Clock.h"
 #include "Core/FSUtil.h"
+#include "Core/Utf8.h"
 #include "Platform/TrashService.h"
 #include "Platform/XdgDirs.h"
 
@@ -63,6 +65,24 @@ std::optional<std::int64_t> integer(const nlohmann::json& j) {
 const nlohmann::json* member(const nlohmann::json& object, const char* key) {
     const auto it = object.find(key);
     return it == object.end() ? nullptr : &*it;
+}
+
+// A path is kept as readable text; one that is not valid UTF-8 also as its exact bytes under
+// "<key>Bytes" (Base64), which readers that do not know the key pass over.
+void putPath(nlohmann::json& item, const std::string& key, const std::string& path) {
+    if (isValidUtf8(path)) {
+        item[key] = path;
+        return;
+    }
+    item[key] = utf8Replacing(path);
+    item[key + "Bytes"] = base64Encode(path);
+}
+
+// The exact bytes where the item has them, else the text.
+std::string pathOf(const nlohmann::json& item, const std::string& key, const nlohmann::json& text) {
+    if (const auto* bytes = member(item, (key + "Bytes").c_str()); bytes && bytes->is_string())
+        if (auto decoded = base64Decode(bytes->get_ref<const std::string&>())) return std::move(*decoded);
+    return text.get<std::string>();
 }
 
 // The item's folder with its links resolved, and its own name: how a Trash records where an item was.
@@ -157,18 +177,18 @@ std::string CleanHistoryStore::encode(const std::vector<Record>& records) {
     nlohmann::json array = nlohmann::json::array();
     for (const auto& r : records) {
         nlohmann::json items = nlohmann::json::array();
-        for (const auto& i : r.items)
-            items.push_back({{"id", i.id.toString()},
-                             {"originalPath", i.originalPath},
-                             {"trashPath", i.trashPath},
-                             {"size", i.size}});
+        for (const auto& i : r.items) {
+            nlohmann::json item{{"id", i.id.toString()}, {"size", i.size}};
+            putPath(item, "originalPath", i.originalPath);
+            putPath(item, "trashPath", i.trashPath);
+            items.push_back(std::move(item));
+        }
         array.push_back({{"id", r.id.toString()},
                          {"date", iso8601(r.date)},
                          {"freedBytes", r.freedBytes},
                          {"mode", r.mode},
                          {"items", std::move(items)}});
     }
-    // A path that is not valid UTF-8 is written with replacement characters rather than losing the file.
     return array.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
@@ -202,7 +222,8 @@ std::optional<std::vector<CleanHistoryStore::Record>> CleanHistoryStore::decode(
             const auto itemId = Uuid::parse(iid->get<std::string>());
             const auto bytes = integer(*size);
             if (!itemId || !bytes) return std::nullopt;
-            rec.items.push_back({*itemId, original->get<std::string>(), trash->get<std::string>(), *bytes});
+            rec.items.push_back(
+                {*itemId, pathOf(i, "originalPath", *original), pathOf(i, "trashPath", *trash), *bytes});
         }
         out.push_back(std::move(rec));
     }

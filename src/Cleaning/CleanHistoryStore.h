@@ -90,10 +90,13 @@ public:
     /// Runs after every change of `records` or `lastRestoreResult`, on the thread that made it.
     void setObserver(std::function<void()> observer);
 
-    /// The JSON array the file holds (sorted keys, compact).
+    /// The JSON array the file holds (sorted keys, compact). A path that is not valid UTF-8 is written
+    /// readable, with replacement characters, and also exactly, in Base64 under "originalPathBytes" or
+    /// "trashPathBytes".
     static std::string encode(const std::vector<Record>& records);
     /// None when the text is not such an array or any record or item lacks a key, has a value of another
-    /// kind, or a date in another form than "YYYY-MM-DDThh:mm:ssZ".
+    /// kind, or a date in another form than "YYYY-MM-DDThh:mm:ssZ". A path's exact bytes, where given,
+    /// are taken over its readable text, so files written before they were kept load as they are.
     static std::optional<std::vector<Record>> decode(const std::string& text);
     /// The path `original` is restored to when something already exists there.
     static std::string freeDestination(const std::string& original);

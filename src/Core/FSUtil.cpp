@@ -1,9 +1,12 @@
 #include "Core/FSUtil.h"
 
+#include "Core/FolderDescent.h"
+
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
@@ -29,55 +32,65 @@ public:
     Walker(SizeMode mode, const ProgressCallback& cb, std::stop_token stop, bool trackNewest)
         : mode_(mode), cb_(cb), stop_(std::move(stop)), trackNewest_(trackNewest) {}
 
-    // Returns false when the walk was cancelled.
-    bool run(const std::string& root, dev_t dev) {
-        dev_ = dev;
-        const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) return true;
-        return walk(fd);
-    }
+    enum class End { done, cancelled, failed };
 
-    std::int64_t size = 0;
-    std::int64_t count = 0;
-    std::optional<std::int64_t> newest; // whole seconds since 1970
-
-private:
-    bool walk(int dirfd) {
-        DIR* d = ::fdopendir(dirfd);
-        if (!d) {
-            ::close(dirfd);
-            return true;
-        }
-        while (const dirent* ent = ::readdir(d)) {
-            const char* name = ent->d_name;
-            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+    // An unreadable root or sub-folder is passed over; a folder that can no longer be reached (no
+    // descriptor left, or replaced while it was walked) fails the walk, so nothing is undercounted in
+    // silence.
+    End run(const std::string& root, const struct stat& rootStat) {
+        if (descent_.enterRoot(root, &rootStat) != 0) return End::done;
+        const dev_t device = rootStat.st_dev;
+        while (descent_.depth() > 0) {
+            const char* name = descent_.nextName();
+            if (!name) {
+                descent_.leave();
+                popRelative();
+                continue;
+            }
+            const int dirfd = descent_.folder();
+            if (dirfd < 0) return fail(-dirfd, name);
             struct stat st;
             if (::fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
             if (S_ISREG(st.st_mode)) {
                 ++count;
                 size += sizeOf(st, mode_);
                 if (trackNewest_ && (!newest || st.st_mtim.tv_sec > *newest)) newest = st.st_mtim.tv_sec;
-                if (count % 64 == 0 && !checkpoint(name)) {
-                    ::closedir(d);
-                    return false;
-                }
+                if (count % 64 == 0 && !checkpoint(name)) return End::cancelled;
             } else if (S_ISDIR(st.st_mode)) {
-                if (st.st_dev != dev_) continue; // another mounted file system
-                const int fd = ::openat(dirfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-                if (fd < 0) continue;
-                const std::size_t mark = rel_.size();
+                if (st.st_dev != device) continue; // another mounted file system
+                const int err = descent_.enter(name);
+                if (err == EMFILE || err == ENFILE || err == ENOMEM || err == ESTALE) return fail(err, name);
+                if (err != 0) continue; // unreadable: passed over, as before
+                marks_.push_back(rel_.size());
                 if (!rel_.empty()) rel_.push_back('/');
                 rel_ += name;
-                const bool go = walk(fd);
-                rel_.resize(mark);
-                if (!go) {
-                    ::closedir(d);
-                    return false;
-                }
             }
         }
-        ::closedir(d);
-        return true;
+        return End::done;
+    }
+
+    std::int64_t size = 0;
+    std::int64_t count = 0;
+    std::optional<std::int64_t> newest; // whole seconds since 1970
+    std::string failure;
+
+private:
+    End fail(int err, const char* name) {
+        failure = relative(name) + ": " + std::strerror(err);
+        return End::failed;
+    }
+
+    void popRelative() {
+        if (marks_.empty()) return;
+        rel_.resize(marks_.back());
+        marks_.pop_back();
+    }
+
+    std::string relative(const char* name) const {
+        std::string path = rel_;
+        if (!path.empty()) path.push_back('/');
+        path += name;
+        return path;
     }
 
     bool checkpoint(const char* name) {
@@ -86,18 +99,16 @@ private:
         if (lastReport_ && now - *lastReport_ < std::chrono::milliseconds(120)) return true;
         lastReport_ = now;
         if (!cb_) return true;
-        std::string path = rel_;
-        if (!path.empty()) path.push_back('/');
-        path += name;
-        return cb_(path);
+        return cb_(relative(name));
     }
 
     SizeMode mode_;
     const ProgressCallback& cb_;
     std::stop_token stop_;
     bool trackNewest_;
-    dev_t dev_ = 0;
+    FolderDescent descent_;
     std::string rel_;
+    std::vector<std::size_t> marks_;
     std::optional<std::chrono::steady_clock::time_point> lastReport_;
 };
 
@@ -115,12 +126,20 @@ Expected<Result, AppError> walkTree(const std::string& path, SizeMode mode, cons
         return r;
     }
     Walker w(mode, cb, std::move(stop), trackNewest);
-    if (!w.run(path, st.st_dev)) return unexpected(AppError::cancelled());
+    switch (w.run(path, st)) {
+    case Walker::End::cancelled:
+        return unexpected(AppError::cancelled());
+    case Walker::End::failed:
+        return unexpected(AppError::ioFailure(w.failure));
+    case Walker::End::done:
+        break;
+    }
     Result r;
     r.size = w.size;
     r.count = w.count;
     if constexpr (requires { r.newest; }) {
-        if (w.newest) r.newest = Date{std::chrono::duration_cast<Date::duration>(std::chrono::seconds(*w.newest))};
+        if (w.newest)
+            r.newest = Date{std::chrono::duration_cast<Date::duration>(std::chrono::seconds(*w.newest))};
     }
     return r;
 }

@@ -47,7 +47,9 @@ bool isDirectory(const std::string& path);
 std::vector<std::string> children(const std::string& folder);
 
 /// Total size and number of regular files below `path`. Links are never followed, other mounted file
-/// systems are not entered, unreadable entries are passed over. Fails only with AppError::cancelled.
+/// systems are not entered, unreadable entries are passed over; any depth is walked with a bounded
+/// number of open folders. Fails with AppError::cancelled, or with AppError::ioFailure when a folder
+/// can no longer be reached (no descriptor left, or replaced during the walk).
 Expected<SizeCount, AppError> sizeAndCount(const std::string& path, SizeMode mode,
                                            const ProgressCallback& onProgress = {}, std::stop_token stop = {});
 /// The same walk, also giving the newest modification time among the regular files counted.

@@ -1,5 +1,7 @@
 #include "Core/SettingsStore.h"
 
+#include "Core/Base64.h"
+
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -44,50 +46,6 @@ double textNumber(const std::string& s) {
     const double v = std::strtod(p, &end);
     if (end == p) return 0;
     return v;
-}
-
-std::string base64(const std::vector<std::uint8_t>& in) {
-    static const char* t = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    std::size_t i = 0;
-    for (; i + 2 < in.size(); i += 3) {
-        const unsigned v = (in[i] << 16) | (in[i + 1] << 8) | in[i + 2];
-        out += {t[v >> 18], t[(v >> 12) & 63], t[(v >> 6) & 63], t[v & 63]};
-    }
-    if (i + 1 == in.size()) {
-        const unsigned v = in[i] << 16;
-        out += {t[v >> 18], t[(v >> 12) & 63], '=', '='};
-    } else if (i + 2 == in.size()) {
-        const unsigned v = (in[i] << 16) | (in[i + 1] << 8);
-        out += {t[v >> 18], t[(v >> 12) & 63], t[(v >> 6) & 63], '='};
-    }
-    return out;
-}
-
-std::optional<std::vector<std::uint8_t>> unbase64(const std::string& in) {
-    auto val = [](char c) -> int {
-        if (c >= 'A' && c <= 'Z') return c - 'A';
-        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-        if (c >= '0' && c <= '9') return c - '0' + 52;
-        if (c == '+') return 62;
-        if (c == '/') return 63;
-        return -1;
-    };
-    std::vector<std::uint8_t> out;
-    unsigned buf = 0;
-    int bits = 0;
-    for (char c : in) {
-        if (c == '=') break;
-        const int v = val(c);
-        if (v < 0) return std::nullopt;
-        buf = (buf << 6) | static_cast<unsigned>(v);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out.push_back(static_cast<std::uint8_t>((buf >> bits) & 0xFF));
-        }
-    }
-    return out;
 }
 
 } // namespace
@@ -237,7 +195,9 @@ std::optional<std::vector<std::uint8_t>> SettingsStore::dataValue(const std::str
     if (!v || !v->is_object()) return std::nullopt;
     auto it = v->find(kDataTag);
     if (it == v->end() || !it->is_string()) return std::nullopt;
-    return unbase64(it->get<std::string>());
+    auto bytes = base64Decode(it->get<std::string>());
+    if (!bytes) return std::nullopt;
+    return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
 }
 
 void SettingsStore::set(const std::string& key, nlohmann::json value) {
@@ -247,7 +207,8 @@ void SettingsStore::set(const std::string& key, nlohmann::json value) {
 }
 
 void SettingsStore::setData(const std::string& key, const std::vector<std::uint8_t>& bytes) {
-    set(key, nlohmann::json{{kDataTag, base64(bytes)}});
+    set(key, nlohmann::json{{kDataTag, base64Encode(std::string_view(
+                                           reinterpret_cast<const char*>(bytes.data()), bytes.size()))}});
 }
 
 void SettingsStore::remove(const std::string& key) {

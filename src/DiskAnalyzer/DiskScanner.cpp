@@ -35,25 +35,49 @@ bool isHidden(std::string_view name) {
     return !name.empty() && name.front() == '.';
 }
 
-/// The flat size of the folder `top`: every item below it except hidden ones, depth first, never through
-/// a link or into another file system. `stop` is asked before each item; when it answers true the sum so
-/// far is returned.
+/// Folders a flat walk keeps open at most; deeper trees are walked by opening folders again.
+constexpr std::size_t kFlatWalkOpenFolders = 64;
+
+/// The flat size of the folder reached from `root` through `base`: every item below it except hidden
+/// ones, depth first, never through a link or into another file system. `stop` is asked before each
+/// item; when it answers true the sum so far is returned. At most kFlatWalkOpenFolders folders stay
+/// open whatever the depth: a folder closed on the way down is opened again from the root on the way
+/// back; one that can no longer be opened is counted in `unreachable`.
 template <class Stop>
-std::int64_t flatSize(std::unique_ptr<WalkDirectory> top, std::uint64_t device, Stop&& stop) {
-    if (!top) return 0;
+std::int64_t flatSize(WalkRoot& root, std::span<const std::string_view> base, std::uint64_t device,
+                      Stop&& stop, std::int64_t* unreachable = nullptr) {
     struct Frame {
         std::unique_ptr<WalkDirectory> dir;
         WalkListing listing;
         std::size_t next = 0;
+        std::string name; // in its parent; empty for the top
     };
     std::vector<Frame> stack;
-    stack.push_back({std::move(top), {}, 0});
-    if (!stack.back().dir->list(stack.back().listing)) return 0;
+    stack.push_back({root.open(base), {}, 0, {}});
+    if (!stack.back().dir || !stack.back().dir->list(stack.back().listing)) return 0;
+    std::size_t open = 1, shallowestOpen = 1;
+    std::vector<std::string_view> components;
+    auto reopen = [&](std::size_t k) {
+        components.assign(base.begin(), base.end());
+        for (std::size_t j = 1; j <= k; ++j)
+            components.push_back(stack[j].name);
+        stack[k].dir = root.open(components);
+        if (stack[k].dir) ++open;
+        shallowestOpen = std::min(shallowestOpen, k);
+        return stack[k].dir != nullptr;
+    };
     std::int64_t sum = 0;
     while (!stack.empty()) {
         Frame& f = stack.back();
         if (f.next >= f.listing.size()) {
+            if (f.dir) --open;
             stack.pop_back();
+            shallowestOpen = std::min(shallowestOpen, std::max<std::size_t>(stack.size(), 1));
+            continue;
+        }
+        if (!f.dir && !reopen(stack.size() - 1)) {
+            if (unreachable) ++*unreachable;
+            f.next = f.listing.size();
             continue;
         }
         const std::size_t i = f.next++;
@@ -65,9 +89,14 @@ std::int64_t flatSize(std::unique_ptr<WalkDirectory> top, std::uint64_t device, 
         if (info->kind != WalkEntryInfo::Kind::directory) continue;
         auto child = f.dir->openChild(f.listing.name(i));
         if (!child) continue;
-        Frame next{std::move(child), {}, 0};
+        Frame next{std::move(child), {}, 0, std::string(f.listing.nameView(i))};
         if (!next.dir->list(next.listing)) continue;
         stack.push_back(std::move(next)); // `f` is not used after this
+        // The shallowest open folders below the top are closed first.
+        for (++open; open > kFlatWalkOpenFolders && shallowestOpen + 1 < stack.size(); ++shallowestOpen) {
+            if (stack[shallowestOpen].dir) --open;
+            stack[shallowestOpen].dir.reset();
+        }
     }
     return sum;
 }
@@ -232,16 +261,16 @@ private:
                       std::vector<FileNode*>& found) {
         VisitTotals t;
         std::unique_ptr<WalkDirectory> dir;
+        std::string_view names[256];
+        std::vector<std::string_view> deep;
+        std::span<std::string_view> components; // the folder's names below the root
         if (fsRoot_) {
             if (folder.isRoot()) {
                 dir = fsRoot_->open({});
             } else {
-                std::string_view names[256];
-                std::vector<std::string_view> deep;
                 std::size_t n = 0;
                 for (const FileNode* p = &folder; !p->isRoot(); p = p->parent())
                     ++n;
-                std::span<std::string_view> components;
                 if (n <= std::size(names))
                     components = std::span(names, n);
                 else {
@@ -284,8 +313,10 @@ private:
                 if (DiskScanner::isHeavyFolderName(name)) {
                     if (!anchor) anchor = isAnchor(folder);
                     if (*anchor) {
-                        const std::int64_t size = flatSize(dir->openChild(listing.name(i)), device_,
-                                                           [this] { return shouldStop(); });
+                        std::vector<std::string_view> heavyPath(components.begin(), components.end());
+                        heavyPath.push_back(name);
+                        const std::int64_t size = flatSize(
+                            *fsRoot_, heavyPath, device_, [this] { return shouldStop(); }, &t.skipped);
                         FileNode* heavy = folder.addChild(name, true, store);
                         heavy->setSize(size);
                         heavy->setFileCount(1);
@@ -430,7 +461,7 @@ std::int64_t DiskScanner::recomputeSizes(FileNode& node) {
 std::int64_t DiskScanner::fastSizeOfSubtree(const std::string& path, std::stop_token stop) {
     auto root = shared_->env.fileSystem->openRoot(path);
     if (!root) return 0;
-    return flatSize(root->open({}), root->device(), [&] { return stop.stop_requested(); });
+    return flatSize(*root, {}, root->device(), [&] { return stop.stop_requested(); });
 }
 
 } // namespace nerul

@@ -26,8 +26,11 @@ constexpr std::string_view kTemporaryAreas[] = {"/private/var/folders/", "/var/f
 } // namespace
 
 PathSafetyValidator::PathSafetyValidator(std::string homePath, SafetyScope scope,
-                                         std::shared_ptr<const SettingsStore> settings)
-    : homePath_(std::move(homePath)), scope_(scope), settings_(std::move(settings)) {}
+                                         std::shared_ptr<const SettingsStore> settings,
+                                         const PlatformPaths& paths)
+    : homePath_(std::move(homePath)), scope_(scope), settings_(std::move(settings)),
+      twins_(std::make_shared<const ProtectedPathRegistry::ProtectedTwins>(
+          ProtectedPathRegistry::ProtectedTwins::of(homePath_, paths))) {}
 
 std::string PathSafetyValidator::canonicalPath(std::string_view path) {
     if (path.empty()) return {};
@@ -46,7 +49,7 @@ SafetyVerdict PathSafetyValidator::evaluate(std::string_view path) const {
     const SettingsStore& settings = settings_ ? *settings_ : SettingsStore::standard();
     const auto userEntries = ProtectedPathRegistry::canonicalUserProtectedPaths(settings);
 
-    if (auto reason = ProtectedPathRegistry::isProtected(p, homePath_, userEntries))
+    if (auto reason = ProtectedPathRegistry::isProtected(p, homePath_, userEntries, *twins_))
         return refuse(*reason, label(*reason));
     if (ProtectedPathRegistry::isDependencyDir(p))
         return refuse(ProtectReason::sensitiveCategory, "dependency-dir");

@@ -4,6 +4,7 @@
 // user's protected paths from the settings store at every evaluation. It never changes anything.
 
 #include "Cleaning/CleanModels.h"
+#include "Platform/PlatformPaths.h"
 
 #include <memory>
 #include <optional>
@@ -13,6 +14,9 @@
 namespace nerul {
 
 class SettingsStore;
+namespace ProtectedPathRegistry {
+struct ProtectedTwins;
+}
 
 enum class SafetyScope {
     clean,     ///< the user's own areas: the home folder and the temporary areas
@@ -30,9 +34,11 @@ struct SafetyVerdict {
 class PathSafetyValidator {
 public:
     /// `homePath` is the canonical home folder without a trailing slash. Without a settings store the
-    /// process's store (SettingsStore::standard) is read at each evaluation.
+    /// process's store (SettingsStore::standard) is read at each evaluation. `paths` names the XDG
+    /// locations whose sensitive folders are refused too; one left empty is taken at its default place
+    /// below the home folder.
     PathSafetyValidator(std::string homePath, SafetyScope scope,
-                        std::shared_ptr<const SettingsStore> settings = {});
+                        std::shared_ptr<const SettingsStore> settings = {}, const PlatformPaths& paths = {});
 
     const std::string& homePath() const { return homePath_; }
     SafetyScope scope() const { return scope_; }
@@ -52,6 +58,7 @@ private:
     std::string homePath_;
     SafetyScope scope_;
     std::shared_ptr<const SettingsStore> settings_;
+    std::shared_ptr<const ProtectedPathRegistry::ProtectedTwins> twins_; // shared by copies
 };
 
 } // namespace nerul

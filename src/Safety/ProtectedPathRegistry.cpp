@@ -1,5 +1,6 @@
 #include "Safety/ProtectedPathRegistry.h"
 
+#include "Core/FSUtil.h"
 #include "Core/SettingsStore.h"
 #include "Safety/PathSafetyValidator.h"
 
@@ -266,7 +267,62 @@ bool modelPathNoCase(std::string_view rest) {
     return false;
 }
 
+// Folders protected relative to the home folder, whatever the XDG variables say.
+constexpr std::string_view kHomeTwins[] = {
+    ".ssh", ".gnupg", ".pki", ".password-store", ".mozilla", ".thunderbird", ".local/share/flatpak",
+    // The key-chain category names the singular, the home Library keeps the plural.
+    "Library/Keychains"};
+// Below $XDG_CONFIG_HOME: browser profiles, login items, user units, Dovrek's settings.
+constexpr std::string_view kConfigTwins[] = {"google-chrome", "chromium", "BraveSoftware", "microsoft-edge",
+                                             "autostart",     "systemd",  "Nerul"};
+// Below $XDG_DATA_HOME: the key rings, the Trash, Dovrek's journal and history, Flatpak's installations.
+constexpr std::string_view kDataTwins[] = {"keyrings", "Trash", "Nerul", "flatpak"};
+// Below each Flatpak application's folder.
+constexpr std::string_view kPerApplicationTwins[] = {"data", "config"};
+
+// `path` and, when it differs, its canonical form, each once.
+void addBothForms(std::vector<std::string>& out, const std::string& path) {
+    for (std::string form : {path, PathSafetyValidator::canonicalPath(path)})
+        if (!form.empty() && std::find(out.begin(), out.end(), form) == out.end())
+            out.push_back(std::move(form));
+}
+
 } // namespace
+
+ProtectedTwins ProtectedTwins::of(std::string_view homePath, const PlatformPaths& paths) {
+    const std::string home(homePath);
+    const PlatformPaths defaults = PlatformPaths::linuxDefaults(home);
+    auto orDefault = [](const std::string& given, const std::string& fallback) {
+        return given.empty() ? fallback : FSUtil::standardizedPath(given);
+    };
+    const std::string config = orDefault(paths.xdgConfigHome, defaults.xdgConfigHome);
+    const std::string data = orDefault(paths.xdgDataHome, defaults.xdgDataHome);
+    const std::string apps = orDefault(paths.flatpakAppsHome, defaults.flatpakAppsHome);
+
+    ProtectedTwins t;
+    for (auto r : kHomeTwins)
+        addBothForms(t.roots, FSUtil::appendingPathComponent(home, r));
+    for (auto r : kConfigTwins)
+        addBothForms(t.roots, FSUtil::appendingPathComponent(config, r));
+    for (auto r : kDataTwins)
+        addBothForms(t.roots, FSUtil::appendingPathComponent(data, r));
+    addBothForms(t.perApplicationHomes, apps);
+    return t;
+}
+
+bool ProtectedTwins::covers(std::string_view p) const {
+    for (const auto& r : roots)
+        if (isUnderRelative(p, r)) return true;
+    for (const auto& apps : perApplicationHomes) {
+        // <apps>/<id>/<folder>[/...]
+        const auto rest = belowHome(p, apps);
+        const auto slash = rest ? rest->find('/') : std::string_view::npos;
+        if (slash == 0 || slash == std::string_view::npos) continue;
+        for (auto folder : kPerApplicationTwins)
+            if (isUnderRelative(rest->substr(slash + 1), folder)) return true;
+    }
+    return false;
+}
 
 bool isAISessionPath(std::string_view canonicalPath, std::string_view homePath) {
     const auto rest = belowHomeNoCase(canonicalPath, homePath);
@@ -284,7 +340,8 @@ bool isDependencyDir(std::string_view canonicalPath) {
 }
 
 std::optional<ProtectReason> isProtected(std::string_view p, std::string_view h,
-                                         const std::vector<std::string>& userEntries) {
+                                         const std::vector<std::string>& userEntries,
+                                         const ProtectedTwins& twins) {
     if (p == "/") return ProtectReason::systemPath;
     for (const auto& root : protectedRoots())
         if (isUnder(p, root)) return ProtectReason::systemPath;
@@ -297,6 +354,7 @@ std::optional<ProtectReason> isProtected(std::string_view p, std::string_view h,
             if (isUnderRelative(*rest, c) || (inLibrary && isUnderRelative(rest->substr(8), c)))
                 return ProtectReason::sensitiveCategory;
     }
+    if (twins.covers(p)) return ProtectReason::sensitiveCategory;
     for (const auto& u : userEntries)
         if (isUnder(p, u)) return ProtectReason::protectedRule;
 
@@ -308,6 +366,11 @@ std::optional<ProtectReason> isProtected(std::string_view p, std::string_view h,
     if (sessionPathNoCase(p, *restNoCase)) return ProtectReason::aiSession;
     if (modelPathNoCase(*restNoCase)) return ProtectReason::model;
     return std::nullopt;
+}
+
+std::optional<ProtectReason> isProtected(std::string_view canonicalPath, std::string_view homePath,
+                                         const std::vector<std::string>& userEntries) {
+    return isProtected(canonicalPath, homePath, userEntries, ProtectedTwins::of(homePath, {}));
 }
 
 std::optional<ProtectReason> isProtected(std::string_view canonicalPath, std::string_view homePath,

@@ -5,6 +5,7 @@
 // the settings store, afresh at every call.
 
 #include "Cleaning/CleanModels.h"
+#include "Platform/PlatformPaths.h"
 
 #include <optional>
 #include <string>
@@ -37,6 +38,22 @@ std::vector<std::string> userProtectedPaths();
 /// name nothing and are left out.
 std::vector<std::string> canonicalUserProtectedPaths(const SettingsStore& settings);
 
+/// Where this system keeps what the sensitive categories stand for: key and password stores, browser and
+/// mail profiles (their cache folders elsewhere stay open), autostart entries and systemd user units, the
+/// Trash, Dovrek's own folders and Flatpak's installations and per-application data, plus the home
+/// Library's key-chain folder. Built from one home folder and its XDG locations.
+struct ProtectedTwins {
+    /// Each one protected with everything below it; canonical (and as written, where that differs).
+    std::vector<std::string> roots;
+    /// For each folder here, `<folder>/<application id>/data` and `.../config` are protected.
+    std::vector<std::string> perApplicationHomes;
+
+    /// An XDG location that `paths` leaves empty takes its default below `homePath`.
+    static ProtectedTwins of(std::string_view homePath, const PlatformPaths& paths);
+    /// `canonicalPath` equals one of the protected folders or lies below it (case-sensitive).
+    bool covers(std::string_view canonicalPath) const;
+};
+
 /// `canonicalPath` equals `root` or lies below it, unless the first component below the root is one of
 /// the root's exceptions ("/var": folders; "/private": var, tmp, etc).
 bool isUnder(std::string_view canonicalPath, std::string_view root);
@@ -47,7 +64,12 @@ bool isAIModelPath(std::string_view canonicalPath, std::string_view homePath);
 /// Some component is a dependency folder name (case-sensitive).
 bool isDependencyDir(std::string_view canonicalPath);
 
-/// The ordered protection test with the given (already canonical) user entries.
+/// The ordered protection test with the given (already canonical) user entries; the twins count as
+/// sensitive categories, tested right after them.
+std::optional<ProtectReason> isProtected(std::string_view canonicalPath, std::string_view homePath,
+                                         const std::vector<std::string>& userEntries,
+                                         const ProtectedTwins& twins);
+/// The same with the twins at their default places below the home folder.
 std::optional<ProtectReason> isProtected(std::string_view canonicalPath, std::string_view homePath,
                                          const std::vector<std::string>& userEntries);
 /// The same with the user entries read from `settings`.

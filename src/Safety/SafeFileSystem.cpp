@@ -1,9 +1,9 @@
 #include "Safety/SafeFileSystem.h"
 
 #include "Core/FSUtil.h"
+#include "Core/FolderDescent.h"
 #include "Platform/TrashService.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,48 +19,51 @@ std::string quoted(const std::string& name) {
     return "\u201c" + name + "\u201d";
 }
 
-// Empties the open folder `dirFd` (on device `device`); returns the first errno met, 0 when all went.
-int removeContents(int dirFd, dev_t device) {
-    DIR* dir = ::fdopendir(dirFd);
-    if (!dir) {
-        const int err = errno;
-        ::close(dirFd);
-        return err;
-    }
+// Removes the folder tree at `path` (already looked at: `st`), deepest first, with a bounded number of
+// folders open whatever the depth; returns the first errno met, 0 when all went.
+int removeFolderTree(const std::string& path, const struct stat& st) {
+    FolderDescent descent;
+    if (const int err = descent.enterRoot(path, &st)) return err;
     int firstError = 0;
     auto note = [&](int err) {
         if (!firstError) firstError = err;
     };
-    // Entries are collected first: removing while reading may make the listing skip names.
-    std::vector<std::string> names;
-    while (const dirent* e = ::readdir(dir)) {
-        const std::string_view n = e->d_name;
-        if (n != "." && n != "..") names.emplace_back(n);
-    }
-    const int fd = ::dirfd(dir);
-    for (const auto& name : names) {
-        struct stat st;
-        if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    while (descent.depth() > 0) {
+        const char* name = descent.nextName();
+        if (!name) {
+            // Emptied (as far as it goes): the folder is removed from its parent.
+            const std::string emptied = descent.currentName();
+            descent.leave();
+            if (descent.depth() == 0) break;
+            const int parent = descent.folder();
+            if (parent < 0)
+                note(-parent);
+            else if (::unlinkat(parent, emptied.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT)
+                note(errno);
+            continue;
+        }
+        const int fd = descent.folder();
+        if (fd < 0) { // the folder can no longer be reached: the rest of it stays, and the run says so
+            note(-fd);
+            descent.leave();
+            continue;
+        }
+        struct stat entry;
+        if (::fstatat(fd, name, &entry, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT) note(errno);
             continue;
         }
-        if (!S_ISDIR(st.st_mode)) {
-            if (::unlinkat(fd, name.c_str(), 0) != 0 && errno != ENOENT) note(errno);
+        if (!S_ISDIR(entry.st_mode)) {
+            if (::unlinkat(fd, name, 0) != 0 && errno != ENOENT) note(errno);
             continue;
         }
-        if (st.st_dev != device) { // a mount point: its contents belong to another file system
+        if (entry.st_dev != st.st_dev) { // a mount point: its contents belong to another file system
             note(EXDEV);
             continue;
         }
-        const int child = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (child < 0) {
-            note(errno);
-            continue;
-        }
-        if (const int err = removeContents(child, device)) note(err);
-        if (::unlinkat(fd, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) note(errno);
+        if (const int err = descent.enter(name)) note(err);
     }
-    ::closedir(dir);
+    if (::rmdir(path.c_str()) != 0) note(errno);
     return firstError;
 }
 
@@ -68,16 +71,7 @@ int removeTree(const std::string& path) {
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) return errno;
     if (!S_ISDIR(st.st_mode)) return ::unlink(path.c_str()) == 0 ? 0 : errno;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return errno;
-    struct stat opened;
-    if (::fstat(fd, &opened) != 0 || opened.st_ino != st.st_ino || opened.st_dev != st.st_dev) {
-        ::close(fd);
-        return ESTALE; // replaced between the look and the open
-    }
-    const int err = removeContents(fd, st.st_dev);
-    if (::rmdir(path.c_str()) != 0) return err ? err : errno;
-    return err;
+    return removeFolderTree(path, st);
 }
 
 } // namespace

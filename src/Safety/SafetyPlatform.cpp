@@ -6,7 +6,7 @@ namespace {
 PathSafetyValidator makeValidator(SafetyScope scope, const SafetyServices& s) {
     const std::string home = s.homePath.empty() ? PathSafetyValidator::canonicalHomePath()
                                                 : PathSafetyValidator::canonicalPath(s.homePath);
-    return PathSafetyValidator(home, scope, s.settings);
+    return PathSafetyValidator(home, scope, s.settings, s.paths);
 }
 } // namespace
 

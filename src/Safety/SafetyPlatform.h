@@ -24,6 +24,9 @@ struct SafetyServices {
     std::shared_ptr<const SettingsStore> settings;
     std::shared_ptr<TrashService> trash;
     std::shared_ptr<CommandRunner> runner;
+    /// The XDG locations whose sensitive folders the gate refuses (empty ones: their defaults below the
+    /// home folder).
+    PlatformPaths paths;
 };
 
 class SafetyPlatform {

@@ -2,6 +2,7 @@
 
 #include "CleaningFixture.h"
 #include "Core/FSUtil.h"
+#include "Core/Utf8.h"
 #include "Platform/fake/FakeTrash.h"
 
 #include <gtest/gtest.h>
@@ -186,6 +187,37 @@ TEST(CleanHistoryStore, RestoreMovesItemsBack) {
     EXPECT_EQ(changes, 1);
     // The Trash keeps no record of what went back.
     EXPECT_TRUE(FSUtil::children(f.trash->homeTrash() + "/info").empty());
+}
+
+TEST(CleanHistoryStore, NamesThatAreNotUtf8AreRestoredAfterARestart) {
+    CleaningFixture f;
+    const auto [original, inTrash] = trashed(f, "Library/Caches/caf\xE9 \xFF\xFE.log", 3000);
+    f.history->record(3000, DeletionMode::trash, {{original, inTrash, 3000}});
+
+    // The file stays readable text: the names are shown with replacement characters, and their exact
+    // bytes kept beside them.
+    const std::string text = readFile(f.history->fileURL());
+    EXPECT_TRUE(isValidUtf8(text));
+    EXPECT_NE(text.find("caf\uFFFD \uFFFD\uFFFD.log"), std::string::npos);
+
+    // A restart: a new store reads what the first one wrote, and finds the item in the Trash.
+    Store reloaded(f.history->fileURL(), f.trash, f.clock);
+    ASSERT_EQ(reloaded.records().size(), 1u);
+    const auto item = reloaded.records()[0].items.at(0);
+    EXPECT_EQ(item.originalPath, original);
+    EXPECT_EQ(item.trashPath, inTrash);
+    reloaded.restore(reloaded.records()[0]);
+    EXPECT_EQ(reloaded.lastRestoreResult(), (Store::RestoreResult{1, 0, 3000}));
+    EXPECT_EQ(readFile(original), std::string(3000, 'x'));
+    EXPECT_TRUE(reloaded.records().empty());
+
+    // A file from before the exact bytes were kept still loads, with its readable text as the path.
+    const auto older = Store::decode(
+        R"([{"date":"2025-03-01T09:30:00Z","freedBytes":1,"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF",)"
+        R"("items":[{"id":"0E984725-C51C-4BF4-9960-E1C80E27ABA0","originalPath":"/h/caf\uFFFD",)"
+        R"("size":1,"trashPath":"/t/caf\uFFFD"}],"mode":"trash"}])");
+    ASSERT_TRUE(older);
+    EXPECT_EQ(older->at(0).items.at(0).originalPath, "/h/caf\uFFFD");
 }
 
 TEST(CleanHistoryStore, RestoreMovesOnlyTheEntryTheRunLeft) {

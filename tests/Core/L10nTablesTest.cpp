@@ -275,7 +275,9 @@ const Group kFrenchKeys[] = {
 const char* const kAddedKeys[] = {"rule.ai-history", "rule.ai-history.desc", "rule.browsercache",
                                   "rule.chatcache",  "common.minimize",      "common.quit",
                                   "clean.result.missing", "clean.result.itemsFailed",
-                                  "clean.result.itemsChanged", "clean.result.whyFailed", "clean.result.whyChanged"};
+                                  "clean.result.itemsChanged", "clean.result.whyFailed", "clean.result.whyChanged",
+                                  "opt.failure.launch", "opt.failure.timeout", "opt.failure.status",
+                                  "opt.failure.signal", "opt.failure.noRoute"};
 
 // Texts that contain a percent sign that is not a placeholder; they are never used as formats.
 const KeySet kLiteralPercent = {"sw.leftovers.confirmedOnly.body", "set.desktopWidgetOpacity.body",
@@ -401,9 +403,9 @@ TEST(L10nTables, TheCoverageRulesHoldTheirStatedSizes) {
 TEST(L10nTables, EachLanguageCarriesExactlyItsKeys) {
     const KeySet everyKey = listed() + added();
     const std::map<std::string, std::pair<KeySet, std::size_t>> expected = {
-        {"en", {everyKey, 911}},
-        {"zh-Hans", {everyKey, 911}},
-        {"ja", {everyKey - keysOf(kJapaneseLacks), 843}},
+        {"en", {everyKey, 916}},
+        {"zh-Hans", {everyKey, 916}},
+        {"ja", {everyKey - keysOf(kJapaneseLacks), 848}},
         {"fr", {frenchKeys(), 133}},
         {"de", {germanKeys(), 125}},
         {"es", {spanishKeys(), 123}},

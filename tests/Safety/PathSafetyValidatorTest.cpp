@@ -95,6 +95,96 @@ TEST(PathSafetyValidator, VerdictsInBothScopes) {
     }
 }
 
+namespace {
+
+// A home whose XDG locations are not at their defaults (one reached through a link), so the table only
+// passes when the validator judges the locations it is given.
+struct TwinsFixture {
+    test::TempDir t;
+    test::ScopedSettings settings;
+    std::string home = t.dir("home");
+    PlatformPaths paths;
+
+    TwinsFixture() {
+        t.dir("home/xdg/data");
+        t.symlink("home/data-link", t / "home/xdg/data");
+        t.file("home/.ssh/id_ed25519", 10);
+        t.symlink("home/keys-link", t / "home/.ssh");
+        paths.xdgCacheHome = t / "home/xdg/cache";
+        paths.xdgConfigHome = t / "home/xdg/config";
+        paths.xdgDataHome = t / "home/data-link";
+        paths.flatpakAppsHome = t / "home/.var/app";
+    }
+};
+
+void checkTwinTable(SafetyScope scope) {
+    TwinsFixture f;
+    const std::string& h = f.home;
+    const std::string cache = h + "/xdg/cache", config = h + "/xdg/config", data = h + "/xdg/data";
+    const std::string app = h + "/.var/app/org.example.App";
+    const auto sensitive = byRegistry(ProtectReason::sensitiveCategory);
+    const std::pair<std::string, SafetyVerdict> cases[] = {
+        {h + "/.ssh", sensitive},
+        {h + "/keys-link/id_ed25519", sensitive}, // reached through a link
+        {h + "/.gnupg/private-keys-v1.d/k.key", sensitive},
+        {h + "/.pki/nssdb", sensitive},
+        {h + "/.password-store/mail.gpg", sensitive},
+        {h + "/.mozilla/firefox/abc.default/logins.json", sensitive},
+        {h + "/.thunderbird/p.default/ImapMail", sensitive},
+        {h + "/Library/Keychains/login.keychain-db", sensitive},
+        {h + "/.local/share/flatpak/app", sensitive},
+        {config + "/google-chrome/Default/Cookies", sensitive},
+        {config + "/chromium", sensitive},
+        {config + "/BraveSoftware/Brave-Browser/Default", sensitive},
+        {config + "/microsoft-edge/Default", sensitive},
+        {config + "/autostart/x.desktop", sensitive},
+        {config + "/systemd/user/x.service", sensitive},
+        {config + "/Nerul/settings.json", sensitive},
+        {data + "/keyrings/login.keyring", sensitive}, // given through a link, judged at its target
+        {h + "/data-link/keyrings", sensitive},
+        {data + "/Trash/files/x", sensitive},
+        {data + "/Nerul/journal.jsonl", sensitive},
+        {data + "/flatpak/repo", sensitive},
+        {app + "/data", sensitive},
+        {app + "/config/settings.ini", sensitive},
+        // Open: browser caches, a Flatpak application's cache, look-alike names, the parents.
+        {cache + "/google-chrome/Default/Cache/f_000001", allowed},
+        {cache + "/mozilla/firefox/abc.default/cache2/entries/x", allowed},
+        {cache + "/chromium/Default/Code Cache", allowed},
+        {app + "/cache/fontconfig", allowed},
+        {app, allowed},
+        {h + "/.var/app/data", allowed},
+        {h + "/.sshx", allowed},
+        {h + "/Documents/.ssh", allowed},
+        {config + "/chromium-old", allowed},
+        {config + "/Code/Cache", allowed},
+        {data + "/Trashcan", allowed},
+        {data + "/recently-used.xbel", allowed},
+    };
+    const PathSafetyValidator v(h, scope, {}, f.paths);
+    for (const auto& [path, expected] : cases)
+        EXPECT_EQ(describe(v.evaluate(path)), describe(expected)) << path;
+}
+
+} // namespace
+
+TEST(PathSafetyValidator, SensitiveFoldersOfThisSystemInTheCleanScope) {
+    checkTwinTable(SafetyScope::clean);
+}
+
+TEST(PathSafetyValidator, SensitiveFoldersOfThisSystemInTheUninstallScope) {
+    checkTwinTable(SafetyScope::uninstall);
+}
+
+TEST(PathSafetyValidator, SensitiveFoldersAtTheirDefaultPlacesWhenNoneAreGiven) {
+    TwinsFixture f;
+    const PathSafetyValidator v(f.home, SafetyScope::clean);
+    for (const std::string rel : {".config/autostart/x.desktop", ".local/share/keyrings",
+                                  ".local/share/Trash", ".var/app/org.example.App/data/x"})
+        EXPECT_FALSE(v.evaluate(f.home + "/" + rel).allow) << rel;
+    EXPECT_TRUE(v.evaluate(f.home + "/.cache/google-chrome/Default/Cache").allow);
+}
+
 TEST(PathSafetyValidator, ApplicationBundlesOnlyInTheUninstallScope) {
     Fixture f;
     const PathSafetyValidator clean(f.home, SafetyScope::clean);

@@ -62,7 +62,9 @@ TEST(ProtectedPathRegistry, ProtectionReasonsInOrder) {
         {h + "/Library/Mail/V10/x", R::sensitiveCategory},
         {h + "/Mail", R::sensitiveCategory},
         {h + "/Documents/Mail", std::nullopt},
-        {h + "/Library/Keychains/login.keychain", std::nullopt}, // the category is the singular "Keychain"
+        {h + "/Library/Keychains/login.keychain", R::sensitiveCategory}, // the plural is the real folder
+        {h + "/.ssh/id_ed25519", R::sensitiveCategory},                  // defaults below the home
+        {h + "/.local/share/keyrings/login.keyring", R::sensitiveCategory},
         {h + "/Keychain/x", R::sensitiveCategory},
         {h + "/Library/mail/x", std::nullopt}, // categories compare case-sensitively
         {h + "/Time Machine", R::sensitiveCategory},

@@ -1,11 +1,18 @@
 #include "Safety/SafeFileSystem.h"
 #include "Core/FSUtil.h"
+#include "DiskAnalyzer/DiskScanner.h"
 #include "Platform/fake/FakeTrash.h"
 #include "Safety/SafetyPlatform.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 
 using namespace nerul;
@@ -18,6 +25,59 @@ struct Fixture {
     std::shared_ptr<FakeTrash> trash = std::make_shared<FakeTrash>(t / "home/.local/share/Trash/files");
     DefaultSafeFileSystem fs{PathSafetyValidator(home, SafetyScope::clean), trash};
 };
+
+// Lowers the soft limit of open files for the life of the object.
+class ScopedOpenFileLimit {
+public:
+    explicit ScopedOpenFileLimit(rlim_t soft) {
+        ::getrlimit(RLIMIT_NOFILE, &saved_);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = std::min(soft, saved_.rlim_max);
+        applied = ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+    }
+    ~ScopedOpenFileLimit() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+    bool applied = false;
+
+private:
+    rlimit saved_{};
+};
+
+struct DeepTree {
+    std::int64_t files = 0;
+    std::int64_t bytes = 0;
+    std::int64_t allocated = 0; ///< every file and folder below the top, as the disk counts them
+};
+
+// `levels` folders "d" nested below `top`, each level also holding a 100-byte file "f". Made and
+// measured one folder at a time, so no path ever grows past the system's limit.
+DeepTree makeDeepTree(const std::string& top, int levels) {
+    DeepTree tree;
+    int dir = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int i = 0; i < levels && dir >= 0; ++i) {
+        const int file = ::openat(dir, "f", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        EXPECT_EQ(::write(file, std::string(100, 'x').data(), 100), 100);
+        ::close(file);
+        EXPECT_EQ(::mkdirat(dir, "d", 0755), 0);
+        const int next = ::openat(dir, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(dir);
+        dir = next;
+        tree.files += 1;
+        tree.bytes += 100;
+    }
+    ::close(dir);
+    dir = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int i = 0; i < levels && dir >= 0; ++i) {
+        struct stat st;
+        for (const char* name : {"f", "d"})
+            if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0) tree.allocated += st.st_blocks * 512;
+        const int next = ::openat(dir, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(dir);
+        dir = next;
+    }
+    ::close(dir);
+    return tree;
+}
+
 } // namespace
 
 TEST(SafeFileSystem, RefusedPathsCarryTheCanonicalPathAndStayUntouched) {
@@ -108,8 +168,11 @@ TEST(SafetyPlatform, BuildsTheChainAroundTheCanonicalHome) {
     const std::string realHome = f.home;
     f.t.symlink("home-link", realHome);
     auto trash = std::make_shared<FakeTrash>(f.t / "trash");
-    const SafetyPlatform clean(SafetyScope::clean, {f.t / "home-link/", nullptr, trash, nullptr});
-    const SafetyPlatform uninstall(SafetyScope::uninstall, {f.t / "home-link", nullptr, trash, nullptr});
+    PlatformPaths elsewhere;
+    elsewhere.xdgConfigHome = f.home + "/cfg";
+    const SafetyPlatform clean(SafetyScope::clean, {f.t / "home-link/", nullptr, trash, nullptr, {}});
+    const SafetyPlatform uninstall(SafetyScope::uninstall,
+                                   {f.t / "home-link", nullptr, trash, nullptr, elsewhere});
 
     EXPECT_EQ(clean.validator.homePath(), realHome);
     EXPECT_EQ(clean.validator.scope(), SafetyScope::clean);
@@ -117,6 +180,10 @@ TEST(SafetyPlatform, BuildsTheChainAroundTheCanonicalHome) {
     EXPECT_EQ(clean.executor.safety().homePath(), realHome);
     EXPECT_FALSE(clean.validator.evaluate("/Applications/Foo.app").allow);
     EXPECT_TRUE(uninstall.validator.evaluate("/Applications/Foo.app").allow);
+    // The gate judges the XDG places it is given, and their defaults when none are.
+    EXPECT_TRUE(clean.validator.evaluate(f.home + "/cfg/autostart/x.desktop").allow);
+    EXPECT_FALSE(uninstall.validator.evaluate(f.home + "/cfg/autostart/x.desktop").allow);
+    EXPECT_FALSE(clean.validator.evaluate(f.home + "/.config/autostart/x.desktop").allow);
     // Both share the one journal of the process.
     EXPECT_EQ(clean.journal.actor.get(), uninstall.journal.actor.get());
     EXPECT_EQ(clean.journal.actor.get(), &journal.journal());
@@ -126,4 +193,21 @@ TEST(SafetyPlatform, BuildsTheChainAroundTheCanonicalHome) {
     ASSERT_TRUE(moved);
     EXPECT_EQ(*moved, f.t / "trash/x");
     EXPECT_FALSE(clean.fs->moveToTrash(f.home).hasValue());
+}
+
+TEST(SafeFileSystem, DeepTreesAreCountedAndDeletedUnderALowOpenFileLimit) {
+    Fixture f;
+    const std::string top = f.t.dir("home/deep");
+    const DeepTree tree = makeDeepTree(top, 2000);
+    ASSERT_EQ(tree.files, 2000);
+
+    const ScopedOpenFileLimit limit(256);
+    ASSERT_TRUE(limit.applied);
+    const auto counted = FSUtil::sizeAndCount(top, FSUtil::SizeMode::logical);
+    ASSERT_TRUE(counted) << counted.error().payload;
+    EXPECT_EQ(*counted, (FSUtil::SizeCount{tree.bytes, tree.files}));
+    EXPECT_EQ(DiskScanner().fastSizeOfSubtree(top), tree.allocated);
+
+    ASSERT_TRUE(f.fs.deleteItem(top));
+    EXPECT_FALSE(FSUtil::itemExists(top));
 }

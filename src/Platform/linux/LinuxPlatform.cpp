@@ -1,5 +1,8 @@
 #include "Platform/linux/LinuxPlatform.h"
 
+#include "Core/Clock.h"
+#include "Platform/RunningApplications.h"
+#include "Platform/TrashService.h"
 #include "Platform/linux/LinuxAccessoryBatteries.h"
 #include "Platform/linux/LinuxGraphicsStats.h"
 #include "Platform/linux/LinuxMemoryStats.h"
@@ -9,6 +12,8 @@
 #include "Platform/linux/LinuxSMCProbe.h"
 #include "Platform/linux/LinuxThermalState.h"
 #include "Platform/linux/LinuxVolumeStats.h"
+#include "Safety/SQLiteSafetyGuard.h"
+#include "Safety/SafeFileSystem.h"
 
 namespace nerul {
 
@@ -26,6 +31,25 @@ MetricEngine::Sources linuxMetricSources() {
     s.smcProbe = std::make_shared<LinuxSMCProbe>();
     s.clock = Clock::system();
     return s;
+}
+
+std::shared_ptr<MaintenanceEnvironment> linuxMaintenanceEnvironment(const std::string& home) {
+    auto env = std::make_shared<MaintenanceEnvironment>();
+    env->home = home;
+    env->paths = PlatformPaths::fromEnvironment(home);
+    env->runner = CommandRunner::system();
+    env->applications = RunningApplications::system();
+    env->memory = std::make_shared<LinuxMemoryStats>();
+    env->clock = Clock::system();
+    const PlatformPaths paths = env->paths;
+    const std::string canonicalHome = PathSafetyValidator::canonicalPath(home);
+    env->makeSafeFileSystem = [paths, canonicalHome] {
+        return std::make_shared<const DefaultSafeFileSystem>(
+            PathSafetyValidator(canonicalHome, SafetyScope::clean, {}, paths), TrashService::system());
+    };
+    auto guard = std::make_shared<SQLiteSafetyGuard>(env->runner);
+    env->isDatabaseInUse = [guard](const std::string& path) { return guard->isDatabaseInUse(path); };
+    return env;
 }
 
 } // namespace nerul

@@ -1,0 +1,53 @@
+#pragma once
+// What the optimize page shows, as plain functions: task groups, impact texts, the memory card's figures
+// and colours, and the stored map of when each task last completed.
+
+#include "Cleaning/CleanModels.h"
+#include "Core/Date.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nerul::OptimizePageRules {
+
+enum class Group { memory, caches, maintenance, developer, network };
+inline constexpr Group allGroups[] = {Group::memory, Group::caches, Group::maintenance, Group::developer,
+                                      Group::network};
+
+std::string_view rawValue(Group group);
+std::optional<Group> groupFromRaw(std::string_view raw);
+/// The group a task is listed under; unknown identifiers are maintenance.
+Group groupFor(std::string_view taskID);
+std::string groupLabel(Group group);
+std::string groupSymbol(Group group);
+
+/// The detail panel's impact sentence: admin rights first, then by risk.
+std::string impactText(bool needsAdmin, RiskLevel risk);
+
+/// "Pressure 2/4".
+std::string pressureLabel(int level);
+/// The theme colour of the pressure badge: "success" below 2, "warning" at 2, "danger" above.
+std::string pressureColor(int level);
+/// Used over total; 0 without a total.
+double usedFraction(std::int64_t used, std::int64_t total);
+/// "Used 8.2 GB" / "Available 7.6 GB" ("0 KB" for nothing).
+std::string usedText(std::int64_t used);
+std::string availableText(std::int64_t total, std::int64_t used);
+/// "Freed 1.2 GB of memory" or the nothing-to-free text.
+std::string freedText(std::int64_t freed);
+/// The journal summary of one memory purge.
+std::string purgeSummary(std::int64_t freed);
+
+/// The stored last-run map: UTF-8 JSON of task identifier → seconds since 1970. Anything else reads as
+/// an empty map.
+std::map<std::string, Date> decodeLastRun(const std::optional<std::vector<std::uint8_t>>& data);
+std::vector<std::uint8_t> encodeLastRun(const std::map<std::string, Date>& map);
+
+/// Titles compare by their code points after canonical composition; equal titles keep their order.
+bool titleLess(std::string_view a, std::string_view b);
+
+} // namespace nerul::OptimizePageRules

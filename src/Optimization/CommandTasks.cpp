@@ -1,0 +1,313 @@
+#include "Optimization/CommandTasks.h"
+
+#include "Core/FSUtil.h"
+#include "Core/L10n.h"
+#include "Core/TextUtil.h"
+#include "Optimization/FolderTasks.h"
+#include "Platform/MemoryStats.h"
+#include "Safety/SafeFileSystem.h"
+
+#include <string_view>
+
+namespace nerul {
+
+namespace {
+
+const char* const kDash = "\u2014";
+
+std::string join(const std::string& base, std::string_view relative) {
+    return FSUtil::appendingPathComponent(base, relative);
+}
+
+std::string toolName(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+/// Runs the steps in order; every step runs, and the first failure is the task's.
+struct Steps {
+    CommandRunner& runner;
+    std::string failure;
+
+    bool run(const std::string& path, const std::vector<std::string>& args, double timeout) {
+        ToolStep step = runTool(runner, path, args, timeout);
+        if (!step.succeeded && failure.empty()) failure = step.failure;
+        return step.succeeded;
+    }
+};
+
+} // namespace
+
+// MARK: previews
+
+OptimizationInspection QuickLookTask::inspect() const {
+    if (!env().onMac()) {
+        if (env().paths.xdgCacheHome.empty()) return OptimizationInspection::skip(OptimizationSkipReason::notApplicable, kDash, 0);
+        return inspectFolders({join(env().paths.xdgCacheHome, "thumbnails")}, true);
+    }
+    const bool folder = FSUtil::isDirectory(join(env().home, "Library/Caches/QuickLookThumbnailing"));
+    const bool tool = env().locate(env().tools.qlmanage).has_value();
+    std::string detail = folder ? L10n::tr("opt.detected") : kDash;
+    if (folder && tool) return OptimizationInspection::ok(std::move(detail), 1);
+    return OptimizationInspection::skip(OptimizationSkipReason::notApplicable, std::move(detail), folder ? 1 : 0);
+}
+
+OptimizationResult QuickLookTask::execute() const {
+    if (!env().onMac()) {
+        const std::string folder =
+            env().paths.xdgCacheHome.empty() ? std::string() : join(env().paths.xdgCacheHome, "thumbnails");
+        if (folder.empty() || !FSUtil::isDirectory(folder)) return skipped("N/A");
+        const auto fs = env().makeSafeFileSystem();
+        const FolderClearing counts = clearFolder(*fs, folder, [](const std::string&) { return false; });
+        return counts.skipped == 0 ? completed() : completed(movedAndSkippedMessage(counts));
+    }
+    Steps steps{*env().runner, {}};
+    steps.run(env().tools.qlmanage, {"-r"}, 20);
+    steps.run(env().tools.qlmanage, {"-r", "cache"}, 60);
+    return steps.failure.empty() ? completed() : failed(steps.failure);
+}
+
+// MARK: search index
+
+namespace {
+
+std::optional<std::string> searchIndexTool(const MaintenanceEnvironment& env) {
+    if (auto t = env.locate(env.tools.tracker3)) return t;
+    return env.locate(env.tools.balooctl);
+}
+
+} // namespace
+
+OptimizationInspection MetadataTask::inspect() const {
+    if (!env().onMac()) {
+        if (auto tool = searchIndexTool(env())) return OptimizationInspection::ok(toolName(*tool), 1);
+        return OptimizationInspection::skip(OptimizationSkipReason::notApplicable, "", 1);
+    }
+    if (env().locate(env().tools.mdutil)) return OptimizationInspection::ok("", 1);
+    return OptimizationInspection::skip(OptimizationSkipReason::notApplicable, "", 1);
+}
+
+OptimizationResult MetadataTask::execute() const {
+    Steps steps{*env().runner, {}};
+    if (!env().onMac()) {
+        const auto tool = searchIndexTool(env());
+        if (!tool) return skipped("N/A");
+        if (toolName(*tool) == toolName(env().tools.tracker3)) steps.run(*tool, {"reset", "-s", "-r"}, 60);
+        else steps.run(*tool, {"purge"}, 60);
+    } else {
+        steps.run(env().tools.mdutil, {"-E", env().home}, 60);
+    }
+    return steps.failure.empty() ? completed() : failed(steps.failure);
+}
+
+// MARK: name caches
+
+OptimizationInspection ServicesTask::inspect() const {
+    if (!env().onMac()) {
+        if (env().locate(env().tools.resolvectl)) return OptimizationInspection::ok("", 1);
+        return OptimizationInspection::skip(OptimizationSkipReason::signalMissing,
+                                            toolName(env().tools.resolvectl) + " unavailable", 1);
+    }
+    const bool dscache = env().locate(env().tools.dscacheutil).has_value();
+    const bool arp = env().locate(env().tools.arp).has_value();
+    if (dscache && arp) return OptimizationInspection::ok("", 1);
+    return OptimizationInspection::skip(OptimizationSkipReason::signalMissing, "dscacheutil / arp unavailable", 1);
+}
+
+OptimizationResult ServicesTask::execute() const {
+    Steps steps{*env().runner, {}};
+    if (!env().onMac()) {
+        const auto tool = env().locate(env().tools.resolvectl);
+        if (!tool) return skipped("N/A");
+        steps.run(*tool, {"flush-caches"}, 15);
+    } else {
+        steps.run(env().tools.dscacheutil, {"-flushcache"}, 15);
+        steps.run(env().tools.arp, {"-ad"}, 15);
+    }
+    return steps.failure.empty() ? completed() : failed(steps.failure);
+}
+
+// MARK: kernel extensions
+
+OptimizationInspection KextCacheTask::inspect() const {
+    std::string detail = L10n::tr("opt.task.kextcache.detail");
+    if (env().locate(env().tools.kextcache)) return OptimizationInspection::ok(std::move(detail), 1);
+    return OptimizationInspection::skip(OptimizationSkipReason::notApplicable, std::move(detail), 1);
+}
+
+OptimizationResult KextCacheTask::execute() const {
+    return skipped(label(OptimizationSkipReason::permissionDenied));
+}
+
+// MARK: application database
+
+namespace {
+
+std::string userApplications(const MaintenanceEnvironment& env) {
+    return env.paths.xdgDataHome.empty() ? std::string() : join(env.paths.xdgDataHome, "applications");
+}
+
+} // namespace
+
+OptimizationInspection LaunchServicesTask::inspect() const {
+    if (!env().onMac()) {
+        const std::string name = toolName(env().tools.updateDesktopDatabase);
+        const std::string folder = userApplications(env());
+        if (env().locate(env().tools.updateDesktopDatabase) && !folder.empty() && FSUtil::isDirectory(folder))
+            return OptimizationInspection::ok(name, 1);
+        return OptimizationInspection::skip(OptimizationSkipReason::notApplicable, name, 1);
+    }
+    if (env().locate(env().tools.lsregister)) return OptimizationInspection::ok("lsregister", 1);
+    return OptimizationInspection::skip(OptimizationSkipReason::notApplicable, "lsregister", 1);
+}
+
+OptimizationResult LaunchServicesTask::execute() const {
+    Steps steps{*env().runner, {}};
+    if (!env().onMac()) {
+        const auto tool = env().locate(env().tools.updateDesktopDatabase);
+        const std::string folder = userApplications(env());
+        if (!tool || folder.empty() || !FSUtil::isDirectory(folder)) return skipped("N/A");
+        steps.run(*tool, {folder}, 30);
+    } else {
+        if (!env().locate(env().tools.lsregister)) return skipped("N/A");
+        steps.run(env().tools.lsregister, {"-kill", "-r", "-domain", "user"}, 30);
+    }
+    return steps.failure.empty() ? completed() : failed(steps.failure);
+}
+
+// MARK: icon caches
+
+std::vector<std::string> IconCacheTask::userIconThemes() const {
+    std::vector<std::string> themes;
+    std::vector<std::string> roots;
+    if (!env().paths.xdgDataHome.empty()) roots.push_back(join(env().paths.xdgDataHome, "icons"));
+    roots.push_back(join(env().home, ".icons"));
+    for (const auto& root : roots)
+        for (const auto& theme : FSUtil::children(root))
+            if (FSUtil::isDirectory(theme) && FSUtil::fileExists(join(theme, "index.theme")))
+                themes.push_back(theme);
+    return themes;
+}
+
+OptimizationInspection IconCacheTask::inspect() const {
+    if (!env().onMac()) {
+        const std::string name = toolName(env().tools.gtkUpdateIconCache);
+        if (env().locate(env().tools.gtkUpdateIconCache) && !userIconThemes().empty())
+            return OptimizationInspection::ok(name, 1);
+        return OptimizationInspection::skip(OptimizationSkipReason::notApplicable, kDash, 0);
+    }
+    return OptimizationInspection::ok("Dock + Finder", 1);
+}
+
+OptimizationResult IconCacheTask::execute() const {
+    Steps steps{*env().runner, {}};
+    if (!env().onMac()) {
+        const auto tool = env().locate(env().tools.gtkUpdateIconCache);
+        const auto themes = userIconThemes();
+        if (!tool || themes.empty()) return skipped("N/A");
+        for (const auto& theme : themes)
+            steps.run(*tool, {"-f", "-t", theme}, 30);
+    } else {
+        steps.run(env().tools.killall, {"Dock"}, 5);
+        steps.run(env().tools.killall, {"Finder"}, 5);
+    }
+    return steps.failure.empty() ? completed() : failed(steps.failure);
+}
+
+// MARK: memory
+
+int FlushMemoryTask::pressureLevel() const {
+    if (!env().memory) return 1;
+    const auto reading = env().memory->read();
+    if (!reading || !reading->pressureLevel) return 1;
+    return *reading->pressureLevel;
+}
+
+OptimizationInspection FlushMemoryTask::inspect() const {
+    const int level = pressureLevel();
+    std::string detail = "Pressure " + std::to_string(level) + "/4";
+    if (level >= 2) return OptimizationInspection::ok(std::move(detail), 1);
+    return OptimizationInspection::skip(OptimizationSkipReason::notApplicable, std::move(detail), 0);
+}
+
+OptimizationResult FlushMemoryTask::execute() const {
+    // Dropping the system's caches needs administrator rights everywhere but where purge is at hand.
+    if (!env().locate(env().tools.purge)) return skipped(label(OptimizationSkipReason::permissionDenied));
+    Steps steps{*env().runner, {}};
+    steps.run(env().tools.purge, {}, 5);
+    return steps.failure.empty() ? completed() : failed(steps.failure);
+}
+
+// MARK: network lease
+
+std::string DHCPLeaseTask::interfaceFromRouteOutput(std::string_view output) {
+    std::string found;
+    forEachLine(output, [&](std::string_view line) {
+        if (!found.empty()) return;
+        line = trim(line, " \t");
+        constexpr std::string_view key = "interface:";
+        if (!line.starts_with(key)) return;
+        line = trim(line.substr(key.size()), " \t");
+        if (!line.empty()) found = std::string(line);
+    });
+    return found.empty() ? "en0" : found;
+}
+
+std::optional<std::string> DHCPLeaseTask::interfaceFromIpRoute(std::string_view output) {
+    std::optional<std::string> found;
+    forEachLine(output, [&](std::string_view line) {
+        if (found) return;
+        const auto fields = splitFields(line);
+        for (size_t i = 0; i + 1 < fields.size(); ++i)
+            if (fields[i] == "dev") {
+                found = std::string(fields[i + 1]);
+                return;
+            }
+    });
+    return found;
+}
+
+namespace {
+
+std::optional<std::string> renewalTool(const MaintenanceEnvironment& env) {
+    if (auto t = env.locate(env.tools.nmcli)) return t;
+    return env.locate(env.tools.networkctl);
+}
+
+} // namespace
+
+OptimizationInspection DHCPLeaseTask::inspect() const {
+    if (!env().onMac()) {
+        const auto tool = renewalTool(env());
+        if (env().locate(env().tools.ip) && tool) return OptimizationInspection::ok(toolName(*tool), 1);
+        return OptimizationInspection::skip(OptimizationSkipReason::notApplicable, kDash, 1);
+    }
+    if (env().locate(env().tools.ifconfig)) return OptimizationInspection::ok("Wi-Fi + Ethernet", 1);
+    return OptimizationInspection::skip(OptimizationSkipReason::notApplicable, "Wi-Fi + Ethernet", 1);
+}
+
+OptimizationResult DHCPLeaseTask::execute() const {
+    CommandRunner& runner = *env().runner;
+    if (!env().onMac()) {
+        const auto ip = env().locate(env().tools.ip);
+        const auto tool = renewalTool(env());
+        if (!ip || !tool) return skipped("N/A");
+        const ToolStep route = runTool(runner, *ip, {"-o", "route", "show", "default"}, 3);
+        if (!route.succeeded) return failed(route.failure);
+        const auto iface = interfaceFromIpRoute(route.output);
+        if (!iface) return failed(L10n::tr("opt.failure.noRoute"));
+        const bool nmcli = toolName(*tool) == toolName(env().tools.nmcli);
+        const ToolStep renew = nmcli ? runTool(runner, *tool, {"device", "reapply", *iface}, 10)
+                                     : runTool(runner, *tool, {"renew", *iface}, 10);
+        if (!renew.succeeded) return failed(renew.failure);
+        return completed("OK (" + *iface + ")");
+    }
+    std::string iface = "en0";
+    if (auto out = runner.run(env().tools.route, {"-n", "get", "default"}, 3))
+        iface = interfaceFromRouteOutput(*out);
+    const ToolStep renew = runTool(runner, env().tools.ipconfig, {"set", iface, "DHCP"}, 10);
+    if (!renew.succeeded) return failed(renew.failure);
+    return completed("OK (" + iface + ")");
+}
+
+} // namespace nerul

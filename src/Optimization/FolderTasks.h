@@ -1,0 +1,61 @@
+#pragma once
+// The maintenance tasks that clear a folder by moving its direct children, one by one, to the Trash
+// through the path-safety gate: the user's caches (and their Linux place, $XDG_CACHE_HOME), the font
+// daemon's cache, old saved window states and Xcode's build products. Nothing is deleted for good.
+
+#include "Optimization/OptimizationTask.h"
+
+#include <functional>
+#include <set>
+
+namespace nerul {
+
+/// What one clearing run did.
+struct FolderClearing {
+    std::int64_t moved = 0;
+    std::int64_t skipped = 0;
+};
+
+/// Moves each child of `folder` that `keep` does not hold back; children `keep` holds back and children
+/// whose move fails count as skipped. Links are never moved (the listing leaves them out).
+FolderClearing clearFolder(const SafeFileSystem& fs, const std::string& folder,
+                           const std::function<bool(const std::string& child)>& keep);
+
+/// The number of children of a folder ("—" and 0 for none) as a folder task's inspection.
+OptimizationInspection inspectFolders(const std::vector<std::string>& folders, bool requireDirectory);
+
+/// "12 items, 3 Skipped" in the interface language.
+std::string movedAndSkippedMessage(const FolderClearing& counts);
+
+class CacheMaintenanceTask final : public OptimizationTask {
+public:
+    using OptimizationTask::OptimizationTask;
+    OptimizationInspection inspect() const override;
+    OptimizationResult execute() const override;
+    /// ~/Library/Caches, then $XDG_CACHE_HOME where it is known.
+    std::vector<std::string> folders() const;
+};
+
+class FontCacheTask final : public OptimizationTask {
+public:
+    using OptimizationTask::OptimizationTask;
+    OptimizationInspection inspect() const override;
+    OptimizationResult execute() const override;
+};
+
+class SavedStateTask final : public OptimizationTask {
+public:
+    using OptimizationTask::OptimizationTask;
+    OptimizationInspection inspect() const override;
+    OptimizationResult execute() const override;
+    static constexpr double maximumAgeSeconds = 604800;
+};
+
+class DerivedDataTask final : public OptimizationTask {
+public:
+    using OptimizationTask::OptimizationTask;
+    OptimizationInspection inspect() const override;
+    OptimizationResult execute() const override;
+};
+
+} // namespace nerul

@@ -1,0 +1,100 @@
+#pragma once
+// The optimize page's view model on a fixture machine: a home with a thumbnail cache and one application
+// cache, no maintenance tools, fake memory figures, a scripted runner, a temporary journal and a manual
+// clock; memory releases wait until the test answers them.
+
+#include "App/OptimizePageRules.h"
+#include "App/OptimizeViewModel.h"
+#include "Core/Clock.h"
+#include "Core/SettingsStore.h"
+#include "Platform/fake/FakeMetricSources.h"
+#include "Platform/fake/FakeRunningApplications.h"
+#include "Platform/fake/FakeTrash.h"
+#include "Platform/fake/ScriptedToolRunner.h"
+#include "Safety/OperationJournal.h"
+#include "Safety/SafeFileSystem.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace nerul::test {
+
+struct OptimizeHarness {
+    QTemporaryDir root;
+    std::string home = (root.path() + "/home").toStdString();
+    std::shared_ptr<SettingsStore> settings = std::make_shared<SettingsStore>();
+    std::shared_ptr<ManualTimerClock> clock = std::make_shared<ManualTimerClock>(std::chrono::system_clock::now());
+    std::shared_ptr<FakeMemoryStats> memory = std::make_shared<FakeMemoryStats>();
+    std::shared_ptr<ScriptedToolRunner> runner = std::make_shared<ScriptedToolRunner>();
+    std::shared_ptr<OperationJournal> journal;
+    std::shared_ptr<OperationJournal> previousJournal;
+    std::vector<std::function<void(OptimizeViewModel::ReleaseOutcome)>> pendingReleases;
+    std::unique_ptr<OptimizeViewModel> vm;
+
+    OptimizeHarness() {
+        settings->set("appLanguage", "en");
+        SettingsStore::setStandard(settings);
+        journal = std::make_shared<OperationJournal>((root.path() + "/journal.jsonl").toStdString());
+        previousJournal = OperationJournal::setShared(journal);
+        write("home/.cache/thumbnails/normal/a.png");
+        write("home/.cache/appcache/x");
+        auto env = std::make_shared<MaintenanceEnvironment>();
+        env->home = home;
+        env->paths = PlatformPaths::linuxDefaults(home);
+        env->paths.procRoot = (root.path() + "/proc").toStdString();
+        env->tools.macSystemMarker = (root.path() + "/none").toStdString();
+        for (std::string* t : {&env->tools.resolvectl, &env->tools.fcCache, &env->tools.gtkUpdateIconCache,
+                               &env->tools.updateDesktopDatabase, &env->tools.tracker3, &env->tools.balooctl,
+                               &env->tools.ip, &env->tools.nmcli, &env->tools.networkctl, &env->tools.kextcache,
+                               &env->tools.purge})
+            *t = (root.path() + "/bin/absent").toStdString();
+        env->runner = runner;
+        env->applications = std::make_shared<FakeRunningApplications>();
+        env->memory = memory;
+        env->clock = Clock::system();
+        auto trash = std::make_shared<FakeTrash>((root.path() + "/trash").toStdString());
+        QDir().mkpath(root.path() + "/trash");
+        const std::string canonicalHome = PathSafetyValidator::canonicalPath(home);
+        env->makeSafeFileSystem = [canonicalHome, trash] {
+            return std::make_shared<const DefaultSafeFileSystem>(PathSafetyValidator(canonicalHome, SafetyScope::clean),
+                                                                 trash);
+        };
+        env->isDatabaseInUse = [](const std::string&) { return false; };
+        auto release = [this](OptimizeViewModel::Measurement, OptimizeViewModel::Measurement,
+                              std::function<void(OptimizeViewModel::ReleaseOutcome)> completion) {
+            pendingReleases.push_back(std::move(completion));
+        };
+        vm = std::make_unique<OptimizeViewModel>(env, clock, release, settings, nullptr);
+    }
+    ~OptimizeHarness() {
+        vm.reset();
+        OperationJournal::setShared(previousJournal);
+    }
+    void write(const QString& relative) {
+        const QString path = root.path() + "/" + relative;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    /// Lets the worker finish and delivers what it posted.
+    void settle() {
+        for (int i = 0; i < 5; ++i) {
+            vm->waitForWorker();
+            QCoreApplication::processEvents();
+        }
+    }
+    std::vector<std::string> titles() const {
+        std::vector<std::string> out;
+        for (const auto& t : vm->tasks())
+            out.push_back(t.title);
+        return out;
+    }
+};
+
+
+} // namespace nerul::test

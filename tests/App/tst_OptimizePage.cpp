@@ -1,0 +1,149 @@
+// The optimize page in the main window on a fixture machine, offscreen and without a single QML warning:
+// the placeholder rows while inspecting, the groups with their counts, a row that does not apply, the
+// explanation panel, Select All, Run Selected from the keyboard, the results and the memory card, in dark
+// and light. With DOVREK_SCREENSHOT_DIR set, pictures of the page are saved there.
+
+#include "OptimizeTestSupport.h"
+#include "QtTestSupport.h"
+
+#include "App/AppModel.h"
+#include "App/AppearanceController.h"
+#include "Platform/fake/FakeLaunchctl.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(NerulPlugin)
+
+using namespace nerul;
+using namespace nerul::test;
+
+class OptimizePageTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<OptimizeHarness> h_;
+    OptimizeViewModel* vm_ = nullptr;
+    std::unique_ptr<AppModel> model_;
+    std::unique_ptr<QQmlApplicationEngine> engine_;
+    QQuickWindow* window_ = nullptr;
+
+    QQuickItem* shown(const QString& name) {
+        std::function<QQuickItem*(QQuickItem*)> walk = [&](QQuickItem* from) -> QQuickItem* {
+            if (!from->isVisible()) return nullptr;
+            if (from->objectName() == name) return from;
+            for (auto* child : from->childItems())
+                if (auto* found = walk(child)) return found;
+            return nullptr;
+        };
+        return walk(window_->contentItem());
+    }
+    QString text(const QString& name) {
+        auto* item = shown(name);
+        return item ? item->property("text").toString() : QStringLiteral("<hidden %1>").arg(name);
+    }
+    void click(const QString& name) {
+        auto* item = shown(name);
+        QVERIFY2(item, qPrintable(name));
+        const QPointF c = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(window_, Qt::LeftButton, {}, c.toPoint());
+    }
+    void snap(const char* name) {
+        if (const QString dir = qEnvironmentVariable("DOVREK_SCREENSHOT_DIR"); !dir.isEmpty()) {
+            QCoreApplication::processEvents();
+            window_->grabWindow().save(dir + "/optimize-" + name + ".png");
+        }
+    }
+
+private slots:
+    void initTestCase() {
+        h_ = std::make_unique<OptimizeHarness>();
+        MemoryReading r;
+        r.totalBytes = 16ULL << 30;
+        r.usedBytes = 9ULL << 30;
+        r.pressureLevel = 1;
+        h_->memory->reading.set(r);
+        AppModel::Environment env;
+        env.store = h_->settings;
+        env.arguments = {"/usr/bin/dovrek", "-page", "optimize"};
+        env.homePath = h_->home;
+        env.launchctl = std::make_shared<FakeLaunchctl>();
+        model_ = std::make_unique<AppModel>(std::move(env));
+        AppModel::setShared(model_.get());
+        vm_ = h_->vm.release();
+        model_->setOptimizeViewModel(vm_);
+        model_->setSystemReduceMotion(true);
+        AppearanceController::apply("dark");
+        engine_ = std::make_unique<QQmlApplicationEngine>();
+        engine_->load(QUrl(QStringLiteral("qrc:/Nerul/Main.qml")));
+        QCOMPARE(engine_->rootObjects().size(), 1);
+        window_ = qobject_cast<QQuickWindow*>(engine_->rootObjects().first());
+        QVERIFY(window_);
+        QVERIFY(QTest::qWaitForWindowExposed(window_));
+        window_->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window_));
+    }
+    void cleanupTestCase() {
+        engine_.reset();
+        AppModel::setShared(nullptr);
+        model_.reset();
+        h_.reset();
+    }
+    void init() {
+        QTest::failOnWarning(test::anyWarningButPlatformNoise());
+    }
+
+    void inspectionFillsTheGroups() {
+        // The page inspected on appearing; before the worker answers, the placeholders show.
+        QTRY_VERIFY(shown("page:optimize"));
+        if (vm_->taskCount() == 0) QVERIFY(shown("optimizePlaceholders"));
+        QTRY_VERIFY(!vm_->inspecting());
+        QTRY_VERIFY(shown("optimizeGroup:caches"));
+        QVERIFY(!shown("optimizePlaceholders"));
+        QCOMPARE(text("groupCount:caches"), QString("2/5"));
+        QCOMPARE(text("groupCount:memory"), QString("0/1"));
+        // A task that does not apply: disabled, with its reason.
+        QVERIFY(!shown("taskCheck:savedState")->isEnabled());
+        QCOMPARE(text("taskSubline:savedState"), QString("Not applicable on this Mac"));
+        QVERIFY(shown("taskCheck:caches")->isEnabled());
+        QCOMPARE(text("memoryPercent"), QString("56%"));
+        QCOMPARE(text("pressureBadge"), QString("Pressure 1/4"));
+        snap("inspected");
+    }
+
+    void infoPanelOpensAndMoves() {
+        QVERIFY(!shown("taskDetail:caches"));
+        click("taskInfo:caches");
+        QTRY_VERIFY(shown("taskDetail:caches"));
+        click("taskInfo:ql");
+        QTRY_VERIFY(shown("taskDetail:ql"));
+        QVERIFY(!shown("taskDetail:caches"));
+        snap("detail");
+        click("taskInfo:ql");
+        QTRY_VERIFY(!shown("taskDetail:ql"));
+    }
+
+    void selectAndRunFromTheKeyboard() {
+        QVERIFY(!shown("runSelected")->isEnabled());
+        QCOMPARE(text("selectionCount"), QString("0 items"));
+        click("selectAll");
+        QCOMPARE(text("selectionCount"), QString("2 items"));
+        QVERIFY(shown("runSelected")->isEnabled());
+        shown("page:optimize")->forceActiveFocus();
+        QTest::keyClick(window_, Qt::Key_Return);
+        QTRY_VERIFY(!vm_->running());
+        QTRY_VERIFY(shown("optimizeResults"));
+        QCOMPARE(vm_->results().size(), size_t(2));
+        QTRY_VERIFY(!vm_->inspecting());
+        snap("results");
+        AppearanceController::apply("light");
+        QCoreApplication::processEvents();
+        snap("results-light");
+        AppearanceController::apply("dark");
+    }
+};
+
+QTEST_MAIN(OptimizePageTest)
+#include "tst_OptimizePage.moc"

@@ -1,0 +1,160 @@
+// The optimize page's view model on a fixture machine: inspection, selection, runs in catalogue order
+// with their results, last-run times and journal records, the memory figures and the memory-freeing phase
+// on a manual clock; and the page's pure rules.
+
+#include "OptimizeTestSupport.h"
+
+#include "Core/L10n.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fstream>
+
+using namespace nerul;
+namespace Rules = nerul::OptimizePageRules;
+
+using Harness = nerul::test::OptimizeHarness;
+
+
+class OptimizeViewModelTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void inspectionListsEveryTaskSortedByTitle() {
+        Harness h;
+        h.settings->setData(OptimizeViewModel::lastRunKey, Rules::encodeLastRun({{"ql", dateFromSeconds(1000)}}));
+        h.vm->inspectAll();
+        QVERIFY(h.vm->inspecting());
+        QCOMPARE(h.vm->taskCount(), 0);
+        h.settle();
+        QVERIFY(!h.vm->inspecting());
+        QCOMPARE(h.vm->taskCount(), 12);
+        auto sorted = h.titles();
+        std::stable_sort(sorted.begin(), sorted.end(), Rules::titleLess);
+        QVERIFY(sorted == h.titles());
+        QCOMPARE(h.vm->lastRunByTask().size(), size_t(1));
+        // Groups in their order, each with its applicable count.
+        const QVariantList groups = h.vm->groups();
+        QStringList ids;
+        for (const auto& g : groups)
+            ids << g.toMap()["id"].toString();
+        QCOMPARE(ids, (QStringList{"memory", "caches", "maintenance", "developer", "network"}));
+        QCOMPARE(groups[1].toMap()["count"].toString(), QString("2/5")); // thumbnails and caches here
+        const QVariantList cacheRows = groups[1].toMap()["tasks"].toList();
+        QVERIFY(cacheRows.last().toMap()["last"].toBool());
+        QVERIFY(!cacheRows.first().toMap()["last"].toBool());
+    }
+
+    void selectionRunsInCatalogueOrderAndIsJournaled() {
+        Harness h;
+        h.vm->inspectAll();
+        h.settle();
+        h.vm->selectAllApplicable();
+        QCOMPARE(h.vm->selected(), (std::set<std::string>{"caches", "ql"}));
+        h.vm->select("flushMemory", true); // admin task ticked by hand
+        h.vm->select("nonexistent", true);
+        QVERIFY(h.vm->canRun());
+        h.vm->runSelected();
+        QVERIFY(h.vm->running());
+        QVERIFY(!h.vm->canRun());
+        h.vm->runSelected(); // ignored while running
+        h.settle();
+        QVERIFY(!h.vm->running());
+        std::vector<std::string> order;
+        for (const auto& r : h.vm->results())
+            order.push_back(r.taskID);
+        QVERIFY((order == std::vector<std::string>{"ql", "caches", "flushMemory"}));
+        QCOMPARE(h.vm->results()[2].outcome, OptimizationResult::Outcome::skipped);
+        // Completed tasks get a last-run time, the skipped one does not; the selection stays.
+        const auto stored = Rules::decodeLastRun(h.settings->dataValue(OptimizeViewModel::lastRunKey));
+        QCOMPARE(stored.size(), size_t(2));
+        QVERIFY(stored.count("ql") && stored.count("caches"));
+        QVERIFY(h.vm->selected().count("nonexistent"));
+        const auto records = h.journal->loadAll();
+        QCOMPARE(records.size(), size_t(1));
+        QCOMPARE(records[0].targetCount, 3);
+        QCOMPARE(QString::fromStdString(records[0].summary), QString("optimize: 3 tasks executed"));
+        QCOMPARE(h.vm->taskCount(), 12); // inspected again
+        // Coming back to the page starts afresh.
+        h.vm->appear();
+        QVERIFY(h.vm->selected().empty());
+        QVERIFY(h.vm->results().empty());
+    }
+
+    void anEmptyRunIsStillRecordedAndBadStoredTimesReadAsNone() {
+        Harness h;
+        h.settings->setData(OptimizeViewModel::lastRunKey, {'[', '1', ']'});
+        QVERIFY(h.vm->loadLastRunTimestamps().empty());
+        h.vm->runSelected();
+        h.settle();
+        QVERIFY(!h.vm->running());
+        const auto records = h.journal->loadAll();
+        QCOMPARE(records.size(), size_t(1));
+        QCOMPARE(records[0].targetCount, 0);
+        QCOMPARE(QString::fromStdString(records[0].summary), QString("optimize: 0 tasks executed"));
+        h.vm->saveLastRunTimestamp("ql", dateFromSeconds(5));
+        const auto stored = Rules::decodeLastRun(h.settings->dataValue(OptimizeViewModel::lastRunKey));
+        QCOMPARE(stored.size(), size_t(1));
+    }
+
+    void memoryFiguresAndTheFreeingPhase() {
+        Harness h;
+        MemoryReading r;
+        r.totalBytes = 16'000'000'000ULL;
+        r.usedBytes = 10'080'000'000ULL;
+        r.pressureLevel = 2;
+        h.memory->reading.set(r);
+        h.vm->refreshMemory();
+        QCOMPARE(h.vm->percentText(), QString("63%"));
+        QCOMPARE(h.vm->pressureLabel(), QString("Pressure 2/4"));
+        QCOMPARE(h.vm->pressureColor(), QString("warning"));
+
+        h.vm->freeMemoryNow();
+        QCOMPARE(h.vm->memoryPhase(), QString("running"));
+        h.vm->freeMemoryNow(); // ignored while running
+        QCOMPARE(h.pendingReleases.size(), size_t(1));
+        h.pendingReleases[0]({0, {}});
+        QCOMPARE(h.vm->memoryPhase(), QString("done"));
+        QCOMPARE(h.vm->memoryPhaseText(), QString("Memory already optimal — nothing to free"));
+        auto records = h.journal->loadAll();
+        QCOMPARE(records.size(), size_t(1));
+        QCOMPARE(QString::fromStdString(records[0].summary), QString("optimize: memory purge (0 KB freed)"));
+
+        // A new run within the six seconds keeps its own phase for its own six seconds.
+        h.clock->advance(4);
+        h.vm->freeMemoryNow();
+        h.pendingReleases[1]({std::nullopt, "Try again in 56 s"});
+        QCOMPARE(h.vm->memoryPhase(), QString("failed"));
+        QCOMPARE(h.vm->memoryPhaseDetail(), QString("Try again in 56 s"));
+        h.clock->advance(3);
+        QCOMPARE(h.vm->memoryPhase(), QString("failed"));
+        h.clock->advance(3);
+        QCOMPARE(h.vm->memoryPhase(), QString("idle"));
+        QCOMPARE(h.journal->loadAll().size(), size_t(1)); // a failure writes no record
+    }
+
+    void pageRules() {
+        SettingsStore::standard().set("appLanguage", "en");
+        QCOMPARE(Rules::groupFor(""), Rules::Group::maintenance);
+        QCOMPARE(Rules::groupFor("dhcp"), Rules::Group::network);
+        QCOMPARE(Rules::impactText(true, RiskLevel::low), L10n::tr("opt.impact.admin"));
+        QCOMPARE(Rules::impactText(false, RiskLevel::extreme), L10n::tr("opt.impact.high"));
+        QCOMPARE(Rules::impactText(false, RiskLevel::medium), L10n::tr("opt.impact.medium"));
+        const std::pair<int, const char*> colors[] = {{1, "success"}, {2, "warning"}, {3, "danger"}, {4, "danger"}};
+        for (const auto& [level, color] : colors)
+            QCOMPARE(QString::fromStdString(Rules::pressureColor(level)), QString(color));
+        QCOMPARE(QString::fromStdString(Rules::usedText(0)), QString("Used 0 KB"));
+        QCOMPARE(QString::fromStdString(Rules::availableText(100, 100)), QString("Available 0 KB"));
+        QCOMPARE(Rules::usedFraction(5, 0), 0.0);
+        // Canonically equal titles compare equal; order is by code point.
+        QVERIFY(!Rules::titleLess("e\u0301", "\u00e9") && !Rules::titleLess("\u00e9", "e\u0301"));
+        QVERIFY(Rules::titleLess("Z", "a"));
+        QVERIFY(Rules::decodeLastRun(std::vector<std::uint8_t>{'{', '"', 'a', '"', ':', '"', 'x', '"', '}'}).empty());
+    }
+};
+
+QTEST_GUILESS_MAIN(OptimizeViewModelTest)
+#include "tst_OptimizeViewModel.moc"

@@ -1,0 +1,135 @@
+#include "MaintenanceFixture.h"
+#include "Optimization/FolderTasks.h"
+#include "Optimization/OptimizationTaskRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace nerul {
+namespace {
+
+using test::MaintenanceFixture;
+using Outcome = OptimizationResult::Outcome;
+namespace fs = std::filesystem;
+
+OptimizationResult run(const MaintenanceFixture& f, const char* id) {
+    return OptimizationTaskRegistry(f.env).task(id)->execute();
+}
+OptimizationInspection inspect(const MaintenanceFixture& f, const char* id) {
+    return OptimizationTaskRegistry(f.env).task(id)->inspect();
+}
+
+TEST(CacheMaintenanceTask, skipsDeniedRunningAndOpenDatabasesAndMovesTheRest) {
+    MaintenanceFixture f(true);
+    f.applications->add("com.example.Editor", "Editor");
+    const std::string caches = "home/Library/Caches/";
+    f.root.file(caches + "CloudKit/x", 10);                  // deny list
+    f.root.file(caches + "com.example.Editor/x", 10);        // running application
+    f.root.file(caches + "com.example.Editor.helper/x", 10); // only begins with it: moves
+    f.root.file(caches + "c.example.Editor/x", 10);          // one-letter first piece: moves
+    f.root.file(caches + "store.db", 10);                    // database held open
+    f.databasesInUse.push_back(f.root / (caches + "store.db"));
+    f.root.file(caches + "folder.db/x", 10);                 // a folder is never a database
+    f.databasesInUse.push_back(f.root / (caches + "folder.db"));
+    f.root.symlink(caches + "link", f.root / "elsewhere");    // links never move
+    EXPECT_TRUE(inspect(f, "caches").applicable);
+
+    const auto r = run(f, "caches");
+    EXPECT_EQ(r.outcome, Outcome::completed);
+    EXPECT_EQ(r.message, "3 items, 3 Skipped");
+    for (const char* stays : {"CloudKit", "com.example.Editor", "store.db", "link"})
+        EXPECT_TRUE(fs::exists(fs::symlink_status(f.root / (caches + stays)))) << stays;
+    for (const char* moved : {"com.example.Editor.helper", "c.example.Editor", "folder.db"})
+        EXPECT_FALSE(fs::exists(f.root / (caches + moved))) << moved;
+    EXPECT_EQ(f.trash->moves().size(), 3u);
+}
+
+TEST(CacheMaintenanceTask, alsoClearsTheLinuxCacheFolderKeepingRunningApplications) {
+    MaintenanceFixture f(false);
+    f.applications->add("org.mozilla.firefox", "Firefox", std::string("/usr/lib/firefox/firefox"));
+    f.applications->add("code", "Visual Studio Code", std::string("/usr/share/code/code"));
+    for (const char* name : {"mozilla/x", "firefox/x", "Code/x", "pip/x", "thumbnails/normal/a.png", "fontconfig/x"})
+        f.root.file(std::string("home/.cache/") + name, 10);
+    const auto r = run(f, "caches");
+    EXPECT_EQ(r.message, "3 items, 3 Skipped");
+    EXPECT_TRUE(fs::exists(f.root / "home/.cache/firefox"));
+    EXPECT_TRUE(fs::exists(f.root / "home/.cache/Code"));
+    EXPECT_TRUE(fs::exists(f.root / "home/.cache/pip")); // the package tools' caches are never swept
+    EXPECT_FALSE(fs::exists(f.root / "home/.cache/fontconfig"));
+    EXPECT_FALSE(fs::exists(f.root / "home/.cache/mozilla")); // no application runs under that name
+
+    MaintenanceFixture empty(false);
+    EXPECT_FALSE(inspect(empty, "caches").applicable);
+    EXPECT_EQ(run(empty, "caches").message, "N/A");
+}
+
+TEST(CacheMaintenanceTask, aRefusedMoveCountsAsSkipped) {
+    MaintenanceFixture f(false);
+    f.root.file("home/.cache/a/x", 10);
+    f.root.file("home/.cache/b/x", 10);
+    f.trash->setFailure(AppError::ioFailure("full"));
+    EXPECT_EQ(run(f, "caches").message, "0 items, 2 Skipped");
+}
+
+TEST(SavedStateTask, movesOnlyStatesOlderThanAWeek) {
+    MaintenanceFixture f(true);
+    const double now = secondsSince1970(f.clock->now());
+    const std::string dir = "home/Library/Saved Application State/";
+    test::setModificationTime(f.root.file(dir + "six.savedState", 1), now - 6 * 86400);
+    test::setModificationTime(f.root.file(dir + "eight.savedState", 1), now - 8 * 86400);
+    const auto r = run(f, "savedState");
+    EXPECT_EQ(r.message, "OK");
+    EXPECT_TRUE(fs::exists(f.root / (dir + "six.savedState")));
+    EXPECT_FALSE(fs::exists(f.root / (dir + "eight.savedState")));
+
+    MaintenanceFixture linux(false);
+    EXPECT_EQ(inspect(linux, "savedState").reasonLabel, "Not applicable on this Mac");
+    EXPECT_EQ(run(linux, "savedState").message, "N/A");
+}
+
+TEST(DerivedDataTask, neverWhileABuildRunsAndCountsWhatMoved) {
+    MaintenanceFixture f(true);
+    f.applications->add("com.apple.dt.Xcode", "Xcode");
+    auto r = run(f, "derived");
+    EXPECT_EQ(r.outcome, Outcome::skipped);
+    EXPECT_EQ(r.message, "Currently unsafe to run"); // even with no folder
+    f.applications->clear();
+    f.root.write("proc/4242/comm", "xcodebuild\n");
+    EXPECT_EQ(run(f, "derived").message, "Currently unsafe to run");
+    fs::remove_all(f.root / "proc/4242");
+    EXPECT_EQ(run(f, "derived").message, "N/A");
+
+    const std::string dir = "home/Library/Developer/Xcode/DerivedData/";
+    f.root.file(dir + "A/x", 1);
+    f.root.file(dir + "B/x", 1);
+    f.root.symlink(dir + "C", f.root / "elsewhere");
+    r = run(f, "derived");
+    EXPECT_EQ(r.outcome, Outcome::completed);
+    EXPECT_EQ(r.message, "2 items");
+    EXPECT_TRUE(fs::is_symlink(f.root / (dir + "C")));
+}
+
+TEST(FolderTasks, emptyFoldersAreNotApplicableButRunCleanly) {
+    MaintenanceFixture f(true);
+    f.root.dir("home/Library/Caches/com.apple.fontd");
+    const auto i = inspect(f, "fontCache");
+    EXPECT_FALSE(i.applicable);
+    EXPECT_EQ(i.detail, "\u2014");
+    EXPECT_EQ(i.estimatedCount, 0);
+    EXPECT_EQ(run(f, "fontCache").message, "OK");
+
+    // Here the previews' cache is the thumbnail folder.
+    MaintenanceFixture linux(false);
+    EXPECT_FALSE(inspect(linux, "ql").applicable);
+    EXPECT_EQ(run(linux, "ql").message, "N/A");
+    linux.root.file("home/.cache/thumbnails/normal/a.png", 10);
+    linux.root.file("home/.cache/thumbnails/large/b.png", 10);
+    EXPECT_TRUE(inspect(linux, "ql").applicable);
+    EXPECT_EQ(run(linux, "ql").message, "OK");
+    EXPECT_TRUE(fs::is_empty(linux.root / "home/.cache/thumbnails"));
+    EXPECT_TRUE(linux.runner->calls().empty());
+}
+
+} // namespace
+} // namespace nerul
