@@ -17,6 +17,27 @@ struct PlatformPaths {
     /// The process table.
     std::string procRoot = "/proc";
 
+    /// Software inventory: the system-wide application folders (the user's own lies in the home folder),
+    /// the prefix that marks system applications, and the package manager's cask folders.
+    std::string applicationsFolder = "/Applications";
+    std::string systemApplicationsFolder = "/System/Applications";
+    std::string systemFolderPrefix = "/System";
+    std::vector<std::string> caskroomFolders = {"/opt/homebrew/Caskroom", "/usr/local/Caskroom"};
+    /// Login items: the system-wide launchd folders.
+    std::string libraryLaunchAgents = "/Library/LaunchAgents";
+    std::string libraryLaunchDaemons = "/Library/LaunchDaemons";
+    /// Tools of the software engines, in the order they are tried where there are several.
+    std::vector<std::string> brewPaths = {"/opt/homebrew/bin/brew", "/usr/local/bin/brew",
+                                          "/home/linuxbrew/.linuxbrew/bin/brew"};
+    std::string mdfind = "/usr/bin/mdfind";
+    std::string osascript = "/usr/bin/osascript";
+    std::string pkexec = "/usr/bin/pkexec";
+    std::string flatpak = "/usr/bin/flatpak";
+    std::string apt = "/usr/bin/apt";
+    std::string dpkgQuery = "/usr/bin/dpkg-query";
+    /// Flatpak's system installation (its per-user one lies in xdgDataHome/flatpak).
+    std::string flatpakSystemInstallation = "/var/lib/flatpak";
+
     /// Where Linux keeps what the home's Library holds: the XDG base folders and the per-application
     /// folders of Flatpak. Empty means "not looked at", so an engine built on a fixture home reads only
     /// the fixture; fromEnvironment() fills them for this session.

@@ -1,0 +1,64 @@
+#pragma once
+// What one application keeps on disk for the current user (its bundle, the items named after its
+// identifier under ~/Library and their Linux twins, its group containers), and the data that applications
+// no longer installed left behind. Only reads.
+
+#include "Applications/AppDiscovery.h"
+#include "Applications/AppModels.h"
+#include "Cleaning/ProcessSnapshot.h"
+#include "Core/Clock.h"
+#include "Core/Shell.h"
+#include "Platform/PlatformPaths.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace nerul {
+
+class AppResidualScanner {
+public:
+    struct Services {
+        std::string home; ///< empty: the user's home folder
+        PlatformPaths paths;
+        std::shared_ptr<CommandRunner> runner;          ///< none: real programs
+        std::shared_ptr<const ProcessSnapshot> processes; ///< none: this machine's
+        std::shared_ptr<Clock> clock;                   ///< none: the system clock
+    };
+
+    explicit AppResidualScanner(Services services = {});
+
+    const std::string& home() const { return s_.home; }
+
+    /// The footprint of one identifier in the order bundle, Library rows, Linux twins, group containers.
+    /// `installedApps` supplies the application's name and aliases for the Linux twins.
+    std::vector<ResidualItem> scan(const std::string& bundleID, const std::optional<std::string>& bundleURL,
+                                   const std::map<std::string, int>& groupRefs,
+                                   const std::vector<AppRecord>& installedApps) const;
+    /// The footprint summed per category; the bundle is looked up by identifier.
+    AppSizeBreakdown sizeBreakdown(const AppRecord& app, const std::map<std::string, int>& groupRefs) const;
+    /// The first bundle directly inside the discovery folders whose identifier is `bundleID`.
+    std::optional<std::string> bundleURL(const std::string& bundleID) const;
+
+    /// Data of applications neither installed nor running, untouched for 30 days, above 1024 bytes, that
+    /// the metadata index does not find an application for.
+    std::vector<ResidualItem> orphanLeftovers(const std::set<std::string>& installedBundleIDs) const;
+    /// The items for which no application with the owner's identifier is found (at most 8 queries at once).
+    std::vector<ResidualItem> filterBySpotlight(const std::vector<ResidualItem>& items) const;
+
+    /// The query that finds application bundles of `owner` (letter case ignored, matched literally).
+    static std::string spotlightQuery(const std::string& owner);
+    /// Password managers, authenticators, SSH, VPN clients and keychains.
+    static bool isSensitive(const std::string& owner);
+
+private:
+    std::vector<ResidualItem> scanFor(const std::string& bundleID, const std::optional<std::string>& bundleURL,
+                                      const std::map<std::string, int>& groupRefs, const AppRecord* app) const;
+
+    Services s_;
+};
+
+} // namespace nerul

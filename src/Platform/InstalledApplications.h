@@ -1,0 +1,63 @@
+#pragma once
+// The desktop applications installed on this machine outside application bundles: the desktop entries
+// of the XDG data folders (Flatpak exports included) with what their package says of them.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nerul {
+
+struct InstalledApplication {
+    enum class Kind {
+        flatpak,       ///< a Flatpak application (removed with the flatpak tool)
+        systemPackage, ///< an entry a Debian package owns (the package manager removes it)
+        local,         ///< anything else: an AppImage or an entry in the user's own folder
+    };
+
+    std::string id;           ///< the Flatpak application id, else the desktop-file id without ".desktop"
+    std::string name;         ///< Name in the interface language, else Name
+    std::string version;      ///< "-" when unknown
+    Kind kind = Kind::local;
+    std::string location;     ///< the deployment, AppImage or executable; the entry itself when none is known
+    std::string icon;         ///< the entry's Icon: a theme name or an absolute path
+    std::string desktopEntry; ///< the entry's path
+    std::vector<std::string> aliases; ///< desktop-file id and StartupWMClass, where they differ from `id`
+    std::string packageName;  ///< the owning Debian package
+    bool userInstallation = false; ///< a Flatpak of the user's own installation
+    std::optional<std::int64_t> size; ///< the package's installed size in bytes, where the package says it
+
+    friend bool operator==(const InstalledApplication&, const InstalledApplication&) = default;
+};
+
+class InstalledApplications {
+public:
+    virtual ~InstalledApplications() = default;
+    /// One entry per application, read afresh. Never fails: what cannot be read is left out.
+    virtual std::vector<InstalledApplication> list() const = 0;
+
+    /// This session's desktop applications.
+    static std::shared_ptr<InstalledApplications> system();
+};
+
+/// Last-used dates of applications from a metadata index of the machine.
+struct MetadataItem {
+    std::optional<std::string> bundleIdentifier;
+    std::optional<std::string> path;
+    std::optional<double> lastUsedSeconds; ///< seconds since 1970
+};
+
+class MetadataIndex {
+public:
+    virtual ~MetadataIndex() = default;
+    /// The indexed application bundles with one of `bundleIDs`, in the index's order; empty when the
+    /// query does not finish within `timeoutSeconds` or the machine has no index.
+    virtual std::vector<MetadataItem> applications(const std::vector<std::string>& bundleIDs,
+                                                   double timeoutSeconds) = 0;
+    /// This machine's index: none on Linux, so every query answers nothing.
+    static std::shared_ptr<MetadataIndex> system();
+};
+
+} // namespace nerul

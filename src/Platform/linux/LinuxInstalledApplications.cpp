@@ -1,0 +1,256 @@
+#include "Platform/linux/LinuxInstalledApplications.h"
+
+#include "Core/DesktopEntry.h"
+#include "Core/FSUtil.h"
+#include "Core/L10n.h"
+#include "Core/TextUtil.h"
+#include "Platform/linux/KeptOpenFile.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <sys/stat.h>
+
+namespace nerul {
+
+namespace {
+
+bool isDir(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+/// Every "*.desktop" below `folder` as (desktop-file id, path); subfolders give "sub-name.desktop".
+void collectEntries(const std::string& folder, const std::string& prefix, int depth,
+                    std::vector<std::pair<std::string, std::string>>& out) {
+    if (depth > 8) return;
+    for (const std::string& n : listFolder(folder)) {
+        const std::string path = folder + "/" + n;
+        if (n.ends_with(".desktop") && !isDir(path)) {
+            out.emplace_back(prefix + n, path);
+        } else if (isDir(path)) {
+            collectEntries(path, prefix + n + "-", depth + 1, out);
+        }
+    }
+}
+
+std::string execProgram(std::string_view exec) {
+    while (!exec.empty() && exec.front() == ' ') exec.remove_prefix(1);
+    std::string out;
+    if (!exec.empty() && exec.front() == '"') {
+        for (size_t i = 1; i < exec.size() && exec[i] != '"'; ++i) {
+            if (exec[i] == '\\' && i + 1 < exec.size()) ++i;
+            out += exec[i];
+        }
+        return out;
+    }
+    return std::string(exec.substr(0, exec.find_first_of(" \t")));
+}
+
+bool endsWithNoCase(const std::string& s, std::string_view suffix) {
+    if (s.size() < suffix.size()) return false;
+    for (size_t i = 0; i < suffix.size(); ++i) {
+        char a = s[s.size() - suffix.size() + i], b = suffix[i];
+        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+        if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
+        if (a != b) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+namespace {
+
+/// Linux keeps no index of when an application was last opened.
+class AbsentMetadataIndex final : public MetadataIndex {
+public:
+    std::vector<MetadataItem> applications(const std::vector<std::string>&, double) override { return {}; }
+};
+
+} // namespace
+
+std::shared_ptr<MetadataIndex> MetadataIndex::system() { return std::make_shared<AbsentMetadataIndex>(); }
+std::shared_ptr<InstalledApplications> InstalledApplications::system() { return LinuxInstalledApplications::system(); }
+
+LinuxInstalledApplications::LinuxInstalledApplications(Services services) : s_(std::move(services)) {
+    if (s_.home.empty()) s_.home = FSUtil::homeDirectory();
+    if (!s_.runner) s_.runner = CommandRunner::system();
+    if (s_.locale.empty()) s_.locale = L10n::localeIdentifier();
+}
+
+std::shared_ptr<LinuxInstalledApplications> LinuxInstalledApplications::system() {
+    Services s;
+    s.home = FSUtil::homeDirectory();
+    s.paths = PlatformPaths::fromEnvironment(s.home);
+    return std::make_shared<LinuxInstalledApplications>(s);
+}
+
+std::vector<std::string> LinuxInstalledApplications::applicationFolders() const {
+    std::vector<std::string> folders;
+    auto add = [&](const std::string& f) {
+        if (!f.empty() && std::find(folders.begin(), folders.end(), f) == folders.end()) folders.push_back(f);
+    };
+    if (!s_.paths.xdgDataHome.empty()) add(s_.paths.xdgDataHome + "/applications");
+    for (const std::string& d : s_.paths.xdgDataDirs) add(d + "/applications");
+    // Flatpak's exports, also when the session's data folders do not name them.
+    if (!s_.paths.xdgDataHome.empty()) add(s_.paths.xdgDataHome + "/flatpak/exports/share/applications");
+    if (!s_.paths.flatpakSystemInstallation.empty())
+        add(s_.paths.flatpakSystemInstallation + "/exports/share/applications");
+    return folders;
+}
+
+std::vector<std::pair<std::string, std::string>> LinuxInstalledApplications::parseOwners(const std::string& output) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (std::string_view line : splitLines(output)) {
+        const size_t sep = line.find(": /");
+        if (sep == std::string_view::npos || line.starts_with("diversion by")) continue;
+        std::string_view pkg = line.substr(0, sep);
+        pkg = trim(pkg.substr(0, pkg.find(',')));
+        pkg = pkg.substr(0, pkg.find(':'));
+        if (pkg.empty()) continue;
+        out.emplace_back(std::string(trim(line.substr(sep + 2))), std::string(pkg));
+    }
+    return out;
+}
+
+std::string LinuxInstalledApplications::flatpakVersion(const std::string& deployment, const std::string& id) {
+    for (const char* rel : {"/files/share/metainfo/", "/files/share/appdata/"}) {
+        for (const char* ext : {".metainfo.xml", ".appdata.xml"}) {
+            const auto read = readSmallFile(deployment + rel + id + ext);
+            if (!read) continue;
+            const std::string& xml = *read;
+            const size_t release = xml.find("<release ");
+            if (release == std::string::npos) return "-";
+            const size_t end = xml.find('>', release);
+            const std::string_view tag = std::string_view(xml).substr(release, end == std::string::npos ? std::string::npos : end - release);
+            for (std::string_view q : {std::string_view("version=\""), std::string_view("version='")}) {
+                const size_t at = tag.find(q);
+                if (at == std::string_view::npos) continue;
+                const size_t close = tag.find(q.back(), at + q.size());
+                if (close != std::string_view::npos) return std::string(tag.substr(at + q.size(), close - at - q.size()));
+            }
+            return "-";
+        }
+    }
+    return "-";
+}
+
+std::vector<InstalledApplication> LinuxInstalledApplications::list() const {
+    std::vector<InstalledApplication> apps;
+    std::set<std::string> seenIds;      // desktop-file ids: the first folder wins
+    std::set<std::string> seenAppIds;
+    std::vector<size_t> needOwner;      // indices of entries to ask the package database about
+    const std::string group = "Desktop Entry";
+    const std::string userFlatpak = s_.paths.xdgDataHome.empty() ? std::string() : s_.paths.xdgDataHome + "/flatpak";
+
+    for (const std::string& folder : applicationFolders()) {
+        std::vector<std::pair<std::string, std::string>> entries;
+        collectEntries(folder, "", 0, entries);
+        for (const auto& [fileId, path] : entries) {
+            if (!seenIds.insert(fileId).second) continue;
+            auto entry = DesktopEntry::load(path);
+            if (!entry || !entry->hasGroup(group)) continue;
+            if (entry->string(group, "Type").value_or("Application") != "Application") continue;
+            if (entry->boolean(group, "NoDisplay").value_or(false) || entry->boolean(group, "Hidden").value_or(false))
+                continue;
+            const auto exec = entry->string(group, "Exec");
+            if (!exec || exec->empty()) continue;
+
+            InstalledApplication app;
+            const std::string desktopId = fileId.substr(0, fileId.size() - 8);
+            app.desktopEntry = path;
+            app.name = entry->localeString(group, "Name", s_.locale).value_or(desktopId);
+            app.icon = entry->string(group, "Icon").value_or("");
+            app.version = "-";
+            if (auto flatpakId = entry->string(group, "X-Flatpak"); flatpakId && !flatpakId->empty()) {
+                app.kind = InstalledApplication::Kind::flatpak;
+                app.id = *flatpakId;
+                app.userInstallation = !userFlatpak.empty() && FSUtil::isPathInside(path, userFlatpak);
+                const std::string installation = app.userInstallation ? userFlatpak : s_.paths.flatpakSystemInstallation;
+                const std::string deployment = installation + "/app/" + app.id + "/current/active";
+                app.location = FSUtil::fileExists(deployment) ? deployment : path;
+                app.version = flatpakVersion(deployment, app.id);
+            } else {
+                app.id = desktopId;
+                app.kind = InstalledApplication::Kind::local;
+                const std::string program = execProgram(*exec);
+                if (endsWithNoCase(program, ".appimage") && program.front() == '/') {
+                    app.location = program;
+                } else if (auto resolved = Shell::resolveTool(program);
+                           resolved && FSUtil::isPathInside(*resolved, s_.home)) {
+                    app.location = *resolved;
+                } else {
+                    app.location = path;
+                }
+                needOwner.push_back(apps.size());
+            }
+            if (desktopId != app.id) app.aliases.push_back(desktopId);
+            if (auto wm = entry->string(group, "StartupWMClass"); wm && !wm->empty() && *wm != app.id)
+                app.aliases.push_back(*wm);
+            if (!seenAppIds.insert(app.id).second) continue;
+            apps.push_back(std::move(app));
+        }
+    }
+
+    // Package owners: one query for every entry, one for the versions and sizes of the packages found.
+    if (!needOwner.empty() && FSUtil::fileExists(s_.paths.dpkgQuery)) {
+        std::vector<std::string> args{"-S"};
+        for (size_t i : needOwner) args.push_back(apps[i].desktopEntry);
+        std::map<std::string, std::string> owner;
+        if (auto out = s_.runner->run(s_.paths.dpkgQuery, args, 30.0))
+            for (auto& [p, pkg] : parseOwners(*out)) owner.emplace(p, pkg);
+        std::set<std::string> packages;
+        for (size_t i : needOwner) {
+            auto it = owner.find(apps[i].desktopEntry);
+            if (it == owner.end()) continue;
+            apps[i].kind = InstalledApplication::Kind::systemPackage;
+            apps[i].packageName = it->second;
+            packages.insert(it->second);
+        }
+        if (!packages.empty()) {
+            std::vector<std::string> w{"-W", "-f=${Package}\\t${Version}\\t${Installed-Size}\\n"};
+            w.insert(w.end(), packages.begin(), packages.end());
+            std::map<std::string, std::pair<std::string, std::int64_t>> info;
+            if (auto out = s_.runner->run(s_.paths.dpkgQuery, w, 30.0)) {
+                for (std::string_view line : splitLines(*out)) {
+                    std::vector<std::string_view> f;
+                    size_t start = 0;
+                    for (size_t tab; (tab = line.find('\t', start)) != std::string_view::npos; start = tab + 1)
+                        f.push_back(line.substr(start, tab - start));
+                    f.push_back(line.substr(start));
+                    if (f.size() < 3) continue;
+                    std::int64_t kib = 0;
+                    info[std::string(f[0])] = {std::string(f[1]), parseNumber(f[2], kib) ? kib * 1024 : -1};
+                }
+            }
+            for (size_t i : needOwner) {
+                auto it = info.find(apps[i].packageName);
+                if (it == info.end()) continue;
+                apps[i].version = it->second.first.empty() ? "-" : it->second.first;
+                if (it->second.second >= 0) apps[i].size = it->second.second;
+            }
+        }
+    }
+
+    // AppImages kept in ~/Applications that no entry starts.
+    std::set<std::string> locations;
+    for (const auto& a : apps) locations.insert(a.location);
+    const std::string appFolder = s_.home + "/Applications";
+    {
+        for (const std::string& n : listFolder(appFolder)) {
+            const std::string path = appFolder + "/" + n;
+            if (!endsWithNoCase(n, ".appimage") || isDir(path) || locations.count(path)) continue;
+            InstalledApplication app;
+            app.id = n.substr(0, n.size() - 9);
+            app.name = app.id;
+            app.version = "-";
+            app.kind = InstalledApplication::Kind::local;
+            app.location = path;
+            if (seenAppIds.insert(app.id).second) apps.push_back(std::move(app));
+        }
+    }
+    return apps;
+}
+
+} // namespace nerul

@@ -1,0 +1,102 @@
+#pragma once
+// What the software-engine tests share: a fixture root with a home folder, the three application folders
+// and the Linux base folders inside it; bundles and property lists written on demand; fake running
+// applications over a fixture process table; a scripted tool runner; a fake clock, a Trash in the fixture
+// and a private journal.
+
+#include "Applications/AppModels.h"
+#include "Applications/AppResidualScanner.h"
+#include "Applications/PropertyList.h"
+#include "Cleaning/ProcessSnapshot.h"
+#include "Core/Clock.h"
+#include "Core/Shell.h"
+#include "Platform/PlatformPaths.h"
+#include "Platform/fake/FakeRunningApplications.h"
+#include "Platform/fake/FakeTrash.h"
+#include "Safety/SafetyPlatform.h"
+#include "support/TestSupport.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace nerul::test {
+
+/// Answers each program from `answer` (default: cannot be started) and records the calls and the largest
+/// number of calls that ran at once.
+class ToolRunner final : public CommandRunner {
+public:
+    using Answer = std::function<Expected<ShellResult, AppError>(const std::string& path,
+                                                                 const std::vector<std::string>& args)>;
+    struct Call {
+        std::string path;
+        std::vector<std::string> args;
+        double timeout = 0;
+    };
+    Answer answer;
+    /// When set, a call waits until this many calls run at once, or until every expected call has
+    /// started (shows how many run side by side without timing anything).
+    int holdUntilConcurrent = 0;
+    int expectedCalls = 0;
+
+    Expected<ShellResult, AppError> execute(const std::string& path, const std::vector<std::string>& args,
+                                            double timeoutSeconds) override;
+    std::vector<Call> calls() const;
+    int maxConcurrent() const { return max_; }
+
+    static ShellResult printed(std::string out, int status = 0);
+
+private:
+    mutable std::mutex m_;
+    std::condition_variable cv_;
+    std::vector<Call> calls_;
+    int active_ = 0;
+    int started_ = 0;
+    std::atomic<int> max_{0};
+};
+
+class SoftwareFixture {
+public:
+    SoftwareFixture();
+
+    TempDir root;
+    ScopedLanguage language{"en"};
+    ScopedJournal journal;
+    std::string home;
+    PlatformPaths paths; ///< every location inside root; XDG folders below home
+    std::shared_ptr<FakeRunningApplications> apps = std::make_shared<FakeRunningApplications>();
+    std::shared_ptr<ProcessSnapshot> processes;
+    std::shared_ptr<ToolRunner> runner = std::make_shared<ToolRunner>();
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::shared_ptr<FakeTrash> trash;
+
+    /// A bundle "<folder>/<entry>" whose Info.plist holds `info` (none: no Info.plist).
+    std::string bundle(const std::string& folder, const std::string& entry,
+                       std::optional<PlistValue::Dictionary> info, std::size_t payload = 0) const;
+    /// The usual Info dictionary of an identifier.
+    static PlistValue::Dictionary info(const std::string& id, const std::string& name = {},
+                                       const std::string& version = "1.0");
+    std::string writePlist(const std::string& path, const PlistValue& value,
+                           PropertyList::Format format = PropertyList::Format::xml) const;
+    /// home/Library/<relative> with `size` bytes (a file) or as a folder holding `size` bytes.
+    std::string libraryFile(const std::string& relative, std::size_t size) const;
+    std::string libraryDir(const std::string& relative, std::size_t size = 0) const;
+    void setAge(const std::string& path, double days) const;
+    /// No running application and no readable process table.
+    void hideProcesses();
+
+    std::shared_ptr<const SafetyPlatform> platform() const;
+    /// A footprint scanner over the fixture.
+    AppResidualScanner scanner() const;
+};
+
+PlistValue str(std::string s);
+PlistValue boolean(bool b);
+PlistValue strings(std::vector<std::string> list);
+
+} // namespace nerul::test
