@@ -28,9 +28,8 @@ packages=(
   trash-cli strace
   # side-by-side timing against peer tools, peak memory, and the benchmark trees' generator (benchmarks)
   hyperfine time python3
-  # the desktop entry's and the metainfo's validators (tests); a window manager and the peers of the idle
-  # benchmark
-  desktop-file-utils appstream openbox x11-utils gnome-system-monitor baobab
+  # the desktop entry's and the metainfo's validators (tests)
+  desktop-file-utils appstream
 )
 
 missing=()

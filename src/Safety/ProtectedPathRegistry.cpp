@@ -318,11 +318,11 @@ namespace {
 bool isBrowserCache(std::string_view rest) {
     const auto first = rest.substr(0, rest.find('/'));
     if (first == "GrShaderCache" || first == "ShaderCache") return true;
-    if (first != "Default" && !startsWith(first, "Profile ")) return false;
+    if (first != "Default" && !first.starts_with("Profile ")) return false;
     if (first.size() == rest.size()) return false;
     const auto inProfile = rest.substr(first.size() + 1);
     const auto second = inProfile.substr(0, inProfile.find('/'));
-    return startsWith(second, "Cache") || startsWith(second, "Code Cache") || second == "GPUCache";
+    return second.starts_with("Cache") || second.starts_with("Code Cache") || second == "GPUCache";
 }
 
 } // namespace

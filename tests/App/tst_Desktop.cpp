@@ -163,21 +163,21 @@ private slots:
     void arabicMirrorsTheLayout() {
         auto* sidebar = find("sidebar");
         QVERIFY(sidebar->mapToScene({0, 0}).x() < 1);
-        app_->model->setAppLanguage("ar");
+        app_->model->setSetting("appLanguage", "ar");
         QTRY_COMPARE(QGuiApplication::layoutDirection(), Qt::RightToLeft);
         QVERIFY(L10nBridge::instance()->rightToLeft());
         // The sidebar sits on the right edge, the pages on the left.
         QTRY_VERIFY(sidebar->mapToScene({sidebar->width(), 0}).x() > window_->width() - 1);
         QVERIFY(find("detailContainer")->mapToScene({0, 0}).x() < 1);
         snap("arabic");
-        app_->model->setAppLanguage("en");
+        app_->model->setSetting("appLanguage", "en");
         QTRY_VERIFY(sidebar->mapToScene({0, 0}).x() < 1);
         QTRY_COMPARE(QGuiApplication::layoutDirection(), Qt::LeftToRight);
     }
 
     void sidebarLabelsFitInEveryLanguage() {
         for (const char* language : {"en", "zh-Hans", "ja", "ko", "fr", "de", "es", "ru", "ar"}) {
-            app_->model->setAppLanguage(QString::fromLatin1(language));
+            app_->model->setSetting("appLanguage", QString::fromLatin1(language));
             QTRY_COMPARE(L10nBridge::instance()->language(), QString::fromLatin1(language));
             for (const char* page : {"home", "status", "clean", "analyze", "software", "optimize"}) {
                 auto* title = searchItem(find(QStringLiteral("row:") + page), QStringLiteral("rowTitle"));
@@ -186,7 +186,7 @@ private slots:
                          qPrintable(QString("%1: %2").arg(language, title->property("text").toString())));
             }
         }
-        app_->model->setAppLanguage("en");
+        app_->model->setSetting("appLanguage", "en");
     }
 
     void settingsWindowCentresOverTheMainWindowAndClosesFromTheKeyboard() {

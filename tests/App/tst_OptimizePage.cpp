@@ -77,9 +77,7 @@ private slots:
         model_->setSystemReduceMotion(true);
         AppearanceController::apply("dark");
         engine_ = std::make_unique<QQmlApplicationEngine>();
-        engine_->load(QUrl(QStringLiteral("qrc:/Nerul/Main.qml")));
-        QCOMPARE(engine_->rootObjects().size(), 1);
-        window_ = qobject_cast<QQuickWindow*>(engine_->rootObjects().first());
+        window_ = loadMainWindow(*engine_);
         QVERIFY(window_);
         QVERIFY(QTest::qWaitForWindowExposed(window_));
         window_->requestActivate();

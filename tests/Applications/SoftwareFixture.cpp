@@ -7,7 +7,7 @@
 namespace nerul::test {
 
 Expected<ShellResult, AppError> ToolRunner::execute(const std::string& path, const std::vector<std::string>& args,
-                                                    double timeoutSeconds) {
+                                                    double timeoutSeconds, std::size_t) {
     {
         std::unique_lock lock(m_);
         calls_.push_back({path, args, timeoutSeconds});

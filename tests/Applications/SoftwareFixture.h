@@ -44,8 +44,9 @@ public:
     int holdUntilConcurrent = 0;
     int expectedCalls = 0;
 
+    using CommandRunner::execute;
     Expected<ShellResult, AppError> execute(const std::string& path, const std::vector<std::string>& args,
-                                            double timeoutSeconds) override;
+                                            double timeoutSeconds, std::size_t outputLimit) override;
     std::vector<Call> calls() const;
     int maxConcurrent() const { return max_; }
 

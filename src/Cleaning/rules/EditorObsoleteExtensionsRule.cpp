@@ -12,12 +12,6 @@
 
 namespace nerul {
 
-namespace {
-
-}
-
-} // namespace
-
 EditorObsoleteExtensionsRule::EditorObsoleteExtensionsRule()
     : CleanRule(RuleCatalogue::editorObsoleteExtensions) {
     editorRoots_ = RuleCatalogue::editorObsoleteExtensionsConstants().editorRoots;
