@@ -429,7 +429,7 @@ const CleanViewModel::SelectionFigures& CleanViewModel::selectionFigures() const
                     if (!selection_.contains(item.id)) continue;
                     ++inCandidate;
                     f.bytes += item.size;
-                    f.costly = f.costly || item.tier == RiskTier::expensive;
+                    if (item.tier == RiskTier::expensive) ++f.costlyCount;
                 }
             f.count += inCandidate;
             f.perCandidate.push_back(inCandidate);
@@ -478,15 +478,26 @@ void CleanViewModel::toggleItem(const QString& itemID) {
 void CleanViewModel::setCandidateSelected(int row, bool selected) {
     if (!scanResult_ || row < 0 || row >= static_cast<int>(scanResult_->candidates.size())) return;
     const auto& items = scanResult_->candidates[static_cast<std::size_t>(row)].items;
-    if (selected) {
-        selection_.reserve(selection_.size() + items.size());
-        for (const auto& item : items)
-            selection_.insert(item.id);
-    } else {
-        for (const auto& item : items)
-            selection_.erase(item.id);
+    // The figures follow the items that actually changed, so a large candidate costs one pass.
+    SelectionFigures figures = selectionFigures();
+    int changed = 0;
+    std::int64_t bytes = 0;
+    int costly = 0;
+    if (selected) selection_.reserve(selection_.size() + items.size());
+    for (const auto& item : items) {
+        if (selected ? !selection_.insert(item.id).second : selection_.erase(item.id) == 0) continue;
+        ++changed;
+        bytes += item.size;
+        if (item.tier == RiskTier::expensive) ++costly;
     }
-    selectionEdited();
+    const int sign = selected ? 1 : -1;
+    figures.count += sign * changed;
+    figures.bytes += sign * bytes;
+    figures.costlyCount += sign * costly;
+    figures.perCandidate[static_cast<std::size_t>(row)] += sign * changed;
+    selectionFigures_ = std::move(figures);
+    emit selectionChanged();
+    candidates_->selectionChanged();
 }
 
 QString CleanViewModel::resultsStatusText() const {
@@ -507,7 +518,7 @@ QString CleanViewModel::selectionSummaryText() const {
 }
 
 QString CleanViewModel::selectionRiskText() const {
-    return q(L10n::tr(CleanPageRules::confirmRiskKey(selectionFigures().costly)));
+    return q(L10n::tr(CleanPageRules::confirmRiskKey(selectionFigures().costlyCount > 0)));
 }
 
 QString CleanViewModel::confirmSubtitleText() const {

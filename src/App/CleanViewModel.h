@@ -263,7 +263,7 @@ private:
     struct SelectionFigures {
         int count = 0;
         std::int64_t bytes = 0;
-        bool costly = false;           ///< any selected item is of the expensive tier
+        int costlyCount = 0;           ///< selected items of the expensive tier
         std::vector<int> perCandidate; ///< selected items per candidate, in candidate order
     };
     const SelectionFigures& selectionFigures() const;
