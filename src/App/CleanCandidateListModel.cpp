@@ -43,7 +43,7 @@ QVariant CleanCandidateListModel::data(const QModelIndex& index, int role) const
     case CheckedRole: {
         const int selected = vm_.selectedInCandidate(index.row());
         if (role == CheckedRole) return selected == static_cast<int>(c.items.size());
-        return q(CleanPageRules::candidateFigures(CleanPageRules::totalFiles(c.items), selected));
+        return q(CleanPageRules::candidateFigures(vm_.filesInCandidate(index.row()), selected));
     }
     }
     return {};

@@ -422,8 +422,10 @@ const CleanViewModel::SelectionFigures& CleanViewModel::selectionFigures() const
     SelectionFigures f;
     if (scanResult_) {
         f.perCandidate.reserve(scanResult_->candidates.size());
+        f.filesPerCandidate.reserve(scanResult_->candidates.size());
         for (const auto& c : scanResult_->candidates) {
             int inCandidate = 0;
+            f.filesPerCandidate.push_back(CleanPageRules::totalFiles(c.items));
             if (!selection_.empty())
                 for (const auto& item : c.items) {
                     if (!selection_.contains(item.id)) continue;
@@ -441,6 +443,11 @@ const CleanViewModel::SelectionFigures& CleanViewModel::selectionFigures() const
 int CleanViewModel::selectedInCandidate(int row) const {
     const auto& per = selectionFigures().perCandidate;
     return row >= 0 && row < static_cast<int>(per.size()) ? per[static_cast<std::size_t>(row)] : 0;
+}
+
+std::int64_t CleanViewModel::filesInCandidate(int row) const {
+    const auto& files = selectionFigures().filesPerCandidate;
+    return row >= 0 && row < static_cast<int>(files.size()) ? files[static_cast<std::size_t>(row)] : 0;
 }
 
 std::vector<FileItem> CleanViewModel::selectedItems() const {

@@ -197,6 +197,8 @@ public:
     int selectedCount() const;
     /// How many items of the candidate at `row` are selected.
     int selectedInCandidate(int row) const;
+    /// How many files the items of the candidate at `row` hold together.
+    std::int64_t filesInCandidate(int row) const;
     QString selectedBytesText() const;
     QString selectionSummaryText() const;
     QString selectionRiskText() const;
@@ -265,6 +267,7 @@ private:
         std::int64_t bytes = 0;
         int costlyCount = 0;           ///< selected items of the expensive tier
         std::vector<int> perCandidate; ///< selected items per candidate, in candidate order
+        std::vector<std::int64_t> filesPerCandidate; ///< files of all items per candidate
     };
     const SelectionFigures& selectionFigures() const;
     /// The selection changed in place: figures are worked out again and views told once.
