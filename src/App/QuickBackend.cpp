@@ -19,10 +19,11 @@ bool isSoftwareRasterizer(const QString& glRenderer) {
     return false;
 }
 
-QuickBackendChoice chooseQuickBackend(const QString& userBackend, const QString& glRenderer) {
+QuickBackendChoice chooseQuickBackend(const QString& userBackend, const std::optional<QString>& glRenderer) {
     if (!userBackend.isEmpty()) return QuickBackendChoice::userChoice;
+    if (!glRenderer) return QuickBackendChoice::software;
     // No OpenGL at all: Qt falls back by itself; a software rasterizer: draw with the software backend.
-    if (isSoftwareRasterizer(glRenderer)) return QuickBackendChoice::software;
+    if (isSoftwareRasterizer(*glRenderer)) return QuickBackendChoice::software;
     return QuickBackendChoice::platformDefault;
 }
 
@@ -43,7 +44,8 @@ namespace {
 
 constexpr const char* probeVariable = "DOVREK_PROBE_GL_RENDERER";
 
-QString probeInChildProcess() {
+/// The child's answer; none when it did not answer in time or failed.
+std::optional<QString> probeInChildProcess() {
     QProcess child;
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(probeVariable), QStringLiteral("1"));
@@ -54,9 +56,9 @@ QString probeInChildProcess() {
     if (!child.waitForFinished(3000)) {
         child.kill();
         child.waitForFinished(1000);
-        return {};
+        return std::nullopt;
     }
-    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) return {};
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) return std::nullopt;
     return QString::fromUtf8(child.readAllStandardOutput()).trimmed();
 }
 

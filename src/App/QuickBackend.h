@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace nerul {
 
 /// Whether an OpenGL renderer string names a software rasterizer (llvmpipe, softpipe, swrast).
@@ -14,8 +16,10 @@ bool isSoftwareRasterizer(const QString& glRenderer);
 enum class QuickBackendChoice { userChoice, software, platformDefault };
 
 /// The choice for a user setting (`QT_QUICK_BACKEND` or `QSG_RHI_BACKEND`, empty when unset) and the
-/// OpenGL renderer string (empty when no OpenGL context could be made).
-QuickBackendChoice chooseQuickBackend(const QString& userBackend, const QString& glRenderer);
+/// OpenGL renderer string (empty when no OpenGL context could be made; none when the probe gave no
+/// answer, for instance on a busy machine: then the software backend, since OpenGL on a software
+/// rasterizer costs a processor core while the software backend on a graphics processor costs little).
+QuickBackendChoice chooseQuickBackend(const QString& userBackend, const std::optional<QString>& glRenderer);
 
 /// The renderer string of an OpenGL context made on an offscreen surface; empty when OpenGL is absent.
 /// Needs the application object.

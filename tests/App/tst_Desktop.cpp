@@ -261,6 +261,11 @@ private slots:
         QCOMPARE(int(chooseQuickBackend(user, renderer)), expected);
     }
 
+    void aProbeWithoutAnswerDrawsInSoftware() {
+        QCOMPARE(chooseQuickBackend("", std::nullopt), QuickBackendChoice::software);
+        QCOMPARE(chooseQuickBackend("opengl", std::nullopt), QuickBackendChoice::userChoice);
+    }
+
     void windowIconIsTheBrandMark() {
         const QIcon icon = applicationIcon();
         QVERIFY(!icon.isNull());
