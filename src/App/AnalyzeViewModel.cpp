@@ -1,5 +1,7 @@
 #include "App/AnalyzeViewModel.h"
 
+#include "App/StreamForwarding.h"
+
 #include "App/AnalyzeNodeListModel.h"
 #include "App/DuplicateGroupListModel.h"
 #include "App/Page.h"
@@ -267,23 +269,8 @@ void AnalyzeViewModel::scan(const std::string& root) {
     auto stream = std::make_shared<EventStream<DiskScanEvent>>(env_.scanner->scan(root));
     run->cancelStream = [stream] { stream->cancel(); };
     // The consumer is joined before this object goes (the destructor joins every retired run).
-    run->consumer = std::jthread([stream, generation = run->generation, target = this,
-                                  self = QPointer<AnalyzeViewModel>(this)] {
-        while (auto event = stream->next()) {
-            QMetaObject::invokeMethod(
-                target,
-                [self, generation, e = std::move(*event)] {
-                    if (self) self->handle(generation, e);
-                },
-                Qt::QueuedConnection);
-        }
-        QMetaObject::invokeMethod(
-            target,
-            [self, generation] {
-                if (self) self->scanEnded(generation);
-            },
-            Qt::QueuedConnection);
-    });
+    run->consumer = forwardStream(this, stream, run->generation, &AnalyzeViewModel::handle,
+                                  &AnalyzeViewModel::scanEnded);
     scanRun_ = std::move(run);
     scheduleTick(generation_);
 }

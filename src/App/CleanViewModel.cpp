@@ -1,5 +1,7 @@
 #include "App/CleanViewModel.h"
 
+#include "App/StreamForwarding.h"
+
 #include "App/AppState.h"
 #include "App/CleanCandidateListModel.h"
 #include "App/Page.h"
@@ -227,23 +229,8 @@ void CleanViewModel::startScan() {
     run->stream = std::make_shared<EventStream<ScanEvent>>(env_.engine->scan());
     // The consumer is joined before this object goes (by the closing worker, which the destructor joins),
     // so posting to `this` is safe; the QPointer drops events that arrive while it is being destroyed.
-    run->consumer = std::jthread([stream = run->stream, generation = run->generation, target = this,
-                                  self = QPointer<CleanViewModel>(this)] {
-        while (auto event = stream->next()) {
-            QMetaObject::invokeMethod(
-                target,
-                [self, generation, e = std::move(*event)] {
-                    if (self) self->handle(generation, e);
-                },
-                Qt::QueuedConnection);
-        }
-        QMetaObject::invokeMethod(
-            target,
-            [self, generation] {
-                if (self) self->scanEnded(generation);
-            },
-            Qt::QueuedConnection);
-    });
+    run->consumer = forwardStream(this, run->stream, run->generation, &CleanViewModel::handle,
+                                  &CleanViewModel::scanEnded);
     scan_ = std::move(run);
 }
 
