@@ -17,9 +17,11 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 
 #include <benchmark/benchmark.h>
 
@@ -52,7 +54,7 @@ public slots:
         auto get = QDBusMessage::createMethodCall(service_, "/StatusNotifierItem",
                                                   "org.freedesktop.DBus.Properties", "Get");
         get << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("IconPixmap");
-        bus_.call(get);
+        bus_.asyncCall(get); // served by the item in this thread while the events run
         ++fetched;
     }
 
@@ -73,9 +75,19 @@ struct Setup {
     std::unique_ptr<Host> host;
     bool ok = false;
 
+    QTemporaryFile config;
+
     Setup() {
+        // A bus of our own that starts no service on demand.
+        if (!config.open()) return;
+        config.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                     " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                     "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen><auth>EXTERNAL</auth>"
+                     "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                     "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+        config.close();
         daemon.start(QStandardPaths::findExecutable("dbus-daemon"),
-                     {"--session", "--nofork", "--nopidfile", "--print-address=1"});
+                     {"--config-file=" + config.fileName(), "--nofork", "--nopidfile", "--print-address=1"});
         if (!daemon.waitForStarted() || !daemon.waitForReadyRead(10000)) return;
         address = QString::fromUtf8(daemon.readLine()).trimmed();
         store->set("appLanguage", "en");
