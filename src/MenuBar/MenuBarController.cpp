@@ -51,16 +51,18 @@ MenuBarController::Environment MenuBarController::Environment::standard() {
     env.bus = QDBusConnection::sessionBus();
     env.engine = []() -> MetricEngine& { return MetricEngine::shared(); };
     env.evaluateAlerts = [](const MetricSnapshot& s) { AlertEngine::shared().evaluate(s); };
-    env.analyzeActivity = [] {
-        const auto& center = TaskActivityCenter::shared();
-        TrayRules::AnalyzeActivity a;
-        if (const auto it = center.activeTasks().find(Page::analyze); it != center.activeTasks().end())
-            a.running = it->second;
-        if (const auto it = center.progress().find(Page::analyze); it != center.progress().end())
-            a.progress = it->second;
-        return a;
-    };
+    env.analyzeActivity = &MenuBarController::currentAnalyzeActivity;
     return env;
+}
+
+TrayRules::AnalyzeActivity MenuBarController::currentAnalyzeActivity() {
+    const auto& center = TaskActivityCenter::shared();
+    TrayRules::AnalyzeActivity a;
+    if (const auto it = center.activeTasks().find(Page::analyze); it != center.activeTasks().end())
+        a.running = it->second;
+    if (const auto it = center.progress().find(Page::analyze); it != center.progress().end())
+        a.progress = it->second;
+    return a;
 }
 
 MenuBarController::MenuBarController(QObject* parent) : QObject(parent) {}

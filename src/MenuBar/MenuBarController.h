@@ -47,6 +47,9 @@ public:
         static Environment standard();
     };
 
+    /// The disk analyzer's running count and progress, from the task-activity centre.
+    static TrayRules::AnalyzeActivity currentAnalyzeActivity();
+
     /// Points at `model` on every call; the first call also restores the keep-awake mode, puts up the
     /// item and follows the engine and the menu-bar settings.
     void start(AppModel* model);

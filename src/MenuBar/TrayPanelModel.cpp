@@ -3,7 +3,6 @@
 #include "App/AppLifecycle.h"
 #include "App/AppModel.h"
 #include "App/LiveMetrics.h"
-#include "App/TaskActivityCenter.h"
 #include "App/WindowManager.h"
 #include "Core/NotificationCenter.h"
 #include "Core/SettingsStore.h"
@@ -22,16 +21,6 @@ namespace {
 
 QString q(const std::string& s) {
     return QString::fromStdString(s);
-}
-
-TrayRules::AnalyzeActivity analyzeActivity() {
-    const auto& center = TaskActivityCenter::shared();
-    TrayRules::AnalyzeActivity a;
-    if (const auto it = center.activeTasks().find(Page::analyze); it != center.activeTasks().end())
-        a.running = it->second;
-    if (const auto it = center.progress().find(Page::analyze); it != center.progress().end())
-        a.progress = it->second;
-    return a;
 }
 
 std::optional<MetricSnapshot>& testSnapshot() {
@@ -66,7 +55,7 @@ QVariantList TrayPanelModel::tiles() const {
     if (auto* model = AppModel::shared())
         in.unit = fromRawValue<TemperatureUnit>(model->setting("temperatureUnit").toString().toStdString())
                       .value_or(TemperatureUnit::celsius);
-    in.analyze = analyzeActivity();
+    in.analyze = MenuBarController::currentAnalyzeActivity();
     QVariantList out;
     for (const auto& t : TrayRules::tiles(snapshot(), in)) {
         QVariantList spark;

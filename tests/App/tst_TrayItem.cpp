@@ -9,6 +9,7 @@
 #include "MenuBar/MenuBarController.h"
 #include "MenuBar/StatusNotifierItem.h"
 #include "Platform/fake/FakeIdleInhibitor.h"
+#include "PrivateSessionBus.h"
 #include "QtTestSupport.h"
 
 #include <QDBusConnection>
@@ -16,10 +17,7 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QMutex>
-#include <QProcess>
 #include <QScopeGuard>
-#include <QStandardPaths>
-#include <QTemporaryFile>
 #include <QThread>
 #include <QtTest>
 
@@ -111,13 +109,6 @@ private:
 
 namespace {
 
-const char* const kBusConfig =
-    "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-    " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-    "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen><auth>EXTERNAL</auth>\n"
-    "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-    "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
-
 MetricSnapshot snapshot(double cpu) {
     MetricSnapshot s;
     s.cpu = CPUSample{};
@@ -143,23 +134,11 @@ class TrayItemTest : public QObject {
 
 private slots:
     void initTestCase() {
-        const auto daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty()) QSKIP("dbus-daemon is not installed");
-        // A bus of our own that starts no service on demand (no portal or screen saver of the real desktop).
-        QVERIFY(config_.open());
-        config_.write(kBusConfig);
-        config_.close();
-        bus_.start(daemon,
-                   {"--config-file=" + config_.fileName(), "--nofork", "--nopidfile", "--print-address=1"});
-        QVERIFY(bus_.waitForStarted());
-        QVERIFY(bus_.waitForReadyRead(10000));
-        address_ = QString::fromUtf8(bus_.readLine()).trimmed();
-        QVERIFY(!address_.isEmpty());
+        bus_ = std::make_unique<PrivateSessionBus>();
+        address_ = bus_->address();
+        if (address_.isEmpty()) QSKIP("no dbus-daemon to run a private session bus");
     }
-    void cleanupTestCase() {
-        bus_.terminate();
-        bus_.waitForFinished();
-    }
+    void cleanupTestCase() { bus_.reset(); }
 
     void itemRegistersUpdatesOnlyOnChangeAndHidesOnClose() {
         TestAppModel app;
@@ -300,8 +279,7 @@ private slots:
     }
 
 private:
-    QTemporaryFile config_;
-    QProcess bus_;
+    std::unique_ptr<PrivateSessionBus> bus_;
     QString address_;
 };
 

@@ -61,6 +61,12 @@ QQuickItem* findText(QQuickItem* from, const QString& text) {
     return nullptr;
 }
 
+void appearances() {
+    QTest::addColumn<QString>("appearance");
+    QTest::newRow("light") << "light";
+    QTest::newRow("dark") << "dark";
+}
+
 void snap(QQuickWindow* window, const QString& name) {
     if (const QString dir = qEnvironmentVariable("DOVREK_SCREENSHOT_DIR"); !dir.isEmpty())
         window->grabWindow().save(dir + "/" + name + ".png");
@@ -86,11 +92,7 @@ private slots:
     }
     void init() { QTest::failOnWarning(anyWarningButPlatformNoise()); }
 
-    void panel_data() {
-        QTest::addColumn<QString>("appearance");
-        QTest::newRow("light") << "light";
-        QTest::newRow("dark") << "dark";
-    }
+    void panel_data() { appearances(); }
 
     void panel() {
         QFETCH(QString, appearance);
@@ -156,11 +158,7 @@ private slots:
         }
     }
 
-    void widget_data() {
-        QTest::addColumn<QString>("appearance");
-        QTest::newRow("light") << "light";
-        QTest::newRow("dark") << "dark";
-    }
+    void widget_data() { appearances(); }
 
     void widget() {
         QFETCH(QString, appearance);
