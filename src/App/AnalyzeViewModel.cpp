@@ -16,14 +16,14 @@
 #include "Safety/OperationJournal.h"
 #include "Safety/SafetyPlatform.h"
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
 
 #include <sys/stat.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -72,13 +72,11 @@ bool probeFullDiskAccess(const std::string& home) {
 
 } // namespace
 
-std::shared_ptr<AnalyzeViewModel::Scanner>
-AnalyzeViewModel::Scanner::of(std::shared_ptr<DiskScanner> scanner) {
+std::shared_ptr<AnalyzeViewModel::Scanner> AnalyzeViewModel::Scanner::of(std::shared_ptr<DiskScanner> scanner) {
     return std::make_shared<ScannerAdapter>(std::move(scanner));
 }
 
-std::shared_ptr<AnalyzeViewModel::Finder>
-AnalyzeViewModel::Finder::of(std::shared_ptr<DuplicateFinder> finder) {
+std::shared_ptr<AnalyzeViewModel::Finder> AnalyzeViewModel::Finder::of(std::shared_ptr<DuplicateFinder> finder) {
     return std::make_shared<FinderAdapter>(std::move(finder));
 }
 
@@ -99,9 +97,8 @@ AnalyzeViewModel::Environment AnalyzeViewModel::Environment::standard() {
 }
 
 AnalyzeViewModel::AnalyzeViewModel(Environment env, QObject* parent) : QObject(parent), env_(std::move(env)) {
-    const bool needsStandard = !env_.scanner || !env_.finder || !env_.volumes || !env_.clock ||
-                               !env_.activity || !env_.journal || !env_.safety || !env_.settings ||
-                               env_.homePath.empty();
+    const bool needsStandard = !env_.scanner || !env_.finder || !env_.volumes || !env_.clock || !env_.activity ||
+                               !env_.journal || !env_.safety || !env_.settings || env_.homePath.empty();
     if (needsStandard) {
         Environment s = Environment::standard();
         if (!env_.scanner) env_.scanner = s.scanner;
@@ -140,20 +137,13 @@ void AnalyzeViewModel::setState(ScanState state) {
 QString AnalyzeViewModel::stateName() const {
     using K = ScanState::Kind;
     switch (state_.kind) {
-    case K::results:
-        return QStringLiteral("results");
-    case K::partial:
-        return QStringLiteral("partial");
-    case K::failed:
-        return QStringLiteral("failed");
-    case K::permissionDenied:
-        return QStringLiteral("permissionDenied");
-    case K::idle:
-        return QStringLiteral("idle");
-    case K::scanning:
-        return QStringLiteral("scanning");
-    case K::cancelled:
-        return QStringLiteral("cancelled");
+    case K::results: return QStringLiteral("results");
+    case K::partial: return QStringLiteral("partial");
+    case K::failed: return QStringLiteral("failed");
+    case K::permissionDenied: return QStringLiteral("permissionDenied");
+    case K::idle: return QStringLiteral("idle");
+    case K::scanning: return QStringLiteral("scanning");
+    case K::cancelled: return QStringLiteral("cancelled");
     }
     return {};
 }
@@ -162,17 +152,12 @@ QString AnalyzeViewModel::screen() const {
     using K = ScanState::Kind;
     switch (state_.kind) {
     case K::results:
-    case K::partial:
-        return QStringLiteral("results");
-    case K::failed:
-        return QStringLiteral("error");
-    case K::permissionDenied:
-        return QStringLiteral("permission");
-    case K::scanning:
-        return QStringLiteral("progress");
+    case K::partial: return QStringLiteral("results");
+    case K::failed: return QStringLiteral("error");
+    case K::permissionDenied: return QStringLiteral("permission");
+    case K::scanning: return QStringLiteral("progress");
     case K::idle:
-    case K::cancelled:
-        return QStringLiteral("picker");
+    case K::cancelled: return QStringLiteral("picker");
     }
     return {};
 }
@@ -287,8 +272,8 @@ void AnalyzeViewModel::scan(const std::string& root) {
     auto stream = std::make_shared<EventStream<DiskScanEvent>>(env_.scanner->scan(root));
     run->cancelStream = [stream] { stream->cancel(); };
     // The consumer is joined before this object goes (the destructor joins every retired run).
-    run->consumer =
-        forwardStream(this, stream, run->generation, &AnalyzeViewModel::handle, &AnalyzeViewModel::scanEnded);
+    run->consumer = forwardStream(this, stream, run->generation, &AnalyzeViewModel::handle,
+                                  &AnalyzeViewModel::scanEnded);
     scanRun_ = std::move(run);
     scheduleTick(generation_);
 }
@@ -327,8 +312,8 @@ void AnalyzeViewModel::handle(std::uint64_t generation, const DiskScanEvent& eve
                     estimatedTotalBytes_ = static_cast<std::int64_t>(st->blocks * st->blockSize);
             } else if constexpr (std::is_same_v<T, Progress>) {
                 currentPath_ = e.currentPath;
-                const double p = R::progressEstimate(e.bytesFound, estimatedTotalBytes_,
-                                                     env_.clock->uptime() - scanStartedAt_);
+                const double p =
+                    R::progressEstimate(e.bytesFound, estimatedTotalBytes_, env_.clock->uptime() - scanStartedAt_);
                 if (p > scanProgress_) scanProgress_ = p;
                 setScanProgress(scanProgress_);
             } else if constexpr (std::is_same_v<T, Partial>) {

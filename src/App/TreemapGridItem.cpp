@@ -112,20 +112,13 @@ QColor TreemapGridItem::tileColor(R::TileKind kind, bool hovered, const QColor& 
         c.setAlphaF(0.92f);
         return c;
     }
-    const auto rgb = [](double r, double g, double b) {
-        return QColor::fromRgbF(float(r), float(g), float(b), 0.85f);
-    };
+    const auto rgb = [](double r, double g, double b) { return QColor::fromRgbF(float(r), float(g), float(b), 0.85f); };
     switch (kind) {
-    case R::TileKind::folder:
-        return rgb(0.22, 0.48, 0.88);
-    case R::TileKind::media:
-        return rgb(0.88, 0.52, 0.20);
-    case R::TileKind::archive:
-        return rgb(0.16, 0.68, 0.48);
-    case R::TileKind::source:
-        return rgb(0.12, 0.64, 0.76);
-    case R::TileKind::other:
-        return rgb(0.44, 0.42, 0.82);
+    case R::TileKind::folder: return rgb(0.22, 0.48, 0.88);
+    case R::TileKind::media: return rgb(0.88, 0.52, 0.20);
+    case R::TileKind::archive: return rgb(0.16, 0.68, 0.48);
+    case R::TileKind::source: return rgb(0.12, 0.64, 0.76);
+    case R::TileKind::other: return rgb(0.44, 0.42, 0.82);
     }
     return rgb(0.44, 0.42, 0.82);
 }
@@ -160,10 +153,8 @@ void TreemapGridItem::mousePressEvent(QMouseEvent* event) {
 }
 
 void TreemapGridItem::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton)
-        clicked(event->position());
-    else if (event->button() == Qt::RightButton)
-        secondaryClicked(event->position());
+    if (event->button() == Qt::LeftButton) clicked(event->position());
+    else if (event->button() == Qt::RightButton) secondaryClicked(event->position());
 }
 
 namespace {

@@ -66,8 +66,7 @@ private slots:
         QVERIFY(tinyTile);
         QVERIFY(tinyTile->rect.height <= 2); // not drawn
         // A tile too small to be drawn is still found.
-        const QPointF inTiny(tinyTile->rect.x + tinyTile->rect.width / 2,
-                             tinyTile->rect.y + tinyTile->rect.height / 2);
+        const QPointF inTiny(tinyTile->rect.x + tinyTile->rect.width / 2, tinyTile->rect.y + tinyTile->rect.height / 2);
         QCOMPARE(f.item.hitTest(inTiny)->node, f.tiny);
         // Minimum edges inside, maximum edges outside.
         const auto& first = f.item.tiles().front().rect;
