@@ -80,7 +80,11 @@ Item {
                     objectName: "analyzePickFolder"
                     Layout.alignment: Qt.AlignHCenter
                     text: L10n.tr("an.pickFolder", L10n.language)
-                    onClicked: folderDialog.item ? folderDialog.item.open() : folderDialog.setSource("AnalyzeFolderDialog.qml", { vm: picker.vm })
+                    onClicked: {
+                        // A fresh dialog for each choice; it opens itself.
+                        folderDialog.source = ""
+                        folderDialog.setSource("AnalyzeFolderDialog.qml", { vm: picker.vm })
+                    }
                 }
                 Item { implicitHeight: 40 }
             }
@@ -89,6 +93,5 @@ Item {
 
     Loader {
         id: folderDialog
-        onLoaded: item.open()
     }
 }
