@@ -1,6 +1,7 @@
 #include "Cleaning/CleanEngine.h"
 
 #include "Core/FSUtil.h"
+#include "Core/FolderDescent.h"
 #include "Core/Format.h"
 #include "Core/L10n.h"
 #include "Core/Log.h"
@@ -85,7 +86,8 @@ struct CleanEngine::Shared {
     }
 
     ScanContext makeContext(const std::string& title, ScanContext::ProgressReporter reporter,
-                            std::stop_token stop) const {
+                            std::stop_token stop, std::shared_ptr<WorkPool> workers = nullptr,
+                            std::shared_ptr<OpenFolderBudget> openFolders = nullptr) const {
         std::unordered_set<std::string> ids = runningBundleIDs();
         const bool readable = !ids.empty() || processes->hasAnyProcess();
         const bool installer = services.environment("__NERUL_INSTALLER__").has_value() ||
@@ -124,7 +126,9 @@ struct CleanEngine::Shared {
                            .clock = services.clock,
                            .runner = services.runner,
                            .processes = processes,
-                           .runningNames = std::move(names)};
+                           .runningNames = std::move(names),
+                           .workers = std::move(workers),
+                           .openFolders = std::move(openFolders)};
     }
 };
 
@@ -138,6 +142,11 @@ struct CleanEngine::ScanRun {
     int itemsFound = 0;
     std::int64_t bytesFound = 0;
     OfferedPaths offered;
+    // The scan's measuring threads and the open folders its measurements share.
+    std::shared_ptr<WorkPool> workers =
+        std::make_shared<WorkPool>(s.services.scanWorkers.value_or(WorkPool::defaultWorkers()));
+    std::shared_ptr<OpenFolderBudget> openFolders =
+        std::make_shared<OpenFolderBudget>(s.services.openFolderBound.value_or(FolderDescent::defaultMaxOpen));
 
     void progress() { out.yield(ScanEvents::Progress{itemsFound, bytesFound}); }
     void log(std::string message) { out.yield(ScanEvents::Log{std::move(message)}); }
@@ -199,7 +208,7 @@ struct CleanEngine::ScanRun {
                     stream.yield(ScanEvents::Scanning{std::string(text)});
                     return !stream.isCancelled();
                 },
-                out.stopToken());
+                out.stopToken(), workers, openFolders);
             out.yield(ScanEvents::Phase{rule->id()});
             log(formatText(L10n::tr("clean.log.scanningDir"), {title}));
 

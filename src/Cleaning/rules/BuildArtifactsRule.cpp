@@ -72,17 +72,14 @@ RuleItems BuildArtifactsRule::scan(const ScanContext& context) const {
 
     // Git answers in the background, a few repositories at a time, while the outputs it let go are measured.
     guard.start();
-    std::vector<FileItem> items;
-    for (const auto& [artifact, owner] : found) {
+    ItemBatch batch(context);
+    for (auto& [artifact, owner] : found) {
         if (context.isCancelled()) return unexpected(CleanRuleError::cancelled());
         if (guard.keeps(artifact)) continue;
-        auto made =
-            item(artifact, context,
-                 ItemOptions{.reason = reason, .recovery = recovery, .owner = owner, .canRegenerate = true});
-        if (!made) return unexpected(made.error());
-        if (*made) items.push_back(std::move(**made));
+        offer(batch, std::move(artifact), context,
+              ItemOptions{.reason = reason, .recovery = recovery, .owner = std::move(owner), .canRegenerate = true});
     }
-    return items;
+    return batch.finish();
 }
 
 } // namespace nerul
