@@ -87,7 +87,8 @@ struct CleanEngine::Shared {
 
     ScanContext makeContext(const std::string& title, ScanContext::ProgressReporter reporter,
                             std::stop_token stop, std::shared_ptr<WorkPool> workers = nullptr,
-                            std::shared_ptr<OpenFolderBudget> openFolders = nullptr) const {
+                            std::shared_ptr<OpenFolderBudget> openFolders = nullptr,
+                            std::shared_ptr<RulePreparation> preparation = nullptr) const {
         std::unordered_set<std::string> ids = runningBundleIDs();
         const bool readable = !ids.empty() || processes->hasAnyProcess();
         const bool installer = services.environment("__NERUL_INSTALLER__").has_value() ||
@@ -128,7 +129,8 @@ struct CleanEngine::Shared {
                            .processes = processes,
                            .runningNames = std::move(names),
                            .workers = std::move(workers),
-                           .openFolders = std::move(openFolders)};
+                           .openFolders = std::move(openFolders),
+                           .preparation = std::move(preparation)};
     }
 };
 
@@ -147,6 +149,18 @@ struct CleanEngine::ScanRun {
         std::make_shared<WorkPool>(s.services.scanWorkers.value_or(WorkPool::defaultWorkers()));
     std::shared_ptr<OpenFolderBudget> openFolders =
         std::make_shared<OpenFolderBudget>(s.services.openFolderBound.value_or(FolderDescent::defaultMaxOpen));
+    // What each rule started when the scan began, by the rule's place in the registry.
+    std::vector<std::shared_ptr<RulePreparation>> preparations;
+    bool prepared = false;
+
+    // Lets every rule start what it can do ahead of its turn (only reading), once, before the first rule.
+    void prepareRules() {
+        if (prepared) return;
+        prepared = true;
+        const ScanContext context = s.makeContext("", {}, out.stopToken(), workers, openFolders);
+        for (const auto& rule : s.registry.rules())
+            preparations.push_back(rule->prepare(context));
+    }
 
     void progress() { out.yield(ScanEvents::Progress{itemsFound, bytesFound}); }
     void log(std::string message) { out.yield(ScanEvents::Log{std::move(message)}); }
@@ -196,9 +210,11 @@ struct CleanEngine::ScanRun {
         startUptime = s.services.clock->uptime();
         out.yield(ScanEvents::ScanStarted{});
         log(L10n::tr("clean.log.started"));
-        for (const auto& rule : s.registry.rules()) {
+        for (std::size_t index = 0; index < s.registry.rules().size(); ++index) {
+            const auto& rule = s.registry.rules()[index];
             if (out.isCancelled()) return;
             if (!waitWhilePaused()) return;
+            prepareRules();
 
             const std::string title = rule->title();
             auto& stream = out;
@@ -208,7 +224,7 @@ struct CleanEngine::ScanRun {
                     stream.yield(ScanEvents::Scanning{std::string(text)});
                     return !stream.isCancelled();
                 },
-                out.stopToken(), workers, openFolders);
+                out.stopToken(), workers, openFolders, preparations[index]);
             out.yield(ScanEvents::Phase{rule->id()});
             log(formatText(L10n::tr("clean.log.scanningDir"), {title}));
 

@@ -13,6 +13,10 @@ std::string CleanRule::descriptionText() const {
     return L10n::tr("rule." + id_ + ".desc");
 }
 
+std::shared_ptr<RulePreparation> CleanRule::prepare(const ScanContext&) const {
+    return nullptr;
+}
+
 RuleItem CleanRule::item(const std::string& url, const ScanContext& context, const ItemOptions& o) const {
     // The cheap refusals come first, so refused and missing paths are never walked.
     if (!context.safety.evaluate(url).allow) return std::optional<FileItem>();

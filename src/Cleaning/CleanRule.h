@@ -111,6 +111,13 @@ private:
     bool failed_ = false; ///< without workers: an offer failed, the later ones are not measured
 };
 
+/// What a rule starts when the scan begins, ahead of its turn: work that only reads and offers nothing (git's
+/// answers about build outputs). The scan keeps it until it ends and hands it to the rule in its context.
+class RulePreparation {
+public:
+    virtual ~RulePreparation() = default;
+};
+
 /// A rule's identity and grading: its row of the catalogue (RuleCatalogue in CleanRuleRegistry.h).
 struct CleanRuleRow {
     std::string_view id;
@@ -145,6 +152,9 @@ public:
 
     /// The rule's search. Runs on the scan's thread; returns the items in the rule's own order.
     virtual RuleItems scan(const ScanContext& context) const = 0;
+    /// Starts, in the background, what the rule's search will want at its turn; called on the scan's
+    /// thread when the scan begins, and returns at once. None by default.
+    virtual std::shared_ptr<RulePreparation> prepare(const ScanContext& context) const;
 
     /// Offers one path, or declines it (no item, no error): refused by the gate, missing, or smaller than
     /// 1025 bytes. The only error is the cancellation of the measurement.

@@ -20,6 +20,7 @@
 namespace nerul {
 
 class CommandRunner;
+class RulePreparation;
 
 enum class AppRunningState { running, notRunning, unknown };
 
@@ -56,6 +57,8 @@ struct ScanContext {
     /// each measurement keeps its own bound).
     std::shared_ptr<WorkPool> workers;
     std::shared_ptr<OpenFolderBudget> openFolders;
+    /// What the rule started when the scan began (CleanRule::prepare), if anything.
+    std::shared_ptr<RulePreparation> preparation;
 
     /// What a measurement of this scan may use besides its own thread.
     FSUtil::WalkResources walkResources() const { return {workers.get(), openFolders.get()}; }
