@@ -5,7 +5,9 @@
 //                                                      one full scan of that home (timed against du -s
 //                                                      by bench/cleaning_side_by_side.sh); with
 //                                                      NERUL_BENCH_REPORT=file, every item offered is
-//                                                      written there (rule, bytes, path)
+//                                                      written there (rule, bytes, path); with
+//                                                      NERUL_BENCH_SCAN_WORKERS=n, the scan measures
+//                                                      with n workers (0: on its own thread)
 //
 // Nothing here touches the real journal or clean history: the process's journal is put in a temporary
 // folder and the settings store is an in-memory one.
@@ -90,6 +92,9 @@ CleanEngine::Services servicesFor(const std::string& homePath) {
     s.home = homePath;
     // The Linux folders below the scanned home, as a session whose home it is would name them.
     s.paths = PlatformPaths::linuxDefaults(homePath);
+    // $NERUL_BENCH_SCAN_WORKERS: the scan's measuring threads (0: none); unset, one per core up to 8.
+    if (const char* w = std::getenv("NERUL_BENCH_SCAN_WORKERS"); w && *w)
+        s.scanWorkers = static_cast<std::size_t>(std::strtoul(w, nullptr, 10));
     return s;
 }
 

@@ -1,6 +1,7 @@
 #include "Cleaning/CleanEngine.h"
 
 #include "Core/FSUtil.h"
+#include "Core/FolderDescent.h"
 #include "Core/Format.h"
 #include "Core/L10n.h"
 #include "Core/Log.h"
@@ -85,7 +86,9 @@ struct CleanEngine::Shared {
     }
 
     ScanContext makeContext(const std::string& title, ScanContext::ProgressReporter reporter,
-                            std::stop_token stop) const {
+                            std::stop_token stop, std::shared_ptr<WorkPool> workers = nullptr,
+                            std::shared_ptr<OpenFolderBudget> openFolders = nullptr,
+                            std::shared_ptr<RulePreparation> preparation = nullptr) const {
         std::unordered_set<std::string> ids = runningBundleIDs();
         const bool readable = !ids.empty() || processes->hasAnyProcess();
         const bool installer = services.environment("__NERUL_INSTALLER__").has_value() ||
@@ -124,7 +127,10 @@ struct CleanEngine::Shared {
                            .clock = services.clock,
                            .runner = services.runner,
                            .processes = processes,
-                           .runningNames = std::move(names)};
+                           .runningNames = std::move(names),
+                           .workers = std::move(workers),
+                           .openFolders = std::move(openFolders),
+                           .preparation = std::move(preparation)};
     }
 };
 
@@ -138,6 +144,23 @@ struct CleanEngine::ScanRun {
     int itemsFound = 0;
     std::int64_t bytesFound = 0;
     OfferedPaths offered;
+    // The scan's measuring threads and the open folders its measurements share.
+    std::shared_ptr<WorkPool> workers =
+        std::make_shared<WorkPool>(s.services.scanWorkers.value_or(WorkPool::defaultWorkers()));
+    std::shared_ptr<OpenFolderBudget> openFolders =
+        std::make_shared<OpenFolderBudget>(s.services.openFolderBound.value_or(FolderDescent::defaultMaxOpen));
+    // What each rule started when the scan began, by the rule's place in the registry.
+    std::vector<std::shared_ptr<RulePreparation>> preparations;
+    bool prepared = false;
+
+    // Lets every rule start what it can do ahead of its turn (only reading), once, before the first rule.
+    void prepareRules() {
+        if (prepared) return;
+        prepared = true;
+        const ScanContext context = s.makeContext("", {}, out.stopToken(), workers, openFolders);
+        for (const auto& rule : s.registry.rules())
+            preparations.push_back(rule->prepare(context));
+    }
 
     void progress() { out.yield(ScanEvents::Progress{itemsFound, bytesFound}); }
     void log(std::string message) { out.yield(ScanEvents::Log{std::move(message)}); }
@@ -187,9 +210,11 @@ struct CleanEngine::ScanRun {
         startUptime = s.services.clock->uptime();
         out.yield(ScanEvents::ScanStarted{});
         log(L10n::tr("clean.log.started"));
-        for (const auto& rule : s.registry.rules()) {
+        for (std::size_t index = 0; index < s.registry.rules().size(); ++index) {
+            const auto& rule = s.registry.rules()[index];
             if (out.isCancelled()) return;
             if (!waitWhilePaused()) return;
+            prepareRules();
 
             const std::string title = rule->title();
             auto& stream = out;
@@ -199,7 +224,7 @@ struct CleanEngine::ScanRun {
                     stream.yield(ScanEvents::Scanning{std::string(text)});
                     return !stream.isCancelled();
                 },
-                out.stopToken());
+                out.stopToken(), workers, openFolders, preparations[index]);
             out.yield(ScanEvents::Phase{rule->id()});
             log(formatText(L10n::tr("clean.log.scanningDir"), {title}));
 

@@ -2,6 +2,8 @@
 // Runs the cleaning rules and carries out the user's selection.
 //
 // A scan runs every rule of the registry once, in order, on its own thread and streams ScanEvents; the
+// items a rule offers are measured alongside one another by a few workers of the scan (all of the scan's
+// measurements together keep a bounded number of folders open), and handed back in the rule's order; the
 // engine drops irreplaceable items, re-checks every path with its gate, leaves out any item lying inside
 // an item already offered, groups the rest by rule and ends with one CleanScanResult. Before each rule it
 // waits, in steps of 120 ms on its clock, while its pause flag is set. Ending consumption of the stream
@@ -65,6 +67,11 @@ public:
         std::shared_ptr<CommandRunner> runner;
         std::shared_ptr<OperationJournal> journal;
         std::shared_ptr<CleanHistoryStore> history;
+        /// Threads that measure the items of a scan alongside its own (0: none, everything on the scan's
+        /// thread); unset: one per core, at most 8.
+        std::optional<std::size_t> scanWorkers;
+        /// Folders a scan's measurements keep open at most, all together; unset: 64.
+        std::optional<std::size_t> openFolderBound;
     };
 
     /// Without a validator the engine uses the platform's; without a platform, one of scope clean around

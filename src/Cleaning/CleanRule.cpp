@@ -13,6 +13,10 @@ std::string CleanRule::descriptionText() const {
     return L10n::tr("rule." + id_ + ".desc");
 }
 
+std::shared_ptr<RulePreparation> CleanRule::prepare(const ScanContext&) const {
+    return nullptr;
+}
+
 RuleItem CleanRule::item(const std::string& url, const ScanContext& context, const ItemOptions& o) const {
     // The cheap refusals come first, so refused and missing paths are never walked.
     if (!context.safety.evaluate(url).allow) return std::optional<FileItem>();
@@ -25,7 +29,8 @@ RuleItem CleanRule::item(const std::string& url, const ScanContext& context, con
         text.append(name).append("/").append(relative);
         return context.report(text);
     };
-    const auto measured = FSUtil::sizeAndCount(url, FSUtil::SizeMode::logical, onProgress, context.stopToken);
+    const auto measured = FSUtil::sizeAndCount(url, FSUtil::SizeMode::logical, onProgress, context.stopToken,
+                                               context.walkResources());
     if (!measured) return unexpected(measured.error());
     if (measured->size < minimumItemSize) return std::optional<FileItem>();
 
@@ -44,26 +49,69 @@ RuleItem CleanRule::item(const std::string& url, const ScanContext& context, con
 
 RuleItems CleanRule::dirItems(const std::string& under, const ScanContext& context,
                               const DirItemOptions& o) const {
-    std::vector<FileItem> items;
-    for (const auto& entry : FSUtil::children(under)) {
+    ItemBatch batch(context);
+    offerDirItems(batch, under, context, o);
+    return batch.finish();
+}
+
+void CleanRule::offer(ItemBatch& batch, std::string url, const ScanContext& context, ItemOptions options,
+                      std::function<bool(const FileItem&)> keep) const {
+    batch.add([this, url = std::move(url), &context, options = std::move(options), keep = std::move(keep)] {
+        auto made = item(url, context, options);
+        if (made && context.isCancelled()) return RuleItem(unexpected(CleanRuleError::cancelled()));
+        if (made && *made && keep && !keep(**made)) return RuleItem(std::optional<FileItem>());
+        return made;
+    });
+}
+
+void CleanRule::offerDirItems(ItemBatch& batch, const std::string& under, const ScanContext& context,
+                              const DirItemOptions& o) const {
+    std::function<bool(const FileItem&)> oldEnough;
+    if (o.lastModifiedThresholdDays >= 1) {
+        oldEnough = [&context, days = o.lastModifiedThresholdDays](const FileItem& found) {
+            if (!found.lastModified) return true;
+            const double ageDays = secondsBetween(context.now(), *found.lastModified) / 86400.0;
+            return static_cast<double>(days) <= ageDays;
+        };
+    }
+    for (auto& entry : FSUtil::children(under)) {
         const auto date = FSUtil::modifiedDate(entry);
-        auto made = item(entry, context,
-                         ItemOptions{.tier = o.tier,
-                                     .reason = o.reason,
-                                     .recovery = o.recovery,
-                                     .owner = o.owner,
-                                     .shared = o.shared,
-                                     .canRegenerate = true,
-                                     .lastModified = date});
-        if (!made) return unexpected(made.error());
-        if (auto& found = *made) {
-            if (o.lastModifiedThresholdDays >= 1 && found->lastModified) {
-                const double ageDays = secondsBetween(context.now(), *found->lastModified) / 86400.0;
-                if (static_cast<double>(o.lastModifiedThresholdDays) > ageDays) continue;
-            }
-            items.push_back(std::move(*found));
-        }
-        if (context.isCancelled()) return unexpected(CleanRuleError::cancelled());
+        offer(batch, std::move(entry), context,
+              ItemOptions{.tier = o.tier,
+                          .reason = o.reason,
+                          .recovery = o.recovery,
+                          .owner = o.owner,
+                          .shared = o.shared,
+                          .canRegenerate = true,
+                          .lastModified = date},
+              oldEnough);
+    }
+}
+
+ItemBatch::ItemBatch(const ScanContext& context) : context_(context), group_(context.workers.get()) {}
+
+void ItemBatch::add(std::function<RuleItem()> make) {
+    auto& slot = results_.emplace_back();
+    if (!context_.workers || context_.workers->workers() == 0) {
+        // One after another, as the rule asks: nothing is measured after a failure.
+        if (failed_) return;
+        slot = make();
+        failed_ = !*slot;
+        return;
+    }
+    // Once the scan is cancelled, offers not begun yet are passed over.
+    group_.add([&slot, &context = context_, make = std::move(make)] {
+        slot = context.isCancelled() ? RuleItem(std::optional<FileItem>()) : make();
+    });
+}
+
+RuleItems ItemBatch::finish() {
+    group_.wait();
+    std::vector<FileItem> items;
+    for (auto& slot : results_) {
+        if (!slot) break; // not measured after an earlier failure
+        if (!*slot) return unexpected(std::move(slot->error()));
+        if (auto& found = **slot) items.push_back(std::move(*found));
     }
     return items;
 }

@@ -13,7 +13,10 @@
 #include "Cleaning/ScanContext.h"
 #include "Core/AppError.h"
 #include "Core/Expected.h"
+#include "Core/WorkPool.h"
 
+#include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -85,6 +88,36 @@ struct DirItemOptions {
     int lastModifiedThresholdDays = -1;
 };
 
+/// The offers of one rule run, measured on the scan's workers (alongside one another when it has any) and
+/// handed back in the order offered: the same items, sizes and order as measuring them one after
+/// another. Used by the thread that runs the rule.
+class ItemBatch {
+public:
+    explicit ItemBatch(const ScanContext& context);
+    ItemBatch(const ItemBatch&) = delete;
+    ItemBatch& operator=(const ItemBatch&) = delete;
+
+    /// Adds one offer: `make` measures and builds the item, or declines it. It may run on another
+    /// thread, after `add` has returned.
+    void add(std::function<RuleItem()> make);
+    /// Waits for every offer: the items in the order added, or the first error in that order. Offers not
+    /// begun when the scan is cancelled are passed over.
+    RuleItems finish();
+
+private:
+    const ScanContext& context_;
+    std::deque<std::optional<RuleItem>> results_; ///< one per offer; elements never move
+    WorkPool::Group group_;
+    bool failed_ = false; ///< without workers: an offer failed, the later ones are not measured
+};
+
+/// What a rule starts when the scan begins, ahead of its turn: work that only reads and offers nothing (git's
+/// answers about build outputs). The scan keeps it until it ends and hands it to the rule in its context.
+class RulePreparation {
+public:
+    virtual ~RulePreparation() = default;
+};
+
 /// A rule's identity and grading: its row of the catalogue (RuleCatalogue in CleanRuleRegistry.h).
 struct CleanRuleRow {
     std::string_view id;
@@ -119,6 +152,9 @@ public:
 
     /// The rule's search. Runs on the scan's thread; returns the items in the rule's own order.
     virtual RuleItems scan(const ScanContext& context) const = 0;
+    /// Starts, in the background, what the rule's search will want at its turn; called on the scan's
+    /// thread when the scan begins, and returns at once. None by default.
+    virtual std::shared_ptr<RulePreparation> prepare(const ScanContext& context) const;
 
     /// Offers one path, or declines it (no item, no error): refused by the gate, missing, or smaller than
     /// 1025 bytes. The only error is the cancellation of the measurement.
@@ -126,6 +162,14 @@ public:
     /// Offers each entry of `under` (hidden ones included, links left out) in listing order, leaving out
     /// those younger than the threshold. An error discards every item collected so far.
     RuleItems dirItems(const std::string& under, const ScanContext& context,
+                       const DirItemOptions& options) const;
+
+    /// `item(url, context, options)` as an offer of `batch`, failing with the cancellation when the scan
+    /// has been cancelled by the time it is made; `keep` (when given) may still decline the item made.
+    void offer(ItemBatch& batch, std::string url, const ScanContext& context, ItemOptions options,
+               std::function<bool(const FileItem&)> keep = {}) const;
+    /// What `dirItems(under, context, options)` offers, as offers of `batch`.
+    void offerDirItems(ItemBatch& batch, const std::string& under, const ScanContext& context,
                        const DirItemOptions& options) const;
 
 private:

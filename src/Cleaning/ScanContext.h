@@ -5,6 +5,7 @@
 
 #include "Cleaning/ProcessSnapshot.h"
 #include "Core/Clock.h"
+#include "Core/FSUtil.h"
 #include "Platform/PlatformPaths.h"
 #include "Safety/PathSafetyValidator.h"
 
@@ -19,6 +20,7 @@
 namespace nerul {
 
 class CommandRunner;
+class RulePreparation;
 
 enum class AppRunningState { running, notRunning, unknown };
 
@@ -50,6 +52,16 @@ struct ScanContext {
     /// application's identifier, the identifier's last dotted component and its name. None while the
     /// process table cannot be read.
     std::shared_ptr<const std::unordered_set<std::string>> runningNames;
+    /// The scan's workers, which measure the items a rule offers alongside one another (none: each is
+    /// measured on the rule's thread), and the open folders all of the scan's measurements share (none:
+    /// each measurement keeps its own bound).
+    std::shared_ptr<WorkPool> workers;
+    std::shared_ptr<OpenFolderBudget> openFolders;
+    /// What the rule started when the scan began (CleanRule::prepare), if anything.
+    std::shared_ptr<RulePreparation> preparation;
+
+    /// What a measurement of this scan may use besides its own thread.
+    FSUtil::WalkResources walkResources() const { return {workers.get(), openFolders.get()}; }
 
     /// `unknown` for a hint that is not bundle-identifier-like or while the process table cannot be read;
     /// otherwise `running` when exactly that identifier runs, else `notRunning`.

@@ -1,12 +1,14 @@
 #include "Core/FSUtil.h"
 
 #include "Core/FolderDescent.h"
+#include "Core/WorkPool.h"
 
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
@@ -22,23 +24,55 @@ Date dateOf(const struct timespec& ts) {
                                                            std::chrono::nanoseconds(ts.tv_nsec))};
 }
 
+// How many levels below a measured folder are walked as pieces of their own when a pool is given.
+constexpr int kSplitLevels = 2;
+
 std::int64_t sizeOf(const struct stat& st, SizeMode mode) {
     return mode == SizeMode::logical ? static_cast<std::int64_t>(st.st_size)
                                      : static_cast<std::int64_t>(st.st_blocks) * 512;
 }
 
+// What one walk adds up.
+struct Totals {
+    std::int64_t size = 0;
+    std::int64_t count = 0;
+    std::optional<std::int64_t> newest; // whole seconds since 1970
+
+    void add(const Totals& o) {
+        size += o.size;
+        count += o.count;
+        if (o.newest && (!newest || *o.newest > *newest)) newest = o.newest;
+    }
+};
+
+// A sub-folder met at the top of a walk, walked on its own (by a worker of the pool).
+struct Branch {
+    std::string name;
+    struct stat st;
+};
+
 class Walker {
 public:
-    Walker(SizeMode mode, const ProgressCallback& cb, std::stop_token stop, bool trackNewest)
-        : mode_(mode), cb_(cb), stop_(std::move(stop)), trackNewest_(trackNewest) {}
+    Walker(SizeMode mode, const ProgressCallback& cb, std::stop_token stop, bool trackNewest,
+           OpenFolderBudget* budget)
+        : mode_(mode), cb_(cb), stop_(stop), trackNewest_(trackNewest),
+          descent_(FolderDescent::defaultMaxOpen, budget, std::move(stop)) {}
 
     enum class End { done, cancelled, failed };
 
     // An unreadable root or sub-folder is passed over; a folder that can no longer be reached (no
     // descriptor left, or replaced while it was walked) fails the walk, so nothing is undercounted in
-    // silence.
-    End run(const std::string& root, const struct stat& rootStat) {
-        if (descent_.enterRoot(root, &rootStat) != 0) return End::done;
+    // silence. `prefix` is the root's path relative to the item measured (empty for the item itself).
+    // With `branches`, the root's sub-folders are not entered but handed back there, for walks of their
+    // own.
+    End run(const std::string& root, const struct stat& rootStat, const std::string& prefix,
+            std::vector<Branch>* branches = nullptr) {
+        rel_ = prefix;
+        if (const int err = descent_.enterRoot(root, &rootStat)) {
+            if (err == ECANCELED) return End::cancelled;
+            if (!prefix.empty() && isFatal(err)) return fail(err, nullptr);
+            return End::done;
+        }
         const dev_t device = rootStat.st_dev;
         while (descent_.depth() > 0) {
             const char* name = descent_.nextName();
@@ -52,14 +86,20 @@ public:
             struct stat st;
             if (::fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
             if (S_ISREG(st.st_mode)) {
-                ++count;
-                size += sizeOf(st, mode_);
-                if (trackNewest_ && (!newest || st.st_mtim.tv_sec > *newest)) newest = st.st_mtim.tv_sec;
-                if (count % 64 == 0 && !checkpoint(name)) return End::cancelled;
+                ++totals.count;
+                totals.size += sizeOf(st, mode_);
+                if (trackNewest_ && (!totals.newest || st.st_mtim.tv_sec > *totals.newest))
+                    totals.newest = st.st_mtim.tv_sec;
+                if (totals.count % 64 == 0 && !checkpoint(name)) return End::cancelled;
             } else if (S_ISDIR(st.st_mode)) {
                 if (st.st_dev != device) continue; // another mounted file system
+                if (branches && descent_.depth() == 1) {
+                    branches->push_back(Branch{name, st});
+                    continue;
+                }
                 const int err = descent_.enter(name);
-                if (err == EMFILE || err == ENFILE || err == ENOMEM || err == ESTALE) return fail(err, name);
+                if (err == ECANCELED) return End::cancelled;
+                if (isFatal(err)) return fail(err, name);
                 if (err != 0) continue; // unreadable: passed over, as before
                 marks_.push_back(rel_.size());
                 if (!rel_.empty()) rel_.push_back('/');
@@ -69,14 +109,14 @@ public:
         return End::done;
     }
 
-    std::int64_t size = 0;
-    std::int64_t count = 0;
-    std::optional<std::int64_t> newest; // whole seconds since 1970
+    Totals totals;
     std::string failure;
 
 private:
+    static bool isFatal(int err) { return err == EMFILE || err == ENFILE || err == ENOMEM || err == ESTALE; }
+
     End fail(int err, const char* name) {
-        failure = relative(name) + ": " + std::strerror(err);
+        failure = (name ? relative(name) : rel_) + ": " + std::strerror(err);
         return End::failed;
     }
 
@@ -112,9 +152,61 @@ private:
     std::optional<std::chrono::steady_clock::time_point> lastReport_;
 };
 
+// How a walk ended and what it counted.
+struct Outcome {
+    Walker::End end = Walker::End::done;
+    Totals totals;
+    std::string failure;
+};
+
+// Walks the folder `path` (relative to the item: `prefix`). With a pool that has workers, and while
+// `splits` allows, the folder's sub-folders are walked as pieces of their own, alongside; the outcome is
+// the one a single walk would give: the same totals, and the first failure in listing order.
+Outcome walkFolder(const std::string& path, const struct stat& st, const std::string& prefix, int splits,
+                   SizeMode mode, const ProgressCallback& cb, std::stop_token stop, bool trackNewest,
+                   const WalkResources& with) {
+    const bool split = splits > 0 && with.pool && with.pool->workers() > 0;
+    std::vector<Branch> branches;
+    Outcome out;
+    {
+        Walker w(mode, cb, stop, trackNewest, with.folders);
+        out.end = w.run(path, st, prefix, split ? &branches : nullptr);
+        out.totals = w.totals;
+        out.failure = std::move(w.failure);
+    } // the walker's folders go back before the pieces need theirs
+    if (out.end != Walker::End::done || branches.empty()) return out;
+
+    // A folder with many sub-folders gives enough pieces; one with few is split a level deeper.
+    const int deeper = branches.size() >= 2 * with.pool->workers() ? 0 : splits - 1;
+    std::vector<Outcome> parts(branches.size());
+    {
+        WorkPool::Group group(with.pool);
+        for (std::size_t i = 0; i < branches.size(); ++i) {
+            group.add([&, i] {
+                const Branch& b = branches[i];
+                parts[i] = walkFolder(appendingPathComponent(path, b.name), b.st,
+                                      prefix.empty() ? b.name : prefix + "/" + b.name, deeper, mode, cb, stop,
+                                      trackNewest, with);
+            });
+        }
+        group.wait();
+    }
+    for (auto& part : parts) {
+        if (part.end == Walker::End::cancelled || stop.stop_requested()) {
+            out.end = Walker::End::cancelled;
+            return out;
+        }
+    }
+    for (auto& part : parts) {
+        if (part.end == Walker::End::failed) return part;
+        out.totals.add(part.totals);
+    }
+    return out;
+}
+
 template <class Result>
 Expected<Result, AppError> walkTree(const std::string& path, SizeMode mode, const ProgressCallback& cb,
-                                    std::stop_token stop, bool trackNewest) {
+                                    std::stop_token stop, bool trackNewest, const WalkResources& with) {
     if (stop.stop_requested()) return unexpected(AppError::cancelled());
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) return Result{};
@@ -125,21 +217,30 @@ Expected<Result, AppError> walkTree(const std::string& path, SizeMode mode, cons
         if constexpr (requires { r.newest; }) r.newest = dateOf(st.st_mtim);
         return r;
     }
-    Walker w(mode, cb, std::move(stop), trackNewest);
-    switch (w.run(path, st)) {
+    // Pieces of one measurement report progress from several threads; the caller's callback is asked
+    // one at a time.
+    std::mutex reporting;
+    const ProgressCallback serialized = [&](std::string_view relative) {
+        std::lock_guard g(reporting);
+        return cb(relative);
+    };
+    const bool parallel = with.pool && with.pool->workers() > 0;
+    Outcome o = walkFolder(path, st, "", kSplitLevels, mode, cb && parallel ? serialized : cb, stop, trackNewest,
+                           with);
+    switch (o.end) {
     case Walker::End::cancelled:
         return unexpected(AppError::cancelled());
     case Walker::End::failed:
-        return unexpected(AppError::ioFailure(w.failure));
+        return unexpected(AppError::ioFailure(o.failure));
     case Walker::End::done:
         break;
     }
     Result r;
-    r.size = w.size;
-    r.count = w.count;
+    r.size = o.totals.size;
+    r.count = o.totals.count;
     if constexpr (requires { r.newest; }) {
-        if (w.newest)
-            r.newest = Date{std::chrono::duration_cast<Date::duration>(std::chrono::seconds(*w.newest))};
+        if (o.totals.newest)
+            r.newest = Date{std::chrono::duration_cast<Date::duration>(std::chrono::seconds(*o.totals.newest))};
     }
     return r;
 }
@@ -196,13 +297,14 @@ std::vector<std::string> children(const std::string& folder) {
 }
 
 Expected<SizeCount, AppError> sizeAndCount(const std::string& path, SizeMode mode, const ProgressCallback& cb,
-                                           std::stop_token stop) {
-    return walkTree<SizeCount>(path, mode, cb, std::move(stop), false);
+                                           std::stop_token stop, const WalkResources& with) {
+    return walkTree<SizeCount>(path, mode, cb, std::move(stop), false, with);
 }
 
 Expected<SizeCountNewest, AppError> sizeCountAndNewestMTime(const std::string& path, SizeMode mode,
-                                                            const ProgressCallback& cb, std::stop_token stop) {
-    return walkTree<SizeCountNewest>(path, mode, cb, std::move(stop), true);
+                                                            const ProgressCallback& cb, std::stop_token stop,
+                                                            const WalkResources& with) {
+    return walkTree<SizeCountNewest>(path, mode, cb, std::move(stop), true, with);
 }
 
 std::string lastPathComponent(std::string_view path) {

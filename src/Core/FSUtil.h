@@ -14,6 +14,11 @@
 #include <string_view>
 #include <vector>
 
+namespace nerul {
+class OpenFolderBudget;
+class WorkPool;
+} // namespace nerul
+
 namespace nerul::FSUtil {
 
 enum class SizeMode {
@@ -48,16 +53,26 @@ bool isRealDirectory(const std::string& path);
 /// The existing entries of a folder that are not symbolic links, in listing order; empty on failure.
 std::vector<std::string> children(const std::string& folder);
 
+/// What a measurement may use besides its own thread: a pool whose workers walk the sub-folders alongside
+/// (the result is the one a single walk gives), and a number of open folders shared with other walks.
+struct WalkResources {
+    WorkPool* pool = nullptr;
+    OpenFolderBudget* folders = nullptr;
+};
+
 /// Total size and number of regular files below `path`. Links are never followed, other mounted file
 /// systems are not entered, unreadable entries are passed over; any depth is walked with a bounded
 /// number of open folders. Fails with AppError::cancelled, or with AppError::ioFailure when a folder
-/// can no longer be reached (no descriptor left, or replaced during the walk).
+/// can no longer be reached (no descriptor left, or replaced during the walk). With a pool, progress is
+/// reported from its threads, one report at a time.
 Expected<SizeCount, AppError> sizeAndCount(const std::string& path, SizeMode mode,
-                                           const ProgressCallback& onProgress = {}, std::stop_token stop = {});
+                                           const ProgressCallback& onProgress = {}, std::stop_token stop = {},
+                                           const WalkResources& with = {});
 /// The same walk, also giving the newest modification time among the regular files counted.
 Expected<SizeCountNewest, AppError> sizeCountAndNewestMTime(const std::string& path, SizeMode mode,
                                                             const ProgressCallback& onProgress = {},
-                                                            std::stop_token stop = {});
+                                                            std::stop_token stop = {},
+                                                            const WalkResources& with = {});
 
 // Path helpers.
 std::string lastPathComponent(std::string_view path);

@@ -1,5 +1,6 @@
 // The build artifacts rule and its git guard, on fixture homes with real git repositories.
 
+#include "Cleaning/CleanRuleRegistry.h"
 #include "Cleaning/rules/BuildArtifactsRule.h"
 #include "Cleaning/rules/GitGuard.h"
 #include "CleaningFixture.h"
@@ -11,6 +12,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <thread>
 
 using namespace nerul;
 using namespace nerul::test;
@@ -324,4 +327,38 @@ TEST(BuildArtifactsRule, CancelledScanEndsWithTheCancellationError) {
     const auto items = f.run(BuildArtifactsRule(), stop.get_token());
     ASSERT_FALSE(items);
     EXPECT_TRUE(items.error().isCancelled());
+}
+
+TEST(BuildArtifactsRule, GitIsAskedWhenTheScanBeginsAndAgainOnlyAboutNewOutputs) {
+    CleaningFixture f;
+    f.homeDir("code/repo/.git");
+    f.homeFile("code/repo/build/x", 3000);
+    f.homeFile("code/repo/target/x", 3000);
+    const auto gitCalls = [&f] {
+        std::vector<std::vector<std::string>> out;
+        for (const auto& call : f.runner->calls())
+            if (call.path.ends_with("git")) {
+                // The paths asked about, in name order (the listing's order is the file system's).
+                out.emplace_back(std::find(call.args.begin(), call.args.end(), "--") + 1, call.args.end());
+                std::sort(out.back().begin(), out.back().end());
+            }
+        return out;
+    };
+    // The rule before changes the code folder once git has been asked: one output goes, one comes.
+    auto before = std::make_shared<test::ScriptedRule>(RuleCatalogue::userCache, [&](const test::ScriptedRule&,
+                                                                                     const ScanContext&) {
+        while (gitCalls().empty())
+            std::this_thread::yield();
+        std::filesystem::remove_all(f.homePath("code/repo/target"));
+        f.homeFile("code/repo/dist/x", 4000);
+        return RuleItems(std::vector<FileItem>());
+    });
+    auto engine = f.engine(CleanRuleRegistry::of({before, std::make_shared<BuildArtifactsRule>()}));
+    auto stream = engine->scan();
+    const auto events = collect(stream);
+
+    const auto& result = std::get<ScanEvents::ScanCompleted>(events.back()).result;
+    ASSERT_EQ(result.candidates.size(), 1u);
+    EXPECT_EQ(offered(result.candidates[0].items), (std::vector<std::string>{"repo/build", "repo/dist"}));
+    EXPECT_EQ(gitCalls(), (std::vector<std::vector<std::string>>{{"build/", "target/"}, {"dist/"}}));
 }

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <set>
+#include <stop_token>
+#include <thread>
 
 using namespace nerul;
 
@@ -85,4 +87,42 @@ TEST(FolderDescent, AFolderReplacedWhileClosedIsAnError) {
     ASSERT_EQ(::stat((t / "root/a/old").c_str(), &looked), 0);
     EXPECT_EQ(FolderDescent().enterRoot(t / "root/a/b", &looked), ESTALE);
     EXPECT_EQ(FolderDescent().enterRoot(t / "root/missing"), ENOENT);
+}
+
+TEST(FolderDescent, DescentsSharingABudgetStayWithinIt) {
+    test::TempDir t;
+    std::set<std::string> expected;
+    std::string rel;
+    for (int level = 0; level < 40; ++level) {
+        t.file("root/" + rel + "f", 1);
+        expected.insert(rel + "f");
+        rel += "d";
+        expected.insert(rel);
+        rel += "/";
+    }
+    t.dir("root/" + rel);
+
+    OpenFolderBudget budget(8);
+    std::vector<std::set<std::string>> seen(6);
+    std::vector<std::size_t> maxOpen(seen.size()); // not compared: the budget decides
+    {
+        std::vector<std::jthread> walkers;
+        for (std::size_t i = 0; i < seen.size(); ++i)
+            walkers.emplace_back([&, i] {
+                FolderDescent d(FolderDescent::defaultMaxOpen, &budget);
+                if (d.enterRoot(t / "root") == 0) seen[i] = walkAll(d, maxOpen[i]);
+            });
+    }
+    // Each walk saw everything, although most had to wait for a share and to close folders on the way.
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        EXPECT_EQ(seen[i], expected) << i;
+    EXPECT_EQ(budget.inUse(), 0u); // every share went back
+
+    // A descent waiting for its share gives up when asked to stop.
+    ASSERT_TRUE(budget.take(budget.capacity() - 1, {}));
+    std::stop_source stopped;
+    stopped.request_stop();
+    FolderDescent waiting(FolderDescent::defaultMaxOpen, &budget, stopped.get_token());
+    EXPECT_EQ(waiting.enterRoot(t / "root"), ECANCELED);
+    budget.give(budget.capacity() - 1);
 }

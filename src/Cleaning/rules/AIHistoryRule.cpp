@@ -21,7 +21,7 @@ const std::vector<AIHistoryRule::Folder>& AIHistoryRule::folders() {
 
 RuleItems AIHistoryRule::scan(const ScanContext& context) const {
     const std::string recovery = L10n::tr("clean.tier.expensive");
-    std::vector<FileItem> items;
+    ItemBatch batch(context);
     // The folders below ~/.cache and ~/.config are looked for in the XDG folders too, where those lie
     // elsewhere.
     std::vector<std::pair<std::string, const Folder*>> where;
@@ -41,15 +41,18 @@ RuleItems AIHistoryRule::scan(const ScanContext& context) const {
         if (!context.safety.evaluate(url).allow) continue;
         if (!FSUtil::isDirectory(url)) continue;
         // A failed measurement (its cancellation) ends the scan; the items found so far are dropped.
-        const auto measured = FSUtil::sizeAndCount(url, FSUtil::SizeMode::logical, {}, context.stopToken);
-        if (!measured) return unexpected(measured.error());
-        if (measured->size < minimumItemSize) continue;
-        // Built here rather than through item(...): no in-use test, and no file count (−1).
-        items.push_back(FileItem::make(url, measured->size, -1, tier(), risk(), cost(), false, false,
-                                       itemReason, recovery, folder.label, "", std::nullopt, true,
-                                       std::nullopt));
+        batch.add([this, url, &folder, &recovery, &context]() -> RuleItem {
+            const auto measured = FSUtil::sizeAndCount(url, FSUtil::SizeMode::logical, {}, context.stopToken,
+                                                       context.walkResources());
+            if (!measured) return unexpected(measured.error());
+            if (measured->size < minimumItemSize) return std::optional<FileItem>();
+            // Built here rather than through item(...): no in-use test, and no file count (−1).
+            return std::optional<FileItem>(FileItem::make(url, measured->size, -1, tier(), risk(), cost(), false,
+                                                          false, itemReason, recovery, folder.label, "",
+                                                          std::nullopt, true, std::nullopt));
+        });
     }
-    return items;
+    return batch.finish();
 }
 
 } // namespace nerul

@@ -89,25 +89,19 @@ RuleItems BrowserCacheRule::scan(const ScanContext& context) const {
 
     const std::string reason = descriptionText();
     const std::string recovery = L10n::tr("clean.tier.regenerable");
-    std::vector<FileItem> items;
+    ItemBatch batch(context);
     for (std::size_t b = 0; b < browsers_.size(); ++b) {
         const ItemOptions options{
             .reason = reason, .recovery = recovery, .owner = browsers_[b].label, .canRegenerate = true};
-        const auto offer = [&](const std::string& path) -> std::optional<CleanRuleError> {
-            auto made = item(path, context, options);
-            if (!made) return made.error();
-            if (*made) items.push_back(std::move(**made));
-            return std::nullopt;
-        };
         for (const auto& folder : folders[b]) {
-            for (const auto& child : FSUtil::children(folder)) {
+            for (auto& child : FSUtil::children(folder)) {
                 const std::string name = FSUtil::lastPathComponent(child);
                 if (isProfileName(name)) {
-                    for (const auto& entry : FSUtil::children(child))
+                    for (auto& entry : FSUtil::children(child))
                         if (isProfileCacheName(FSUtil::lastPathComponent(entry)))
-                            if (auto error = offer(entry)) return unexpected(std::move(*error));
+                            offer(batch, std::move(entry), context, options);
                 } else if (isSharedShaderCacheName(name)) {
-                    if (auto error = offer(child)) return unexpected(std::move(*error));
+                    offer(batch, std::move(child), context, options);
                 } else {
                     continue;
                 }
@@ -115,7 +109,7 @@ RuleItems BrowserCacheRule::scan(const ScanContext& context) const {
             }
         }
     }
-    return items;
+    return batch.finish();
 }
 
 } // namespace nerul

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <deque>
+#include <memory>
+#include <thread>
 #include <utility>
 
 namespace nerul {
@@ -38,23 +40,18 @@ std::vector<std::string> BuildArtifactsRule::roots(const std::string& home) {
     return out;
 }
 
-RuleItems BuildArtifactsRule::scan(const ScanContext& context) const {
-    const std::string reason = descriptionText();
-    const std::string recovery = L10n::tr("clean.tier.regenerable");
-    GitGuard guard(context.runner, context.paths.git);
-
+std::optional<BuildArtifactsRule::Outputs> BuildArtifactsRule::find(const std::string& home,
+                                                                     std::stop_token stop) const {
     // Breadth-first: roots at depth 0; folders down to maxDepth are listed.
     std::deque<std::pair<std::string, int>> queue;
-    for (auto& root : roots(context.home))
+    for (auto& root : roots(home))
         queue.emplace_back(std::move(root), 0);
 
-    // Outputs in discovery order with the folder each was found in; git is asked about them once the walk
-    // is done, one question per repository (see GitGuard).
-    std::vector<std::pair<std::string, std::string>> found;
+    Outputs found;
     while (!queue.empty()) {
         auto [folder, depth] = std::move(queue.front());
         queue.pop_front();
-        if (context.isCancelled()) return unexpected(CleanRuleError::cancelled());
+        if (stop.stop_requested()) return std::nullopt;
 
         for (auto& child : FSUtil::children(folder)) {
             const std::string name = FSUtil::lastPathComponent(child);
@@ -62,27 +59,69 @@ RuleItems BuildArtifactsRule::scan(const ScanContext& context) const {
             if (artifactNames_.contains(name)) {
                 // An output is never entered, and only a folder is one.
                 if (!isFolder) continue;
-                guard.add(child);
                 found.emplace_back(std::move(child), FSUtil::lastPathComponent(folder));
             } else if (isFolder && depth < maxDepth_ && !skipDescend_.contains(name)) {
                 queue.emplace_back(std::move(child), depth + 1);
             }
         }
     }
+    return found;
+}
+
+namespace {
+
+// Git's answers about the outputs found when the scan began, asked while the rules before this one run.
+struct EarlyAnswers final : RulePreparation {
+    std::unique_ptr<GitGuard> guard;
+    std::jthread asking; // finds the outputs and starts the questions; ends before `guard` goes
+};
+
+} // namespace
+
+std::shared_ptr<RulePreparation> BuildArtifactsRule::prepare(const ScanContext& context) const {
+    auto early = std::make_shared<EarlyAnswers>();
+    early->guard = std::make_unique<GitGuard>(context.runner, context.paths.git);
+    early->asking = std::jthread([this, guard = early->guard.get(), home = context.home, stop = context.stopToken] {
+        if (const auto found = find(home, stop)) {
+            for (const auto& output : *found)
+                guard->add(output.first);
+            guard->start();
+        }
+    });
+    return early;
+}
+
+RuleItems BuildArtifactsRule::scan(const ScanContext& context) const {
+    const std::string reason = descriptionText();
+    const std::string recovery = L10n::tr("clean.tier.regenerable");
+
+    // Outputs in discovery order with the folder each was found in; git is asked about them once the walk
+    // is done, one question per repository (see GitGuard).
+    auto found = find(context.home, context.stopToken);
+    if (!found) return unexpected(CleanRuleError::cancelled());
+
+    // What git was asked when the scan began answers for the outputs still there; only outputs found
+    // since are asked about now.
+    GitGuard* early = nullptr;
+    if (auto* prepared = dynamic_cast<EarlyAnswers*>(context.preparation.get())) {
+        prepared->asking.join();
+        early = prepared->guard.get();
+    }
+    const auto answeredEarly = [early](const std::string& artifact) { return early && early->knows(artifact); };
+    GitGuard guard(context.runner, context.paths.git);
+    for (const auto& output : *found)
+        if (!answeredEarly(output.first)) guard.add(output.first);
 
     // Git answers in the background, a few repositories at a time, while the outputs it let go are measured.
     guard.start();
-    std::vector<FileItem> items;
-    for (const auto& [artifact, owner] : found) {
+    ItemBatch batch(context);
+    for (auto& [artifact, owner] : *found) {
         if (context.isCancelled()) return unexpected(CleanRuleError::cancelled());
-        if (guard.keeps(artifact)) continue;
-        auto made =
-            item(artifact, context,
-                 ItemOptions{.reason = reason, .recovery = recovery, .owner = owner, .canRegenerate = true});
-        if (!made) return unexpected(made.error());
-        if (*made) items.push_back(std::move(**made));
+        if (answeredEarly(artifact) ? early->keeps(artifact) : guard.keeps(artifact)) continue;
+        offer(batch, std::move(artifact), context,
+              ItemOptions{.reason = reason, .recovery = recovery, .owner = std::move(owner), .canRegenerate = true});
     }
-    return items;
+    return batch.finish();
 }
 
 } // namespace nerul

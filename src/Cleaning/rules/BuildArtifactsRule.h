@@ -3,11 +3,19 @@
 // folders, found breadth-first to a fixed depth. A folder that git tracks files in is never offered (see
 // GitGuard). The walk enters neither an output folder it has met nor package, environment, tool and cache
 // folders. Only folders are outputs: a file named "build" is not. Items in use stay in the result.
+//
+// When the scan begins, the rule finds the outputs and starts asking git about them in the background, so
+// the answers are ready, or nearly, when its turn comes; at its turn it looks again and asks only about
+// outputs that were not there before.
 
 #include "Cleaning/CleanRule.h"
 #include "Cleaning/CleanRuleRegistry.h"
 
 #include <array>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -33,8 +41,14 @@ public:
     static std::vector<std::string> roots(const std::string& home);
 
     RuleItems scan(const ScanContext& context) const override;
+    std::shared_ptr<RulePreparation> prepare(const ScanContext& context) const override;
 
 private:
+    /// Each output folder and the name of the folder it was found in, in discovery order; none when `stop`
+    /// was requested.
+    using Outputs = std::vector<std::pair<std::string, std::string>>;
+    std::optional<Outputs> find(const std::string& home, std::stop_token stop) const;
+
     int maxDepth_;
     std::unordered_set<std::string> artifactNames_;
     std::unordered_set<std::string> skipDescend_;

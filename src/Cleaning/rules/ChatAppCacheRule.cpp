@@ -23,15 +23,11 @@ RuleItems ChatAppCacheRule::scan(const ScanContext& context) const {
         return std::any_of(bundlePrefixes_.begin(), bundlePrefixes_.end(),
                            [&](const std::string& prefix) { return name.starts_with(prefix); });
     };
-    std::vector<FileItem> items;
-    const auto offer = [&](const std::string& folder, const std::string& owner) -> std::optional<CleanRuleError> {
-        if (!FSUtil::isDirectory(folder)) return std::nullopt;
-        auto made = item(folder, context,
-                         ItemOptions{.reason = reason, .recovery = recovery, .owner = owner, .canRegenerate = true});
-        if (!made) return made.error();
-        if (*made) items.push_back(std::move(**made));
-        if (context.isCancelled()) return CleanRuleError::cancelled();
-        return std::nullopt;
+    ItemBatch batch(context);
+    const auto offerFolder = [&](const std::string& folder, const std::string& owner) {
+        if (!FSUtil::isDirectory(folder)) return;
+        offer(batch, folder, context,
+              ItemOptions{.reason = reason, .recovery = recovery, .owner = owner, .canRegenerate = true});
     };
 
     const std::string containers = FSUtil::appendingPathComponent(context.home, "Library/Containers");
@@ -39,20 +35,21 @@ RuleItems ChatAppCacheRule::scan(const ScanContext& context) const {
         const std::string name = FSUtil::lastPathComponent(container);
         if (!qualifies(name)) continue;
         for (const auto& subpath : cacheSubpaths_)
-            if (auto error = offer(FSUtil::appendingPathComponent(container, subpath), name))
-                return unexpected(std::move(*error));
+            offerFolder(FSUtil::appendingPathComponent(container, subpath), name);
+        if (context.isCancelled()) return unexpected(CleanRuleError::cancelled());
     }
     // The Linux twin of a container is the Flatpak application's folder; its caches are in "cache".
     const std::string flatpakApps = RuleLocation{LocationBase::flatpakApps, ""}.resolve(context.home, context.paths);
-    if (flatpakApps.empty()) return items;
+    if (flatpakApps.empty()) return batch.finish();
     for (const auto& app : FSUtil::children(flatpakApps)) {
         const std::string name = FSUtil::lastPathComponent(app);
         if (!qualifies(name)) continue;
         const std::string cache = FSUtil::appendingPathComponent(app, "cache");
         if (!FSUtil::isRealDirectory(cache)) continue;
-        if (auto error = offer(cache, name)) return unexpected(std::move(*error));
+        offerFolder(cache, name);
+        if (context.isCancelled()) return unexpected(CleanRuleError::cancelled());
     }
-    return items;
+    return batch.finish();
 }
 
 } // namespace nerul

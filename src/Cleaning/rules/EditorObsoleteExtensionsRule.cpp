@@ -41,7 +41,7 @@ bool EditorObsoleteExtensionsRule::isSingleChildName(std::string_view name) {
 RuleItems EditorObsoleteExtensionsRule::scan(const ScanContext& context) const {
     const std::string reason = descriptionText();
     const std::string recovery = L10n::tr("clean.tier.regenerable");
-    std::vector<FileItem> items;
+    ItemBatch batch(context);
     for (const auto& root : editorRoots_) {
         const std::string extensions = FSUtil::appendingPathComponent(context.home, root.relativePath);
         if (!FSUtil::isDirectory(extensions)) continue;
@@ -57,16 +57,13 @@ RuleItems EditorObsoleteExtensionsRule::scan(const ScanContext& context) const {
             // Not a link: its canonical path is the extensions folder's plus the name, so nothing outside
             // the extensions folder can be reached through it.
             if (!FSUtil::isRealDirectory(folder)) continue;
-            auto made = item(
-                folder, context,
-                ItemOptions{
-                    .reason = reason, .recovery = recovery, .owner = root.editorName, .canRegenerate = true});
-            if (!made) return unexpected(made.error());
-            if (*made) items.push_back(std::move(**made));
+            offer(batch, folder, context,
+                  ItemOptions{
+                      .reason = reason, .recovery = recovery, .owner = root.editorName, .canRegenerate = true});
             if (context.isCancelled()) return unexpected(CleanRuleError::cancelled());
         }
     }
-    return items;
+    return batch.finish();
 }
 
 } // namespace nerul

@@ -19,13 +19,10 @@ RuleItems GPUCacheRule::scan(const ScanContext& context) const {
     // A missing cache folder has no children, so both passes find nothing.
     const std::string reason = descriptionText();
     const std::string recovery = L10n::tr("clean.tier.regenerable");
-    std::vector<FileItem> items;
-    const auto offer = [&](const std::string& path, const std::string& owner) -> std::optional<CleanRuleError> {
-        auto made =
-            item(path, context, ItemOptions{.reason = reason, .recovery = recovery, .owner = owner, .canRegenerate = true});
-        if (!made) return made.error();
-        if (*made) items.push_back(std::move(**made));
-        return std::nullopt;
+    ItemBatch batch(context);
+    const auto offerPath = [&](const std::string& path, const std::string& owner) {
+        offer(batch, path, context,
+              ItemOptions{.reason = reason, .recovery = recovery, .owner = owner, .canRegenerate = true});
     };
 
     // Whole caches named for the graphics stack, files and folders alike.
@@ -35,7 +32,7 @@ RuleItems GPUCacheRule::scan(const ScanContext& context) const {
         for (const auto& child : FSUtil::children(cacheDir)) {
             const std::string name = FSUtil::lastPathComponent(child);
             if (!isGraphicsCacheName(name)) continue;
-            if (auto error = offer(child, name)) return unexpected(std::move(*error));
+            offerPath(child, name);
         }
     }
 
@@ -48,12 +45,12 @@ RuleItems GPUCacheRule::scan(const ScanContext& context) const {
             const std::string owner = FSUtil::lastPathComponent(child);
             for (const auto& entry : FSUtil::children(child)) {
                 if (FSUtil::lastPathComponent(entry) != "GPUCache") continue;
-                if (auto error = offer(entry, owner)) return unexpected(std::move(*error));
+                offerPath(entry, owner);
             }
             if (context.isCancelled()) return unexpected(CleanRuleError::cancelled());
         }
     }
-    return items;
+    return batch.finish();
 }
 
 } // namespace nerul

@@ -49,6 +49,8 @@ public:
     void add(const std::string& artifact);
     /// Starts the questions about every artifact added so far, in the background (once).
     void start();
+    /// Whether the artifact was added.
+    bool knows(const std::string& artifact) const { return answers_.contains(artifact); }
     /// True when the artifact must be kept (not offered). Starts the questions when that has not been done
     /// yet, and waits for the artifact's answer.
     bool keeps(const std::string& artifact);

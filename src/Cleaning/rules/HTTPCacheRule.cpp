@@ -18,7 +18,7 @@ bool HTTPCacheRule::isNetworkCacheName(std::string_view name) {
 RuleItems HTTPCacheRule::scan(const ScanContext& context) const {
     const std::string reason = descriptionText();
     const std::string recovery = L10n::tr("clean.tier.regenerable");
-    std::vector<FileItem> items;
+    ItemBatch batch(context);
     for (const auto& location : cacheFolders) {
         const std::string cacheDir = location.resolve(context.home, context.paths);
         if (cacheDir.empty() || !FSUtil::isDirectory(cacheDir)) continue;
@@ -27,20 +27,19 @@ RuleItems HTTPCacheRule::scan(const ScanContext& context) const {
             const std::string owner = FSUtil::lastPathComponent(appFolder);
             for (const auto& entry : FSUtil::children(appFolder)) {
                 if (!isNetworkCacheName(FSUtil::lastPathComponent(entry))) continue;
-                auto made = item(entry, context,
-                                 ItemOptions{.reason = reason,
-                                             .recovery = recovery,
-                                             .owner = owner,
-                                             .canRegenerate = true,
-                                             .appFolder = location.isTwin() ? owner : std::string()});
-                if (!made) return unexpected(made.error());
-                if (*made) items.push_back(std::move(**made));
+                offer(batch, entry, context,
+                      ItemOptions{.reason = reason,
+                                  .recovery = recovery,
+                                  .owner = owner,
+                                  .canRegenerate = true,
+                                  .appFolder = location.isTwin() ? owner : std::string()});
                 if (context.isCancelled()) return unexpected(CleanRuleError::cancelled());
             }
         }
     }
+    auto items = batch.finish();
     // Caches of running applications (or of applications whose state cannot be known) are not offered.
-    std::erase_if(items, [](const FileItem& i) { return i.inUse; });
+    if (items) std::erase_if(*items, [](const FileItem& i) { return i.inUse; });
     return items;
 }
 

@@ -75,7 +75,7 @@ RuleItems LarkWebviewCacheRule::scan(const ScanContext& context) const {
 
     const std::string reason = descriptionText();
     const std::string recovery = L10n::tr("clean.tier.regenerable");
-    std::vector<FileItem> items;
+    ItemBatch batch(context);
     // Each folder below ~/Library/Application Support, then its Linux twin below $XDG_CONFIG_HOME.
     constexpr std::string_view support = "Library/Application Support/";
     std::vector<std::string> roots;
@@ -94,17 +94,14 @@ RuleItems LarkWebviewCacheRule::scan(const ScanContext& context) const {
             for (const auto& entry : FSUtil::children(cacheStorage)) {
                 if (!FSUtil::isDirectory(entry)) continue;
                 if (ServiceWorkerProtectionGuard::isProtected(FSUtil::lastPathComponent(entry))) continue;
-                auto made = item(
-                    entry, context,
-                    ItemOptions{
-                        .reason = reason, .recovery = recovery, .owner = clientName, .canRegenerate = true});
-                if (!made) return unexpected(made.error());
-                if (*made) items.push_back(std::move(**made));
+                offer(batch, entry, context,
+                      ItemOptions{
+                          .reason = reason, .recovery = recovery, .owner = clientName, .canRegenerate = true});
                 if (context.isCancelled()) return unexpected(CleanRuleError::cancelled());
             }
         }
     }
-    return items;
+    return batch.finish();
 }
 
 } // namespace nerul

@@ -62,7 +62,7 @@ RuleItems MacInstallDataRule::scan(const ScanContext& context) const {
     if (!Signals::shared().systemSignalsAvailable()) return std::vector<FileItem>();
 
     const auto measured =
-        FSUtil::sizeAndCount(installPath_, FSUtil::SizeMode::logical, {}, context.stopToken);
+        FSUtil::sizeAndCount(installPath_, FSUtil::SizeMode::logical, {}, context.stopToken, context.walkResources());
     if (!measured) return unexpected(measured.error());
     if (measured->size <= 0) return std::vector<FileItem>();
 

@@ -21,17 +21,15 @@ std::vector<std::pair<std::string, std::string>> PackageManagerCacheRule::cacheP
 RuleItems PackageManagerCacheRule::scan(const ScanContext& context) const {
     const std::string reason = descriptionText();
     const std::string recovery = L10n::tr("clean.tier.expensive");
-    std::vector<FileItem> items;
-    for (const auto& [folder, owner] : cachePaths(context.home, context.paths)) {
+    ItemBatch batch(context);
+    for (auto& [folder, owner] : cachePaths(context.home, context.paths)) {
         if (!FSUtil::isDirectory(folder)) continue;
-        auto made = item(folder, context,
-                         ItemOptions{.reason = reason, .recovery = recovery, .owner = owner, .canRegenerate = true});
-        if (!made) return unexpected(made.error());
-        if (*made) items.push_back(std::move(**made));
+        offer(batch, std::move(folder), context,
+              ItemOptions{.reason = reason, .recovery = recovery, .owner = std::move(owner), .canRegenerate = true});
         if (context.isCancelled()) return unexpected(CleanRuleError::cancelled());
     }
     // Items marked in use stay in the list.
-    return items;
+    return batch.finish();
 }
 
 } // namespace nerul

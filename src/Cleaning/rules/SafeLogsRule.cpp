@@ -20,16 +20,12 @@ RuleItems SafeLogsRule::scan(const ScanContext& context) const {
                                  .recovery = L10n::tr("clean.tier.regenerable"),
                                  .owner = "Logs",
                                  .lastModifiedThresholdDays = minimumAgeDays};
-    std::vector<FileItem> items;
+    ItemBatch batch(context);
     const std::string logsDir = FSUtil::appendingPathComponent(context.home, "Library/Logs");
-    if (FSUtil::isDirectory(logsDir)) {
-        auto found = dirItems(logsDir, context, options);
-        if (!found) return found;
-        items = std::move(*found);
-    }
+    if (FSUtil::isDirectory(logsDir)) offerDirItems(batch, logsDir, context, options);
 
     const std::string state = RuleLocation{LocationBase::xdgState, ""}.resolve(context.home, context.paths);
-    if (state.empty() || !FSUtil::isDirectory(state)) return items;
+    if (state.empty() || !FSUtil::isDirectory(state)) return batch.finish();
     std::vector<std::string> logs;
     for (const auto& child : FSUtil::children(state)) {
         if (isLogName(FSUtil::lastPathComponent(child))) {
@@ -39,22 +35,22 @@ RuleItems SafeLogsRule::scan(const ScanContext& context) const {
                 if (isLogName(FSUtil::lastPathComponent(entry))) logs.push_back(std::move(entry));
         }
     }
-    for (const auto& path : logs) {
-        auto made = item(path, context,
-                         ItemOptions{.reason = options.reason,
-                                     .recovery = options.recovery,
-                                     .owner = options.owner,
-                                     .canRegenerate = true,
-                                     .lastModified = FSUtil::modifiedDate(path)});
-        if (!made) return unexpected(made.error());
-        if (auto& found = *made) {
-            const bool old = !found->lastModified ||
-                             secondsBetween(context.now(), *found->lastModified) / 86400.0 >= minimumAgeDays;
-            if (old) items.push_back(std::move(*found));
-        }
+    const auto old = [&context](const FileItem& found) {
+        return !found.lastModified ||
+               secondsBetween(context.now(), *found.lastModified) / 86400.0 >= minimumAgeDays;
+    };
+    for (auto& path : logs) {
+        auto date = FSUtil::modifiedDate(path);
+        offer(batch, std::move(path), context,
+              ItemOptions{.reason = options.reason,
+                          .recovery = options.recovery,
+                          .owner = options.owner,
+                          .canRegenerate = true,
+                          .lastModified = date},
+              old);
         if (context.isCancelled()) return unexpected(CleanRuleError::cancelled());
     }
-    return items;
+    return batch.finish();
 }
 
 } // namespace nerul

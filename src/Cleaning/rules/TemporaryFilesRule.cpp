@@ -15,27 +15,27 @@ TemporaryFilesRule::TemporaryFilesRule()
 RuleItems TemporaryFilesRule::scan(const ScanContext& context) const {
     const std::string reason = descriptionText();
     const std::string recovery = L10n::tr("clean.tier.regenerable");
-    std::vector<FileItem> items;
-    for (const auto& entry : FSUtil::children(context.tempDir)) {
-        // Once the scan is cancelled every walk fails at once and its entry is passed over.
-        const auto walked =
-            FSUtil::sizeCountAndNewestMTime(entry, FSUtil::SizeMode::logical, {}, context.stopToken);
-        if (!walked) continue;
+    ItemBatch batch(context);
+    for (auto& entry : FSUtil::children(context.tempDir)) {
+        batch.add([this, entry = std::move(entry), &reason, &recovery, &context]() -> RuleItem {
+            // Once the scan is cancelled every walk fails at once and its entry is passed over.
+            const auto walked = FSUtil::sizeCountAndNewestMTime(entry, FSUtil::SizeMode::logical, {},
+                                                                context.stopToken, context.walkResources());
+            if (!walked) return std::optional<FileItem>();
 
-        // The newest file inside decides; an entry without files goes by its own date, and one without any
-        // readable date counts as stale (the distant past).
-        const std::optional<Date> date = walked->newest ? walked->newest : FSUtil::modifiedDate(entry);
-        if (date && !(secondsBetween(context.now(), *date) > staleInterval_)) continue;
-        if (walked->size < minimumItemSize) continue;
+            // The newest file inside decides; an entry without files goes by its own date, and one without
+            // any readable date counts as stale (the distant past).
+            const std::optional<Date> date = walked->newest ? walked->newest : FSUtil::modifiedDate(entry);
+            if (date && !(secondsBetween(context.now(), *date) > staleInterval_)) return std::optional<FileItem>();
+            if (walked->size < minimumItemSize) return std::optional<FileItem>();
 
-        // The operating system owns the temporary folder.
-        auto made = item(entry, context,
-                         ItemOptions{.reason = reason, .recovery = recovery, .owner = systemOwner, .canRegenerate = true});
-        if (!made) return unexpected(made.error());
-        if (*made) items.push_back(std::move(**made));
-        if (context.isCancelled()) return unexpected(CleanRuleError::cancelled());
+            // The operating system owns the temporary folder.
+            return item(entry, context,
+                        ItemOptions{
+                            .reason = reason, .recovery = recovery, .owner = systemOwner, .canRegenerate = true});
+        });
     }
-    return items;
+    return batch.finish();
 }
 
 } // namespace nerul

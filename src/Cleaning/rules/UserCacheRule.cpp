@@ -131,17 +131,15 @@ const std::unordered_set<std::string>& lowerDenyList() {
 RuleItems UserCacheRule::scan(const ScanContext& context) const {
     const std::string reason = descriptionText();
     const std::string recovery = L10n::tr("clean.tier.regenerable");
-    std::vector<FileItem> items;
-    const auto offer = [&](const std::string& path, const std::string& owner,
-                           const std::string& appFolder) -> std::optional<CleanRuleError> {
-        auto made = item(path, context,
-                         ItemOptions{.reason = reason,
-                                     .recovery = recovery,
-                                     .owner = owner,
-                                     .canRegenerate = true,
-                                     .appFolder = appFolder});
-        if (!made) return made.error();
-        if (*made) items.push_back(std::move(**made));
+    ItemBatch batch(context);
+    const auto offerPath = [&](const std::string& path, const std::string& owner,
+                               const std::string& appFolder) -> std::optional<CleanRuleError> {
+        offer(batch, path, context,
+              ItemOptions{.reason = reason,
+                          .recovery = recovery,
+                          .owner = owner,
+                          .canRegenerate = true,
+                          .appFolder = appFolder});
         if (context.isCancelled()) return CleanRuleError::cancelled();
         return std::nullopt;
     };
@@ -155,18 +153,18 @@ RuleItems UserCacheRule::scan(const ScanContext& context) const {
             switch (location.layout) {
             case Layout::entries:
                 if (!location.where.isTwin()) {
-                    if (!denyList().contains(name)) error = offer(entry, name, {});
+                    if (!denyList().contains(name)) error = offerPath(entry, name, {});
                 } else {
                     const std::string lower = asciiLowercase(name);
                     if (!lowerDenyList().contains(lower) && !otherRulesFolders().contains(lower))
-                        error = offer(entry, name, name);
+                        error = offerPath(entry, name, name);
                 }
                 break;
             case Layout::flatpak:
                 // Only the folder itself: a link there could lead anywhere.
                 if (const std::string cache = FSUtil::appendingPathComponent(entry, "cache");
                     FSUtil::isRealDirectory(cache))
-                    error = offer(cache, name, name);
+                    error = offerPath(cache, name, name);
                 break;
             case Layout::electron:
                 if (!FSUtil::isRealDirectory(FSUtil::appendingPathComponent(entry, "GPUCache")) &&
@@ -175,15 +173,16 @@ RuleItems UserCacheRule::scan(const ScanContext& context) const {
                 for (const char* cache : {"Cache", "Code Cache"}) {
                     const std::string path = FSUtil::appendingPathComponent(entry, cache);
                     if (!FSUtil::isRealDirectory(path)) continue;
-                    if ((error = offer(path, name, name))) break;
+                    if ((error = offerPath(path, name, name))) break;
                 }
                 break;
             }
             if (error) return unexpected(std::move(*error));
         }
     }
+    auto items = batch.finish();
     // Data of running applications (or of applications whose state cannot be known) is not offered at all.
-    std::erase_if(items, [](const FileItem& i) { return i.inUse; });
+    if (items) std::erase_if(*items, [](const FileItem& i) { return i.inUse; });
     return items;
 }
 
