@@ -98,6 +98,22 @@ void SparklineItem::paint(QPainter* p) {
 
 StarfieldItem::StarfieldItem(QQuickItem* parent) : AnimatedPaintedItem(parent) {}
 
+void StarfieldItem::setBackdrop(const QColor& c) {
+    if (backdrop_ == c) return;
+    backdrop_ = c;
+    emit backdropChanged();
+    refreshAnimation();
+}
+
+bool StarfieldItem::wantsFrames() const {
+    return starTwinkleVisible(opacity(), backdrop_);
+}
+
+void StarfieldItem::itemChange(ItemChange change, const ItemChangeData& value) {
+    AnimatedPaintedItem::itemChange(change, value);
+    if (change == ItemOpacityHasChanged) refreshAnimation();
+}
+
 void StarfieldItem::setStarCount(int n) {
     if (starCount_ == n) return;
     starCount_ = n;

@@ -7,9 +7,9 @@
 #include "App/ElementalTheme.h"
 
 #include <QColor>
-#include <algorithm>
 #include <QList>
 #include <QQuickPaintedItem>
+#include <algorithm>
 
 namespace nerul {
 
@@ -44,6 +44,8 @@ class StarfieldItem : public nerul::AnimatedPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(int starCount READ starCount WRITE setStarCount NOTIFY starCountChanged)
+    /// The colour the stars are seen against: where their twinkle would not show, they stand still.
+    Q_PROPERTY(QColor backdrop READ backdrop WRITE setBackdrop NOTIFY backdropChanged)
 public:
     explicit StarfieldItem(QQuickItem* parent = nullptr);
     int starCount() const { return starCount_; }
@@ -52,11 +54,19 @@ public:
     /// Number of times the stars were painted (for checks of the redraw rate).
     Q_INVOKABLE int paintCount() const { return paints_; }
     int frameIntervalMs() const override { return 2000; }
+    QColor backdrop() const { return backdrop_; }
+    void setBackdrop(const QColor& c);
 signals:
     void starCountChanged();
+    void backdropChanged();
+
+protected:
+    bool wantsFrames() const override;
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
 
 private:
     int starCount_ = 0;
+    QColor backdrop_ = Qt::black;
     int paints_ = 0;
 };
 
@@ -153,7 +163,8 @@ signals:
 
 protected:
     double period() const override { return 3.6; }
-    double travelDiameter() const override { return taijiFigure() ? size_ : 1.5 * size_; }
+    /// A turning circle shows no motion: for the taiji what moves is the figure inside the ring.
+    double travelDiameter() const override { return taijiFigure() ? 0.72 * size_ : 1.5 * size_; }
     void appeared() override;
     bool wantsFrames() const override { return spinning() && (taijiFigure() || active_); }
 
