@@ -158,6 +158,29 @@ int SpinningItem::frameIntervalMs() const {
     return smoothFrameIntervalMs(M_PI * travelDiameter() * dpr / period());
 }
 
+void SpinningItem::paintTurning(QPainter* painter, const std::function<void(QPainter*, double)>& paintAt) {
+    const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    const QSize pixels = (size() * ratio).toSize();
+    if (pixels.isEmpty()) return;
+    const auto steps =
+        std::size_t(std::clamp(std::lround(period() * 1000.0 / std::max(1, frameIntervalMs())), 1L, 3600L));
+    if (pixels != turnPixels_ || ratio != turnRatio_ || turns_.size() != steps) {
+        turns_.assign(steps, QImage());
+        turnPixels_ = pixels;
+        turnRatio_ = ratio;
+    }
+    const std::size_t step = std::size_t(std::lround(angle() / 360.0 * double(steps))) % steps;
+    QImage& picture = turns_[step];
+    if (picture.isNull()) {
+        picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        QPainter p(&picture);
+        paintAt(&p, 360.0 * double(step) / double(steps));
+    }
+    painter->drawImage(QPointF(0, 0), picture);
+}
+
 void SpinningItem::startSpinning() {
     if (spinning_) return;
     spinning_ = true;
@@ -202,7 +225,10 @@ void TaijiItem::paint(QPainter* p) {
 // ---- Element badge
 
 ElementalBadgeItem::ElementalBadgeItem(QQuickItem* parent) : SpinningItem(parent) {
-    connect(this, &ElementalBadgeItem::changed, this, [this] { update(); });
+    connect(this, &ElementalBadgeItem::changed, this, [this] {
+        forgetTurns();
+        update();
+    });
     connect(this, &AnimatedPaintedItem::reduceMotionChanged, this, &ElementalBadgeItem::changed);
 }
 
@@ -236,6 +262,10 @@ void ElementalBadgeItem::appeared() {
 }
 
 void ElementalBadgeItem::paint(QPainter* p) {
+    paintTurning(p, [this](QPainter* q, double a) { paintAt(q, a); });
+}
+
+void ElementalBadgeItem::paintAt(QPainter* p, double angle) {
     p->setRenderHint(QPainter::Antialiasing);
     p->setRenderHint(QPainter::TextAntialiasing);
     const QRectF bounds = boundingRect();
@@ -244,7 +274,7 @@ void ElementalBadgeItem::paint(QPainter* p) {
     if (taijiFigure()) {
         p->save();
         p->translate(c);
-        p->rotate(angle());
+        p->rotate(angle);
         p->translate(-c);
         p->setBrush(Qt::NoBrush);
         p->setPen(QPen(active_ ? withAlpha(theme_.halo, 0.9) : withAlpha(neutralRing_, 0.6), 1));
@@ -279,7 +309,7 @@ void ElementalBadgeItem::paint(QPainter* p) {
 
     if (showsArc()) {
         p->setPen(roundPen(withAlpha(theme_.accent, 0.9), 1));
-        strokeArc(p, centredSquare(bounds, 1.5 * size_), angle(), 0.32 * 360);
+        strokeArc(p, centredSquare(bounds, 1.5 * size_), angle, 0.32 * 360);
     }
 }
 
@@ -386,7 +416,10 @@ void PirelIconItem::paint(QPainter* p) {
 
 BrandEmblemItem::BrandEmblemItem(QQuickItem* parent) : SpinningItem(parent) {
     setImplicitSize(36, 36);
-    connect(this, &BrandEmblemItem::ringColorChanged, this, [this] { update(); });
+    connect(this, &BrandEmblemItem::ringColorChanged, this, [this] {
+        forgetTurns();
+        update();
+    });
 }
 
 void BrandEmblemItem::appeared() {
@@ -394,6 +427,10 @@ void BrandEmblemItem::appeared() {
 }
 
 void BrandEmblemItem::paint(QPainter* p) {
+    paintTurning(p, [this](QPainter* q, double a) { paintAt(q, a); });
+}
+
+void BrandEmblemItem::paintAt(QPainter* p, double angle) {
     p->setRenderHint(QPainter::Antialiasing);
     const QRectF bounds = boundingRect();
     const QPointF c = bounds.center();
@@ -404,7 +441,7 @@ void BrandEmblemItem::paint(QPainter* p) {
 
     p->save();
     p->translate(c);
-    p->rotate(angle());
+    p->rotate(angle);
     p->translate(-c);
     QPen dashed(withAlpha(taiji.halo, 0.65), 1, Qt::CustomDashLine, Qt::FlatCap);
     dashed.setDashPattern({3, 4});

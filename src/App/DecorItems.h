@@ -7,9 +7,13 @@
 #include "App/ElementalTheme.h"
 
 #include <QColor>
+#include <QImage>
 #include <QList>
 #include <QQuickPaintedItem>
+
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 namespace nerul {
 
@@ -89,6 +93,12 @@ protected:
     bool wantsFrames() const override { return spinning_; }
     /// A turn is the cycle: a spinning mark that loses focus completes its turn.
     double cycleEnd(double t) const override;
+    /// Paints the item as `paintAt` draws it turned by an angle, through one cached picture per step of the
+    /// turn (a turn has as many steps as frames), so that a turning mark is drawn once per step, not at
+    /// every frame.
+    void paintTurning(QPainter* painter, const std::function<void(QPainter*, double)>& paintAt);
+    /// Forgets the cached pictures; call when what the item draws changes.
+    void forgetTurns() { turns_.clear(); }
 
 public:
     int frameIntervalMs() const override;
@@ -96,6 +106,9 @@ public:
 private:
     bool spinning_ = false;
     double spinStart_ = 0;
+    std::vector<QImage> turns_;
+    QSize turnPixels_;
+    qreal turnRatio_ = 0;
 };
 
 class OrbitDotsItem : public nerul::SpinningItem {
@@ -169,6 +182,7 @@ protected:
     bool wantsFrames() const override { return spinning() && (taijiFigure() || active_); }
 
 private:
+    void paintAt(QPainter* painter, double angle);
     ElementalTheme theme_ = ElementalTheme::none();
     bool active_ = false;
     qreal size_ = 17;
@@ -261,6 +275,7 @@ protected:
     void appeared() override;
 
 private:
+    void paintAt(QPainter* painter, double angle);
     QColor ringColor_;
 };
 

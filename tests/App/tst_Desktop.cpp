@@ -17,6 +17,7 @@
 #include "App/WindowManager.h"
 
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -350,6 +351,67 @@ private slots:
 
         display.isNull() ? qunsetenv("DISPLAY") : qputenv("DISPLAY", display);
         software.isNull() ? qunsetenv("LIBGL_ALWAYS_SOFTWARE") : qputenv("LIBGL_ALWAYS_SOFTWARE", software);
+    }
+
+    void gradientFillDrawsWhatTheShapeDrew_data() {
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QString>("colors");
+        // The sidebar's light and the pages' backdrop.
+        QTest::newRow("sidebar light") << "0.5" << "Qt.rgba(1, 1, 1, 0.35), Qt.rgba(1, 1, 1, 0)";
+        QTest::newRow("backdrop") << "1"
+                                  << "Qt.rgba(0.043, 0.055, 0.102, 1), Qt.rgba(0.071, 0.086, 0.153, 1), "
+                                     "Qt.rgba(0.043, 0.055, 0.102, 1)";
+    }
+    void gradientFillDrawsWhatTheShapeDrew() {
+        QFETCH(QString, end);
+        QFETCH(QString, colors);
+        // The shape the fill replaces above, the fill below, over the same colour.
+        const QString qml = QStringLiteral(R"(
+import QtQuick
+import QtQuick.Shapes
+import Nerul
+Window {
+    id: win
+    width: 300; height: 400; color: "#3a4f6b"
+    readonly property var fillColors: [%2]
+    Shape {
+        id: shape; width: 300; height: 200
+        ShapePath {
+            strokeWidth: -1
+            fillGradient: LinearGradient {
+                x1: 0; y1: 0; x2: %1 * shape.width; y2: %1 * shape.height
+                stops: [
+                    GradientStop { position: 0; color: win.fillColors[0] },
+                    GradientStop { position: win.fillColors.length > 2 ? 0.5 : 1; color: win.fillColors[1] },
+                    GradientStop { position: 1; color: win.fillColors[win.fillColors.length - 1] }
+                ]
+            }
+            startX: 0; startY: 0
+            PathLine { x: shape.width; y: 0 }
+            PathLine { x: shape.width; y: shape.height }
+            PathLine { x: 0; y: shape.height }
+            PathLine { x: 0; y: 0 }
+        }
+    }
+    GradientFillItem { y: 200; width: 300; height: 200; endX: %1; endY: %1; colors: win.fillColors }
+})").arg(end, colors);
+        QQmlComponent component(engine_.get());
+        component.setData(qml.toUtf8(), QUrl());
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        auto* window = qobject_cast<QQuickWindow*>(object.get());
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const QImage img = window->grabWindow();
+        const int scale = img.height() / 400;
+        int worst = 0;
+        for (int y = 0; y < 200; y += 7)
+            for (int x = 0; x < 300; x += 7) {
+                const QColor a = img.pixelColor(x * scale, y * scale), b = img.pixelColor(x * scale, (y + 200) * scale);
+                worst = std::max({worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                  std::abs(a.blue() - b.blue())});
+            }
+        QVERIFY2(worst <= 2, qPrintable(QString::number(worst)));
     }
 
     void windowIconIsTheBrandMark() {
