@@ -7,7 +7,10 @@
 # (the software backend where OpenGL is a software rasterizer), with QT_QUICK_BACKEND=rhi (the OpenGL
 # path) and with QT_QUICK_BACKEND=software.
 #
-# Usage: [DOVREK=binary] bench/idle_vs_peers.sh [seconds]   (default 60; needs build/src/App/dovrek,
+# With DOVREK_BEFORE=binary (an older build), that binary runs first the same way, for a before/after
+# figure from the same run.
+#
+# Usage: [DOVREK=binary] [DOVREK_BEFORE=binary] bench/idle_vs_peers.sh [seconds]   (default 60; needs build/src/App/dovrek,
 # xvfb-run, openbox, dbus-run-session, xmessage, gnome-system-monitor, baobab; apt-get install -y xvfb
 # openbox dbus x11-utils gnome-system-monitor baobab)
 set -euo pipefail
@@ -84,8 +87,13 @@ measure() {
   printf '%-34s %12s %14s %10s\n' "$label" "$focused" "$unfocused" "$rss"
 }
 
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+if [ -n "${DOVREK_BEFORE:-}" ]; then
+  measure "dovrek before (renderer of its choice)" dovrek env -u QT_QUICK_BACKEND "$DOVREK_BEFORE"
+fi
 measure "dovrek (renderer of its choice)" dovrek env -u QT_QUICK_BACKEND "$dovrek"
 measure "dovrek QT_QUICK_BACKEND=rhi" dovrek env QT_QUICK_BACKEND=rhi "$dovrek"
 measure "dovrek QT_QUICK_BACKEND=software" dovrek env QT_QUICK_BACKEND=software "$dovrek"
 measure "gnome-system-monitor" gnome-system-mo gnome-system-monitor
 measure "baobab" baobab baobab
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"

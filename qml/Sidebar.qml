@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import QtQuick.Shapes
 import QtQuick.Templates as T
 import Nerul
 
@@ -13,25 +12,11 @@ Rectangle {
     color: Theme.sidebarBg
 
     // A soft light from the top-leading corner to the centre.
-    Shape {
+    GradientFillItem {
         anchors.fill: parent
-        ShapePath {
-            strokeWidth: -1
-            fillGradient: LinearGradient {
-                x1: 0
-                y1: 0
-                x2: sidebar.width / 2
-                y2: sidebar.height / 2
-                GradientStop { position: 0; color: Qt.rgba(1, 1, 1, Theme.dark ? 0.025 : 0.35) }
-                GradientStop { position: 1; color: Qt.rgba(1, 1, 1, 0) }
-            }
-            startX: 0
-            startY: 0
-            PathLine { x: sidebar.width; y: 0 }
-            PathLine { x: sidebar.width; y: sidebar.height }
-            PathLine { x: 0; y: sidebar.height }
-            PathLine { x: 0; y: 0 }
-        }
+        endX: 0.5
+        endY: 0.5
+        colors: [Qt.rgba(1, 1, 1, Theme.dark ? 0.025 : 0.35), Qt.rgba(1, 1, 1, 0)]
     }
 
     ColumnLayout {

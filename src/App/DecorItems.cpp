@@ -98,6 +98,22 @@ void SparklineItem::paint(QPainter* p) {
 
 StarfieldItem::StarfieldItem(QQuickItem* parent) : AnimatedPaintedItem(parent) {}
 
+void StarfieldItem::setBackdrop(const QColor& c) {
+    if (backdrop_ == c) return;
+    backdrop_ = c;
+    emit backdropChanged();
+    refreshAnimation();
+}
+
+bool StarfieldItem::wantsFrames() const {
+    return starTwinkleVisible(opacity(), backdrop_);
+}
+
+void StarfieldItem::itemChange(ItemChange change, const ItemChangeData& value) {
+    AnimatedPaintedItem::itemChange(change, value);
+    if (change == ItemOpacityHasChanged) refreshAnimation();
+}
+
 void StarfieldItem::setStarCount(int n) {
     if (starCount_ == n) return;
     starCount_ = n;
@@ -140,6 +156,29 @@ double SpinningItem::cycleEnd(double t) const {
 int SpinningItem::frameIntervalMs() const {
     const double dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
     return smoothFrameIntervalMs(M_PI * travelDiameter() * dpr / period());
+}
+
+void SpinningItem::paintTurning(QPainter* painter, const std::function<void(QPainter*, double)>& paintAt) {
+    const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    const QSize pixels = (size() * ratio).toSize();
+    if (pixels.isEmpty()) return;
+    const auto steps =
+        std::size_t(std::clamp(std::lround(period() * 1000.0 / std::max(1, frameIntervalMs())), 1L, 3600L));
+    if (pixels != turnPixels_ || ratio != turnRatio_ || turns_.size() != steps) {
+        turns_.assign(steps, QImage());
+        turnPixels_ = pixels;
+        turnRatio_ = ratio;
+    }
+    const std::size_t step = std::size_t(std::lround(angle() / 360.0 * double(steps))) % steps;
+    QImage& picture = turns_[step];
+    if (picture.isNull()) {
+        picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        QPainter p(&picture);
+        paintAt(&p, 360.0 * double(step) / double(steps));
+    }
+    painter->drawImage(QPointF(0, 0), picture);
 }
 
 void SpinningItem::startSpinning() {
@@ -186,7 +225,10 @@ void TaijiItem::paint(QPainter* p) {
 // ---- Element badge
 
 ElementalBadgeItem::ElementalBadgeItem(QQuickItem* parent) : SpinningItem(parent) {
-    connect(this, &ElementalBadgeItem::changed, this, [this] { update(); });
+    connect(this, &ElementalBadgeItem::changed, this, [this] {
+        forgetTurns();
+        update();
+    });
     connect(this, &AnimatedPaintedItem::reduceMotionChanged, this, &ElementalBadgeItem::changed);
 }
 
@@ -220,6 +262,10 @@ void ElementalBadgeItem::appeared() {
 }
 
 void ElementalBadgeItem::paint(QPainter* p) {
+    paintTurning(p, [this](QPainter* q, double a) { paintAt(q, a); });
+}
+
+void ElementalBadgeItem::paintAt(QPainter* p, double angle) {
     p->setRenderHint(QPainter::Antialiasing);
     p->setRenderHint(QPainter::TextAntialiasing);
     const QRectF bounds = boundingRect();
@@ -228,7 +274,7 @@ void ElementalBadgeItem::paint(QPainter* p) {
     if (taijiFigure()) {
         p->save();
         p->translate(c);
-        p->rotate(angle());
+        p->rotate(angle);
         p->translate(-c);
         p->setBrush(Qt::NoBrush);
         p->setPen(QPen(active_ ? withAlpha(theme_.halo, 0.9) : withAlpha(neutralRing_, 0.6), 1));
@@ -263,7 +309,7 @@ void ElementalBadgeItem::paint(QPainter* p) {
 
     if (showsArc()) {
         p->setPen(roundPen(withAlpha(theme_.accent, 0.9), 1));
-        strokeArc(p, centredSquare(bounds, 1.5 * size_), angle(), 0.32 * 360);
+        strokeArc(p, centredSquare(bounds, 1.5 * size_), angle, 0.32 * 360);
     }
 }
 
@@ -370,7 +416,10 @@ void PirelIconItem::paint(QPainter* p) {
 
 BrandEmblemItem::BrandEmblemItem(QQuickItem* parent) : SpinningItem(parent) {
     setImplicitSize(36, 36);
-    connect(this, &BrandEmblemItem::ringColorChanged, this, [this] { update(); });
+    connect(this, &BrandEmblemItem::ringColorChanged, this, [this] {
+        forgetTurns();
+        update();
+    });
 }
 
 void BrandEmblemItem::appeared() {
@@ -378,6 +427,10 @@ void BrandEmblemItem::appeared() {
 }
 
 void BrandEmblemItem::paint(QPainter* p) {
+    paintTurning(p, [this](QPainter* q, double a) { paintAt(q, a); });
+}
+
+void BrandEmblemItem::paintAt(QPainter* p, double angle) {
     p->setRenderHint(QPainter::Antialiasing);
     const QRectF bounds = boundingRect();
     const QPointF c = bounds.center();
@@ -388,7 +441,7 @@ void BrandEmblemItem::paint(QPainter* p) {
 
     p->save();
     p->translate(c);
-    p->rotate(angle());
+    p->rotate(angle);
     p->translate(-c);
     QPen dashed(withAlpha(taiji.halo, 0.65), 1, Qt::CustomDashLine, Qt::FlatCap);
     dashed.setDashPattern({3, 4});

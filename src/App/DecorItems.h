@@ -7,9 +7,13 @@
 #include "App/ElementalTheme.h"
 
 #include <QColor>
-#include <algorithm>
+#include <QImage>
 #include <QList>
 #include <QQuickPaintedItem>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
 
 namespace nerul {
 
@@ -44,6 +48,8 @@ class StarfieldItem : public nerul::AnimatedPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(int starCount READ starCount WRITE setStarCount NOTIFY starCountChanged)
+    /// The colour the stars are seen against: where their twinkle would not show, they stand still.
+    Q_PROPERTY(QColor backdrop READ backdrop WRITE setBackdrop NOTIFY backdropChanged)
 public:
     explicit StarfieldItem(QQuickItem* parent = nullptr);
     int starCount() const { return starCount_; }
@@ -52,11 +58,19 @@ public:
     /// Number of times the stars were painted (for checks of the redraw rate).
     Q_INVOKABLE int paintCount() const { return paints_; }
     int frameIntervalMs() const override { return 2000; }
+    QColor backdrop() const { return backdrop_; }
+    void setBackdrop(const QColor& c);
 signals:
     void starCountChanged();
+    void backdropChanged();
+
+protected:
+    bool wantsFrames() const override;
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
 
 private:
     int starCount_ = 0;
+    QColor backdrop_ = Qt::black;
     int paints_ = 0;
 };
 
@@ -79,6 +93,12 @@ protected:
     bool wantsFrames() const override { return spinning_; }
     /// A turn is the cycle: a spinning mark that loses focus completes its turn.
     double cycleEnd(double t) const override;
+    /// Paints the item as `paintAt` draws it turned by an angle, through one cached picture per step of the
+    /// turn (a turn has as many steps as frames), so that a turning mark is drawn once per step, not at
+    /// every frame.
+    void paintTurning(QPainter* painter, const std::function<void(QPainter*, double)>& paintAt);
+    /// Forgets the cached pictures; call when what the item draws changes.
+    void forgetTurns() { turns_.clear(); }
 
 public:
     int frameIntervalMs() const override;
@@ -86,6 +106,9 @@ public:
 private:
     bool spinning_ = false;
     double spinStart_ = 0;
+    std::vector<QImage> turns_;
+    QSize turnPixels_;
+    qreal turnRatio_ = 0;
 };
 
 class OrbitDotsItem : public nerul::SpinningItem {
@@ -153,11 +176,13 @@ signals:
 
 protected:
     double period() const override { return 3.6; }
-    double travelDiameter() const override { return taijiFigure() ? size_ : 1.5 * size_; }
+    /// A turning circle shows no motion: for the taiji what moves is the figure inside the ring.
+    double travelDiameter() const override { return taijiFigure() ? 0.72 * size_ : 1.5 * size_; }
     void appeared() override;
     bool wantsFrames() const override { return spinning() && (taijiFigure() || active_); }
 
 private:
+    void paintAt(QPainter* painter, double angle);
     ElementalTheme theme_ = ElementalTheme::none();
     bool active_ = false;
     qreal size_ = 17;
@@ -250,6 +275,7 @@ protected:
     void appeared() override;
 
 private:
+    void paintAt(QPainter* painter, double angle);
     QColor ringColor_;
 };
 

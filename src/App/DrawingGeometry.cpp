@@ -53,6 +53,14 @@ std::vector<Star> starfieldStars(int count, double w, double h, double t, bool r
     return stars;
 }
 
+bool starTwinkleVisible(double opacity, const QColor& backdrop) {
+    // A star's alpha swings between 0.3 and 1 times its base, and the brightest base is 0.42; on the
+    // backdrop a white star moves each channel by alpha × (1 − channel).
+    const double swing = 0.42 * 0.7 * std::clamp(opacity, 0.0, 1.0);
+    const double room = 1.0 - std::min({backdrop.redF(), backdrop.greenF(), backdrop.blueF()});
+    return swing * room * 255.0 >= 1.0;
+}
+
 std::array<Sparkle, 3> starfieldSparkles(double w, double h) {
     return {{{QPointF(0.4778297691321535 * w, 0.453287911008412 * h), 5.545493022665729},
              {QPointF(0.13318973247268928 * w, 0.06921058964664363 * h), 5.805770851859304},

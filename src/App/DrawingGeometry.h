@@ -2,6 +2,7 @@
 // Pure geometry of the drawn components: every shape a painted item draws comes from one of these
 // functions, so a test can check it without painting. Lengths are in logical pixels, y grows downward.
 
+#include <QColor>
 #include <QList>
 #include <QPainterPath>
 #include <QPointF>
@@ -42,6 +43,9 @@ struct Star {
 inline constexpr std::uint64_t starfieldSeed = 0x91778aed87ee5eb1ULL;
 /// The stars at time t (seconds since 1 January 2001, UTC); with reduced motion no star twinkles.
 std::vector<Star> starfieldStars(int count, double w, double h, double t, bool reduceMotion);
+/// Whether the stars' twinkle shows at all: white stars drawn at `opacity` over `backdrop` change the
+/// screen by at least one level of a colour channel between their faintest and brightest.
+bool starTwinkleVisible(double opacity, const QColor& backdrop);
 struct Sparkle {
     QPointF centre;
     double arm; ///< half the length of each stroke of the cross

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace nerul {
@@ -25,10 +26,22 @@ QuickBackendChoice chooseQuickBackend(const QString& userBackend, const std::opt
 /// Needs the application object.
 QString probeOpenGLRenderer();
 
+/// What decides the renderer a probe finds: the display server (its socket's identity, so a new server
+/// on the same display name probes again), the variables that steer OpenGL and Qt's platform, the
+/// graphics devices and the identity (inode, size, change time) of the OpenGL driver files and folders.
+/// `root` prefixes every path (tests).
+QString rendererProbeKey(const QString& root = {});
+
+/// The renderer string for `key`: the answer kept in `cacheFile` when it was found under the same key,
+/// else `probe`'s answer, kept for the next start when it is one (a probe without answer is not kept).
+std::optional<QString> cachedRendererProbe(const QString& cacheFile, const QString& key,
+                                           const std::function<std::optional<QString>()>& probe);
+
 /// Applies the choice before the first Qt Quick window is made; returns what was chosen. The renderer is
 /// probed in a child process (this program again, which prints the string and ends here), so that the
 /// OpenGL driver's libraries, tens of megabytes with a software rasterizer, are never loaded into a
-/// process that then draws without them.
+/// process that then draws without them. The answer is kept in the user's cache folder under
+/// `rendererProbeKey()`, so later starts need no probe.
 QuickBackendChoice selectQuickBackend();
 
 } // namespace nerul

@@ -135,14 +135,15 @@ std::size_t MetricEngine::subscriberCount() const {
     return state_->subscribers.subscriberCount();
 }
 
-EventStream<MetricEngine::Snapshot> MetricEngine::subscribe() {
+EventStream<MetricEngine::Snapshot> MetricEngine::subscribe(Needs needs) {
     std::lock_guard g(state_->m);
-    return state_->subscribers.subscribe(&state_->snapshot);
+    return state_->subscribers.subscribe(&state_->snapshot, needs);
 }
 
-MetricEngine::Subscription MetricEngine::listen(std::function<void(const Snapshot&)> onSnapshot) {
+MetricEngine::Subscription MetricEngine::listen(std::function<void(const Snapshot&)> onSnapshot,
+                                                Needs needs) {
     std::lock_guard g(state_->m);
-    return state_->subscribers.listen(std::move(onSnapshot), &state_->snapshot);
+    return state_->subscribers.listen(std::move(onSnapshot), &state_->snapshot, needs);
 }
 
 void MetricEngine::broadcast() {
@@ -164,71 +165,77 @@ void MetricEngine::tick(int n, std::stop_token stop) {
         std::lock_guard g(st.m);
         update(st.snapshot);
     };
+    constexpr Needs lists = Need::accessories | Need::processes | Need::processMemory | Need::processNetwork;
+    const bool heavy = n % heavyTickEvery == 0;
+    Needs needs = st.subscribers.interests() | Need::processor | Need::memory | Need::network;
+    if (sources_.notify && heavy) needs |= Need::battery | Need::accessories;
+    // Lists are sampled on heavy ticks, and at once when newly needed.
+    freshLists_ &= needs;
+    const Needs listsNow = needs & lists & (heavy ? lists : ~freshLists_);
+    freshLists_ |= listsNow;
+    const auto wanted = [&](Needs need) { return (needs & need) != 0; };
 
-    if (auto cpu = cpuProvider_.sample())
-        apply([&](Snapshot& s) {
-            appendCapped(s.cpuHistory, cpu->aggregate);
-            s.cpu = std::move(*cpu);
-        });
-    if (auto memory = memoryProvider_.sample())
-        apply([&](Snapshot& s) {
-            const double fraction = memory->totalBytes == 0 ? 0.0
-                                                            : static_cast<double>(memory->usedBytes) /
-                                                                  static_cast<double>(memory->totalBytes);
-            appendCapped(s.memoryHistory, fraction);
-            s.memory = *memory;
-        });
-    {
+    if (wanted(Need::processor))
+        if (auto cpu = cpuProvider_.sample())
+            apply([&](Snapshot& s) {
+                appendCapped(s.cpuHistory, cpu->aggregate);
+                s.cpu = std::move(*cpu);
+            });
+    if (wanted(Need::memory))
+        if (auto memory = memoryProvider_.sample())
+            apply([&](Snapshot& s) {
+                const double fraction = memory->totalBytes == 0 ? 0.0
+                                                                : static_cast<double>(memory->usedBytes) /
+                                                                      static_cast<double>(memory->totalBytes);
+                appendCapped(s.memoryHistory, fraction);
+                s.memory = *memory;
+            });
+    if (wanted(Need::disk)) {
         auto disk = diskProvider_.sample();
         apply([&](Snapshot& s) { s.disk = std::move(disk); });
     }
-    if (auto network = networkProvider_.sample())
-        apply([&](Snapshot& s) {
-            appendCapped(s.networkDownHistory, network->downloadRate);
-            appendCapped(s.networkUpHistory, network->uploadRate);
-            s.network = std::move(*network);
-        });
-    {
+    if (wanted(Need::network))
+        if (auto network = networkProvider_.sample())
+            apply([&](Snapshot& s) {
+                appendCapped(s.networkDownHistory, network->downloadRate);
+                appendCapped(s.networkUpHistory, network->uploadRate);
+                s.network = std::move(*network);
+            });
+    if (wanted(Need::battery)) {
         auto battery = batteryProvider_.sample();
         apply([&](Snapshot& s) { s.battery = std::move(battery); });
     }
-    {
+    if (wanted(Need::temperature)) {
         auto temperature = temperatureProvider_.sample();
         apply([&](Snapshot& s) { s.temperature = std::move(temperature); });
     }
-    {
+    if (wanted(Need::thermal)) {
         const int raw = sources_.thermal ? sources_.thermal->thermalState() : 0;
         const auto reading = thermalStateReading(raw, sources_.clock->now());
         apply([&](Snapshot& s) { s.thermal = reading; });
     }
-    {
+    if (wanted(Need::fan)) {
         auto fan = fanProvider_.sample();
         apply([&](Snapshot& s) { s.fan = std::move(fan); });
     }
-    {
+    if (wanted(Need::graphics)) {
         auto gpu = gpuProvider_.sample();
         apply([&](Snapshot& s) { s.gpu = std::move(gpu); });
     }
 
-    if (n % heavyTickEvery != 0) {
-        apply([&](Snapshot& s) { s.timestamp = sources_.clock->now(); });
-        broadcast();
-        return;
-    }
-
-    {
+    if (listsNow & Need::accessories) {
         auto bluetooth = bluetoothProvider_.sample();
         apply([&](Snapshot& s) { s.bluetooth = std::move(bluetooth); });
     }
-    if (sources_.processes) {
+    if (sources_.processes && (listsNow & Need::processes)) {
         auto processes = sources_.processes->sample();
         apply([&](Snapshot& s) { s.processes = std::move(processes); });
     }
-    if (sources_.processMemory) {
+    if (sources_.processMemory && (listsNow & Need::processMemory)) {
         auto memory = sources_.processMemory->sample();
         apply([&](Snapshot& s) { s.processMemory = std::move(memory); });
     }
-    if (sources_.processNetwork) {
+    if (sources_.processNetwork && (listsNow & Need::processNetwork)) {
         auto network = sources_.processNetwork->sample();
         apply([&](Snapshot& s) {
             if (network)
@@ -236,6 +243,12 @@ void MetricEngine::tick(int n, std::stop_token stop) {
             else
                 s.processNetwork.clear();
         });
+    }
+
+    if (!heavy) {
+        apply([&](Snapshot& s) { s.timestamp = sources_.clock->now(); });
+        broadcast();
+        return;
     }
 
     if (sources_.notify) {

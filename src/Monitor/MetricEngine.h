@@ -1,9 +1,15 @@
 #pragma once
 // The one sampling core of the application. While at least one client has started it, its loop samples
 // processor, memory, disks, network, battery, temperatures, thermal state, fans and graphics on every
-// tick, and on the first and every fifth tick also the accessory batteries, the process samplers and the
-// battery notifications; it keeps four histories of at most 300 values and sends a copy of its snapshot
-// to every subscriber at the end of each tick, from the loop's thread (subscribers hold no thread).
+// tick, and on the first and every fifth tick (heavy ticks) also the accessory batteries, the process
+// samplers and the battery notifications, each figure as far as someone needs it (below); it keeps four
+// histories of at most 300 values and sends a copy of its snapshot to every subscriber at the end of each
+// tick, from the loop's thread (subscribers hold no thread).
+//
+// A subscriber says what it reads (`Needs`); a tick samples only what some subscriber needs, besides the
+// processor, memory and network figures whose histories run whenever the loop does, and the battery and
+// accessory batteries on heavy ticks when battery notifications are wired. A figure nobody needs keeps its
+// last value. A list newly needed is sampled on the next tick, not only on the next heavy one.
 //
 // All state is guarded by one mutex, never held while a provider runs. The loop runs on its own
 // thread; a new loop starts only after the previous one has ended. Ticks are spaced by the setting
@@ -68,6 +74,16 @@ public:
         BluetoothProvider::Options bluetooth;
     };
 
+    /// What a subscriber reads of the snapshots, as bits.
+    using Needs = std::uint64_t;
+    struct Need {
+        static constexpr Needs processor = 1 << 0, memory = 1 << 1, disk = 1 << 2, network = 1 << 3,
+                               battery = 1 << 4, temperature = 1 << 5, thermal = 1 << 6, fan = 1 << 7,
+                               graphics = 1 << 8, accessories = 1 << 9, processes = 1 << 10,
+                               processMemory = 1 << 11, processNetwork = 1 << 12;
+        static constexpr Needs all = ~Needs{0};
+    };
+
     static constexpr std::size_t historyLimit = 300;
     static constexpr int heavyTickEvery = 5;
 
@@ -89,10 +105,10 @@ public:
     void stop();
     /// A stream of snapshots whose first element is the current snapshot. It stays open across stops
     /// and restarts; ending it removes the subscription.
-    EventStream<Snapshot> subscribe();
+    EventStream<Snapshot> subscribe(Needs needs = Need::all);
     /// Calls `onSnapshot` with the current snapshot, then on the loop's thread with every snapshot sent,
     /// until the returned subscription ends. The call must return quickly and must not end subscriptions.
-    Subscription listen(std::function<void(const Snapshot&)> onSnapshot);
+    Subscription listen(std::function<void(const Snapshot&)> onSnapshot, Needs needs = Need::all);
 
     Snapshot snapshot() const;
     int refCount() const;
@@ -109,6 +125,8 @@ private:
 
     Sources sources_;
     std::shared_ptr<State> state_;
+    /// The lists sampled since they were last left out (the loop's own).
+    Needs freshLists_ = 0;
 
     CPUProvider cpuProvider_;
     MemoryProvider memoryProvider_;

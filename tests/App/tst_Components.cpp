@@ -292,6 +292,34 @@ private slots:
         item("badgeWater")->setProperty("active", false);
     }
 
+    void aTurningMarkShowsEachStepOfItsTurnAndNewColoursAtOnce() {
+        auto* taiji = item("badgeTaiji")->findChild<ElementalBadgeItem*>("badgeItem");
+        item("badgeTaiji")->setProperty("active", true);
+        QVERIFY(taiji->animating());
+        const auto badge = [&] {
+            const QImage img = window->grabWindow();
+            const QRectF r = taiji->mapRectToScene(taiji->boundingRect());
+            const qreal dpr = img.devicePixelRatio();
+            return img.copy(QRectF(r.topLeft() * dpr, r.size() * dpr).toRect());
+        };
+        const QImage start = badge();
+        fakeNow += 0.9; // a quarter of its 3.6 s turn
+        FrameClock::shared().tick();
+        const QImage quarter = badge();
+        QVERIFY(quarter != start);
+        fakeNow += 2.7; // the turn completed: the same picture again
+        FrameClock::shared().tick();
+        QCOMPARE(badge(), start);
+
+        // A colour change is drawn at once, not taken from the pictures of the turn drawn before.
+        const QVariant back = taiji->property("figureBackColor");
+        taiji->setProperty("figureBackColor", QColor(Qt::red));
+        QVERIFY(badge() != start);
+        taiji->setProperty("figureBackColor", back);
+        QCOMPARE(badge(), start);
+        item("badgeTaiji")->setProperty("active", false);
+    }
+
     void starFieldRedrawsAtMostEveryTwoSeconds() {
         // Leave only the star field moving.
         for (const char* name : {"sigilView", "orbit", "spinner", "badgeTaiji", "hero", "brand", "sigilRow"})

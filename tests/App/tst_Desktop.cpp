@@ -17,8 +17,10 @@
 #include "App/WindowManager.h"
 
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
@@ -264,6 +266,152 @@ private slots:
     void aProbeWithoutAnswerDrawsInSoftware() {
         QCOMPARE(chooseQuickBackend("", std::nullopt), QuickBackendChoice::software);
         QCOMPARE(chooseQuickBackend("opengl", std::nullopt), QuickBackendChoice::userChoice);
+    }
+
+    void rendererProbeIsKeptPerKey() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("Nerul/renderer-probe"));
+        int probes = 0;
+        std::optional<QString> answer = QStringLiteral("llvmpipe (LLVM 15.0.6, 256 bits)");
+        const auto probe = [&] {
+            ++probes;
+            return answer;
+        };
+        // The answer of a first start with `key`, when a second start gets the same one.
+        const auto askedTwice = [&](const QString& key) {
+            const auto first = cachedRendererProbe(file, key, probe);
+            const auto second = cachedRendererProbe(file, key, probe);
+            return first == second ? first : std::optional<QString>(QStringLiteral("(two answers)"));
+        };
+        // Kept: the second start with the same key does not probe.
+        QCOMPARE(askedTwice(QStringLiteral("key A")), answer);
+        QCOMPARE(probes, 1);
+        // Another key (a driver changed, another display) probes again and replaces the kept answer.
+        answer = QStringLiteral("AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6)");
+        QCOMPARE(askedTwice(QStringLiteral("key B")), answer);
+        QCOMPARE(probes, 2);
+        QCOMPARE(cachedRendererProbe(file, QStringLiteral("key A"), probe), answer);
+        QCOMPARE(probes, 3);
+        // No OpenGL at all is an answer too and is kept.
+        answer = QString();
+        QCOMPARE(askedTwice(QStringLiteral("key C")), std::optional<QString>(QString()));
+        QCOMPARE(probes, 4);
+        // A probe without answer (a busy machine) is not kept: the next start probes again.
+        answer = std::nullopt;
+        QCOMPARE(cachedRendererProbe(file, QStringLiteral("key D"), probe), std::nullopt);
+        QCOMPARE(cachedRendererProbe(file, QStringLiteral("key D"), probe), std::nullopt);
+        QCOMPARE(probes, 6);
+        // A damaged cache file is no answer.
+        QFile damaged(file);
+        QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        damaged.write("garbage");
+        damaged.close();
+        answer = QStringLiteral("llvmpipe");
+        QCOMPARE(askedTwice(QStringLiteral("key D")), answer);
+        QCOMPARE(probes, 7);
+    }
+
+    void rendererProbeKeyFollowsDisplayDevicesAndDrivers() {
+        QTemporaryDir root;
+        const auto touch = [&](const QString& path) {
+            QVERIFY(QDir().mkpath(QFileInfo(root.filePath(path)).path()));
+            QFile f(root.filePath(path));
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Append));
+            f.write("x");
+        };
+        touch(QStringLiteral("usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"));
+        touch(QStringLiteral("usr/lib/x86_64-linux-gnu/libGLX_mesa.so.0"));
+        touch(QStringLiteral("tmp/.X11-unix/X42"));
+        touch(QStringLiteral("dev/dri/card0"));
+        const QByteArray display = qgetenv("DISPLAY"), software = qgetenv("LIBGL_ALWAYS_SOFTWARE");
+        qputenv("DISPLAY", ":42.0");
+        qunsetenv("LIBGL_ALWAYS_SOFTWARE");
+        const QString base = rendererProbeKey(root.path());
+        QCOMPARE(rendererProbeKey(root.path()), base);
+
+        QString key = base;
+        const auto changed = [&] {
+            const QString now = rendererProbeKey(root.path());
+            const bool differs = now != key;
+            key = now;
+            return differs;
+        };
+        touch(QStringLiteral("dev/dri/renderD128")); // a graphics device came
+        QVERIFY(changed());
+        touch(QStringLiteral("usr/lib/x86_64-linux-gnu/dri/radeonsi_dri.so")); // a driver was installed
+        QVERIFY(changed());
+        touch(QStringLiteral("usr/lib/x86_64-linux-gnu/libGLX_mesa.so.0")); // a library was replaced
+        QVERIFY(changed());
+        QVERIFY(QFile::remove(root.filePath(QStringLiteral("tmp/.X11-unix/X42"))));
+        QVERIFY(changed()); // the display server went away
+        qputenv("LIBGL_ALWAYS_SOFTWARE", "1");
+        QVERIFY(changed());
+        qputenv("DISPLAY", ":43");
+        QVERIFY(changed());
+
+        display.isNull() ? qunsetenv("DISPLAY") : qputenv("DISPLAY", display);
+        software.isNull() ? qunsetenv("LIBGL_ALWAYS_SOFTWARE") : qputenv("LIBGL_ALWAYS_SOFTWARE", software);
+    }
+
+    void gradientFillDrawsWhatTheShapeDrew_data() {
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QString>("colors");
+        // The sidebar's light and the pages' backdrop.
+        QTest::newRow("sidebar light") << "0.5" << "Qt.rgba(1, 1, 1, 0.35), Qt.rgba(1, 1, 1, 0)";
+        QTest::newRow("backdrop") << "1"
+                                  << "Qt.rgba(0.043, 0.055, 0.102, 1), Qt.rgba(0.071, 0.086, 0.153, 1), "
+                                     "Qt.rgba(0.043, 0.055, 0.102, 1)";
+    }
+    void gradientFillDrawsWhatTheShapeDrew() {
+        QFETCH(QString, end);
+        QFETCH(QString, colors);
+        // The shape the fill replaces above, the fill below, over the same colour.
+        const QString qml = QStringLiteral(R"(
+import QtQuick
+import QtQuick.Shapes
+import Nerul
+Window {
+    id: win
+    width: 300; height: 400; color: "#3a4f6b"
+    readonly property var fillColors: [%2]
+    Shape {
+        id: shape; width: 300; height: 200
+        ShapePath {
+            strokeWidth: -1
+            fillGradient: LinearGradient {
+                x1: 0; y1: 0; x2: %1 * shape.width; y2: %1 * shape.height
+                stops: [
+                    GradientStop { position: 0; color: win.fillColors[0] },
+                    GradientStop { position: win.fillColors.length > 2 ? 0.5 : 1; color: win.fillColors[1] },
+                    GradientStop { position: 1; color: win.fillColors[win.fillColors.length - 1] }
+                ]
+            }
+            startX: 0; startY: 0
+            PathLine { x: shape.width; y: 0 }
+            PathLine { x: shape.width; y: shape.height }
+            PathLine { x: 0; y: shape.height }
+            PathLine { x: 0; y: 0 }
+        }
+    }
+    GradientFillItem { y: 200; width: 300; height: 200; endX: %1; endY: %1; colors: win.fillColors }
+})").arg(end, colors);
+        QQmlComponent component(engine_.get());
+        component.setData(qml.toUtf8(), QUrl());
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        auto* window = qobject_cast<QQuickWindow*>(object.get());
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const QImage img = window->grabWindow();
+        const int scale = img.height() / 400;
+        int worst = 0;
+        for (int y = 0; y < 200; y += 7)
+            for (int x = 0; x < 300; x += 7) {
+                const QColor a = img.pixelColor(x * scale, y * scale), b = img.pixelColor(x * scale, (y + 200) * scale);
+                worst = std::max({worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                  std::abs(a.blue() - b.blue())});
+            }
+        QVERIFY2(worst <= 2, qPrintable(QString::number(worst)));
     }
 
     void windowIconIsTheBrandMark() {

@@ -61,6 +61,25 @@ private slots:
             QVERIFY(s.centre.x() < 400 && s.centre.y() < 300);
     }
 
+    void starTwinkleShowsOnlyWhereItChangesThePicture_data() {
+        QTest::addColumn<double>("opacity");
+        QTest::addColumn<QColor>("backdrop");
+        QTest::addColumn<bool>("visible");
+        const QColor darkSpace = QColor::fromRgbF(0.071f, 0.086f, 0.153f),
+                     lightSpace = QColor::fromRgbF(0.935f, 0.942f, 0.955f);
+        QTest::newRow("dark appearance") << 0.8 << darkSpace << true;
+        QTest::newRow("light appearance, faint stars") << 0.08 << lightSpace << false;
+        QTest::newRow("light backdrop, full stars") << 1.0 << lightSpace << true;
+        QTest::newRow("white backdrop") << 1.0 << QColor(Qt::white) << false;
+        QTest::newRow("transparent item") << 0.0 << QColor(Qt::black) << false;
+    }
+    void starTwinkleShowsOnlyWhereItChangesThePicture() {
+        QFETCH(double, opacity);
+        QFETCH(QColor, backdrop);
+        QFETCH(bool, visible);
+        QCOMPARE(starTwinkleVisible(opacity, backdrop), visible);
+    }
+
     void sparkline_data() {
         QTest::addColumn<QList<double>>("values");
         QTest::addColumn<double>("lower");

@@ -149,6 +149,64 @@ TEST(MetricEngine, LightAndHeavyTicks) {
     engine.stop();
 }
 
+TEST(MetricEngine, TicksSampleWhatSubscribersNeed) {
+    Rig rig;
+    auto sources = rig.sources();
+    sources.notify = nullptr;
+    MetricEngine engine(std::move(sources));
+    using Need = MetricEngine::Need;
+    const auto calls = [&] {
+        return std::vector<int>{rig.volumes->volumes.calls(),       rig.power->list.calls(),
+                                rig.thermal->state.calls(),         rig.graphics->list.calls(),
+                                rig.smc->readings.calls(),          rig.accessories->list.calls(),
+                                rig.processes->records.calls(),     rig.processMemory->records.calls(),
+                                rig.processNetwork->records.calls()};
+    };
+    const std::vector<int> none(9, 0);
+
+    // No subscriber: the histories run, nothing else is read, not even on the heavy first tick.
+    engine.start();
+    rig.clock->awaitWaits(1);
+    EXPECT_EQ(calls(), none);
+    EXPECT_EQ(engine.snapshot().cpuHistory.size(), 1u);
+    EXPECT_FALSE(engine.snapshot().disk || engine.snapshot().battery || engine.snapshot().gpu);
+
+    // A subscriber of the disks: disks on every tick, still no lists.
+    auto disks = engine.subscribe(Need::disk);
+    rig.step(engine, 2); // ticks 1, 2
+    EXPECT_EQ(rig.volumes->volumes.calls(), 2);
+    EXPECT_EQ(rig.processes->records.calls(), 0);
+    EXPECT_EQ(rig.power->list.calls(), 0);
+
+    // The process list is read on the tick after it is first needed (a light one), then on heavy ticks.
+    auto processes = engine.subscribe(Need::processes | Need::battery);
+    rig.step(engine, 1); // tick 3
+    EXPECT_EQ(rig.processes->records.calls(), 1);
+    EXPECT_EQ(rig.processMemory->records.calls(), 0);
+    EXPECT_EQ(rig.power->list.calls(), 1);
+    EXPECT_EQ(engine.snapshot().processes.size(), 1u);
+    rig.step(engine, 1); // tick 4
+    EXPECT_EQ(rig.processes->records.calls(), 1);
+    rig.step(engine, 1); // tick 5, heavy
+    EXPECT_EQ(rig.processes->records.calls(), 2);
+
+    // Once nobody needs them, the list and the battery are left out; the disks still run.
+    processes.cancel();
+    rig.step(engine, 5); // ticks 6 to 10
+    EXPECT_EQ(rig.processes->records.calls(), 2);
+    EXPECT_EQ(rig.power->list.calls(), 3);
+    EXPECT_EQ(rig.volumes->volumes.calls(), 10);
+    EXPECT_EQ(engine.snapshot().cpuHistory.size(), 11u);
+
+    // A subscriber without needs given reads everything.
+    auto all = engine.subscribe();
+    rig.step(engine, 1); // tick 11
+    const auto after = calls();
+    EXPECT_TRUE(std::ranges::all_of(after, [](int n) { return n > 0; }));
+    engine.stop();
+    rig.clock->allow(1);
+}
+
 TEST(MetricEngine, TickIntervalFromTheSetting) {
     struct Case {
         std::optional<nlohmann::json> setting;
@@ -172,6 +230,7 @@ TEST(MetricEngine, TickIntervalFromTheSetting) {
 TEST(MetricEngine, StartCountAndRestart) {
     Rig rig;
     MetricEngine engine(rig.sources());
+    auto everything = engine.subscribe();
     engine.start();
     engine.start();
     EXPECT_EQ(engine.refCount(), 2);
@@ -220,6 +279,7 @@ TEST(MetricEngine, FailedFiguresKeepTheirLastValue) {
     rig.processNetwork->records.queue(std::vector<ProcessNetworkRecord>{{7, "curl", 1, 1, 1, 1}});
     rig.processNetwork->records.set(std::nullopt);
     MetricEngine engine(rig.sources());
+    auto everything = engine.subscribe();
     engine.start();
     rig.clock->awaitWaits(1);
     auto s = engine.snapshot();
@@ -345,6 +405,7 @@ TEST(MetricEngine, ANewLoopWaitsForTheOldOne) {
     auto sources = rig.sources();
     sources.processes = blocking;
     MetricEngine engine(sources);
+    auto processes = engine.subscribe(MetricEngine::Need::processes);
     engine.start();
     {
         std::unique_lock l(blocking->m);

@@ -12,21 +12,24 @@ namespace nerul {
 
 namespace {
 
-// Reads from offset 0 to the end into `out`; false on a read error.
+// Reads from offset 0 to the end into `out`; false on a read error. The buffer is kept from call to call,
+// so a file that fits takes one pread: procfs and sysfs fill a read whole up to the end of the file, and
+// a read that comes back short ends there.
 bool readWhole(int fd, std::string& out) {
     if (out.capacity() < 4096) out.reserve(4096);
     out.resize(out.capacity());
     std::size_t used = 0;
     for (;;) {
         if (used == out.size()) out.resize(out.size() * 2);
-        const ssize_t n = ::pread(fd, out.data() + used, out.size() - used, static_cast<off_t>(used));
+        const std::size_t asked = out.size() - used;
+        const ssize_t n = ::pread(fd, out.data() + used, asked, static_cast<off_t>(used));
         if (n < 0) {
             if (errno == EINTR) continue;
             out.clear();
             return false;
         }
-        if (n == 0) break;
         used += static_cast<std::size_t>(n);
+        if (static_cast<std::size_t>(n) < asked) break;
     }
     out.resize(used);
     return true;

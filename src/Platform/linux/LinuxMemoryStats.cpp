@@ -1,7 +1,5 @@
 #include "Platform/linux/LinuxMemoryStats.h"
 
-#include <map>
-
 namespace nerul {
 
 LinuxMemoryStats::LinuxMemoryStats(const std::string& procRoot)
@@ -26,29 +24,46 @@ std::optional<MemoryReading> LinuxMemoryStats::read() {
     const auto text = meminfo_.read();
     if (!text) return std::nullopt;
 
-    // Values are in kibibytes.
-    std::map<std::string_view, std::uint64_t> kb;
-    for (const auto line : splitLines(*text)) {
-        const auto colon = line.find(':');
-        if (colon == std::string_view::npos) continue;
-        const auto f = splitFields(line.substr(colon + 1));
-        if (f.empty()) continue;
-        if (const auto v = parseUnsigned(f[0])) kb[line.substr(0, colon)] = *v * 1024;
-    }
-    if (kb.empty()) return std::nullopt;
-    const auto get = [&](std::string_view key) -> std::optional<std::uint64_t> {
-        const auto it = kb.find(key);
-        return it == kb.end() ? std::nullopt : std::optional(it->second);
+    // Values are in kibibytes. Only the lines used are looked at; nothing is allocated.
+    enum Key {
+        memTotal,
+        memAvailable,
+        memFree,
+        cached,
+        buffers,
+        sReclaimable,
+        zswap,
+        swapTotal,
+        swapFree,
+        keyCount
     };
+    static constexpr std::string_view names[keyCount] = {"MemTotal", "MemAvailable", "MemFree",
+                                                         "Cached",   "Buffers",      "SReclaimable",
+                                                         "Zswap",    "SwapTotal",    "SwapFree"};
+    std::optional<std::uint64_t> kb[keyCount];
+    bool any = false;
+    forEachLine(*text, [&](std::string_view line) {
+        const auto colon = line.find(':');
+        if (colon == std::string_view::npos) return;
+        const auto value = trim(line.substr(colon + 1));
+        const auto number = parseUnsigned(value.substr(0, value.find_first_of(kBlanks)));
+        if (!number) return;
+        any = true;
+        const auto name = line.substr(0, colon);
+        for (int k = 0; k < keyCount; ++k)
+            if (name == names[k]) kb[k] = *number * 1024;
+    });
+    if (!any) return std::nullopt;
+    const auto get = [&](Key key) { return kb[key]; };
     const auto sub = [](std::uint64_t a, std::uint64_t b) { return a > b ? a - b : 0; };
 
     MemoryReading r;
-    r.totalBytes = get("MemTotal");
-    const auto available = get("MemAvailable") ? get("MemAvailable") : get("MemFree");
+    r.totalBytes = get(memTotal);
+    const auto available = get(memAvailable) ? get(memAvailable) : get(memFree);
     if (r.totalBytes && available) r.usedBytes = sub(*r.totalBytes, *available);
-    r.cachedBytes = get("Cached").value_or(0) + get("Buffers").value_or(0) + get("SReclaimable").value_or(0);
-    r.compressedBytes = get("Zswap").value_or(0);
-    if (const auto total = get("SwapTotal"), free = get("SwapFree"); total && free)
+    r.cachedBytes = get(cached).value_or(0) + get(buffers).value_or(0) + get(sReclaimable).value_or(0);
+    r.compressedBytes = get(zswap).value_or(0);
+    if (const auto total = get(swapTotal), free = get(swapFree); total && free)
         r.swapUsedBytes = sub(*total, *free);
     if (const auto psi = pressure_.read()) r.pressureLevel = pressureLevel(*psi);
     return r;

@@ -1,0 +1,35 @@
+#include "App/GradientFillItem.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace nerul {
+
+GradientFillItem::GradientFillItem(QQuickItem* parent) : QQuickPaintedItem(parent) {
+    connect(this, &GradientFillItem::changed, this, [this] { update(); });
+}
+
+void GradientFillItem::setColors(const QList<QColor>& colors) {
+    if (colors_ == colors) return;
+    colors_ = colors;
+    // Opaque colours hide what lies below: the renderer then need not draw it.
+    setOpaquePainting(!colors_.isEmpty() && std::all_of(colors_.begin(), colors_.end(),
+                                                        [](const QColor& c) { return c.alpha() == 255; }));
+    emit changed();
+}
+
+void GradientFillItem::paint(QPainter* p) {
+    if (colors_.isEmpty()) return;
+    QLinearGradient gradient(QPointF(0, 0), QPointF(endX_ * width(), endY_ * height()));
+    const auto last = colors_.size() - 1;
+    for (qsizetype i = 0; i <= last; ++i)
+        gradient.setColorAt(last == 0 ? 0.0 : double(i) / double(last), colors_[i]);
+    p->setPen(Qt::NoPen);
+    p->setBrush(gradient);
+    p->setCompositionMode(QPainter::CompositionMode_Source);
+    p->drawRect(boundingRect());
+}
+
+} // namespace nerul
