@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Nerul
 
@@ -19,7 +18,8 @@ SubPageScaffold {
         id: vm
         page: "memory"
     }
-    readonly property var memory: vm.cards.memory
+    readonly property var cards: vm.cards
+    readonly property var memory: cards.memory
     Component.onCompleted: vm.shown = true
     Component.onDestruction: vm.shown = false
 

@@ -69,7 +69,8 @@ Item {
                 visible: !entry.connections || entry.row.hasIcon === true
                 anchors.fill: parent
                 source: visible ? entry.row.icon : ""
-                sourceSize: Qt.size(36, 36)
+                sourceSize.width: 36
+                sourceSize.height: 36
                 fillMode: Image.PreserveAspectFit
                 asynchronous: true
             }

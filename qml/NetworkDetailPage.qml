@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Nerul
 
@@ -19,7 +18,8 @@ SubPageScaffold {
         id: vm
         page: "network"
     }
-    readonly property var network: vm.cards.network
+    readonly property var cards: vm.cards
+    readonly property var network: cards.network
     Component.onCompleted: vm.shown = true
     Component.onDestruction: vm.shown = false
 

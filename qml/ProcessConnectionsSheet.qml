@@ -32,7 +32,8 @@ CleanSheet {
                     visible: sheet.head.hasIcon === true
                     anchors.fill: parent
                     source: visible ? sheet.head.icon : ""
-                    sourceSize: Qt.size(64, 64)
+                    sourceSize.width: 64
+                    sourceSize.height: 64
                     fillMode: Image.PreserveAspectFit
                 }
                 SymbolIcon {

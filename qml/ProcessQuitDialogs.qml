@@ -10,13 +10,14 @@ Item {
 
     component Question: CleanSheet {
         id: sheet
+        required property MonitorViewModel vm
         property string title
         property string message
         property string confirmText
         property bool destructive: false
         signal confirmed()
         width: 460
-        onDismissed: dialogs.vm.cancelQuit()
+        onDismissed: sheet.vm.cancelQuit()
         ColumnLayout {
             width: parent.width
             spacing: Theme.spacing.m
@@ -51,7 +52,7 @@ Item {
                 GhostButton {
                     objectName: "quitCancel"
                     text: L10n.tr("common.cancel", L10n.language)
-                    onClicked: dialogs.vm.cancelQuit()
+                    onClicked: sheet.vm.cancelQuit()
                 }
                 ProminentButton {
                     objectName: "quitConfirm"
@@ -68,6 +69,7 @@ Item {
 
     Question {
         objectName: "quitAlert"
+        vm: dialogs.vm
         presented: dialogs.vm.quitPhase === "confirm"
         title: L10n.tr("st.terminateTitle", L10n.language)
         message: L10n.tr("st.terminateBody", L10n.language).replace("%@", dialogs.vm.quitName)
@@ -76,6 +78,7 @@ Item {
     }
     Question {
         objectName: "forceDialog"
+        vm: dialogs.vm
         presented: dialogs.vm.quitPhase === "force"
         title: L10n.tr("st.terminateForceBody", L10n.language).replace("%@", dialogs.vm.quitName)
         confirmText: L10n.tr("st.terminateForce", L10n.language)

@@ -63,7 +63,8 @@ Item {
             Image {
                 anchors.fill: parent
                 source: entry.r.icon
-                sourceSize: Qt.size(36, 36)
+                sourceSize.width: 36
+                sourceSize.height: 36
                 fillMode: Image.PreserveAspectFit
                 smooth: true
                 asynchronous: true
@@ -132,7 +133,7 @@ Item {
             Layout.preferredWidth: entry.detail ? 80 : 70
             horizontalAlignment: Text.AlignRight
             text: entry.r.cpu
-            font.family: entry.detail ? Qt.application.font.family : "monospace"
+            font.family: "monospace"
             font.pixelSize: entry.detail ? Theme.fontSize.body : Theme.fontSize.small
             font.weight: entry.detail ? Font.Normal : Font.DemiBold
             color: entry.detail ? MonitorStyle.color(entry.r.cpuColor) : Theme.textPrimary
@@ -142,7 +143,7 @@ Item {
             Layout.preferredWidth: entry.detail ? 100 : 90
             horizontalAlignment: Text.AlignRight
             text: entry.r.memory
-            font.family: entry.detail ? Qt.application.font.family : "monospace"
+            font.family: "monospace"
             font.pixelSize: entry.detail ? Theme.fontSize.body : Theme.fontSize.small
             font.weight: entry.detail ? Font.Normal : Font.DemiBold
             color: entry.detail ? Theme.textSecondary : Theme.textPrimary

@@ -10,9 +10,14 @@ MetricCard {
     /// The link's tool tip.
     property string help
 
-    trailing: Component {
-        AbstractButton {
+    // Over the card's title row, at its right (the card's content area takes its other children).
+    AbstractButton {
             id: link
+            parent: card
+            anchors.top: parent.top
+            anchors.right: parent.right
+            anchors.topMargin: Theme.spacing.l
+            anchors.rightMargin: Theme.spacing.l
             objectName: "detailLink:" + card.sub
             ToolTip.visible: hovered
             ToolTip.text: card.help
@@ -39,6 +44,5 @@ MetricCard {
                 shown: link.visualFocus
             }
             onClicked: AppModel.openSub(card.sub)
-        }
     }
 }

@@ -106,7 +106,7 @@ Item {
                                             leftPadding: 8
                                             rightPadding: 8
                                             activeFocusOnTab: true
-                                            Accessible.name: segmentText.text
+                                            Accessible.name: L10n.tr(segment.modelData ? "st.perCore" : "st.aggregate", L10n.language)
                                             background: Rectangle {
                                                 radius: 5
                                                 color: segment.checked ? Theme.glassSurfaceActive : Theme.glassSurface
@@ -114,7 +114,6 @@ Item {
                                                 border.width: 0.5
                                             }
                                             contentItem: Text {
-                                                id: segmentText
                                                 text: L10n.tr(segment.modelData ? "st.perCore" : "st.aggregate", L10n.language)
                                                 font.pixelSize: 11
                                                 color: segment.checked ? Theme.textPrimary : Theme.textSecondary
