@@ -59,7 +59,11 @@ Item {
         }
     }
     function pageComponent(): Component {
-        return showsClean() ? cleanPage : showsAnalyze() ? analyzePage : showsOptimize() ? optimizePage : monitorPage() ?? pageView
+        if (showsClean()) return cleanPage
+        if (showsAnalyze()) return analyzePage
+        if (showsOptimize()) return optimizePage
+        const monitor = monitorPage()
+        return monitor !== null ? monitor : pageView
     }
     function pageProperties(): var {
         return showsClean() || showsAnalyze() || showsOptimize() || monitorPage() !== null ? {} : { view: detail.shown, isSubPage: AppModel.subPage.length > 0 }

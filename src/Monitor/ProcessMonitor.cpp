@@ -258,8 +258,11 @@ const ProcessMonitor::Identity& ProcessMonitor::identityOf(std::int32_t pid, con
     // What names a process does not change while it lives: read it once per pid, start time and command
     // (an exec keeps the first two but gives a new command).
     if (auto it = identities_.find(pid);
-        it != identities_.end() && it->second.startTime == st.startTime && it->second.comm == st.comm)
-        return next.emplace(pid, std::move(it->second)).first->second;
+        it != identities_.end() && it->second.startTime == st.startTime && it->second.comm == st.comm) {
+        auto& kept = next.emplace(pid, std::move(it->second)).first->second;
+        if (kept.user == "unknown") kept.user = userFor(pid, st.kernelThread); // a user unknown so far is asked again
+        return kept;
+    }
     Identity id;
     id.startTime = st.startTime;
     id.comm = st.comm;
