@@ -6,7 +6,9 @@
 # at the start and at the end of the window (after WARMUP seconds, default 5), and at its end for the
 # whole run.
 #
-# Usage: [WARMUP=5] bench/metrics_vs_peers.sh [seconds]   (default 60; needs build/bench/bench_metrics,
+# EXTRA=N starts N more idle user processes first (owned by "nobody" when run as root), as on a busy machine.
+#
+# Usage: [WARMUP=5] [EXTRA=0] bench/metrics_vs_peers.sh [seconds]   (default 60; needs build/bench/bench_metrics,
 # btop, top, script from util-linux)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,6 +34,12 @@ trap cleanup EXIT
 
 # Processor ticks (user + system, own and of finished children) of a live process; empty once it is gone.
 ticks() { awk '{print $14 + $15 + $16 + $17}' "/proc/$1/stat" 2> /dev/null || true; }
+
+# Extra idle processes of an ordinary user, for the whole run.
+for _ in $(seq "${EXTRA:-0}"); do
+  if [ "$(id -u)" = 0 ]; then setpriv --reuid=65534 --regid=65534 --clear-groups sleep 100000 & else sleep 100000 & fi
+  pids+=("$!")
+done
 
 # btop reads its interval from its configuration; its keyboard is a pipe that stays open and silent.
 mkdir -p "$work/config/btop"
@@ -79,6 +87,7 @@ for row in "metric engine (process):$e0:$e1" "btop:$b0:$b1" "top -b -d 1:$t0:$t1
   IFS=: read -r name a b <<< "$row"
   printf '%-30s %16s %16s %18s\n' "$name" "$(ms $((b - a)))" "$(pct $((b - a)) "$seconds")" "$(ms "$b")"
 done
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg); extra idle processes: ${EXTRA:-0}"
 echo "window: ${seconds} s after ${warmup} s of warm-up; engine's own measure over its whole run of ${total} s (getrusage around it): ${engine_ms} ms"
 awk -v e=$((e1 - e0)) -v b=$((b1 - b0)) 'BEGIN{ if (b > 0) printf "engine / btop over the window = %.3f (goal <= 0.25)\n", e/b }'
 awk -v e="$e1" -v b="$b1" 'BEGIN{ if (b > 0) printf "engine / btop over the whole runs = %.3f\n", e/b }'

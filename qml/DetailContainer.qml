@@ -48,11 +48,25 @@ Item {
     function showsOptimize(): bool {
         return AppModel.subPage.length === 0 && detail.shown === "optimize"
     }
+    // The status page and its three detail pages; null for any other view.
+    function monitorPage(): Component {
+        switch (detail.shown) {
+        case "memory": return memoryPage
+        case "network": return networkPage
+        case "processes": return processPage
+        case "status": return AppModel.subPage.length === 0 ? statusPage : null
+        default: return null
+        }
+    }
     function pageComponent(): Component {
-        return showsClean() ? cleanPage : showsAnalyze() ? analyzePage : showsOptimize() ? optimizePage : pageView
+        if (showsClean()) return cleanPage
+        if (showsAnalyze()) return analyzePage
+        if (showsOptimize()) return optimizePage
+        const monitor = monitorPage()
+        return monitor !== null ? monitor : pageView
     }
     function pageProperties(): var {
-        return showsClean() || showsAnalyze() || showsOptimize() ? {} : { view: detail.shown, isSubPage: AppModel.subPage.length > 0 }
+        return showsClean() || showsAnalyze() || showsOptimize() || monitorPage() !== null ? {} : { view: detail.shown, isSubPage: AppModel.subPage.length > 0 }
     }
     // A reduced change is instant (the fade would last a millisecond).
     onShownChanged: {
@@ -74,6 +88,22 @@ Item {
     Component {
         id: optimizePage
         OptimizePage {}
+    }
+    Component {
+        id: statusPage
+        StatusPage {}
+    }
+    Component {
+        id: memoryPage
+        MemoryDetailPage {}
+    }
+    Component {
+        id: networkPage
+        NetworkDetailPage {}
+    }
+    Component {
+        id: processPage
+        ProcessDetailPage {}
     }
     Component {
         id: pageView

@@ -31,6 +31,8 @@ packages=(
   hyperfine time python3
   # the desktop entry's and the metainfo's validators (tests)
   desktop-file-utils appstream
+  # bringing a process's window to the front under X11
+  libxcb1-dev
 )
 
 missing=()

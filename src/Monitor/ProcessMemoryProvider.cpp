@@ -37,9 +37,8 @@ ProcessMemoryProvider::growthRate(const std::vector<HistoryEntry>& history) {
 std::vector<ProcessMemoryRecord> ProcessMemoryProvider::sample() {
     const Date now = clock_->now();
     const auto pids = table_->listAllPids();
-    const auto appNames = ProcessMonitor::applicationNames(*apps_);
-
     std::unordered_map<ProcessKey, std::vector<HistoryEntry>, ProcessKeyHash> kept;
+    std::unordered_map<ProcessKey, Naming, ProcessKeyHash> namings;
     std::vector<ProcessMemoryRecord> records;
     if (pids) {
         kept.reserve(pids->size());
@@ -56,13 +55,26 @@ std::vector<ProcessMemoryRecord> ProcessMemoryProvider::sample() {
         const auto footprint = st->kernelThread ? std::nullopt : table_->footprintBytes(pid);
         r.footprintBytes = footprint && *footprint != 0 ? *footprint : r.rssBytes;
 
-        if (!st->kernelThread)
-            if (auto path = table_->executablePath(pid)) r.path = utf8Replacing(*path);
-        auto name = ProcessMonitor::displayName(pid, r.path, st->comm, appNames);
-        if (!name) continue;
-        r.name = std::move(*name);
-
+        // The name and path stay while the process lives (and runs the same command): read them once.
         const ProcessKey key{pid, st->startTime};
+        Naming naming;
+        if (const auto it = namings_.find(key); it != namings_.end() && it->second.comm == st->comm) {
+            naming = std::move(it->second);
+        } else {
+            naming.comm = st->comm;
+            std::unordered_map<std::int32_t, std::string> appName;
+            if (!st->kernelThread) {
+                if (auto path = table_->executablePath(pid)) naming.path = utf8Replacing(*path);
+                if (auto app = apps_->application(pid); app && !app->localizedName.empty())
+                    appName.emplace(pid, std::move(app->localizedName));
+            }
+            naming.name = ProcessMonitor::displayName(pid, naming.path, st->comm, appName);
+        }
+        if (!naming.name) continue;
+        r.path = naming.path;
+        r.name = *naming.name;
+        namings.emplace(key, std::move(naming));
+
         auto entries = [&] {
             const auto it = history_.find(key);
             return it == history_.end() ? std::vector<HistoryEntry>{} : std::move(it->second);
@@ -80,6 +92,7 @@ std::vector<ProcessMemoryRecord> ProcessMemoryProvider::sample() {
     }
     // Processes that ended, or could not be read in this pass, lose their history.
     history_ = std::move(kept);
+    namings_ = std::move(namings);
     return records;
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -65,6 +66,13 @@ private:
     std::shared_ptr<RunningApplications> apps_;
     std::shared_ptr<Clock> clock_;
     std::unordered_map<ProcessKey, std::vector<HistoryEntry>, ProcessKeyHash> history_;
+    /// A process's command, executable and display name, kept from the pass that first read them.
+    struct Naming {
+        std::string comm;
+        std::string path;
+        std::optional<std::string> name;
+    };
+    std::unordered_map<ProcessKey, Naming, ProcessKeyHash> namings_;
 };
 
 } // namespace nerul

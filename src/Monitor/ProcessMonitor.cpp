@@ -253,16 +253,39 @@ ProcessMonitor::displayName(std::int32_t pid, const std::string& path, const std
     return std::nullopt;
 }
 
+const ProcessMonitor::Identity& ProcessMonitor::identityOf(std::int32_t pid, const ProcessStat& st,
+                                                         std::unordered_map<std::int32_t, Identity>& next) {
+    // What names a process does not change while it lives: read it once per pid, start time and command
+    // (an exec keeps the first two but gives a new command).
+    if (auto it = identities_.find(pid);
+        it != identities_.end() && it->second.startTime == st.startTime && it->second.comm == st.comm) {
+        auto& kept = next.emplace(pid, std::move(it->second)).first->second;
+        if (kept.user == "unknown") kept.user = userFor(pid, st.kernelThread); // a user unknown so far is asked again
+        return kept;
+    }
+    Identity id;
+    id.startTime = st.startTime;
+    id.comm = st.comm;
+    if (!st.kernelThread) {
+        if (auto path = table_->executablePath(pid)) id.path = utf8Replacing(*path);
+        if (auto app = apps_->application(pid); app && !app->localizedName.empty())
+            id.applicationName = std::move(app->localizedName);
+    }
+    id.user = userFor(pid, st.kernelThread);
+    return next.emplace(pid, std::move(id)).first->second;
+}
+
 std::vector<ProcessRecord> ProcessMonitor::sample() {
     const auto pids = table_->listAllPids();
     if (!pids || pids->empty()) return {};
 
     const Date now = clock_->now();
     const double cpuCap = 100.0 * std::max(1, onlineProcessors_ ? onlineProcessors_() : 1);
-    const auto appNames = applicationNames(*apps_);
 
     std::unordered_map<std::int32_t, CpuTime> newTimes;
     newTimes.reserve(pids->size());
+    std::unordered_map<std::int32_t, Identity> identities;
+    identities.reserve(pids->size());
     std::vector<ProcessRecord> records;
     records.reserve(pids->size());
 
@@ -289,16 +312,19 @@ std::vector<ProcessRecord> ProcessMonitor::sample() {
         }
         newTimes.emplace(pid, CpuTime{total, now, st->startTime});
 
-        if (!st->kernelThread)
-            if (auto path = table_->executablePath(pid)) r.path = utf8Replacing(*path);
-        r.name = displayName(pid, r.path, st->comm, appNames).value_or("PID " + std::to_string(pid));
-
-        r.user = userFor(pid, st->kernelThread);
+        const auto& id = identityOf(pid, *st, identities);
+        r.path = id.path;
+        if (id.applicationName)
+            r.name = *id.applicationName;
+        else
+            r.name = displayName(pid, r.path, st->comm, {}).value_or("PID " + std::to_string(pid));
+        r.user = id.user;
         r.cpu = std::isnan(cpu) ? 0.0 : std::clamp(cpu, 0.0, cpuCap);
         records.push_back(std::move(r));
     }
 
     lastCpuTimes_ = std::move(newTimes);
+    identities_ = std::move(identities); // processes that ended are forgotten
     std::stable_sort(records.begin(), records.end(),
                      [](const ProcessRecord& a, const ProcessRecord& b) { return a.cpu > b.cpu; });
     return records;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -69,7 +70,18 @@ public:
     const std::unordered_map<std::int32_t, CpuTime>& lastCpuTimes() const { return lastCpuTimes_; }
 
 private:
+    /// What a pass keeps of a process between passes.
+    struct Identity {
+        std::uint64_t startTime = 0;
+        std::string comm;
+        std::string path;
+        std::string user;
+        std::optional<std::string> applicationName;
+    };
     std::string userFor(std::int32_t pid, bool kernelThread);
+    /// The process's identity: kept from the previous pass while pid, start time and command match, else
+    /// read now. Stored into `next`.
+    const Identity& identityOf(std::int32_t pid, const ProcessStat& st, std::unordered_map<std::int32_t, Identity>& next);
 
     std::shared_ptr<ProcessTable> table_;
     std::shared_ptr<RunningApplications> apps_;
@@ -77,6 +89,7 @@ private:
     ProcessorCount onlineProcessors_;
     std::unordered_map<std::int32_t, CpuTime> lastCpuTimes_;
     std::unordered_map<std::uint32_t, std::string> userCache_;
+    std::unordered_map<std::int32_t, Identity> identities_;
 };
 
 } // namespace nerul

@@ -82,14 +82,14 @@ private slots:
         model_->open("clean");
         QTRY_COMPARE(shownPage(), QString("page:clean"));
         model_->openSub("network");
-        QTRY_COMPARE(shownPage(), QString("page:network"));
+        QTRY_COMPARE(shownPage(), QString("networkDetailPage"));
         // Choosing a row, the current page's too, leaves the sub-page.
         QMetaObject::invokeMethod(find("row:clean"), "clicked");
         QCOMPARE(model_->subPage(), QString());
         QTRY_COMPARE(shownPage(), QString("page:clean"));
         QMetaObject::invokeMethod(find("row:status"), "clicked");
         QCOMPARE(model_->page(), QString("status"));
-        QTRY_COMPARE(shownPage(), QString("page:status"));
+        QTRY_COMPARE(shownPage(), QString("statusPage"));
         QCOMPARE(find("detailContainer")->property("fadeDuration").toInt(), 1);
         model_->setSystemReduceMotion(false);
         QCOMPARE(find("detailContainer")->property("fadeDuration").toInt(), 150);

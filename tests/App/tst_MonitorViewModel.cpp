@@ -1,0 +1,294 @@
+// The monitor pages' model: the status page holds one start of the engine exactly while shown, the detail
+// pages follow the engine without starting it; the processes page starts from the status page's sort;
+// and the quit flow on real child processes the test starts: Cancel sends nothing, Quit sends SIGTERM
+// through the identity check, a process that ignores it is offered the force dialog after the wait, whose
+// confirmation ends it; a root process known only by its memory record is never signalled.
+
+#include "../Monitor/FakeSamplers.h"
+#include "../Monitor/MetricTestSupport.h"
+#include "Monitor/MemoryReleaser.h"
+#include "Monitor/ProcessController.h"
+
+#include "App/MonitorViewModel.h"
+#include "Core/Shell.h"
+#include "Monitor/MetricEngine.h"
+#include "Monitor/ProcessMonitor.h"
+#include "Platform/fake/FakeRunningApplications.h"
+#include "Platform/linux/LinuxProcessControl.h"
+#include "Platform/linux/LinuxProcessTable.h"
+#include "QtTestSupport.h"
+
+#include <QtTest>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace nerul;
+
+namespace {
+
+/// A child running `sleep`, owned by "nobody" when the tests run as root (root's processes are protected)
+/// unless `asRoot`; with `ignoreTerm` it ignores SIGTERM (kept across exec). Killed and reaped at the end.
+class Child {
+public:
+    explicit Child(bool ignoreTerm, bool asRoot = false) {
+        for (int i = 0; i < 200; ++i) { // the lowest ids are protected
+            const pid_t p = ::fork();
+            if (p == 0) ::_exit(0);
+            ::waitpid(p, nullptr, 0);
+            if (p > 150) break;
+        }
+        const auto sleepTool = Shell::resolveTool("/bin/sleep");
+        if (!sleepTool) return;
+        int ready[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            if (ignoreTerm) ::signal(SIGTERM, SIG_IGN);
+            if (::geteuid() == 0 && !asRoot) {
+                ::setgroups(0, nullptr);
+                if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(126);
+            }
+            const char* argv[] = {"sleep", "600", nullptr};
+            ::execv(sleepTool->c_str(), const_cast<char* const*>(argv));
+            ::_exit(127);
+        }
+        ::close(ready[1]);
+        char c;
+        while (::read(ready[0], &c, 1) < 0 && errno == EINTR) {
+        }
+        ::close(ready[0]);
+    }
+    ~Child() {
+        if (pid_ > 0 && !reaped_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    pid_t pid() const { return pid_; }
+    /// Waits until the child has ended, leaving it unreaped; the signal that ended it.
+    int awaitEnd() {
+        siginfo_t info{};
+        ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT);
+        return info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED ? info.si_status : 0;
+    }
+    /// True while the child has neither ended nor stopped.
+    bool running() {
+        siginfo_t info{};
+        info.si_pid = 0;
+        ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT);
+        return info.si_pid == 0;
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+};
+
+struct EngineRig {
+    std::shared_ptr<FakeProcessorStats> cpu = std::make_shared<FakeProcessorStats>();
+    std::shared_ptr<test::GateClock> clock = std::make_shared<test::GateClock>();
+    std::unique_ptr<MetricEngine> engine;
+    EngineRig() {
+        cpu->ticks.set(std::vector<ProcessorTicks>{{1, 1, 1, 1}});
+        MetricEngine::Sources s;
+        s.processor = cpu;
+        s.clock = clock;
+        s.settings = std::make_shared<SettingsStore>();
+        engine = std::make_unique<MetricEngine>(s);
+    }
+};
+
+} // namespace
+
+class MonitorViewModelTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<test::TestAppModel> app_;
+    std::unique_ptr<EngineRig> rig_;
+    std::shared_ptr<LinuxProcessTable> table_ = LinuxProcessTable::shared();
+    std::unique_ptr<ProcessActionCenter> actions_;
+
+    std::optional<ProcessRecord> sampled(pid_t pid) {
+        ProcessMonitor monitor(table_, std::make_shared<FakeRunningApplications>(), Clock::system());
+        for (const auto& r : monitor.sample())
+            if (r.id == pid) return r;
+        return std::nullopt;
+    }
+
+private slots:
+    void init() {
+        app_ = std::make_unique<test::TestAppModel>();
+        rig_ = std::make_unique<EngineRig>();
+        actions_ = std::make_unique<ProcessActionCenter>(
+            ProcessController(table_, std::make_shared<LinuxProcessControl>(table_), Clock::system()));
+        MonitorViewModel::Services s;
+        s.engine = rig_->engine.get();
+        s.actions = actions_.get();
+        s.table = table_;
+        MonitorViewModel::setServices(s);
+    }
+    void cleanup() {
+        MonitorViewModel::setServices({});
+        rig_.reset();
+    }
+
+    void statusPageHoldsOneStartWhileShown() {
+        auto& engine = *rig_->engine;
+        MonitorViewModel status;
+        status.setPage("status");
+        QCOMPARE(engine.refCount(), 0);
+        QCOMPARE(engine.subscriberCount(), 0u);
+        status.setShown(true);
+        QCOMPARE(engine.refCount(), 1);
+        QCOMPARE(engine.subscriberCount(), 1u);
+        status.setShown(false);
+        status.setShown(true);
+        QCOMPARE(engine.refCount(), 1); // show, hide, show: one start
+        QTRY_VERIFY(status.revision() > 0); // the current snapshot arrives at once
+
+        MonitorViewModel detail;
+        detail.setPage("memory");
+        detail.setShown(true);
+        QCOMPARE(engine.refCount(), 1); // detail pages never start the engine
+        QCOMPARE(engine.subscriberCount(), 2u);
+        detail.setShown(false);
+        status.setShown(false);
+        QCOMPARE(engine.refCount(), 0);
+        QCOMPARE(engine.subscriberCount(), 0u);
+        {
+            MonitorViewModel gone;
+            gone.setShown(true);
+        } // destroyed while shown: its start is given back
+        QCOMPARE(engine.refCount(), 0);
+    }
+
+    void processesPageStartsFromTheStatusSort() {
+        MonitorViewModel status;
+        QCOMPARE(status.sortKey(), QString("mem"));
+        status.sortBy("mem"); // memory ascending
+        QCOMPARE(app_->model->processSortKey(), QString("mem"));
+        QVERIFY(app_->model->processSortAscending());
+        MonitorViewModel processes;
+        processes.setPage("processes");
+        QCOMPARE(processes.sortKey(), QString("cpu"));
+        processes.setShown(true);
+        QCOMPARE(processes.sortKey(), QString("mem"));
+        QVERIFY(processes.sortAscending());
+        processes.sortBy("mem");
+        QVERIFY(!processes.sortAscending());
+        QVERIFY(app_->model->processSortAscending()); // not written back
+        processes.setShown(false);
+    }
+
+    void rowsFollowTheSnapshotAndTheSearch() {
+        MonitorViewModel processes;
+        processes.setPage("processes");
+        MetricSnapshot s;
+        for (int i = 0; i < 350; ++i)
+            s.processes.push_back({1000 + i, i % 2 ? "Finder" : "helper", double(i), 1, "alice", "/usr/bin/x", 1});
+        processes.applySnapshot(s);
+        QCOMPARE(processes.rows()->count(), 200);
+        QCOMPARE(processes.status(), QString("350 processes"));
+        processes.setSearchQuery("finder");
+        QCOMPARE(processes.rows()->count(), 175);
+        QCOMPARE(processes.rows()->get(0).value("name").toString(), QString("Finder"));
+        processes.setSearchQuery("nothing");
+        QCOMPARE(processes.rows()->count(), 0);
+    }
+
+    void quitAsksFirstThenSendsSigtermThenOffersForce() {
+        Child polite(false);
+        Child stubborn(true);
+        QVERIFY(polite.pid() > 0 && stubborn.pid() > 0);
+        const auto politeRecord = sampled(polite.pid());
+        const auto stubbornRecord = sampled(stubborn.pid());
+        QVERIFY(politeRecord && stubbornRecord);
+        if (ProcessMonitor::isSystemProcess(politeRecord->name, politeRecord->user, politeRecord->id, politeRecord->path))
+            QSKIP("the test user's own processes are protected here");
+
+        MonitorViewModel vm;
+        vm.setQuitWaitMs(60'000); // the test ends the wait itself
+        MetricSnapshot s;
+        s.processes = {*politeRecord, *stubbornRecord, {1, "init", 0, 1, "root", "/sbin/init", 1}};
+        vm.applySnapshot(s);
+
+        // A protected process is never asked about.
+        vm.requestQuit(1, false);
+        QCOMPARE(vm.quitPhase(), QString("idle"));
+
+        // Cancel sends nothing.
+        vm.requestQuit(polite.pid(), false);
+        QCOMPARE(vm.quitPhase(), QString("confirm"));
+        QCOMPARE(vm.quitName(), QString("sleep"));
+        vm.cancelQuit();
+        QCOMPARE(vm.quitPhase(), QString("idle"));
+        QVERIFY(polite.running());
+
+        // Quit: SIGTERM; the process ends, so no second question.
+        vm.requestQuit(polite.pid(), false);
+        vm.confirmQuit();
+        QCOMPARE(polite.awaitEnd(), SIGTERM);
+        QCOMPARE(vm.pendingQuits().size(), 1u);
+        vm.quitWaitElapsed(*politeRecord);
+        QCOMPARE(vm.quitPhase(), QString("idle"));
+        QVERIFY(vm.pendingQuits().empty());
+
+        // SIGTERM ignored: after the wait the force dialog asks about that process.
+        vm.requestQuit(stubborn.pid(), false);
+        vm.confirmQuit();
+        QCOMPARE(vm.quitPhase(), QString("idle"));
+        QVERIFY(stubborn.running());
+        vm.quitWaitElapsed(*stubbornRecord);
+        QCOMPARE(vm.quitPhase(), QString("force"));
+        QCOMPARE(vm.quitName(), QString("sleep"));
+        vm.confirmForce();
+        QCOMPARE(stubborn.awaitEnd(), SIGKILL);
+        QCOMPARE(vm.quitPhase(), QString("idle"));
+
+        // Force quit from the menu asks too; Cancel sends nothing.
+        Child third(true);
+        const auto thirdRecord = sampled(third.pid());
+        QVERIFY(thirdRecord);
+        s.processes = {*thirdRecord};
+        vm.applySnapshot(s);
+        vm.requestQuit(third.pid(), true);
+        QCOMPARE(vm.quitPhase(), QString("force"));
+        vm.cancelQuit();
+        QVERIFY(third.running());
+        // A stale record (the pid given to another process) is never signalled.
+        auto stale = *thirdRecord;
+        stale.startTime += 1;
+        s.processes = {stale};
+        vm.applySnapshot(s);
+        vm.requestQuit(third.pid(), true);
+        vm.confirmForce();
+        QVERIFY(third.running());
+    }
+
+    void memoryRowWithoutOwnerIsStillChecked() {
+        if (::geteuid() != 0) QSKIP("needs a process of root, which only root can start");
+        Child rootChild(false, true);
+        QVERIFY(rootChild.pid() > 0);
+        const auto record = sampled(rootChild.pid());
+        QVERIFY(record);
+        MonitorViewModel vm;
+        vm.setPage("memory");
+        vm.setQuitWaitMs(60'000);
+        MetricSnapshot s;
+        // Listed only by the memory sampler, which knows no owner.
+        s.processMemory = {{record->id, record->name, record->path, 1 << 20, 1 << 20, std::nullopt, false, record->startTime}};
+        vm.applySnapshot(s);
+        QCOMPARE(vm.rows()->count(), 1);
+        QVERIFY(vm.rows()->get(0).value("protected").toBool());
+        vm.requestQuit(rootChild.pid(), false);
+        QCOMPARE(vm.quitPhase(), QString("idle"));
+        QVERIFY(rootChild.running());
+    }
+};
+
+QTEST_MAIN(MonitorViewModelTest)
+#include "tst_MonitorViewModel.moc"
