@@ -48,11 +48,14 @@ Item {
     function showsOptimize(): bool {
         return AppModel.subPage.length === 0 && detail.shown === "optimize"
     }
+    function showsHome(): bool {
+        return AppModel.subPage.length === 0 && detail.shown === "home"
+    }
     function pageComponent(): Component {
-        return showsClean() ? cleanPage : showsAnalyze() ? analyzePage : showsOptimize() ? optimizePage : pageView
+        return showsClean() ? cleanPage : showsAnalyze() ? analyzePage : showsOptimize() ? optimizePage : showsHome() ? homePage : pageView
     }
     function pageProperties(): var {
-        return showsClean() || showsAnalyze() || showsOptimize() ? {} : { view: detail.shown, isSubPage: AppModel.subPage.length > 0 }
+        return showsClean() || showsAnalyze() || showsOptimize() || showsHome() ? {} : { view: detail.shown, isSubPage: AppModel.subPage.length > 0 }
     }
     // A reduced change is instant (the fade would last a millisecond).
     onShownChanged: {
@@ -74,6 +77,10 @@ Item {
     Component {
         id: optimizePage
         OptimizePage {}
+    }
+    Component {
+        id: homePage
+        HomePage {}
     }
     Component {
         id: pageView
