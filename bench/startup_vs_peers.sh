@@ -127,7 +127,7 @@ read -r ms rss < <(dovrek_start xcb)
 printf '%-40s %16s %22s\n' "dovrek (Xvfb)" "$ms" "$rss"
 read -r ms rss < <(peer_start gnome-system-mo "System Monitor" gnome-system-monitor)
 printf '%-40s %16s %22s\n' "gnome-system-monitor (Xvfb, viewable)" "$ms" "$rss"
-read -r ms rss < <(peer_start baobab "Disk Usage Analyzer" baobab)
+read -r ms rss < <(peer_start baobab "Devices & Locations" baobab)
 printf '%-40s %16s %22s\n' "baobab (Xvfb, viewable)" "$ms" "$rss"
 echo "(GTK has no offscreen backend: the peers run under Xvfb only.)"
 

@@ -9,6 +9,8 @@ import Nerul
 ColumnLayout {
     id: pane
     readonly property SettingsPaneModel panes: SettingsPaneModel {}
+    // The settings map has no type that the linter can see; it is read by name.
+    readonly property var settings: AppModel.settings // qmllint disable type
     objectName: "pane:clean"
     spacing: Theme.spacing.xl
 
@@ -27,7 +29,7 @@ ColumnLayout {
                 objectName: "deleteModePicker"
                 choices: [{ text: L10n.tr("set.deleteMode.trash", L10n.language), value: false },
                           { text: L10n.tr("set.deleteMode.permanent", L10n.language), value: true }]
-                current: AppModel.settings.directDeleteEnabled
+                current: pane.settings.directDeleteEnabled
                 onActivated: value => AppModel.setSetting("directDeleteEnabled", value)
             }
         }

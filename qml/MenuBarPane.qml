@@ -8,7 +8,8 @@ import Nerul
 ColumnLayout {
     id: pane
     readonly property SettingsPaneModel panes: SettingsPaneModel {}
-    readonly property var settings: AppModel.settings
+    // The settings map has no type that the linter can see; it is read by name.
+    readonly property var settings: AppModel.settings // qmllint disable type
     objectName: "pane:menuBar"
     spacing: Theme.spacing.xl
 

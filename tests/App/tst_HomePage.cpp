@@ -45,26 +45,9 @@ class HomePageTest : public QObject {
     QQuickWindow* window_ = nullptr;
 
     QQuickItem* shown(const QString& name, QQuickItem* from = nullptr) {
-        std::function<QQuickItem*(QQuickItem*)> walk = [&](QQuickItem* item) -> QQuickItem* {
-            if (!item->isVisible()) return nullptr;
-            if (item->objectName() == name) return item;
-            for (auto* child : item->childItems())
-                if (auto* found = walk(child)) return found;
-            return nullptr;
-        };
-        return walk(from ? from : window_->contentItem());
+        return shownItem(from ? from : window_->contentItem(), name);
     }
-    int countShown(const QString& name) {
-        int n = 0;
-        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
-            if (!item->isVisible()) return;
-            if (item->objectName() == name) ++n;
-            for (auto* child : item->childItems())
-                walk(child);
-        };
-        walk(window_->contentItem());
-        return n;
-    }
+    int countShown(const QString& name) { return countShownItems(window_->contentItem(), name); }
     HomeViewModel* vm() {
         auto* page = shown("page:home");
         return page ? page->findChild<HomeViewModel*>("homeVM") : nullptr;

@@ -40,26 +40,9 @@ class SettingsWindowTest : public QObject {
     QQuickWindow* settings_ = nullptr;
 
     QQuickItem* shown(const QString& name, QQuickItem* from = nullptr) {
-        std::function<QQuickItem*(QQuickItem*)> walk = [&](QQuickItem* item) -> QQuickItem* {
-            if (!item->isVisible()) return nullptr;
-            if (item->objectName() == name) return item;
-            for (auto* child : item->childItems())
-                if (auto* found = walk(child)) return found;
-            return nullptr;
-        };
-        return walk(from ? from : settings_->contentItem());
+        return shownItem(from ? from : settings_->contentItem(), name);
     }
-    int countShown(const QString& name) {
-        int n = 0;
-        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
-            if (!item->isVisible()) return;
-            if (item->objectName() == name) ++n;
-            for (auto* child : item->childItems())
-                walk(child);
-        };
-        walk(settings_->contentItem());
-        return n;
-    }
+    int countShown(const QString& name) { return countShownItems(settings_->contentItem(), name); }
     void click(QQuickItem* item) {
         QVERIFY(item);
         // Scrolled into view first: a pane may be taller than the window.
