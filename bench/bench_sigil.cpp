@@ -101,8 +101,7 @@ Window {
     }
 }
 BENCHMARK(BM_SigilWindowCpu)
-    ->Arg(0)
-    ->Arg(2)
+    ->DenseRange(0, 3)
     ->ArgName("state")
     ->Iterations(1)
     ->UseManualTime()

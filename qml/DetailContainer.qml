@@ -48,6 +48,9 @@ Item {
     function showsOptimize(): bool {
         return AppModel.subPage.length === 0 && detail.shown === "optimize"
     }
+    function showsHome(): bool {
+        return AppModel.subPage.length === 0 && detail.shown === "home"
+    }
     // The status page and its three detail pages; null for any other view.
     function monitorPage(): Component {
         switch (detail.shown) {
@@ -62,11 +65,12 @@ Item {
         if (showsClean()) return cleanPage
         if (showsAnalyze()) return analyzePage
         if (showsOptimize()) return optimizePage
+        if (showsHome()) return homePage
         const monitor = monitorPage()
         return monitor !== null ? monitor : pageView
     }
     function pageProperties(): var {
-        return showsClean() || showsAnalyze() || showsOptimize() || monitorPage() !== null ? {} : { view: detail.shown, isSubPage: AppModel.subPage.length > 0 }
+        return showsClean() || showsAnalyze() || showsOptimize() || showsHome() || monitorPage() !== null ? {} : { view: detail.shown, isSubPage: AppModel.subPage.length > 0 }
     }
     // A reduced change is instant (the fade would last a millisecond).
     onShownChanged: {
@@ -104,6 +108,10 @@ Item {
     Component {
         id: processPage
         ProcessDetailPage {}
+    }
+    Component {
+        id: homePage
+        HomePage {}
     }
     Component {
         id: pageView

@@ -1,7 +1,13 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import Nerul
 
+// The settings window: the six categories in a sidebar, the chosen one's pane beside it, and Done. Every
+// control applies its setting at once; Done, Return (outside a text field), Escape and Ctrl+W only close
+// the window, which is only ever hidden. Each opening starts on the general pane, or on the one that
+// "debug.settingsPane" names.
 Window {
     id: settingsWindow
     objectName: "settings"
@@ -13,6 +19,15 @@ Window {
     visible: false
     color: Theme.spaceDeep
 
+    property string selected: "general"
+    readonly property SettingsPaneModel panes: paneModel
+
+    SettingsPaneModel {
+        id: paneModel
+    }
+
+    onVisibleChanged: if (visible) selected = paneModel.preselected
+
     WindowBackdrop {
         anchors.fill: parent
     }
@@ -23,11 +38,125 @@ Window {
         context: Qt.WindowShortcut
         onActivated: settingsWindow.close()
     }
+    // Return is the Done button's, except in a text field, where it confirms the field.
+    Shortcut {
+        sequences: ["Return", "Enter"]
+        context: Qt.WindowShortcut
+        enabled: !(settingsWindow.activeFocusItem instanceof TextInput)
+        onActivated: settingsWindow.close()
+    }
 
-    Label {
-        anchors.centerIn: parent
-        text: L10n.tr("common.settings", L10n.language)
-        font.pixelSize: 20
-        color: Theme.textPrimary
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // Sidebar.
+        Rectangle {
+            Layout.fillHeight: true
+            Layout.preferredWidth: 220
+            Layout.minimumWidth: 200
+            color: Theme.sidebarBg
+            ListView {
+                id: sidebar
+                objectName: "settingsSidebar"
+                anchors.fill: parent
+                anchors.margins: Theme.spacing.s
+                anchors.topMargin: Theme.spacing.l
+                spacing: 2
+                model: paneModel.categories
+                keyNavigationEnabled: true
+                currentIndex: {
+                    for (let i = 0; i < paneModel.categories.length; ++i)
+                        if (paneModel.categories[i].raw === settingsWindow.selected)
+                            return i
+                    return 0
+                }
+                onCurrentIndexChanged: if (currentIndex >= 0) settingsWindow.selected = paneModel.categories[currentIndex].raw
+                delegate: ItemDelegate {
+                    id: categoryRow
+                    required property var modelData
+                    required property int index
+                    readonly property bool current: settingsWindow.selected === modelData.raw
+                    objectName: "category:" + modelData.raw
+                    width: ListView.view.width
+                    topPadding: 3 + Theme.spacing.s
+                    bottomPadding: 3 + Theme.spacing.s
+                    Accessible.name: modelData.title
+                    onClicked: settingsWindow.selected = modelData.raw
+                    contentItem: RowLayout {
+                        spacing: Theme.spacing.s
+                        SymbolIcon {
+                            Layout.preferredWidth: 16
+                            Layout.preferredHeight: 14
+                            name: categoryRow.modelData.icon
+                            color: categoryRow.current ? Theme.infoBlue : Theme.textSecondary
+                        }
+                        Text {
+                            Layout.fillWidth: true
+                            text: categoryRow.modelData.title
+                            font.pixelSize: 13
+                            font.weight: categoryRow.current ? Font.DemiBold : Font.Normal
+                            color: Theme.textPrimary
+                            elide: Text.ElideRight
+                        }
+                    }
+                    background: Rectangle {
+                        radius: Theme.radius.small
+                        color: categoryRow.current ? Theme.glassSurfaceActive : categoryRow.hovered ? Theme.glassSurfaceHover : "transparent"
+                    }
+                }
+            }
+        }
+
+        // Detail column and Done bar.
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 0
+
+            ScrollView {
+                id: detailScroll
+                objectName: "settingsDetail"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                contentWidth: availableWidth
+                Loader {
+                    id: paneLoader
+                    objectName: "paneLoader"
+                    x: Theme.spacing.xxl
+                    y: Theme.spacing.xxl
+                    width: detailScroll.availableWidth - 2 * Theme.spacing.xxl
+                    height: implicitHeight + 80
+                    // A pane shown again starts afresh from its stored settings.
+                    source: "qrc:/Nerul/" + (settingsWindow.selected === "clean" ? "CleanPane"
+                            : settingsWindow.selected === "status" ? "StatusPane"
+                            : settingsWindow.selected === "menuBar" ? "MenuBarPane"
+                            : settingsWindow.selected === "alerts" ? "AlertsPane"
+                            : settingsWindow.selected === "privacy" ? "PrivacyPane"
+                            : "GeneralPane") + ".qml"
+                }
+            }
+            Rectangle {
+                Layout.fillWidth: true
+                implicitHeight: doneRow.implicitHeight + 2 * Theme.spacing.l
+                color: Theme.spaceMid
+                Rectangle {
+                    width: parent.width
+                    height: 1
+                    color: Theme.hairline
+                }
+                RowLayout {
+                    id: doneRow
+                    anchors.fill: parent
+                    anchors.margins: Theme.spacing.l
+                    Item { Layout.fillWidth: true }
+                    ProminentButton {
+                        objectName: "settingsDone"
+                        text: L10n.tr("common.done", L10n.language)
+                        onClicked: settingsWindow.close()
+                    }
+                }
+            }
+        }
     }
 }

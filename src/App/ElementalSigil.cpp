@@ -189,6 +189,7 @@ struct ElementalSigilItem::Sprites {
     double waveMargin = 4;
     QImage spiral; ///< both arms of the double spiral at rotation 0
     QImage core;   ///< the disc of the current frame
+    std::vector<QImage> ringsTurned, innerTurned; ///< the rings turned to each angle step, made when first shown
     double coreTime = std::numeric_limits<double>::quiet_NaN(); ///< the time `core` shows
 };
 
@@ -291,6 +292,31 @@ void drawTextureShape(QPainter& p, const TextureShape& shape, const ElementalThe
         pen.setDashPattern(QList<qreal>{shape.dash[0] / shape.lineWidth, shape.dash[1] / shape.lineWidth});
     p.strokePath(shape.path, pen);
 }
+
+// `src` (a square sprite) turned by `angle` degrees, from a cache of `steps` turns made as they are first
+// needed: drawing it is a copy, not a filtered rotation.
+const QImage& turnedSprite(std::vector<QImage>& cache, const QImage& src, double angle, int steps) {
+    if (cache.size() != std::size_t(steps)) cache.assign(std::size_t(steps), QImage());
+    double a = std::fmod(angle, 360.0);
+    if (a < 0) a += 360.0;
+    const int k = int(std::lround(a / 360.0 * steps)) % steps;
+    QImage& img = cache[std::size_t(k)];
+    if (img.isNull()) {
+        img = QImage(src.size(), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QPointF c(src.width() / 2.0, src.height() / 2.0);
+        p.translate(c);
+        p.rotate(360.0 * k / steps);
+        p.translate(-c);
+        p.drawImage(0, 0, src);
+    }
+    return img;
+}
+
+/// At most this many turned copies of a ring are kept (about 4 MB for a 92-point emblem).
+constexpr int maxTurnedCopies = 72;
 
 } // namespace
 
@@ -528,8 +554,20 @@ void ElementalSigilItem::paintLayers(QPainter* p, QPointF c, double now, Sprites
     // Whole device pixels for the centre, so the still sprites land on the pixel grid.
     c = QPointF(std::round(c.x() * dpr) / dpr, std::round(c.y() * dpr) / dpr);
     drawSprite(p, sp.glow, c, sp.glowSide, f.breath, 0, false); // a soft glow needs no filtering
-    drawSprite(p, sp.rings, c, sp.ringSide, 1, f.rotation * 360);
-    if (params.secondArc) drawSprite(p, sp.innerRing, c, sp.ringSide, 1, -540 * f.rotation);
+    // Where the rings turn by a few degrees from one frame to the next (while processing), each frame shows
+    // a copy turned once to the nearest step of a frame's turn: a copy instead of a filtered rotation, and
+    // the same look. Slower rings turn by less than a copy could follow and are rotated as they are drawn.
+    const double perFrame = 360.0 / params.secondsPerTurn * frameIntervalMs() / 1000.0;
+    const int steps = int(std::lround(360.0 / perFrame));
+    if (steps <= maxTurnedCopies) {
+        drawSprite(p, turnedSprite(sp.ringsTurned, sp.rings, f.rotation * 360, steps), c, sp.ringSide);
+        if (params.secondArc)
+            drawSprite(p, turnedSprite(sp.innerTurned, sp.innerRing, -540 * f.rotation, std::max(1, steps * 2 / 3)), c,
+                       sp.ringSide);
+    } else {
+        drawSprite(p, sp.rings, c, sp.ringSide, 1, f.rotation * 360);
+        if (params.secondArc) drawSprite(p, sp.innerRing, c, sp.ringSide, 1, -540 * f.rotation);
+    }
     drawSprite(p, sp.coreShadow, c, sp.coreShadowSide);
     drawSprite(p, sp.core, c, s);
     drawSprite(p, sp.glyph, c + QPointF(0, -0.035 * s), sp.glyphSide, f.pulse);

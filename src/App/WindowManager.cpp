@@ -157,6 +157,8 @@ bool WindowManager::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void WindowManager::attachSettingsWindow(QWindow* window) {
+    // One settings window per process: a window made later (by a second main window) stays unused.
+    if (settingsWindow_ && settingsWindow_ != window) return;
     settingsWindow_ = window;
 }
 

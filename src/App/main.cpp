@@ -14,12 +14,16 @@
 
 #include <QApplication>
 #include <QQmlApplicationEngine>
+#include <QQuickWindow>
 #include <QScopeGuard>
 #include <QSocketNotifier>
 #include <QUrl>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -50,6 +54,22 @@ void installTerminationHandlers(QApplication& app, nerul::AppDelegate& delegate)
     sa.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &sa, nullptr);
     ::sigaction(SIGINT, &sa, nullptr);
+}
+
+// With DOVREK_REPORT_FIRST_FRAME set, the wall-clock time (nanoseconds since 1970) at which the main
+// window shows its first frame goes to standard error as "first-frame <ns>", for the start-up benchmark.
+void reportFirstFrame(QQmlApplicationEngine& engine) {
+    if (qEnvironmentVariableIsEmpty("DOVREK_REPORT_FIRST_FRAME") || engine.rootObjects().isEmpty()) return;
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    if (!window) return;
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = QObject::connect(window, &QQuickWindow::frameSwapped, window, [once] {
+        QObject::disconnect(*once);
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        std::fprintf(stderr, "first-frame %lld\n", static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec);
+        std::fflush(stderr);
+    });
 }
 
 } // namespace
@@ -100,6 +120,7 @@ int main(int argc, char* argv[]) {
         nerul::WindowManager::shared().setLaunchArguments(QCoreApplication::arguments());
         engine.load(mainUrl);
         if (engine.rootObjects().isEmpty()) return 1;
+        reportFirstFrame(engine);
 
         QMetaObject::invokeMethod(
             &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); }, Qt::QueuedConnection);

@@ -933,6 +933,14 @@ constexpr Entry kEntries[] = {
     {"widget.lock", "Lock Position"},
     {"widget.title", "Desktop Monitor"},
     {"widget.unlock", "Unlock Dragging"},
+    {"set.userProtected", "Your protected folders"},
+    {"set.userProtected.body", "Cleaning and every other removal in Dovrek leave these folders and everything in them untouched."},
+    {"set.userProtected.placeholder", "/path/to/folder or ~/folder"},
+    {"set.userProtected.add", "Add"},
+    {"set.userProtected.remove", "Remove"},
+    {"set.userProtected.none", "No folders of your own yet."},
+    {"set.userProtected.notAbsolute", "Enter a full path that starts with / or ~/."},
+    {"set.userProtected.duplicate", "This folder is already in the list."},
 };
 // clang-format on
 } // namespace

@@ -862,6 +862,14 @@ constexpr Entry kEntries[] = {
     {"tier.irreplaceable", "代替不可"},
     {"tier.regenerable", "再生成可能"},
     {"version", "ビルド"},
+    {"set.userProtected", "保護するフォルダ"},
+    {"set.userProtected.body", "クリーンアップや Dovrek のその他の削除は、これらのフォルダとその中身に一切触れません。"},
+    {"set.userProtected.placeholder", "/パス/フォルダ または ~/フォルダ"},
+    {"set.userProtected.add", "追加"},
+    {"set.userProtected.remove", "削除"},
+    {"set.userProtected.none", "まだ独自のフォルダはありません。"},
+    {"set.userProtected.notAbsolute", "/ または ~/ で始まる完全なパスを入力してください。"},
+    {"set.userProtected.duplicate", "このフォルダはすでにリストにあります。"},
 };
 // clang-format on
 } // namespace

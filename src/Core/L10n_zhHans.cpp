@@ -930,6 +930,14 @@ constexpr Entry kEntries[] = {
     {"widget.lock", "锁定位置"},
     {"widget.title", "桌面监控"},
     {"widget.unlock", "解锁拖动"},
+    {"set.userProtected", "您保护的文件夹"},
+    {"set.userProtected.body", "清理及 Dovrek 的其他删除操作都不会触碰这些文件夹及其中的任何内容。"},
+    {"set.userProtected.placeholder", "/路径/文件夹 或 ~/文件夹"},
+    {"set.userProtected.add", "添加"},
+    {"set.userProtected.remove", "移除"},
+    {"set.userProtected.none", "尚未添加您自己的文件夹。"},
+    {"set.userProtected.notAbsolute", "请输入以 / 或 ~/ 开头的完整路径。"},
+    {"set.userProtected.duplicate", "此文件夹已在列表中。"},
 };
 // clang-format on
 } // namespace

@@ -201,7 +201,12 @@ nlohmann::json storedForm(const SettingKey& key, const SettingValue& value) {
         if (const auto* t = std::get_if<std::string>(&value)) return *t;
         break;
     case SettingType::textList:
-        if (const auto* l = std::get_if<std::vector<std::string>>(&value)) return joined(*l);
+        if (const auto* l = std::get_if<std::vector<std::string>>(&value)) {
+            // An empty choice is kept as the choice that stands for nothing: an empty text would read back as
+            // the default list at the next start.
+            if (l->empty() && key.read == SettingRead::listOf && !key.none.empty()) return std::string(key.none);
+            return joined(*l);
+        }
         break;
     case SettingType::json:
         if (const auto* j = std::get_if<nlohmann::json>(&value)) return *j;

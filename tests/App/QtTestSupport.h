@@ -88,4 +88,22 @@ inline QString describe(const QColor& c) {
     return QStringLiteral("(%1, %2, %3)").arg(c.red()).arg(c.green()).arg(c.blue());
 }
 
+/// The first visible item of that object name under `from`, through visible items only; null when none.
+inline QQuickItem* shownItem(QQuickItem* from, const QString& name) {
+    if (!from->isVisible()) return nullptr;
+    if (from->objectName() == name) return from;
+    for (auto* child : from->childItems())
+        if (auto* found = shownItem(child, name)) return found;
+    return nullptr;
+}
+
+/// How many visible items of that object name lie under `from`, through visible items only.
+inline int countShownItems(QQuickItem* from, const QString& name) {
+    if (!from->isVisible()) return 0;
+    int n = from->objectName() == name ? 1 : 0;
+    for (auto* child : from->childItems())
+        n += countShownItems(child, name);
+    return n;
+}
+
 } // namespace nerul::test

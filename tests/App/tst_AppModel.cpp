@@ -231,9 +231,10 @@ private slots:
         QCOMPARE(model.menuBarMetrics(),
                  (std::vector<MenuBarMetric>{MenuBarMetric::memory, MenuBarMetric::cpu}));
         model.setSetting("menuBarMetricEnabled", QStringList{});
-        QCOMPARE(e.store->stringValue("menuBarMetric"), std::optional<std::string>(""));
-        QCOMPARE(AppModel(e.make()).setting("menuBarMetricEnabled"),
-                 QStringList({"cpu", "gpu", "memory", "disk", "temperature", "fan", "network"}));
+        // "Deselect All" survives a restart: the empty choice is stored as "off", not as an empty text
+        // that would read back as the recommended list.
+        QCOMPARE(e.store->stringValue("menuBarMetric"), std::optional<std::string>("off"));
+        QCOMPARE(AppModel(e.make()).setting("menuBarMetricEnabled"), QStringList());
 
         struct Write {
             const char* property;

@@ -153,7 +153,8 @@ TEST(SettingsKeys, ReadingRules) {
         EXPECT_EQ(readSetting(store, *c.key), c.read)
             << c.key->name << " = " << (c.stored ? c.stored : "absent");
     }
-    // Writing a list joins it; an empty list writes the empty text.
+    // Writing a list joins it.
     EXPECT_EQ(storedForm(Settings::menuBarMetric, Texts{"memory", "cpu"}), json("memory,cpu"));
-    EXPECT_EQ(storedForm(Settings::menuBarMetric, Texts{}), json(""));
+    // An empty choice is stored as "off", so it reads back empty instead of as the default list.
+    EXPECT_EQ(storedForm(Settings::menuBarMetric, Texts{}), json("off"));
 }

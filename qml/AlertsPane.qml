@@ -1,0 +1,172 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Nerul
+
+// The threshold alerts: the global switch, and for each watched metric whether it is watched, its
+// threshold, how the user is told and how long before telling again. Written to the alert engine at once.
+ColumnLayout {
+    id: pane
+    readonly property SettingsPaneModel panes: SettingsPaneModel {}
+    objectName: "pane:alerts"
+    spacing: Theme.spacing.xl
+
+    PaneHeader {
+        icon: "bell.badge"
+        title: L10n.tr("alert.paneTitle", L10n.language)
+        subtitle: L10n.tr("alert.paneSubtitle", L10n.language)
+    }
+
+    SettingsGroup {
+        SettingRow {
+            title: L10n.tr("alert.globalEnable", L10n.language)
+            description: L10n.tr("alert.globalDesc", L10n.language)
+            Switch {
+                objectName: "alertsSwitch"
+                checked: pane.panes.alertsEnabled
+                onToggled: pane.panes.alertsEnabled = checked
+                Accessible.name: L10n.tr("alert.globalEnable", L10n.language)
+            }
+        }
+    }
+
+    SettingsGroup {
+        visible: pane.panes.alertsEnabled
+        title: L10n.tr("alert.paneTitle", L10n.language)
+        Repeater {
+            model: pane.panes.alertRows
+            delegate: ColumnLayout {
+                id: block
+                required property var modelData
+                required property int index
+                objectName: "alertBlock:" + modelData.raw
+                Layout.fillWidth: true
+                spacing: 0
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    Layout.topMargin: Theme.spacing.m
+                    Layout.bottomMargin: Theme.spacing.m
+                    Layout.leftMargin: Theme.spacing.l
+                    Layout.rightMargin: Theme.spacing.l
+                    spacing: Theme.spacing.s
+                    RowLayout {
+                        Layout.fillWidth: true
+                        SymbolIcon {
+                            Layout.preferredWidth: 20
+                            Layout.preferredHeight: 14
+                            name: block.modelData.icon
+                            color: Theme.infoBlue
+                        }
+                        Text {
+                            text: block.modelData.title
+                            font.pixelSize: 13
+                            font.weight: Font.DemiBold
+                            color: Theme.textPrimary
+                        }
+                        Text {
+                            objectName: "alertNote"
+                            visible: block.modelData.note.length > 0
+                            Layout.fillWidth: true
+                            text: block.modelData.note
+                            font.pixelSize: 11
+                            color: Theme.textSecondary
+                            elide: Text.ElideRight
+                        }
+                        Item {
+                            Layout.fillWidth: true
+                            visible: block.modelData.note.length === 0
+                        }
+                        Switch {
+                            objectName: "alertEnabled"
+                            checked: block.modelData.enabled
+                            onToggled: pane.panes.setAlert(block.modelData.raw, "enabled", checked)
+                            Accessible.name: block.modelData.title
+                        }
+                    }
+                    RowLayout {
+                        visible: block.modelData.enabled
+                        Layout.leftMargin: 24
+                        Layout.topMargin: 4
+                        spacing: Theme.spacing.xl
+                        ColumnLayout {
+                            Layout.alignment: Qt.AlignTop
+                            spacing: 4
+                            RowLayout {
+                                Layout.preferredHeight: 16
+                                Text {
+                                    text: L10n.tr("alert.thresholdLabel", L10n.language)
+                                    font.pixelSize: 11
+                                    color: Theme.textSecondary
+                                }
+                                Item { Layout.fillWidth: true }
+                                Text {
+                                    objectName: "thresholdText"
+                                    text: block.modelData.thresholdText
+                                    font.pixelSize: 12
+                                    font.bold: true
+                                    font.family: "monospace"
+                                    color: Theme.infoBlue
+                                }
+                            }
+                            Slider {
+                                objectName: "thresholdSlider"
+                                implicitWidth: 180
+                                from: block.modelData.min
+                                to: block.modelData.max
+                                stepSize: 1
+                                snapMode: Slider.SnapAlways
+                                value: block.modelData.threshold
+                                onMoved: pane.panes.setAlert(block.modelData.raw, "threshold", value)
+                                Accessible.name: L10n.tr("alert.thresholdLabel", L10n.language)
+                            }
+                        }
+                        ColumnLayout {
+                            Layout.alignment: Qt.AlignTop
+                            spacing: 4
+                            Text {
+                                Layout.preferredHeight: 16
+                                text: L10n.tr("alert.channel", L10n.language)
+                                font.pixelSize: 11
+                                color: Theme.textSecondary
+                            }
+                            ComboBox {
+                                objectName: "channelPicker"
+                                implicitWidth: 180
+                                model: pane.panes.channels
+                                textRole: "text"
+                                valueRole: "value"
+                                currentIndex: pane.panes.indexOfValue(pane.panes.channels, block.modelData.channel)
+                                onActivated: pane.panes.setAlert(block.modelData.raw, "channel", currentValue)
+                                Accessible.name: L10n.tr("alert.channel", L10n.language)
+                            }
+                        }
+                        ColumnLayout {
+                            Layout.alignment: Qt.AlignTop
+                            spacing: 4
+                            Text {
+                                Layout.preferredHeight: 16
+                                text: L10n.tr("alert.cooldown", L10n.language)
+                                font.pixelSize: 11
+                                color: Theme.textSecondary
+                            }
+                            ComboBox {
+                                objectName: "cooldownPicker"
+                                implicitWidth: 130
+                                model: pane.panes.cooldowns
+                                textRole: "text"
+                                valueRole: "value"
+                                currentIndex: pane.panes.indexOfValue(pane.panes.cooldowns, block.modelData.cooldown)
+                                onActivated: pane.panes.setAlert(block.modelData.raw, "cooldown", currentValue)
+                                Accessible.name: L10n.tr("alert.cooldown", L10n.language)
+                            }
+                        }
+                    }
+                }
+                RowDivider {
+                    visible: block.index < pane.panes.alertRows.length - 1
+                }
+            }
+        }
+    }
+}

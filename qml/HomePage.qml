@@ -1,0 +1,286 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Nerul
+
+// The Overview page: the five-element ring and the title, the quick actions, the live cards, the facts
+// about this computer and the recent operations. It follows the metric engine only while on screen.
+Item {
+    id: page
+    objectName: "page:home"
+
+    HomeViewModel {
+        id: vm
+        objectName: "homeVM"
+        view: page
+        active: page.visible
+    }
+    readonly property HomeViewModel model: vm
+    readonly property var battery: vm.battery
+
+    ScrollView {
+        id: scroll
+        anchors.fill: parent
+        contentWidth: availableWidth
+        ScrollBar.vertical.policy: ScrollBar.AsNeeded
+
+        ColumnLayout {
+            x: Theme.spacing.xxl
+            y: Theme.spacing.xxl
+            width: scroll.availableWidth - 2 * Theme.spacing.xxl
+            spacing: Theme.spacing.xxl
+
+            // Hero.
+            RowLayout {
+                spacing: Theme.spacing.xxl
+                WuXingCycleView {
+                    nodes: vm.ringNodes
+                }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: Theme.spacing.xs
+                    Text {
+                        Layout.fillWidth: true
+                        text: L10n.tr("home.overview", L10n.language)
+                        font.pixelSize: Theme.fontSize.heroLg
+                        font.weight: Font.DemiBold
+                        color: Theme.textPrimary
+                        elide: Text.ElideRight
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        text: L10n.tr("poetry.home", L10n.language)
+                        font: Theme.poetry(14)
+                        color: Theme.textTertiary
+                        wrapMode: Text.Wrap
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        Layout.topMargin: 2
+                        text: L10n.tr("home.subtitle", L10n.language)
+                        font.pixelSize: Theme.fontSize.body
+                        color: Theme.textSecondary
+                        wrapMode: Text.Wrap
+                    }
+                }
+            }
+
+            // Quick actions.
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: Theme.spacing.m
+                SectionHeader {
+                    title: L10n.tr("home.quickActions", L10n.language)
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: Theme.spacing.l
+                    Repeater {
+                        model: vm.quickActions
+                        delegate: QuickActionCard {
+                            required property var modelData
+                            Layout.fillWidth: true
+                            Layout.preferredWidth: 1
+                            page: modelData.page
+                            title: modelData.title
+                            detail: modelData.detail
+                            onClicked: AppModel.open(modelData.page)
+                        }
+                    }
+                }
+            }
+
+            // Live overview.
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: Theme.spacing.m
+                SectionHeader {
+                    title: L10n.tr("home.overview", L10n.language)
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: Theme.spacing.l
+                    visible: vm.cards.length > 0
+                    Repeater {
+                        model: vm.cards
+                        delegate: Item {
+                            id: metricCard
+                            required property var modelData
+                            objectName: "homeCard:" + modelData.kind
+                            Layout.fillWidth: true
+                            Layout.fillHeight: true
+                            Layout.preferredWidth: 1
+                            implicitWidth: cardFrame.implicitWidth
+                            implicitHeight: cardFrame.implicitHeight
+                            MetricCard {
+                                id: cardFrame
+                                anchors.fill: parent
+                                title: metricCard.modelData.title
+                                HomeMetricContent {
+                                    width: parent.width
+                                    card: metricCard.modelData
+                                }
+                            }
+                            // The card's "Details" link, at the trailing end of its caption line.
+                            AbstractButton {
+                                objectName: "detailsLink"
+                                anchors.right: parent.right
+                                anchors.top: parent.top
+                                anchors.margins: Theme.spacing.l
+                                anchors.topMargin: Theme.spacing.l - 2
+                                hoverEnabled: true
+                                ToolTip.visible: hovered
+                                ToolTip.delay: 500
+                                ToolTip.text: metricCard.modelData.kind === "cpu" ? L10n.tr("sub.processes.title", L10n.language)
+                                            : metricCard.modelData.kind === "memory" ? L10n.tr("sub.memory.title", L10n.language)
+                                            : metricCard.modelData.kind === "network" ? L10n.tr("sub.network.title", L10n.language)
+                                            : L10n.tr("nav.analyze", L10n.language)
+                                onClicked: vm.openDetail(metricCard.modelData.kind)
+                                contentItem: Row {
+                                    spacing: 3
+                                    Text {
+                                        text: L10n.tr("common.viewDetails", L10n.language)
+                                        font.pixelSize: 11
+                                        font.weight: Font.Medium
+                                        color: Theme.infoBlue
+                                    }
+                                    SymbolIcon {
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        width: 8
+                                        height: 8
+                                        name: "chevron.right"
+                                        color: Theme.infoBlue
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+                MetricCard {
+                    objectName: "homeCard:battery"
+                    visible: page.battery.kind !== undefined
+                    Layout.fillWidth: true
+                    title: L10n.tr("home.battery", L10n.language)
+                    HomeMetricContent {
+                        width: parent.width
+                        card: page.battery.kind !== undefined ? page.battery : { kind: "battery", main: "", secondary: "", third: "", bar: -1, tint: "" }
+                    }
+                }
+            }
+
+            // This computer.
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: Theme.spacing.m
+                visible: vm.systemInfo.length > 0
+                SectionHeader {
+                    title: L10n.tr("home.systemInfo", L10n.language)
+                }
+                Rectangle {
+                    Layout.fillWidth: true
+                    implicitHeight: infoColumn.implicitHeight
+                    radius: Theme.radius.card
+                    color: Theme.glassSurface
+                    border.color: Theme.hairline
+                    border.width: 0.5
+                    ColumnLayout {
+                        id: infoColumn
+                        width: parent.width
+                        spacing: 0
+                        Repeater {
+                            model: vm.systemInfo
+                            delegate: ColumnLayout {
+                                id: infoRow
+                                required property var modelData
+                                required property int index
+                                Layout.fillWidth: true
+                                spacing: 0
+                                Rectangle {
+                                    visible: infoRow.index > 0
+                                    Layout.fillWidth: true
+                                    Layout.leftMargin: Theme.spacing.m
+                                    Layout.rightMargin: Theme.spacing.m
+                                    implicitHeight: 1
+                                    color: Theme.hairline
+                                }
+                                RowLayout {
+                                    Layout.fillWidth: true
+                                    Layout.margins: Theme.spacing.m
+                                    Layout.topMargin: 8
+                                    Layout.bottomMargin: 8
+                                    spacing: Theme.spacing.m
+                                    SymbolIcon {
+                                        Layout.preferredWidth: 16
+                                        Layout.preferredHeight: 12
+                                        name: infoRow.modelData.icon
+                                        color: Theme.textTertiary
+                                    }
+                                    Text {
+                                        Layout.preferredWidth: 88
+                                        text: infoRow.modelData.label
+                                        font.pixelSize: 12
+                                        font.weight: Font.Medium
+                                        color: Theme.textSecondary
+                                        elide: Text.ElideRight
+                                    }
+                                    Text {
+                                        objectName: "sysInfoValue"
+                                        Layout.fillWidth: true
+                                        text: infoRow.modelData.value
+                                        font.pixelSize: 12
+                                        color: Theme.textPrimary
+                                        elide: Text.ElideMiddle
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+
+            // Recent activity.
+            ColumnLayout {
+                Layout.fillWidth: true
+                Layout.bottomMargin: Theme.spacing.xxl
+                spacing: Theme.spacing.m
+                SectionHeader {
+                    title: L10n.tr("home.recentActivity", L10n.language)
+                }
+                Text {
+                    objectName: "noActivity"
+                    visible: vm.journal.length === 0
+                    Layout.topMargin: Theme.spacing.s
+                    Layout.bottomMargin: Theme.spacing.s
+                    text: L10n.tr("home.noActivity", L10n.language)
+                    font.pixelSize: Theme.fontSize.body
+                    color: Theme.textTertiary
+                }
+                Rectangle {
+                    visible: vm.journal.length > 0
+                    Layout.fillWidth: true
+                    implicitHeight: journalColumn.implicitHeight + 2 * Theme.spacing.m
+                    radius: Theme.radius.card
+                    color: Theme.glassSurface
+                    border.color: Theme.hairline
+                    border.width: 0.5
+                    ColumnLayout {
+                        id: journalColumn
+                        x: Theme.spacing.m
+                        y: Theme.spacing.m
+                        width: parent.width - 2 * Theme.spacing.m
+                        spacing: Theme.spacing.xs
+                        Repeater {
+                            model: vm.journal
+                            delegate: JournalRow {
+                                required property var modelData
+                                Layout.fillWidth: true
+                                entry: modelData
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

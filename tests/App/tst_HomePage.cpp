@@ -1,0 +1,206 @@
+// The Overview page in the main window, offscreen and without a single QML warning, in dark and light: the
+// four quick actions in order whatever is missing, the live cards appearing with the first snapshot (the
+// battery card only for a battery that is present), the facts about this computer, the five newest journal
+// records, the ring's nodes opening their pages, the processor link sorting the process table, and the
+// ring standing still while the page is hidden. With DOVREK_SCREENSHOT_DIR set, pictures are saved there.
+
+#include "QtTestSupport.h"
+
+#include "App/AppState.h"
+#include "App/AppearanceController.h"
+#include "App/HomeViewModel.h"
+#include "App/WuXingRingItem.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(NerulPlugin)
+
+using namespace nerul;
+using namespace nerul::test;
+
+namespace {
+OperationRecord record(int minutesAgo, OperationType type, OperationOutcome outcome, Date now) {
+    OperationRecord r;
+    r.id = Uuid::make();
+    r.startTime = now - std::chrono::minutes(minutesAgo);
+    r.endTime = r.startTime;
+    r.type = type;
+    r.result = outcome;
+    return r;
+}
+} // namespace
+
+class HomePageTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestAppModel> app_;
+    std::shared_ptr<FakeClock> clock_ = std::make_shared<FakeClock>();
+    std::unique_ptr<AppState> state_;
+    std::vector<OperationRecord> journal_; // oldest first, as the journal file holds them
+    std::unique_ptr<QQmlApplicationEngine> engine_;
+    QQuickWindow* window_ = nullptr;
+
+    QQuickItem* shown(const QString& name, QQuickItem* from = nullptr) {
+        return shownItem(from ? from : window_->contentItem(), name);
+    }
+    int countShown(const QString& name) { return countShownItems(window_->contentItem(), name); }
+    HomeViewModel* vm() {
+        auto* page = shown("page:home");
+        return page ? page->findChild<HomeViewModel*>("homeVM") : nullptr;
+    }
+    void click(QQuickItem* item) {
+        QVERIFY(item);
+        const QPointF c = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(window_, Qt::LeftButton, {}, c.toPoint());
+    }
+    void snap(const char* name) {
+        if (const QString dir = qEnvironmentVariable("DOVREK_SCREENSHOT_DIR"); !dir.isEmpty()) {
+            QCoreApplication::processEvents();
+            window_->grabWindow().save(dir + "/home-" + name + ".png");
+        }
+    }
+    MetricSnapshot fullSnapshot() {
+        MetricSnapshot s;
+        s.cpu = CPUSample{.aggregate = 0.9, .user = 0.6, .system = 0.3};
+        s.memory = MemorySample{.totalBytes = 16ULL << 30, .usedBytes = 9ULL << 30};
+        s.network = NetworkSample{.downloadRate = 2.5e6, .uploadRate = 3.1e4, .interfaceName = "wlp2s0"};
+        DiskVolume v;
+        v.id = "/";
+        v.totalBytes = 512'000'000'000;
+        v.availableBytes = 100'000'000'000;
+        s.disk = DiskSample{{v}};
+        s.battery = BatterySample{.level = 0.81, .isCharging = true, .isPresent = true};
+        return s;
+    }
+
+private slots:
+    void initTestCase() {
+        app_ = std::make_unique<TestAppModel>();
+        app_->model->setSystemReduceMotion(true);
+        const Date now = clock_->now();
+        for (int i = 7; i >= 1; --i)
+            journal_.push_back(record(i * 10, i % 2 ? OperationType::clean : OperationType::trash,
+                                      i == 1 ? OperationOutcome::partial : OperationOutcome::completed, now));
+        state_ = std::make_unique<AppState>([this] { return journal_; }, app_->store, clock_);
+
+        HomeViewModel::Environment env;
+        env.systemInfo = [] {
+            SystemInfoProvider::Info info;
+            info.model = "Test Machine";
+            info.modelIdentifier = "TM-1";
+            info.osName = "Debian GNU/Linux";
+            info.osVersion = "12";
+            info.osBuild = "bookworm";
+            info.cpuBrand = "Test CPU";
+            info.coreCount = 8;
+            info.physicalMemoryGB = 15.6;
+            info.uptimeSeconds = 90060;
+            return info;
+        };
+        env.state = state_.get();
+        env.clock = clock_;
+        env.attach = [](LiveMetrics&) {}; // snapshots come from the test
+        HomeViewModel::setEnvironment(env);
+
+        AppearanceController::apply("dark");
+        engine_ = std::make_unique<QQmlApplicationEngine>();
+        window_ = loadMainWindow(*engine_);
+        QVERIFY(window_);
+        QVERIFY(QTest::qWaitForWindowExposed(window_));
+        window_->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window_));
+    }
+    void cleanupTestCase() {
+        engine_.reset();
+        HomeViewModel::setEnvironment({});
+        state_.reset();
+        app_.reset();
+    }
+    void init() {
+        QTest::failOnWarning(anyWarningButPlatformNoise());
+    }
+
+    void beforeTheFirstSnapshot() {
+        QTRY_VERIFY(vm());
+        QVERIFY(vm()->active());
+        // The four quick actions, in order, with "N/A" where samples are missing; no live cards yet.
+        QStringList details;
+        for (const char* page : {"clean", "software", "analyze", "status"}) {
+            auto* card = shown(QString("quickAction:") + page);
+            QVERIFY2(card, page);
+            details << shown("quickActionDetail", card)->property("text").toString();
+        }
+        QCOMPARE(details, QStringList({"Scan now to see what can be freed", "Manage apps, updates & login items",
+                                       "N/A", "N/A"}));
+        QVERIFY(!shown("homeCard:cpu") && !shown("homeCard:battery"));
+        QCOMPARE(countShown("sysInfoValue"), 9);
+        // Seven records: the five newest are listed.
+        QTRY_COMPARE(countShown("journalRow"), 5);
+        QVERIFY(!shown("noActivity"));
+    }
+
+    void snapshotsFillTheCards() {
+        vm()->present(fullSnapshot());
+        for (const char* kind : {"cpu", "memory", "network", "disk", "battery"})
+            QTRY_VERIFY2(shown(QString("homeCard:") + kind), kind);
+        QCOMPARE(shown("cardMain", shown("homeCard:cpu"))->property("text").toString(), QString("90%"));
+        QCOMPARE(shown("cardSecondary", shown("homeCard:battery"))->property("text").toString(), QString("Charging"));
+        QCOMPARE(shown("quickActionDetail", shown("quickAction:status"))->property("text").toString(), QString("90%"));
+        snap("dark");
+
+        MetricSnapshot noBattery = fullSnapshot();
+        noBattery.battery->isPresent = false;
+        vm()->present(noBattery);
+        QTRY_VERIFY(!shown("homeCard:battery"));
+
+        AppearanceController::apply("light");
+        QCoreApplication::processEvents();
+        snap("light");
+        AppearanceController::apply("dark");
+    }
+
+    void theProcessorLinkSortsByProcessorUse() {
+        app_->model->setProcessSortKey("memory");
+        app_->model->setProcessSortAscending(true);
+        click(shown("detailsLink", shown("homeCard:cpu")));
+        QTRY_COMPARE(app_->model->subPage(), QString("processes"));
+        QCOMPARE(app_->model->processSortKey(), QString("cpu"));
+        QVERIFY(!app_->model->processSortAscending());
+        app_->model->closeSub();
+        QTRY_VERIFY(vm());
+    }
+
+    void ringNodesOpenTheirPagesAndTheRingStopsWhenHidden() {
+        auto* ring = qobject_cast<WuXingRingItem*>(shown("wuxingRing"));
+        QVERIFY(ring);
+        // Reduced motion: the ring stands still.
+        QVERIFY(!ring->animating());
+        app_->model->setSystemReduceMotion(false);
+        QTRY_VERIFY(ring->animating());
+        click(shown("ringNode:status"));
+        QTRY_COMPARE(app_->model->page(), QString("status"));
+        // The page left the screen with its ring and its bridge.
+        QTRY_VERIFY(!shown("page:home"));
+        app_->model->setSystemReduceMotion(true);
+        app_->model->open("home");
+        QTRY_VERIFY(vm());
+        click(shown("ringNode:clean"));
+        QTRY_COMPARE(app_->model->page(), QString("clean"));
+        app_->model->open("home");
+        QTRY_VERIFY(vm());
+    }
+
+    void anEmptyJournalSaysSo() {
+        journal_.clear();
+        state_->refreshJournal();
+        QTRY_VERIFY(shown("noActivity"));
+        QCOMPARE(countShown("journalRow"), 0);
+    }
+};
+
+QTEST_MAIN(HomePageTest)
+#include "tst_HomePage.moc"

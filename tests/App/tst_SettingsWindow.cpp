@@ -1,0 +1,286 @@
+// The settings window offscreen, in dark and light and without a single QML warning: every pane shows;
+// the pane to open on follows "debug.settingsPane" exactly; opening the window twice (and a second main
+// window) leaves one settings window; and the panes write as they should: the opacity slider stores 0.75
+// one step left of 0.8, "Deselect All" stores an empty choice that a restarted model reads back empty,
+// the stepper stops at 50, a category's alert settings go to the alert engine and its store, and the user's
+// protected paths land in the very setting the safety gate reads. With DOVREK_SCREENSHOT_DIR set, pictures
+// of each pane are saved there.
+
+// First, before any Qt header defines the "emit" keyword: the alert engine's change signal has a member of
+// that name.
+#include "Monitor/AlertEngine.h"
+
+#include "QtTestSupport.h"
+
+#include "App/AppearanceController.h"
+#include "App/SettingsPaneModel.h"
+#include "App/WindowManager.h"
+#include "Platform/fake/FakeLaunchctl.h"
+#include "Platform/fake/FakeNotificationSink.h"
+#include "Safety/ProtectedPathRegistry.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(NerulPlugin)
+
+using namespace nerul;
+using namespace nerul::test;
+
+class SettingsWindowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestAppModel> app_;
+    std::unique_ptr<AlertEngine> alerts_;
+    std::unique_ptr<QQmlApplicationEngine> engine_;
+    QQuickWindow* main_ = nullptr;
+    QQuickWindow* settings_ = nullptr;
+
+    QQuickItem* shown(const QString& name, QQuickItem* from = nullptr) {
+        return shownItem(from ? from : settings_->contentItem(), name);
+    }
+    int countShown(const QString& name) { return countShownItems(settings_->contentItem(), name); }
+    void click(QQuickItem* item) {
+        QVERIFY(item);
+        // Scrolled into view first: a pane may be taller than the window.
+        auto* scroll = searchItem(settings_->contentItem(), QStringLiteral("settingsDetail"));
+        QVERIFY(scroll);
+        auto* flick = scroll->property("contentItem").value<QQuickItem*>();
+        if (flick && flick->isAncestorOf(item)) {
+            const double y = item->mapToItem(flick, QPointF(0, item->height() / 2)).y();
+            const double maxY = std::max(0.0, flick->property("contentHeight").toDouble() - flick->height());
+            const double next = flick->property("contentY").toDouble() + y - flick->height() / 2;
+            flick->setProperty("contentY", std::clamp(next, 0.0, maxY));
+            QCoreApplication::processEvents();
+        }
+        const QPointF c = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(settings_, Qt::LeftButton, {}, c.toPoint());
+    }
+    void open() {
+        WindowManager::shared().openSettingsWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(settings_));
+    }
+    void closeWindow() {
+        settings_->close();
+        QTRY_VERIFY(!settings_->isVisible());
+    }
+    void select(const QString& raw) {
+        auto* row = shown("category:" + raw);
+        QVERIFY2(row, qPrintable(raw));
+        click(row);
+        QTRY_VERIFY(shown("pane:" + raw));
+    }
+    void snap(const QString& name) {
+        if (const QString dir = qEnvironmentVariable("DOVREK_SCREENSHOT_DIR"); !dir.isEmpty()) {
+            QCoreApplication::processEvents();
+            settings_->grabWindow().save(dir + "/settings-" + name + ".png");
+        }
+    }
+    SettingsPaneModel* panes() { return settings_->findChild<SettingsPaneModel*>(); }
+
+private slots:
+    void initTestCase() {
+        app_ = std::make_unique<TestAppModel>();
+        app_->model->setSystemReduceMotion(true);
+        alerts_ = std::make_unique<AlertEngine>(app_->store, std::make_shared<FakeNotificationSink>(), Clock::system());
+        SettingsPaneModel::Environment env;
+        env.store = app_->store;
+        env.alerts = alerts_.get();
+        env.homePath = app_->home.path().toStdString();
+        env.supportFolder = app_->home.filePath("data/Nerul").toStdString();
+        SettingsPaneModel::setEnvironment(env);
+        AppearanceController::apply("dark");
+        engine_ = std::make_unique<QQmlApplicationEngine>();
+        main_ = loadMainWindow(*engine_);
+        QVERIFY(main_);
+        QVERIFY(QTest::qWaitForWindowExposed(main_));
+        settings_ = qobject_cast<QQuickWindow*>(WindowManager::shared().settingsWindow());
+        QVERIFY(settings_);
+    }
+    void cleanupTestCase() {
+        engine_.reset();
+        SettingsPaneModel::setEnvironment({});
+        alerts_.reset();
+        app_.reset();
+    }
+    void init() {
+        QTest::failOnWarning(anyWarningButPlatformNoise());
+    }
+
+    void everyPaneShowsInDarkAndLight() {
+        open();
+        QTRY_VERIFY(shown("pane:general"));
+        for (const char* appearance : {"dark", "light"}) {
+            AppearanceController::apply(appearance);
+            for (const char* raw : {"general", "clean", "status", "menuBar", "alerts", "privacy"}) {
+                select(raw);
+                snap(QString(raw) + "-" + appearance);
+            }
+        }
+        AppearanceController::apply("dark");
+        // The protected list and the five privacy cards.
+        select("clean");
+        QCOMPARE(countShown("protectedLine"), panes()->protectedLines().size());
+        select("privacy");
+        QCOMPARE(countShown("privacyCard"), 5);
+        closeWindow();
+    }
+
+    void thePreselectedPaneIsReadExactly_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("pane");
+        QTest::newRow("none") << QString() << "general";
+        QTest::newRow("alerts") << "alerts" << "alerts";
+        QTest::newRow("menuBar") << "menuBar" << "menuBar";
+        QTest::newRow("title key's spelling") << "menubar" << "general";
+        QTest::newRow("wrong case") << "General" << "general";
+    }
+    void thePreselectedPaneIsReadExactly() {
+        QFETCH(QString, stored);
+        QFETCH(QString, pane);
+        if (stored.isNull())
+            app_->store->remove("debug.settingsPane");
+        else
+            app_->store->set("debug.settingsPane", stored.toStdString());
+        open();
+        QTRY_VERIFY(shown("pane:" + pane));
+        closeWindow();
+        app_->store->remove("debug.settingsPane");
+    }
+
+    void openingTwiceGivesOneWindow() {
+        open();
+        WindowManager::shared().openSettingsWindow();
+        NotificationCenter::shared().post(Notifications::openSettings);
+        QCoreApplication::processEvents();
+        // A second main window brings its own settings window along; it is never adopted.
+        QQmlApplicationEngine second;
+        QQuickWindow* secondMain = loadMainWindow(second);
+        QVERIFY(secondMain);
+        WindowManager::shared().openSettingsWindow();
+        QCOMPARE(WindowManager::shared().settingsWindow(), settings_);
+        int visibleSettings = 0;
+        for (QWindow* w : QGuiApplication::topLevelWindows())
+            if (w->objectName() == QLatin1String("settings") && w->isVisible()) ++visibleSettings;
+        QCOMPARE(visibleSettings, 1);
+        // The second main window goes with its engine at the end of this test; the first is the main one again.
+        WindowManager::shared().attach(main_);
+        // Return closes it (outside a text field), like Done.
+        settings_->requestActivate();
+        QTest::keyClick(settings_, Qt::Key_Return);
+        QTRY_VERIFY(!settings_->isVisible());
+    }
+
+    void generalPaneWrites() {
+        open();
+        QTRY_VERIFY(shown("pane:general"));
+        QVERIFY(!shown("opacitySlider"));
+        app_->model->setSetting("enableDesktopWidget", true);
+        QTRY_VERIFY(shown("opacitySlider"));
+        QCOMPARE(shown("opacityText")->property("text").toString(), QString("80%"));
+        // One step left, as a slider moves: the stored value is 0.75 exactly.
+        auto* slider = shown("opacitySlider");
+        QVERIFY(QMetaObject::invokeMethod(slider, "decrease"));
+        QVERIFY(QMetaObject::invokeMethod(slider, "moved"));
+        QCOMPARE(app_->store->doubleValue("desktopWidgetOpacity"), 0.75);
+        QTRY_COMPARE(shown("opacityText")->property("text").toString(), QString("75%"));
+        click(shown("segment:fahrenheit", shown("unitPicker")));
+        QTRY_COMPARE(app_->store->stringValue("temperatureUnit"), std::optional<std::string>("fahrenheit"));
+        QVERIFY(shown("versionBadge")->property("text").toString().startsWith("v"));
+        app_->model->setSetting("enableDesktopWidget", false);
+        closeWindow();
+    }
+
+    void statusPaneStepsWithinRange() {
+        open();
+        select("status");
+        click(shown("segment:5", shown("refreshPicker")));
+        QTRY_COMPARE(app_->model->setting("refreshIntervalSec").toInt(), 5);
+        app_->model->setSetting("batteryCareEnabled", true);
+        QTRY_VERIFY(shown("batteryStepper"));
+        for (int i = 0; i < 7; ++i)
+            QVERIFY(QMetaObject::invokeMethod(shown("stepUp", shown("batteryStepper")), "clicked"));
+        QCOMPARE(app_->model->setting("batteryCareThreshold").toInt(), 50);
+        app_->model->setSetting("airpodsThreshold", 35);
+        QTRY_VERIFY(countShown("settingTitle") > 0);
+        app_->model->setSetting("batteryCareEnabled", false);
+        closeWindow();
+    }
+
+    void menuBarPaneKeepsAnEmptyChoice() {
+        open();
+        select("menuBar");
+        click(shown("recommendedMetrics"));
+        QTRY_COMPARE(countShown("previewCell"), 7);
+        click(shown("metricSwitch:battery"));
+        QTRY_COMPARE(app_->store->stringValue("menuBarMetric"),
+                     std::optional<std::string>("cpu,gpu,memory,disk,temperature,fan,network,battery"));
+        click(shown("deselectAllMetrics"));
+        QTRY_COMPARE(countShown("previewCell"), 0);
+        // The empty choice survives a restart of the model.
+        AppModel::Environment env;
+        env.store = app_->store;
+        env.homePath = app_->home.path().toStdString();
+        env.launchctl = std::make_shared<FakeLaunchctl>();
+        QCOMPARE(AppModel(std::move(env)).setting("menuBarMetricEnabled").toStringList(), QStringList());
+        closeWindow();
+    }
+
+    void alertsPaneWritesTheEngine() {
+        alerts_->setGlobalEnabled(false);
+        open();
+        select("alerts");
+        QVERIFY(!shown("alertBlock:cpu"));
+        click(shown("alertsSwitch"));
+        QTRY_VERIFY(shown("alertBlock:gpu"));
+        QVERIFY(alerts_->isGlobalEnabled());
+        QCOMPARE(app_->store->boolValue("alert.globalEnabled"), true);
+        // Only the battery block carries the note; the temperature reads in °C.
+        QVERIFY(shown("alertNote", shown("alertBlock:battery")));
+        QVERIFY(!shown("alertNote", shown("alertBlock:cpu")));
+        QCOMPARE(shown("thresholdText", shown("alertBlock:temperature"))->property("text").toString(), QString("85°C"));
+        panes()->setAlert("battery", "threshold", 3.7); // below the range: snapped to 5
+        panes()->setAlert("cpu", "cooldown", 30);
+        panes()->setAlert("cpu", "cooldown", 7); // not offered: ignored
+        panes()->setAlert("memory", "channel", "off");
+        QCOMPARE(alerts_->configs().at(AlertCategory::battery).threshold, 5.0);
+        QCOMPARE(alerts_->configs().at(AlertCategory::cpu).cooldownMinutes, 30);
+        QCOMPARE(alerts_->configs().at(AlertCategory::memory).channel, NotificationChannel::off);
+        const auto bytes = app_->store->dataValue("alert.configs").value_or(std::vector<std::uint8_t>{});
+        const auto stored = AlertEngine::decodeConfigs(std::string(bytes.begin(), bytes.end()));
+        QVERIFY(stored);
+        QCOMPARE(stored->at(AlertCategory::cpu).cooldownMinutes, 30);
+        QTRY_COMPARE(shown("thresholdText", shown("alertBlock:battery"))->property("text").toString(), QString("5%"));
+        click(shown("alertEnabled", shown("alertBlock:cpu")));
+        QTRY_VERIFY(!alerts_->configs().at(AlertCategory::cpu).enabled);
+        closeWindow();
+    }
+
+    void cleanPaneEditsTheGatesList() {
+        open();
+        select("clean");
+        auto* field = shown("protectedPathField");
+        QVERIFY(field);
+        field->setProperty("text", "~/Projects/keep/");
+        click(shown("addProtectedPath"));
+        const std::string expected = app_->home.path().toStdString() + "/Projects/keep";
+        QTRY_COMPARE(ProtectedPathRegistry::userProtectedPaths(*app_->store), std::vector<std::string>{expected});
+        QTRY_COMPARE(countShown("userProtectedPath"), 1);
+        field->setProperty("text", "relative/path");
+        click(shown("addProtectedPath"));
+        QTRY_VERIFY(shown("protectedPathError"));
+        QCOMPARE(ProtectedPathRegistry::userProtectedPaths(*app_->store).size(), std::size_t(1));
+        click(shown("removeProtectedPath", shown("userProtectedPath")));
+        QTRY_COMPARE(countShown("userProtectedPath"), 0);
+        QVERIFY(ProtectedPathRegistry::userProtectedPaths(*app_->store).empty());
+        click(shown("segment:true", shown("deleteModePicker")));
+        QTRY_COMPARE(app_->store->boolValue("directDelete"), true);
+        closeWindow();
+    }
+};
+
+QTEST_MAIN(SettingsWindowTest)
+#include "tst_SettingsWindow.moc"
