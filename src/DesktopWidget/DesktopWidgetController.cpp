@@ -2,13 +2,44 @@
 
 #include "App/AppModel.h"
 #include "App/AppServices.h"
+#include "Core/SettingsStore.h"
+#include "MenuBar/TrayRules.h"
+
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QScreen>
+
+#include <any>
 
 namespace nerul {
 
-DesktopWidgetController::DesktopWidgetController(QObject* parent) : QObject(parent) {}
+namespace {
+constexpr const char* kFrame = "desktopWidgetFrame";
+constexpr const char* kCollapsed = "desktopWidgetCollapsed";
+constexpr const char* kLocked = "desktopWidgetLocked";
+} // namespace
+
+DesktopWidgetController::DesktopWidgetController(QObject* parent) : QObject(parent) {
+    locked_ = SettingsStore::standard().boolValue(kLocked);
+}
+
+DesktopWidgetController::~DesktopWidgetController() = default;
 
 DesktopWidgetController& DesktopWidgetController::shared() {
     return SharedObject<DesktopWidgetController>::get([] { return new DesktopWidgetController(); });
+}
+
+DesktopWidgetController::Screens DesktopWidgetController::screens() const {
+    if (screens_) return screens_();
+    Screens s;
+    for (QScreen* screen : QGuiApplication::screens())
+        s.available.push_back(screen->availableGeometry());
+    if (QScreen* primary = QGuiApplication::primaryScreen()) {
+        s.primaryAvailable = primary->availableGeometry();
+        s.primary = primary->geometry();
+    }
+    return s;
 }
 
 void DesktopWidgetController::configure(AppModel* model) {
@@ -16,15 +47,81 @@ void DesktopWidgetController::configure(AppModel* model) {
     if (!observing_) {
         observing_ = true;
         auto& center = NotificationCenter::shared();
-        toggled_ =
-            ObserverRegistration(center, center.addObserver(Notifications::desktopWidgetToggled,
-                                                            [this](const Notification&) { update(); }));
+        auto observe = [&](const char* name, std::function<void(const Notification&)> handler) {
+            observers_.emplace_back(center, center.addObserver(name, std::move(handler)));
+        };
+        observe(Notifications::desktopWidgetLockToggled, [this](const Notification& n) {
+            const auto* value = std::any_cast<bool>(&n.object);
+            locked_ = value && *value; // a notification without a value unlocks
+            emit lockedChanged();
+        });
+        observe(Notifications::desktopWidgetToggled, [this](const Notification&) { update(); });
+        observe(Notifications::desktopWidgetCollapsedToggled,
+                [this](const Notification&) { resizeForForm(); });
+        observe(Notifications::desktopWidgetOpacityChanged, [this](const Notification& n) {
+            if (!window_) return;
+            if (const auto* value = std::any_cast<double>(&n.object))
+                window_->setOpacity(*value);
+            else if (model_)
+                window_->setOpacity(model_->desktopWidgetOpacity());
+        });
     }
     update();
 }
 
 void DesktopWidgetController::update() {
-    shown_ = model_ && model_->enableDesktopWidget();
+    if (!model_) return;
+    shown_ = model_->enableDesktopWidget();
+    if (shown_) {
+        if (!window_) createWindow();
+        if (window_) window_->show();
+    } else if (window_) {
+        window_->hide();
+    }
+}
+
+void DesktopWidgetController::createWindow() {
+    QWindow* window = nullptr;
+    if (factory_) {
+        window = factory_();
+    } else {
+        engine_ = std::make_unique<QQmlApplicationEngine>();
+        engine_->setInitialProperties({{QStringLiteral("controller"), QVariant::fromValue<QObject*>(this)}});
+        engine_->load(QUrl(QStringLiteral("qrc:/Nerul/DesktopWidgetWindow.qml")));
+        if (!engine_->rootObjects().isEmpty())
+            window = qobject_cast<QWindow*>(engine_->rootObjects().first());
+    }
+    if (!window) return;
+    window->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                     Qt::WindowDoesNotAcceptFocus);
+    if (model_) window->setOpacity(model_->desktopWidgetOpacity());
+
+    const auto s = screens();
+    const auto stored = SettingsStore::standard().stringValue(kFrame);
+    window->setGeometry(TrayRules::widgetPlacement(stored, SettingsStore::standard().boolValue(kCollapsed),
+                                                   s.available, s.primaryAvailable, s.primary));
+    // The first placement is not stored: until the widget is moved, each launch places it afresh.
+    window_ = window;
+    connect(window, &QWindow::xChanged, this, &DesktopWidgetController::saveFrame);
+    connect(window, &QWindow::yChanged, this, &DesktopWidgetController::saveFrame);
+}
+
+void DesktopWidgetController::saveFrame() {
+    if (!window_) return;
+    const QRectF stored = TrayRules::toStoredFrame(window_->geometry(), screens().primary);
+    SettingsStore::standard().set(kFrame, TrayRules::frameText(stored));
+}
+
+void DesktopWidgetController::resizeForForm() {
+    if (!window_) return;
+    const QRect next =
+        TrayRules::resizedWidgetFrame(window_->geometry(), SettingsStore::standard().boolValue(kCollapsed));
+    window_->setGeometry(next);
+    saveFrame();
+}
+
+void DesktopWidgetController::startDrag() {
+    if (window_ && !locked_) window_->startSystemMove();
 }
 
 } // namespace nerul

@@ -1,6 +1,7 @@
 #pragma once
-// The black clean-screen overlay. Its overlay windows arrive with the tray's clean-screen item; the
-// shell only ends the mode at quit and termination.
+// The black clean-screen overlay: one frameless full-screen window per screen, above panels, with a faint
+// hint; the first click or key press on any of them, or the application losing the focus to another one,
+// ends the mode and closes them all.
 
 #include <QList>
 #include <QObject>
@@ -14,6 +15,8 @@ class CleanScreenController : public QObject {
 public:
     static CleanScreenController& shared();
 
+    /// Covers every screen (the primary alone when the list is empty). Does nothing while the mode is on.
+    void begin();
     /// Whether the mode is on (an overlay window is open).
     bool isActive() const { return !overlayWindows_.isEmpty(); }
     /// Ends the mode: closes every overlay window. Harmless when the mode is off; `restore` does not
@@ -21,10 +24,15 @@ public:
     void exit(bool restore);
     /// Takes an overlay window into the controller's care (the mode is on while it holds one).
     void addOverlayWindow(QWindow* window);
+    const QList<QPointer<QWindow>>& overlayWindows() const { return overlayWindows_; }
+
+signals:
+    void activeChanged();
 
 private:
     explicit CleanScreenController(QObject* parent = nullptr);
     QList<QPointer<QWindow>> overlayWindows_;
+    QMetaObject::Connection focusWatch_;
 };
 
 } // namespace nerul

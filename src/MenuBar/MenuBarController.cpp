@@ -1,28 +1,345 @@
 #include "MenuBar/MenuBarController.h"
 
+#include "App/AppLifecycle.h"
 #include "App/AppModel.h"
 #include "App/AppServices.h"
+#include "App/LiveMetrics.h"
+#include "App/TaskActivityCenter.h"
+#include "App/WindowManager.h"
+#include "Core/NotificationCenter.h"
+#include "MenuBar/DBusMenuExporter.h"
+#include "MenuBar/StatusNotifierItem.h"
+// The engines' change signal has a member named like Qt's `emit` keyword.
+#pragma push_macro("emit")
+#undef emit
+#include "Monitor/AlertEngine.h"
+#pragma pop_macro("emit")
+#include "Monitor/MetricEngine.h"
 
+#include <QActionGroup>
+
+#include <QApplication>
+#include <QCursor>
+#include <QDBusConnectionInterface>
+#include <QIcon>
+#include <QMenu>
+#include <QPalette>
+#include <QQmlApplicationEngine>
+#include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTimer>
+#include <algorithm>
 
 namespace nerul {
 
+namespace {
+
+/// Icon heights sent to hosts: the common panel sizes at one and two device pixels per point.
+constexpr int kIconHeights[] = {22, 32, 44};
+
+const QString kProductName = QStringLiteral("Dovrek");
+
+template <typename E> E settingOr(const AppModel& model, const char* property, E fallback) {
+    const auto raw = model.setting(QString::fromLatin1(property)).toString().toStdString();
+    return fromRawValue<E>(raw).value_or(fallback);
+}
+
+} // namespace
+
+MenuBarController::Environment MenuBarController::Environment::standard() {
+    Environment env;
+    env.bus = QDBusConnection::sessionBus();
+    env.engine = []() -> MetricEngine& { return MetricEngine::shared(); };
+    env.evaluateAlerts = [](const MetricSnapshot& s) { AlertEngine::shared().evaluate(s); };
+    env.analyzeActivity = &MenuBarController::currentAnalyzeActivity;
+    return env;
+}
+
+TrayRules::AnalyzeActivity MenuBarController::currentAnalyzeActivity() {
+    const auto& center = TaskActivityCenter::shared();
+    TrayRules::AnalyzeActivity a;
+    if (const auto it = center.activeTasks().find(Page::analyze); it != center.activeTasks().end())
+        a.running = it->second;
+    if (const auto it = center.progress().find(Page::analyze); it != center.progress().end())
+        a.progress = it->second;
+    return a;
+}
+
 MenuBarController::MenuBarController(QObject* parent) : QObject(parent) {}
+
+MenuBarController::~MenuBarController() = default;
 
 MenuBarController& MenuBarController::shared() {
     return SharedObject<MenuBarController>::get([] { return new MenuBarController(); });
 }
 
 void MenuBarController::start(AppModel* model) {
+    if (started_) {
+        model_ = model;
+        return;
+    }
+    start(model, testEnv_ ? *testEnv_ : Environment::standard());
+}
+
+void MenuBarController::start(AppModel* model, Environment env) {
+    model_ = model;
     if (started_) return;
     started_ = true;
-    model_ = model;
+    env_ = std::move(env);
     if (model) keepAwake_.setMode(model->keepAwakeModeValue());
+    putUpItem();
+
+    if (model) {
+        connect(model, &AppModel::settingChanged, this, [this](const QString& property) {
+            if (property == QLatin1String("menuBarMetricEnabled") ||
+                property == QLatin1String("menuBarTheme") || property == QLatin1String("menuBarDensity"))
+                renderAll();
+        });
+    }
+    if (env_.engine) {
+        live_ = std::make_unique<LiveMetrics>();
+        connect(live_.get(), &LiveMetrics::snapshotChanged, this, [this] { receive(live_->snapshot()); });
+        live_->attach(env_.engine());
+    }
+    renderAll();
+
+    // "-menubar": the panel opens by itself shortly after launch.
+    if (model && QCoreApplication::arguments().contains(QStringLiteral("-menubar"))) {
+        QTimer::singleShot(2500, this, [this] {
+            const QScreen* screen = QGuiApplication::primaryScreen();
+            if (!screen) return;
+            const QRect area = screen->availableGeometry();
+            if (!isPopoverShown()) togglePanel(QPoint(area.right() - 200, area.top()));
+        });
+    }
+}
+
+QRect MenuBarController::panelPlacement(QPoint pointer, const QRect& available, QSize size) {
+    const bool below = pointer.y() < available.center().y();
+    int x = pointer.x() - size.width() / 2;
+    int y = below ? pointer.y() + 8 : pointer.y() - size.height() - 8;
+    x = std::clamp(x, available.left(), std::max(available.left(), available.right() + 1 - size.width()));
+    y = std::clamp(y, available.top(), std::max(available.top(), available.bottom() + 1 - size.height()));
+    return QRect(QPoint(x, y), size);
+}
+
+void MenuBarController::togglePanel(QPoint pointer) {
+    if (isPopoverShown()) {
+        popover_->close();
+        return;
+    }
+    if (!popover_) {
+        panelEngine_ = std::make_unique<QQmlApplicationEngine>();
+        panelEngine_->load(QUrl(QStringLiteral("qrc:/Nerul/TrayPanel.qml")));
+        if (panelEngine_->rootObjects().isEmpty()) return;
+        popover_ = qobject_cast<QWindow*>(panelEngine_->rootObjects().first());
+        if (!popover_) return;
+    }
+    const QScreen* screen = QGuiApplication::screenAt(pointer);
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (screen) popover_->setGeometry(panelPlacement(pointer, screen->availableGeometry()));
+    popover_->show();
+    popover_->requestActivate();
+}
+
+void MenuBarController::putUpItem() {
+    if (env_.bus && env_.bus->isConnected()) {
+        sni_ = std::make_unique<StatusNotifierItem>(*env_.bus);
+        sni_->onActivate = [this](QPoint p) { togglePanel(p); };
+        sni_->onSecondaryActivate = [](QPoint) { WindowManager::shared().showMainWindow(); };
+        sni_->onContextMenu = [this](QPoint p) { showMenuAt(p); };
+        sni_->menu().provider = [this] { return menuEntries(); };
+        sni_->menu().onAction = [this](const std::string& action) { perform(action); };
+        connect(sni_.get(), &StatusNotifierItem::shownChanged, this, [this](bool shown) {
+            if (shown && fallback_) fallback_->hide();
+            if (!shown && env_.fallbackIcon) useFallbackIcon();
+            setStatusItemShown(shown || (fallback_ && fallback_->isVisible()));
+        });
+        const bool published = sni_->publish();
+        const auto* iface = env_.bus->interface();
+        const bool watcher =
+            published && iface &&
+            iface->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher")).value();
+        if (watcher) return; // the registration answers shortly
+        if (!published) sni_.reset();
+    }
+    if (env_.fallbackIcon) useFallbackIcon();
+}
+
+void MenuBarController::useFallbackIcon() {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
+    if (!fallback_) {
+        fallback_ = new QSystemTrayIcon(this);
+        fallbackMenu_ = new QMenu();
+        connect(fallbackMenu_, &QMenu::aboutToShow, this, [this] {
+            fallbackMenu_->clear();
+            fillMenu(fallbackMenu_, menuEntries());
+        });
+        fallback_->setContextMenu(fallbackMenu_);
+        connect(fallback_, &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason reason) {
+                    if (reason != QSystemTrayIcon::Trigger) return;
+                    togglePanel(QCursor::pos());
+                });
+        shownStyle_.reset(); // draw for the new icon
+        renderAll();
+    }
+    fallback_->show();
+    setStatusItemShown(true);
+}
+
+void MenuBarController::setStatusItemShown(bool shown) {
+    if (shown == statusItemShown_) return;
+    statusItemShown_ = shown;
+    emit hasTrayHostChanged();
+}
+
+QSystemTrayIcon* MenuBarController::fallbackIcon() const {
+    return fallback_.data();
 }
 
 bool MenuBarController::hasTrayHost() const {
     if (trayHostCheck_) return trayHostCheck_();
-    return statusItemShown_ && QSystemTrayIcon::isSystemTrayAvailable();
+    if (sni_ && sni_->isShown()) return true;
+    return fallback_ && fallback_->isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+StatusCellStyle MenuBarController::currentStyle() const {
+    StatusCellStyle style;
+    if (model_) {
+        style.theme = settingOr(*model_, "menuBarTheme", MenuBarTheme::automatic);
+        style.compact =
+            settingOr(*model_, "menuBarDensity", MenuBarDensity::regular) == MenuBarDensity::compact;
+    }
+    const QPalette palette = QGuiApplication::palette();
+    style.dark = palette.color(QPalette::Window).lightness() < 128;
+    style.accent = palette.color(QPalette::Highlight);
+    return style;
+}
+
+void MenuBarController::receive(const MetricSnapshot& snapshot) {
+    snapshot_ = snapshot;
+    renderAll();
+    if (env_.evaluateAlerts) env_.evaluateAlerts(snapshot_);
+}
+
+void MenuBarController::renderAll() {
+    if (!model_ || (!sni_ && !fallback_)) return;
+    const auto metrics = model_->menuBarMetrics();
+    const auto cells = TrayRules::makeItems(
+        metrics, snapshot_, env_.analyzeActivity ? env_.analyzeActivity() : TrayRules::AnalyzeActivity{});
+    const StatusCellStyle style = currentStyle();
+    // The product name stands until cells have been drawn, so the item is never empty or invisible; a
+    // snapshot whose metrics all lack data keeps what is shown.
+    const bool name = metrics.empty() || (cells.empty() && shownCells_.empty());
+    if (name) {
+        if (showsName_) return;
+        showsName_ = true;
+        shownCells_.clear();
+        shownStyle_.reset();
+        ++renders_;
+        if (sni_) sni_->setContent({}, kProductName, kProductName);
+        if (fallback_) {
+            fallback_->setIcon(
+                QIcon::fromTheme(QStringLiteral("io.dovrek.Dovrek"),
+                                 QIcon(QStringLiteral(":/desktop/scalable/apps/io.dovrek.Dovrek.svg"))));
+            fallback_->setToolTip(kProductName);
+        }
+        return;
+    }
+    if (cells.empty()) return;
+    if (!showsName_ && cells == shownCells_ && shownStyle_ == style) return;
+    showsName_ = false;
+    shownCells_ = cells;
+    shownStyle_ = style;
+    ++renders_;
+    QList<QImage> icons;
+    for (int h : kIconHeights)
+        icons.append(paintStatusCells(cells, style, h));
+    const QString label = QString::fromStdString(TrayRules::labelText(cells));
+    if (sni_) sni_->setContent(icons, label, label);
+    if (fallback_) {
+        QIcon icon;
+        for (const auto& image : icons)
+            icon.addPixmap(QPixmap::fromImage(image));
+        fallback_->setIcon(icon);
+        fallback_->setToolTip(label);
+    }
+}
+
+std::vector<TrayRules::MenuEntry> MenuBarController::menuEntries() const {
+    TrayRules::MenuState state;
+    if (model_) state.batteryCare = model_->batteryCareEnabled();
+    state.keepAwake = keepAwake_.mode();
+    state.cleanScreenOn = CleanScreenController::shared().isActive();
+    return TrayRules::contextMenu(snapshot_, state);
+}
+
+void MenuBarController::perform(const std::string& action) {
+    if (action.rfind("keepAwake:", 0) == 0) {
+        const auto raw = action.substr(10);
+        const auto mode = fromRawValue<KeepAwakeMode>(raw);
+        if (!mode) return;
+        keepAwake_.setMode(*mode);
+        if (model_) model_->setSetting(QStringLiteral("keepAwakeMode"), QString::fromStdString(raw));
+    } else if (action == "batteryCare") {
+        if (model_) model_->setSetting(QStringLiteral("batteryCareEnabled"), !model_->batteryCareEnabled());
+    } else if (action == "cleanScreen") {
+        auto& clean = CleanScreenController::shared();
+        if (clean.isActive())
+            clean.exit(true);
+        else
+            clean.begin();
+    } else if (action == "openMain") {
+        WindowManager::shared().showMainWindow();
+    } else if (action == "openSettings") {
+        WindowManager::shared().showMainWindow();
+        NotificationCenter::shared().post(Notifications::openSettings);
+    } else if (action == "quit") {
+        AppLifecycle::quitAll();
+    }
+}
+
+void MenuBarController::fillMenu(QMenu* menu, const std::vector<TrayRules::MenuEntry>& entries) {
+    using K = TrayRules::MenuEntry::Kind;
+    QActionGroup* radios = nullptr;
+    for (const auto& e : entries) {
+        const QString text = QString::fromStdString(e.text);
+        switch (e.kind) {
+        case K::separator:
+            menu->addSeparator();
+            break;
+        case K::submenu:
+            fillMenu(menu->addMenu(text), e.children);
+            break;
+        case K::heading:
+        case K::text:
+            menu->addAction(text)->setEnabled(false);
+            break;
+        case K::action: {
+            auto* act = menu->addAction(text);
+            act->setCheckable(e.checkable);
+            act->setChecked(e.checked);
+            if (!e.shortcut.empty()) act->setShortcut(QKeySequence(QString::fromStdString(e.shortcut)));
+            if (e.action.rfind("keepAwake:", 0) == 0) {
+                if (!radios) radios = new QActionGroup(menu);
+                radios->addAction(act);
+            }
+            const std::string id = e.action;
+            connect(act, &QAction::triggered, this, [this, id] { perform(id); });
+            break;
+        }
+        }
+    }
+}
+
+void MenuBarController::showMenuAt(QPoint pointer) {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+    auto* menu = new QMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    fillMenu(menu, menuEntries());
+    menu->popup(pointer);
 }
 
 } // namespace nerul

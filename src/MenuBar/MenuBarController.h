@@ -1,30 +1,62 @@
 #pragma once
-// The tray item. The shell starts it once after launch and consults it when quitting: whether its
-// drop-down panel is shown, and whether the desktop has a tray at all (without one, closing the main
-// window quits, so no invisible process is left behind). The item itself, its panel and its metric
-// loop arrive with the tray.
+// The tray item. Started once after launch, it follows the metric engine for the life of the process:
+// every snapshot redraws the item's cells (sent to the tray host only when they changed) and then goes to
+// the alert engine, whether or not a tray host shows the item. The item is a StatusNotifierItem of our own
+// where the desktop runs a StatusNotifierWatcher, and a plain system-tray icon elsewhere. A click opens the
+// drop-down panel at the pointer, the menu lists live figures and the tray's switches. The shell asks it
+// whether the item is really shown: without one, closing the main window quits.
 
 #include "MenuBar/CleanScreenController.h"
 #include "MenuBar/KeepAwakeController.h"
+#include "MenuBar/StatusCellPainter.h"
+#include "MenuBar/TrayRules.h"
 
+#include <QDBusConnection>
 #include <QObject>
 #include <QPointer>
 #include <QWindow>
 
 #include <functional>
+#include <memory>
+#include <optional>
+
+class QMenu;
+class QQmlApplicationEngine;
+class QSystemTrayIcon;
 
 namespace nerul {
 
 class AppModel;
+class LiveMetrics;
+class MetricEngine;
+class StatusNotifierItem;
 
 class MenuBarController : public QObject {
     Q_OBJECT
 public:
     static MenuBarController& shared();
+    ~MenuBarController() override;
 
-    /// Once per process: keeps the model and restores its keep-awake mode. Later calls do nothing.
+    /// What the controller talks to; `standard()` is the process's own.
+    struct Environment {
+        std::optional<QDBusConnection> bus;    ///< none: no StatusNotifierItem, only the fallback icon
+        std::function<MetricEngine&()> engine; ///< the engine whose snapshots drive the item
+        std::function<void(const MetricSnapshot&)> evaluateAlerts;
+        std::function<TrayRules::AnalyzeActivity()> analyzeActivity;
+        bool fallbackIcon = true; ///< use a system-tray icon where no watcher answers
+        static Environment standard();
+    };
+
+    /// The disk analyzer's running count and progress, from the task-activity centre.
+    static TrayRules::AnalyzeActivity currentAnalyzeActivity();
+
+    /// Points at `model` on every call; the first call also restores the keep-awake mode, puts up the
+    /// item and follows the engine and the menu-bar settings.
     void start(AppModel* model);
+    void start(AppModel* model, Environment env);
     bool isStarted() const { return started_; }
+    /// What the first `start(model)` uses instead of the process's own buses and engine (tests).
+    void setEnvironmentForTesting(Environment env) { testEnv_ = std::move(env); }
 
     KeepAwakeController& keepAwake() { return keepAwake_; }
     CleanScreenController& cleanScreen() { return CleanScreenController::shared(); }
@@ -34,21 +66,63 @@ public:
     void setPopover(QWindow* window) { popover_ = window; }
     /// The drop-down panel exists and is shown.
     bool isPopoverShown() const { return popover_ && popover_->isVisible(); }
+    /// Opens the drop-down panel near `pointer`, kept on the pointer's screen, or closes it when it is shown.
+    void togglePanel(QPoint pointer);
+    /// Where the panel opens for a pointer on a screen whose available area is `available`: centred under
+    /// the pointer (above it in the lower half of the screen), kept inside the area.
+    static QRect panelPlacement(QPoint pointer, const QRect& available, QSize size = {360, 615});
 
-    /// Whether a hidden main window can be brought back from the tray: the desktop shows tray items and
-    /// the tray item is up. Replaceable for tests.
+    /// Whether a hidden main window can be brought back from the tray: a host shows the item, or the
+    /// fallback icon is up on a desktop with a system tray. Replaceable for tests.
     bool hasTrayHost() const;
     void setTrayHostCheck(std::function<bool()> check) { trayHostCheck_ = std::move(check); }
     /// The tray item is shown (set by the item itself).
-    void setStatusItemShown(bool shown) { statusItemShown_ = shown; }
+    void setStatusItemShown(bool shown);
+
+    /// Rebuilds the item from the settings and the latest snapshot; sends nothing when nothing changed.
+    void renderAll();
+    /// Stores the snapshot, redraws, then hands it to the alert engine.
+    void receive(const MetricSnapshot& snapshot);
+    /// The context menu as it would open now.
+    std::vector<TrayRules::MenuEntry> menuEntries() const;
+    /// Runs a menu action by name ("quit", "keepAwake:always", …).
+    void perform(const std::string& action);
+    /// Appends the entries to a native menu whose items run `perform`.
+    void fillMenu(QMenu* menu, const std::vector<TrayRules::MenuEntry>& entries);
+
+    /// The item on the bus (null without a bus or once it fell back to the tray icon).
+    StatusNotifierItem* statusNotifierItem() const { return sni_.get(); }
+    QSystemTrayIcon* fallbackIcon() const;
+    /// How often the item's content was drawn and sent to the host.
+    int renders() const { return renders_; }
+    const MetricSnapshot& snapshot() const { return snapshot_; }
+
+signals:
+    void hasTrayHostChanged();
 
 private:
     explicit MenuBarController(QObject* parent = nullptr);
+    void putUpItem();
+    void useFallbackIcon();
+    void showMenuAt(QPoint pointer);
+    StatusCellStyle currentStyle() const;
 
+    Environment env_;
+    std::optional<Environment> testEnv_;
     KeepAwakeController keepAwake_;
     QPointer<AppModel> model_;
     QPointer<QWindow> popover_;
     std::function<bool()> trayHostCheck_;
+    std::unique_ptr<LiveMetrics> live_;
+    std::unique_ptr<QQmlApplicationEngine> panelEngine_;
+    std::unique_ptr<StatusNotifierItem> sni_;
+    QPointer<QSystemTrayIcon> fallback_;
+    QPointer<QMenu> fallbackMenu_;
+    MetricSnapshot snapshot_;
+    std::vector<TrayRules::Cell> shownCells_;
+    std::optional<StatusCellStyle> shownStyle_;
+    bool showsName_ = false;
+    int renders_ = 0;
     bool started_ = false;
     bool statusItemShown_ = false;
 };

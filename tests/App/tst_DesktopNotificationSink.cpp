@@ -2,11 +2,10 @@
 // a service nothing fails.
 
 #include "App/DesktopNotificationSink.h"
+#include "PrivateSessionBus.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QtTest>
 
 class NotificationServer : public QObject {
@@ -32,19 +31,11 @@ class DesktopNotificationSinkTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() {
-        const auto daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty()) QSKIP("dbus-daemon is not installed");
-        bus_.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                            QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
-        QVERIFY(bus_.waitForStarted());
-        QVERIFY(bus_.waitForReadyRead(10000));
-        address_ = QString::fromUtf8(bus_.readLine()).trimmed();
-        QVERIFY(!address_.isEmpty());
+        bus_ = std::make_unique<nerul::test::PrivateSessionBus>();
+        address_ = bus_->address();
+        if (address_.isEmpty()) QSKIP("no dbus-daemon to run a private session bus");
     }
-    void cleanupTestCase() {
-        bus_.terminate();
-        bus_.waitForFinished();
-    }
+    void cleanupTestCase() { bus_.reset(); }
 
     void deliversWithTheBodyEscaped() {
         auto server = QDBusConnection::connectToBus(address_, QStringLiteral("server"));
@@ -97,7 +88,7 @@ private slots:
     }
 
 private:
-    QProcess bus_;
+    std::unique_ptr<nerul::test::PrivateSessionBus> bus_;
     QString address_;
 };
 

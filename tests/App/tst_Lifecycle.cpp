@@ -14,6 +14,7 @@
 #include "Core/MainQueue.h"
 #include "DesktopWidget/DesktopWidgetController.h"
 #include "MenuBar/MenuBarController.h"
+#include "Platform/fake/FakeIdleInhibitor.h"
 #include "Platform/fake/FakeLaunchctl.h"
 #include "Platform/fake/FakeRunningApplications.h"
 #include "Platform/fake/FakeTrash.h"
@@ -169,6 +170,9 @@ class LifecycleTest : public QObject {
 private slots:
     void initTestCase() {
         MenuBarController::shared().setTrayHostCheck([this] { return tray_; });
+        // No desktop buses and no real inhibitions: the tray's own behaviour has its own tests.
+        MenuBarController::shared().setEnvironmentForTesting({});
+        MenuBarController::shared().keepAwake().setInhibitor(std::make_shared<FakeIdleInhibitor>());
     }
 
     void init() {

@@ -1,0 +1,186 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Nerul
+
+// The floating desktop widget: a one-line capsule, or a grid of eight metric cards. Dragging its background
+// moves it unless it is locked; its buttons collapse, expand, lock and close it.
+Window {
+    id: widget
+    property var controller: null
+    width: 580
+    height: 232
+    color: "transparent"
+    title: "Dovrek"
+
+    readonly property bool light: !Theme.dark
+    readonly property color accent: Theme.infoBlue
+
+    function fixed(name: string): color {
+        switch (name) {
+        case "blue": return Qt.rgba(0.2, 0.5, 1, 1)
+        case "purple": return Qt.rgba(0.69, 0.32, 0.87, 1)
+        case "indigo": return Qt.rgba(0.35, 0.34, 0.84, 1)
+        case "orange": return Qt.rgba(1, 0.58, 0, 1)
+        case "cyan": return Qt.rgba(0.2, 0.78, 0.9, 1)
+        case "teal": return Qt.rgba(0.19, 0.69, 0.78, 1)
+        case "green": return Qt.rgba(0.2, 0.78, 0.35, 1)
+        }
+        return Theme.textPrimary
+    }
+
+    TrayPanelModel {
+        id: widgetModel
+    }
+    readonly property var capsule: widgetModel.capsule
+    onVisibleChanged: visible ? widgetModel.attach() : widgetModel.detach()
+
+    component IconButton: AbstractButton {
+        id: iconButton
+        property string symbol
+        property color tint: Theme.textSecondary
+        property color plate: "transparent"
+        property string tip
+        implicitWidth: 18
+        implicitHeight: 18
+        Accessible.name: tip
+        ToolTip.visible: hovered && tip.length > 0
+        ToolTip.text: tip
+        background: Rectangle { radius: 9; color: iconButton.plate }
+        contentItem: Item {
+            SymbolIcon { anchors.centerIn: parent; width: 10; height: 10; name: iconButton.symbol; color: iconButton.tint }
+        }
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        onPressed: if (widget.controller) widget.controller.startDrag()
+    }
+
+    // Collapsed capsule.
+    Rectangle {
+        visible: widgetModel.collapsed
+        anchors.fill: parent
+        anchors.topMargin: 3
+        anchors.bottomMargin: 3
+        radius: height / 2
+        color: Theme.alpha(Theme.sidebarBg, widget.light ? 0.96 : 0.9)
+        border.color: Theme.hairlineStrong
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: Theme.spacing.m
+            anchors.rightMargin: Theme.spacing.m
+            spacing: Theme.spacing.s
+            SymbolIcon { implicitWidth: 11; implicitHeight: 11; name: "cpu"; color: widget.fixed("blue") }
+            Text { text: widget.capsule.cpu; font.pixelSize: 11; font.bold: true; font.family: "monospace"; color: Theme.textPrimary }
+            Text { text: "·"; color: Theme.textTertiary }
+            SymbolIcon { implicitWidth: 11; implicitHeight: 11; name: "memorychip"; color: widget.fixed("indigo") }
+            Text { text: widget.capsule.memory; font.pixelSize: 11; font.bold: true; font.family: "monospace"; color: Theme.textPrimary }
+            Text { text: "·"; color: Theme.textTertiary }
+            SymbolIcon { implicitWidth: 10; implicitHeight: 10; name: "arrow.down"; color: widget.fixed("green") }
+            Text { text: widget.capsule.download; font.pixelSize: 11; font.bold: true; font.family: "monospace"; color: Theme.textPrimary }
+            Text { visible: !!widget.capsule.temperature; text: "·"; color: Theme.textTertiary }
+            SymbolIcon { visible: !!widget.capsule.temperature; implicitWidth: 11; implicitHeight: 11; name: "thermometer.medium"; color: widget.fixed("teal") }
+            Text { visible: !!widget.capsule.temperature; text: widget.capsule.temperature || ""; font.pixelSize: 11; font.bold: true; font.family: "monospace"; color: Theme.textPrimary }
+            Item { Layout.fillWidth: true; Layout.minimumWidth: Theme.spacing.xs }
+            IconButton { symbol: "rectangle.expand.vertical"; tint: widget.accent; tip: "展开完整桌面监控面板"; onClicked: widgetModel.setCollapsed(false) }
+            IconButton { symbol: "xmark"; tint: Theme.textTertiary; plate: Theme.hairline; tip: ""; Accessible.name: "Close"; onClicked: widgetModel.closeWidget() }
+        }
+    }
+
+    // Expanded card grid.
+    Rectangle {
+        visible: !widgetModel.collapsed
+        anchors.fill: parent
+        radius: 16
+        color: Theme.alpha(Theme.sidebarBg, widget.light ? 0.94 : 0.88)
+        border.color: Theme.hairlineStrong
+        ColumnLayout {
+            anchors.fill: parent
+            spacing: Theme.spacing.s
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.leftMargin: Theme.spacing.m
+                Layout.rightMargin: Theme.spacing.m
+                Layout.topMargin: Theme.spacing.s
+                spacing: Theme.spacing.xs
+                SymbolIcon { implicitWidth: 11; implicitHeight: 11; name: "square.grid.3x3.topleft.fill"; color: widget.accent }
+                Text { text: L10n.tr("widget.title", L10n.language); font.pixelSize: 12; font.bold: true; color: Theme.textPrimary }
+                Item { Layout.fillWidth: true }
+                IconButton { symbol: "rectangle.compress.vertical"; tip: "折叠为迷你悬浮胶囊"; onClicked: widgetModel.setCollapsed(true) }
+                IconButton {
+                    objectName: "lockButton"
+                    symbol: widgetModel.locked ? "lock.fill" : "lock.open.fill"
+                    tint: widgetModel.locked ? widget.accent : Theme.textQuaternary
+                    plate: widgetModel.locked ? Theme.alpha(widget.accent, 0.12) : "transparent"
+                    tip: L10n.tr(widgetModel.locked ? "widget.unlock" : "widget.lock", L10n.language)
+                    onClicked: widgetModel.toggleLocked()
+                }
+                IconButton { symbol: "xmark"; tint: Theme.textTertiary; plate: Theme.hairline; tip: ""; Accessible.name: "Close"; onClicked: widgetModel.closeWidget() }
+            }
+            GridLayout {
+                Layout.fillWidth: true
+                Layout.leftMargin: Theme.spacing.m
+                Layout.rightMargin: Theme.spacing.m
+                Layout.bottomMargin: Theme.spacing.m
+                columns: 4
+                columnSpacing: Theme.spacing.s
+                rowSpacing: Theme.spacing.s
+                Repeater {
+                    model: widgetModel.cards
+                    delegate: Rectangle {
+                        id: card
+                        required property var modelData
+                        readonly property color themeColor: widget.fixed(modelData.colour)
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 10
+                        implicitHeight: 84
+                        radius: Theme.radius.card
+                        color: Theme.glassSurface
+                        border.color: Theme.hairline
+                        border.width: 0.8
+                        ColumnLayout {
+                            anchors.fill: parent
+                            anchors.margins: Theme.spacing.s
+                            spacing: 3
+                            RowLayout {
+                                Layout.fillWidth: true
+                                Text { text: card.modelData.title; font.pixelSize: 11; font.bold: true; color: card.themeColor; elide: Text.ElideRight; Layout.maximumWidth: 60 }
+                                Item { Layout.fillWidth: true }
+                                Rectangle {
+                                    visible: card.modelData.badge !== undefined && card.modelData.badge !== null
+                                    implicitWidth: Math.min(cardBadge.implicitWidth + 8, 72); implicitHeight: cardBadge.implicitHeight + 2; radius: height / 2
+                                    color: Theme.hairline
+                                    Text { id: cardBadge; anchors.centerIn: parent; width: Math.min(implicitWidth, 64); elide: Text.ElideRight; text: card.modelData.badge || ""; font.pixelSize: 9; font.weight: Font.Medium; color: Theme.textSecondary }
+                                }
+                            }
+                            RowLayout {
+                                Layout.fillWidth: true
+                                Text { text: card.modelData.mainValue; font.pixelSize: 16; font.bold: true; color: Theme.textPrimary; elide: Text.ElideRight; Layout.maximumWidth: 80 }
+                                Item { Layout.fillWidth: true; Layout.minimumWidth: 2 }
+                                Text { text: card.modelData.subValue; font.pixelSize: 10; color: Theme.textTertiary; elide: Text.ElideRight; Layout.maximumWidth: 60 }
+                            }
+                            Item {
+                                id: track
+                                Layout.fillWidth: true
+                                Layout.topMargin: 2
+                                Layout.bottomMargin: 2
+                                implicitHeight: 4
+                                Rectangle { anchors.fill: parent; radius: 2; color: Theme.hairline }
+                                Rectangle { width: track.width * card.modelData.progress; height: 4; radius: 2; color: card.themeColor }
+                            }
+                            RowLayout {
+                                Layout.fillWidth: true
+                                implicitHeight: 12
+                                Text { text: card.modelData.footerLeft; font.pixelSize: 9; color: Theme.textTertiary; elide: Text.ElideRight; Layout.maximumWidth: 60 }
+                                Item { Layout.fillWidth: true }
+                                Text { text: card.modelData.footerRight; font.pixelSize: 9; color: Theme.textTertiary; elide: Text.ElideRight; Layout.maximumWidth: 60 }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

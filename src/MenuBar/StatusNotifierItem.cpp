@@ -1,0 +1,262 @@
+#include "MenuBar/StatusNotifierItem.h"
+
+#include "MenuBar/DBusMenuExporter.h"
+
+#include <QCoreApplication>
+#include <QDBusAbstractAdaptor>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusReply>
+#include <QDBusServiceWatcher>
+#include <QtEndian>
+
+namespace nerul {
+
+namespace {
+const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
+const QString kWatcherInterface = QStringLiteral("org.kde.StatusNotifierWatcher");
+
+void registerTypes() {
+    static const bool once = [] {
+        qDBusRegisterMetaType<SniPixmap>();
+        qDBusRegisterMetaType<SniPixmapList>();
+        qDBusRegisterMetaType<SniToolTip>();
+        return true;
+    }();
+    (void)once;
+}
+} // namespace
+
+QDBusArgument& operator<<(QDBusArgument& arg, const SniPixmap& p) {
+    arg.beginStructure();
+    arg << p.width << p.height << p.argb;
+    arg.endStructure();
+    return arg;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& arg, SniPixmap& p) {
+    arg.beginStructure();
+    arg >> p.width >> p.height >> p.argb;
+    arg.endStructure();
+    return arg;
+}
+
+QDBusArgument& operator<<(QDBusArgument& arg, const SniToolTip& t) {
+    arg.beginStructure();
+    arg << t.iconName << t.pixmaps << t.title << t.body;
+    arg.endStructure();
+    return arg;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& arg, SniToolTip& t) {
+    arg.beginStructure();
+    arg >> t.iconName >> t.pixmaps >> t.title >> t.body;
+    arg.endStructure();
+    return arg;
+}
+
+SniPixmap toSniPixmap(const QImage& image) {
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    SniPixmap p{argb.width(), argb.height(), {}};
+    p.argb.resize(static_cast<qsizetype>(argb.width()) * argb.height() * 4);
+    auto* out = reinterpret_cast<quint32*>(p.argb.data());
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* line = reinterpret_cast<const quint32*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x)
+            *out++ = qToBigEndian(line[x]);
+    }
+    return p;
+}
+
+class StatusNotifierItemAdaptor : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierItem")
+    Q_PROPERTY(QString Category READ category)
+    Q_PROPERTY(QString Id READ id)
+    Q_PROPERTY(QString Title READ title)
+    Q_PROPERTY(QString Status READ status)
+    Q_PROPERTY(int WindowId READ windowId)
+    Q_PROPERTY(QString IconName READ iconName)
+    Q_PROPERTY(nerul::SniPixmapList IconPixmap READ iconPixmap)
+    Q_PROPERTY(QString OverlayIconName READ empty)
+    Q_PROPERTY(nerul::SniPixmapList OverlayIconPixmap READ noPixmaps)
+    Q_PROPERTY(QString AttentionIconName READ empty)
+    Q_PROPERTY(nerul::SniPixmapList AttentionIconPixmap READ noPixmaps)
+    Q_PROPERTY(QString AttentionMovieName READ empty)
+    Q_PROPERTY(nerul::SniToolTip ToolTip READ toolTip)
+    Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
+    Q_PROPERTY(QDBusObjectPath Menu READ menu)
+    Q_PROPERTY(QString XAyatanaLabel READ label)
+    Q_PROPERTY(QString XAyatanaLabelGuide READ empty)
+    Q_PROPERTY(QString IconThemePath READ empty)
+public:
+    explicit StatusNotifierItemAdaptor(StatusNotifierItem* item) : QDBusAbstractAdaptor(item), item_(item) {
+        setAutoRelaySignals(true);
+    }
+    QString category() const { return QStringLiteral("SystemServices"); }
+    QString id() const { return QStringLiteral("dovrek"); }
+    QString title() const { return QStringLiteral("Dovrek"); }
+    QString status() const { return QStringLiteral("Active"); }
+    int windowId() const { return 0; }
+    // Until the first cells are drawn the host shows the application's themed icon.
+    QString iconName() const {
+        return item_->iconPixmaps().isEmpty() ? QStringLiteral("io.dovrek.Dovrek") : QString();
+    }
+    SniPixmapList iconPixmap() const { return item_->iconPixmaps(); }
+    SniPixmapList noPixmaps() const { return {}; }
+    QString empty() const { return {}; }
+    SniToolTip toolTip() const { return item_->toolTip(); }
+    bool itemIsMenu() const { return false; }
+    QDBusObjectPath menu() const { return QDBusObjectPath(StatusNotifierItem::kMenuPath); }
+    QString label() const { return item_->label(); }
+
+public slots:
+    void Activate(int x, int y) {
+        if (item_->onActivate) item_->onActivate({x, y});
+    }
+    void SecondaryActivate(int x, int y) {
+        if (item_->onSecondaryActivate) item_->onSecondaryActivate({x, y});
+    }
+    void ContextMenu(int x, int y) {
+        if (item_->onContextMenu) item_->onContextMenu({x, y});
+    }
+    void Scroll(int, const QString&) {}
+
+signals:
+    void NewIcon();
+    void NewToolTip();
+    void NewTitle();
+    void NewStatus(const QString& status);
+    void XAyatanaNewLabel(const QString& label, const QString& guide);
+
+private:
+    StatusNotifierItem* item_;
+};
+
+StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, QObject* parent)
+    : QObject(parent), bus_(std::move(bus)), menu_(std::make_unique<DBusMenuExporter>()) {
+    registerTypes();
+    static int instance = 0;
+    serviceName_ = QStringLiteral("org.kde.StatusNotifierItem-%1-%2")
+                       .arg(QCoreApplication::applicationPid())
+                       .arg(++instance);
+}
+
+StatusNotifierItem::~StatusNotifierItem() {
+    if (!published_) return;
+    bus_.unregisterObject(QString::fromLatin1(kObjectPath));
+    bus_.unregisterObject(QString::fromLatin1(kMenuPath));
+    bus_.unregisterService(serviceName_);
+}
+
+bool StatusNotifierItem::publish() {
+    if (published_) return true;
+    if (!bus_.isConnected()) return false;
+    new StatusNotifierItemAdaptor(this);
+    if (!bus_.registerObject(QString::fromLatin1(kObjectPath), this, QDBusConnection::ExportAdaptors))
+        return false;
+    if (!menu_->exportOn(bus_, QString::fromLatin1(kMenuPath))) {
+        bus_.unregisterObject(QString::fromLatin1(kObjectPath));
+        return false;
+    }
+    if (!bus_.registerService(serviceName_)) {
+        bus_.unregisterObject(QString::fromLatin1(kObjectPath));
+        bus_.unregisterObject(QString::fromLatin1(kMenuPath));
+        return false;
+    }
+    published_ = true;
+
+    // A watcher that starts (or restarts with the panel) gets the item again; one that leaves hides it.
+    auto* services =
+        new QDBusServiceWatcher(kWatcherService, bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(services, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString&, const QString&, const QString& owner) {
+                if (owner.isEmpty())
+                    setRegistered(false, false);
+                else
+                    registerWithWatcher();
+            });
+    bus_.connect(kWatcherService, kWatcherPath, kWatcherInterface,
+                 QStringLiteral("StatusNotifierHostRegistered"), this, SLOT(refreshHost()));
+    bus_.connect(kWatcherService, kWatcherPath, kWatcherInterface,
+                 QStringLiteral("StatusNotifierHostUnregistered"), this, SLOT(refreshHost()));
+    registerWithWatcher();
+    return true;
+}
+
+void StatusNotifierItem::registerWithWatcher() {
+    auto call = QDBusMessage::createMethodCall(kWatcherService, kWatcherPath, kWatcherInterface,
+                                               QStringLiteral("RegisterStatusNotifierItem"));
+    call << serviceName_;
+    auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        if (w->isError()) {
+            setRegistered(false, false);
+            return;
+        }
+        registered_ = true;
+        refreshHost();
+    });
+}
+
+void StatusNotifierItem::refreshHost() {
+    if (!registered_) return;
+    auto get = QDBusMessage::createMethodCall(kWatcherService, kWatcherPath,
+                                              QStringLiteral("org.freedesktop.DBus.Properties"),
+                                              QStringLiteral("Get"));
+    get << kWatcherInterface << QStringLiteral("IsStatusNotifierHostRegistered");
+    auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(get), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        const QDBusPendingReply<QDBusVariant> reply = *w;
+        setRegistered(registered_, !reply.isError() && reply.value().variant().toBool());
+    });
+}
+
+void StatusNotifierItem::setRegistered(bool registered, bool host) {
+    const bool before = isShown();
+    registered_ = registered;
+    hostPresent_ = host;
+    if (isShown() != before) emit shownChanged(isShown());
+}
+
+SniToolTip StatusNotifierItem::toolTip() const {
+    return {QString(), {}, QStringLiteral("Dovrek"), toolTipText_};
+}
+
+void StatusNotifierItem::setContent(const QList<QImage>& icons, const QString& label,
+                                    const QString& toolTip) {
+    SniPixmapList pixmaps;
+    for (const auto& icon : icons)
+        if (!icon.isNull()) pixmaps.append(toSniPixmap(icon));
+    const bool iconChanged =
+        pixmaps.size() != pixmaps_.size() ||
+        !std::equal(pixmaps.begin(), pixmaps.end(), pixmaps_.begin(),
+                    [](const SniPixmap& a, const SniPixmap& b) {
+                        return a.width == b.width && a.height == b.height && a.argb == b.argb;
+                    });
+    if (iconChanged) {
+        pixmaps_ = std::move(pixmaps);
+        ++updatesSent_;
+        emit NewIcon();
+    }
+    if (label != label_) {
+        label_ = label;
+        ++updatesSent_;
+        emit XAyatanaNewLabel(label_, QString());
+    }
+    if (toolTip != toolTipText_) {
+        toolTipText_ = toolTip;
+        ++updatesSent_;
+        emit NewToolTip();
+    }
+}
+
+} // namespace nerul
+
+#include "StatusNotifierItem.moc"

@@ -1,0 +1,207 @@
+#include "MenuBar/TrayPanelModel.h"
+
+#include "App/AppLifecycle.h"
+#include "App/AppModel.h"
+#include "App/LiveMetrics.h"
+#include "App/WindowManager.h"
+#include "Core/NotificationCenter.h"
+#include "Core/SettingsStore.h"
+#include "MenuBar/MenuBarController.h"
+#include "MenuBar/TrayRules.h"
+#include "Monitor/MetricEngine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <utility>
+
+namespace nerul {
+
+namespace {
+
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+std::optional<MetricSnapshot>& testSnapshot() {
+    static std::optional<MetricSnapshot> snapshot;
+    return snapshot;
+}
+
+} // namespace
+
+void TrayPanelModel::setSnapshotForTesting(std::optional<MetricSnapshot> snapshot) {
+    testSnapshot() = std::move(snapshot);
+}
+
+const MetricSnapshot& TrayPanelModel::snapshot() const {
+    return testSnapshot() ? *testSnapshot() : live_->snapshot();
+}
+
+TrayPanelModel::TrayPanelModel(QObject* parent) : QObject(parent), live_(std::make_unique<LiveMetrics>()) {
+    connect(live_.get(), &LiveMetrics::snapshotChanged, this, &TrayPanelModel::changed);
+    connect(&MenuBarController::shared().keepAwake(), &KeepAwakeController::holdingChanged, this,
+            &TrayPanelModel::keepAwakeChanged);
+    collapsed_ = SettingsStore::standard().boolValue("desktopWidgetCollapsed");
+    locked_ = SettingsStore::standard().boolValue("desktopWidgetLocked");
+}
+
+TrayPanelModel::~TrayPanelModel() {
+    detach();
+}
+
+QVariantList TrayPanelModel::tiles() const {
+    TrayRules::TileInputs in;
+    if (auto* model = AppModel::shared())
+        in.unit = fromRawValue<TemperatureUnit>(model->setting("temperatureUnit").toString().toStdString())
+                      .value_or(TemperatureUnit::celsius);
+    in.analyze = MenuBarController::currentAnalyzeActivity();
+    QVariantList out;
+    for (const auto& t : TrayRules::tiles(snapshot(), in)) {
+        QVariantList spark;
+        for (double v : t.spark)
+            spark << v;
+        out << QVariantMap{{"id", q(t.id)},
+                           {"title", q(t.title)},
+                           {"badge", t.badge ? QVariant(q(*t.badge)) : QVariant()},
+                           {"badgeTone", TrayRules::toneName(t.badgeTone)},
+                           {"tint", TrayRules::toneName(t.tint)},
+                           {"value", q(t.value)},
+                           {"unit", q(t.unit)},
+                           {"side", q(t.side)},
+                           {"sideTone", TrayRules::toneName(t.sideTone)},
+                           {"sideSymbol", q(t.sideSymbol)},
+                           {"bar", t.bar},
+                           {"barTone", TrayRules::toneName(t.barTone)},
+                           {"detailLeft", q(t.detailLeft)},
+                           {"detailRight", q(t.detailRight)},
+                           {"down", q(t.down)},
+                           {"up", q(t.up)},
+                           {"spark", spark},
+                           {"sparkScale", t.sparkScale}};
+    }
+    return out;
+}
+
+QString TrayPanelModel::chipName() const {
+    return q(TrayRules::chipName(snapshot()));
+}
+
+QString TrayPanelModel::uptime() const {
+    timespec boot{};
+    if (clock_gettime(CLOCK_BOOTTIME, &boot) != 0) return QStringLiteral("--");
+    return q(TrayRules::uptimeText(static_cast<double>(boot.tv_sec)));
+}
+
+QVariantMap TrayPanelModel::capsule() const {
+    const auto c = TrayRules::widgetCapsule(snapshot());
+    return {{"cpu", q(c.cpu)},
+            {"memory", q(c.memory)},
+            {"download", q(c.download)},
+            {"temperature", c.temperature ? QVariant(q(*c.temperature)) : QVariant()}};
+}
+
+QVariantList TrayPanelModel::cards() const {
+    QVariantList out;
+    for (const auto& c : TrayRules::widgetCards(snapshot()))
+        out << QVariantMap{{"title", q(c.title)},
+                           {"colour", q(c.colour)},
+                           {"badge", c.badge ? QVariant(q(*c.badge)) : QVariant()},
+                           {"mainValue", q(c.mainValue)},
+                           {"subValue", q(c.subValue)},
+                           {"progress", std::clamp(std::isfinite(c.progress) ? c.progress : 0.0, 0.0, 1.0)},
+                           {"footerLeft", q(c.footerLeft)},
+                           {"footerRight", q(c.footerRight)}};
+    return out;
+}
+
+bool TrayPanelModel::keepAwakeOn() const {
+    return MenuBarController::shared().keepAwake().isHoldingAssertion();
+}
+
+void TrayPanelModel::attach() {
+    attach(MetricEngine::shared());
+}
+
+void TrayPanelModel::attach(MetricEngine& engine) {
+    if (live_->isAttached()) return;
+    live_->attach(engine);
+    // One more user while the view is up, so the panel fills at once; given back when it goes.
+    engine.start();
+    started_ = &engine;
+}
+
+void TrayPanelModel::detach() {
+    live_->detach();
+    if (started_) std::exchange(started_, nullptr)->stop();
+}
+
+void TrayPanelModel::openTile(const QString& id) {
+    emit closeRequested();
+    WindowManager::shared().showMainWindow();
+    auto* model = AppModel::shared();
+    if (!model) return;
+    for (const auto& t : TrayRules::tiles({}, {})) {
+        if (q(t.id) != id) continue;
+        model->open(q(t.navigatePage));
+        if (!t.navigateSub.empty()) model->openSub(q(t.navigateSub));
+    }
+}
+
+void TrayPanelModel::quickLaunch(const QString& page) {
+    emit closeRequested();
+    WindowManager::shared().showMainWindow();
+    if (auto* model = AppModel::shared()) model->open(page);
+}
+
+void TrayPanelModel::toggleKeepAwake() {
+    // Follows what is really held: a mode that holds nothing counts as off, so the click switches it on.
+    auto& keep = MenuBarController::shared().keepAwake();
+    const KeepAwakeMode next = keep.isHoldingAssertion() ? KeepAwakeMode::off : KeepAwakeMode::always;
+    if (auto* model = AppModel::shared())
+        model->setSetting("keepAwakeMode", QString::fromUtf8(rawValue(next).data()));
+    keep.setMode(next);
+    emit keepAwakeChanged();
+}
+
+void TrayPanelModel::startCleanScreen() {
+    emit closeRequested();
+    MenuBarController::shared().cleanScreen().begin();
+}
+
+void TrayPanelModel::openMain() {
+    emit closeRequested();
+    WindowManager::shared().showMainWindow();
+    if (auto* model = AppModel::shared()) model->open(Page::home);
+}
+
+void TrayPanelModel::openSettings() {
+    emit closeRequested();
+    WindowManager::shared().showMainWindow();
+    NotificationCenter::shared().post(Notifications::openSettings);
+}
+
+void TrayPanelModel::quitAll() {
+    emit closeRequested();
+    AppLifecycle::quitAll();
+}
+
+void TrayPanelModel::setCollapsed(bool collapsed) {
+    collapsed_ = collapsed;
+    SettingsStore::standard().set("desktopWidgetCollapsed", collapsed);
+    emit widgetFormChanged();
+    NotificationCenter::shared().post(Notifications::desktopWidgetCollapsedToggled, collapsed);
+}
+
+void TrayPanelModel::toggleLocked() {
+    locked_ = !locked_;
+    SettingsStore::standard().set("desktopWidgetLocked", locked_);
+    emit widgetFormChanged();
+    NotificationCenter::shared().post(Notifications::desktopWidgetLockToggled, locked_);
+}
+
+void TrayPanelModel::closeWidget() {
+    if (auto* model = AppModel::shared()) model->setSetting("enableDesktopWidget", false);
+}
+
+} // namespace nerul

@@ -1,0 +1,287 @@
+// The tray item on a private session bus, with a stand-in StatusNotifierWatcher and host: the item
+// registers, its pixmap and label change with a changed snapshot and nothing is sent for an unchanged one,
+// the menu is exported through dbusmenu and its actions run, alerts see every snapshot, and closing the
+// main window hides it once a host shows the item. Keep awake reaches a stand-in ScreenSaver service.
+
+#include "App/WindowManager.h"
+#include "MenuBar/DBusIdleInhibitor.h"
+#include "MenuBar/DBusMenuExporter.h"
+#include "MenuBar/MenuBarController.h"
+#include "MenuBar/StatusNotifierItem.h"
+#include "Platform/fake/FakeIdleInhibitor.h"
+#include "PrivateSessionBus.h"
+#include "QtTestSupport.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QMutex>
+#include <QScopeGuard>
+#include <QThread>
+#include <QtTest>
+
+using namespace nerul;
+using namespace nerul::test;
+
+class StandInWatcher : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ hostRegistered)
+    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ items)
+public:
+    QStringList registered;
+    bool host = true;
+    bool hostRegistered() const { return host; }
+    QStringList items() const { return registered; }
+
+public slots:
+    void RegisterStatusNotifierItem(const QString& service) { registered << service; }
+    void RegisterStatusNotifierHost(const QString&) {}
+};
+
+class StandInScreenSaver : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
+public:
+    /// The inhibitions held now, read from the test's thread.
+    QStringList held() const {
+        QMutexLocker lock(&m_);
+        return held_.values();
+    }
+
+public slots:
+    uint Inhibit(const QString& app, const QString& reason) {
+        QMutexLocker lock(&m_);
+        held_.insert(++next_, app + "|" + reason);
+        return next_;
+    }
+    void UnInhibit(uint cookie) {
+        QMutexLocker lock(&m_);
+        held_.remove(cookie);
+    }
+
+private:
+    mutable QMutex m_;
+    QMap<uint, QString> held_;
+    uint next_ = 100;
+};
+
+/// A host's view of the item: its signals counted and its properties read over the bus.
+class StandInHost : public QObject {
+    Q_OBJECT
+public:
+    StandInHost(QDBusConnection bus, QString service) : bus_(std::move(bus)), service_(std::move(service)) {
+        for (const char* name : {"NewIcon", "XAyatanaNewLabel", "NewToolTip"})
+            bus_.connect(service_, "/StatusNotifierItem", "org.kde.StatusNotifierItem", name, this,
+                         SLOT(count()));
+    }
+    int signals_ = 0;
+
+    QVariant property(const QString& name) {
+        auto get = QDBusMessage::createMethodCall(service_, "/StatusNotifierItem",
+                                                  "org.freedesktop.DBus.Properties", "Get");
+        get << QStringLiteral("org.kde.StatusNotifierItem") << name;
+        // The item lives in this thread: wait with the event loop running.
+        const QDBusReply<QDBusVariant> reply = bus_.call(get, QDBus::BlockWithGui);
+        if (!reply.isValid()) qWarning() << "property" << name << reply.error().message();
+        return reply.isValid() ? reply.value().variant() : QVariant();
+    }
+    SniPixmapList pixmaps() {
+        SniPixmapList out;
+        property("IconPixmap").value<QDBusArgument>() >> out;
+        return out;
+    }
+    QDBusMessage call(const QString& path, const QString& iface, const QString& method,
+                      const QList<QVariant>& args) {
+        auto m = QDBusMessage::createMethodCall(service_, path, iface, method);
+        m.setArguments(args);
+        return bus_.call(m, QDBus::BlockWithGui);
+    }
+
+public slots:
+    void count() { ++signals_; }
+
+private:
+    QDBusConnection bus_;
+    QString service_;
+};
+
+namespace {
+
+MetricSnapshot snapshot(double cpu) {
+    MetricSnapshot s;
+    s.cpu = CPUSample{};
+    s.cpu->aggregate = cpu;
+    s.memory = MemorySample{1000, 400, 0, 0, 0, 1};
+    return s;
+}
+
+/// The menu's items by label, walking the layout a host received.
+void collect(const DBusMenuLayoutItem& item, QMap<QString, int>& ids) {
+    ids.insert(item.properties.value("label").toString(), item.id);
+    for (const auto& child : item.children) {
+        DBusMenuLayoutItem sub;
+        child.variant().value<QDBusArgument>() >> sub;
+        collect(sub, ids);
+    }
+}
+
+} // namespace
+
+class TrayItemTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        bus_ = std::make_unique<PrivateSessionBus>();
+        address_ = bus_->address();
+        if (address_.isEmpty()) QSKIP("no dbus-daemon to run a private session bus");
+    }
+    void cleanupTestCase() { bus_.reset(); }
+
+    void itemRegistersUpdatesOnlyOnChangeAndHidesOnClose() {
+        TestAppModel app;
+        app.model->setSetting("menuBarMetricEnabled", QStringList{"cpu", "memory"});
+        app.model->setSetting("quitKeepsMenuBar", true);
+
+        auto watcherBus = QDBusConnection::connectToBus(address_, "watcher");
+        StandInWatcher watcher;
+        QVERIFY(watcherBus.registerObject("/StatusNotifierWatcher", &watcher,
+                                          QDBusConnection::ExportAllSlots |
+                                              QDBusConnection::ExportAllProperties));
+        QVERIFY(watcherBus.registerService("org.kde.StatusNotifierWatcher"));
+
+        auto& tray = MenuBarController::shared();
+        auto inhibitor = std::make_shared<FakeIdleInhibitor>();
+        tray.keepAwake().setInhibitor(inhibitor);
+        QList<double> alerted;
+        MenuBarController::Environment env;
+        env.bus = QDBusConnection::connectToBus(address_, "item");
+        env.evaluateAlerts = [&](const MetricSnapshot& s) { alerted << s.cpu->aggregate; };
+        env.fallbackIcon = false;
+        WindowManager::shared().setModel(app.model.get());
+        QVERIFY(!WindowManager::shared().hidesInsteadOfQuitting());
+        tray.start(app.model.get(), env);
+
+        // The item registers and, once the host is confirmed, counts as shown: closing now hides.
+        QTRY_COMPARE(watcher.registered.size(), 1);
+        const QString service = watcher.registered.first();
+        QVERIFY(service.startsWith("org.kde.StatusNotifierItem-"));
+        QTRY_VERIFY(tray.hasTrayHost());
+        QVERIFY(WindowManager::shared().hidesInsteadOfQuitting());
+
+        auto hostBus = QDBusConnection::connectToBus(address_, "host");
+        StandInHost host(hostBus, service);
+        // Before any cells: the product name and the application's icon, never an empty item.
+        QCOMPARE(host.property("XAyatanaLabel").toString(), QStringLiteral("Dovrek"));
+        QCOMPARE(host.property("IconName").toString(), QStringLiteral("io.dovrek.Dovrek"));
+        QCOMPARE(host.property("Menu").value<QDBusObjectPath>().path(), QStringLiteral("/MenuBar"));
+
+        tray.receive(snapshot(0.125));
+        QTRY_COMPARE(host.signals_, 3); // icon, label, tool tip
+        QCOMPARE(host.property("XAyatanaLabel").toString(), QStringLiteral("CPU 13% · MEM 40%"));
+        QVERIFY(host.property("IconName").toString().isEmpty());
+        const auto first = host.pixmaps();
+        QVERIFY(!first.isEmpty());
+        QCOMPARE(first.first().height, 22);
+        QCOMPARE(first.first().argb.size(), first.first().width * first.first().height * 4);
+        QVERIFY(first.first().argb.count('\0') < first.first().argb.size()); // something is drawn
+
+        // The same figures again: nothing drawn, nothing sent.
+        const int renders = tray.renders();
+        const int sent = tray.statusNotifierItem()->updatesSent();
+        tray.receive(snapshot(0.1251));
+        QCOMPARE(tray.renders(), renders);
+        QCOMPARE(tray.statusNotifierItem()->updatesSent(), sent);
+
+        tray.receive(snapshot(0.5));
+        QTRY_COMPARE(host.signals_, 6);
+        QCOMPARE(host.property("XAyatanaLabel").toString(), QStringLiteral("CPU 50% · MEM 40%"));
+        QVERIFY(host.pixmaps().first().argb != first.first().argb);
+        QCOMPARE(alerted, (QList<double>{0.125, 0.1251, 0.5})); // every snapshot, changed or not
+
+        // A density change redraws at once without a new snapshot.
+        app.model->setSetting("menuBarDensity", "compact");
+        QTRY_COMPARE(host.signals_, 7);
+
+        // The menu over dbusmenu: the figures of the latest snapshot, and a click runs its action.
+        QDBusMessage show = host.call("/MenuBar", "com.canonical.dbusmenu", "AboutToShow", {0});
+        QCOMPARE(show.type(), QDBusMessage::ReplyMessage);
+        const QDBusMessage layout =
+            host.call("/MenuBar", "com.canonical.dbusmenu", "GetLayout", {0, -1, QStringList()});
+        QCOMPARE(layout.type(), QDBusMessage::ReplyMessage);
+        DBusMenuLayoutItem root;
+        layout.arguments().at(1).value<QDBusArgument>() >> root;
+        QMap<QString, int> ids;
+        collect(root, ids);
+        QVERIFY(ids.contains("Aggregate 50%"));
+        QVERIFY(ids.contains("Quit Dovrek"));
+        QVERIFY(ids.contains("Always"));
+        host.call("/MenuBar", "com.canonical.dbusmenu", "Event",
+                  {ids.value("Always"), QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
+        QTRY_COMPARE(tray.keepAwake().mode(), KeepAwakeMode::always);
+        QCOMPARE(app.store->stringValue("keepAwakeMode"), std::optional<std::string>("always"));
+        QCOMPARE(inhibitor->held.size(), 1u);
+        tray.keepAwake().setMode(KeepAwakeMode::off);
+
+        // The watcher goes away (the panel restarts): the item is no longer shown, so closing quits.
+        watcherBus.unregisterService("org.kde.StatusNotifierWatcher");
+        QTRY_VERIFY(!tray.hasTrayHost());
+        QVERIFY(!WindowManager::shared().hidesInsteadOfQuitting());
+        // It comes back and the item registers again.
+        QVERIFY(watcherBus.registerService("org.kde.StatusNotifierWatcher"));
+        QTRY_COMPARE(watcher.registered.size(), 2);
+        QTRY_VERIFY(tray.hasTrayHost());
+        WindowManager::shared().setModel(nullptr);
+    }
+
+    void keepAwakeReachesTheScreenSaver() {
+        // The inhibitor waits for its answer without running events: the service answers from its own thread.
+        QThread serviceThread;
+        serviceThread.start();
+        auto serviceBus = QDBusConnection::connectToBus(address_, "screensaver");
+        StandInScreenSaver saver;
+        saver.moveToThread(&serviceThread);
+        auto stop = qScopeGuard([&] {
+            serviceThread.quit();
+            serviceThread.wait();
+        });
+        QVERIFY(serviceBus.registerObject("/org/freedesktop/ScreenSaver", &saver,
+                                          QDBusConnection::ExportAllSlots));
+        QVERIFY(serviceBus.registerService("org.freedesktop.ScreenSaver"));
+        TestAppModel app; // English
+        {
+            auto inhibitor =
+                std::make_shared<DBusIdleInhibitor>(QDBusConnection::connectToBus(address_, "inhibit"),
+                                                    QDBusConnection(QStringLiteral("no system bus")));
+            KeepAwakeController keep;
+            keep.setInhibitor(inhibitor);
+            keep.setMode(KeepAwakeMode::always);
+            QVERIFY(keep.isHoldingAssertion());
+            QCOMPARE(saver.held(), QStringList{"Dovrek|Dovrek: Always"});
+            keep.setMode(KeepAwakeMode::off);
+            QTRY_VERIFY(saver.held().isEmpty());
+            keep.setMode(KeepAwakeMode::always);
+            QCOMPARE(saver.held().size(), 1);
+        } // the controller and the inhibitor give everything back when they go
+        QTRY_VERIFY(saver.held().isEmpty());
+        serviceBus.unregisterService("org.freedesktop.ScreenSaver");
+
+        // With no service at all nothing is held and the controller says so.
+        auto none = std::make_shared<DBusIdleInhibitor>(QDBusConnection::connectToBus(address_, "inhibit2"),
+                                                        QDBusConnection(QStringLiteral("no system bus")));
+        KeepAwakeController keep;
+        keep.setInhibitor(none);
+        keep.setMode(KeepAwakeMode::always);
+        QVERIFY(keep.isActive());
+        QVERIFY(!keep.isHoldingAssertion());
+    }
+
+private:
+    std::unique_ptr<PrivateSessionBus> bus_;
+    QString address_;
+};
+
+QTEST_MAIN(TrayItemTest)
+#include "tst_TrayItem.moc"
