@@ -55,9 +55,9 @@ Rectangle {
                 Layout.leftMargin: Theme.spacing.xs
                 Layout.rightMargin: Theme.spacing.xs
                 spacing: Theme.spacing.s
-                AnalyzeSummaryProp { label: "类型"; value: summary.node.kindText ?? "" }
-                AnalyzeSummaryProp { label: "大小"; value: summary.node.exactSizeText ?? "" }
-                AnalyzeSummaryProp { label: "路径"; value: summary.node.path ?? ""; isPath: true }
+                AnalyzeSummaryProp { label: L10n.tr("an.summary.kind", L10n.language); value: summary.node.kindText ?? "" }
+                AnalyzeSummaryProp { label: L10n.tr("an.summary.size", L10n.language); value: summary.node.exactSizeText ?? "" }
+                AnalyzeSummaryProp { label: L10n.tr("an.summary.path", L10n.language); value: summary.node.path ?? ""; isPath: true }
             }
             Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.hairline; opacity: 0.5 }
             AnalyzeButton {

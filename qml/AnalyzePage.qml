@@ -3,6 +3,11 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Nerul
 
+// The screens and sheets below are made by Loaders while shown. Qt 6.4's Loader makes its item in a
+// context of its own, which a bound component refuses, so the components here reach the page by id
+// unbound (the way every QML file did before bound components).
+// qmllint disable unqualified
+
 // The disk analysis page: the screen for the shared analyze model's state (volume picker, scan progress,
 // results, error, permission), the results with their title and breadcrumb bars, the partial banner and
 // one of three presentations (sidebar and treemap, columns, sidebar and list). The page runs the
@@ -30,32 +35,37 @@ Item {
         function onDuplicatesDismissed() { page.showDuplicates = false }
     }
 
-    AnalyzeVolumePicker {
+    Loader {
         anchors.fill: parent
-        visible: page.vm.screen === "picker"
-        vm: page.vm
+        active: page.vm.screen === "picker"
+        sourceComponent: AnalyzeVolumePicker { vm: page.vm }
     }
-    AnalyzeScanView {
+    Loader {
         anchors.fill: parent
-        visible: page.vm.screen === "progress"
-        vm: page.vm
+        active: page.vm.screen === "progress"
+        sourceComponent: AnalyzeScanView { vm: page.vm }
     }
-    AnalyzeErrorView {
+    Loader {
         anchors.fill: parent
-        visible: page.vm.screen === "error"
-        vm: page.vm
+        active: page.vm.screen === "error"
+        sourceComponent: AnalyzeErrorView { vm: page.vm }
     }
-    AnalyzePermissionView {
+    Loader {
         anchors.fill: parent
-        visible: page.vm.screen === "permission"
-        vm: page.vm
+        active: page.vm.screen === "permission"
+        sourceComponent: AnalyzePermissionView { vm: page.vm }
     }
 
-    ColumnLayout {
-        id: results
-        objectName: "analyzeResults"
+    Loader {
         anchors.fill: parent
-        visible: page.vm.screen === "results"
+        active: page.vm.screen === "results"
+        sourceComponent: results
+    }
+    Component {
+        id: results
+    ColumnLayout {
+        id: resultsLayout
+        objectName: "analyzeResults"
         spacing: 0
 
         AnalyzeTitleBar {
@@ -113,37 +123,46 @@ Item {
             visible: page.vm.visualMode || !page.vm.columnMode
             AnalyzeSidebarList {
                 Layout.fillHeight: true
-                Layout.preferredWidth: Math.max(240, Math.min(380, Math.min(280, results.width - 360)))
+                Layout.preferredWidth: Math.max(240, Math.min(380, Math.min(280, resultsLayout.width - 360)))
                 vm: page.vm
                 onMenuRequested: (path) => sidebarMenu.popupFor(path)
             }
             Rectangle { Layout.fillHeight: true; implicitWidth: 1; color: Theme.hairline }
-            AnalyzeTreemapPanel {
-                id: treemap
+            Loader {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Layout.minimumWidth: 360
-                visible: page.vm.visualMode
-                vm: page.vm
-                onMenuRequested: (path) => childMenu.popupFor(path)
+                active: page.vm.visualMode
+                visible: active
+                sourceComponent: AnalyzeTreemapPanel {
+                    vm: page.vm
+                    onMenuRequested: (path) => childMenu.popupFor(path)
+                }
             }
-            AnalyzeChildList {
+            Loader {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Layout.minimumWidth: 360
-                visible: !page.vm.visualMode
-                vm: page.vm
-                onMenuRequested: (path) => childMenu.popupFor(path)
+                active: !page.vm.visualMode
+                visible: active
+                sourceComponent: AnalyzeChildList {
+                    vm: page.vm
+                    onMenuRequested: (path) => childMenu.popupFor(path)
+                }
             }
         }
-        AnalyzeColumnBrowser {
+        Loader {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            visible: !page.vm.visualMode && page.vm.columnMode
-            vm: page.vm
-            onMenuRequested: (path) => childMenu.popupFor(path)
-            onTrashRequested: (path) => page.askTrash(path)
+            active: !page.vm.visualMode && page.vm.columnMode
+            visible: active
+            sourceComponent: AnalyzeColumnBrowser {
+                vm: page.vm
+                onMenuRequested: (path) => childMenu.popupFor(path)
+                onTrashRequested: (path) => page.askTrash(path)
+            }
         }
+    }
     }
 
     AnalyzeNodeMenu {
@@ -159,10 +178,16 @@ Item {
     }
 
     // Move to the Trash: asked once, then the model removes the item; a failure shows in the alert below.
+    Loader {
+        active: page.showTrashConfirm
+        sourceComponent: confirmSheet
+    }
+    Component {
+        id: confirmSheet
     CleanSheet {
         id: confirm
         objectName: "analyzeTrashConfirm"
-        presented: page.showTrashConfirm
+        presented: true
         onDismissed: page.showTrashConfirm = false
         width: 420
         height: confirmColumn.implicitHeight + 2 * Theme.spacing.xl
@@ -206,10 +231,18 @@ Item {
             }
     }
 
+    }
+
+    Loader {
+        active: page.vm.trashError.length > 0
+        sourceComponent: alertSheet
+    }
+    Component {
+        id: alertSheet
     CleanSheet {
         id: alert
         objectName: "analyzeTrashAlert"
-        presented: page.vm.trashError.length > 0
+        presented: true
         onDismissed: page.vm.trashError = ""
         width: 420
         height: alertColumn.implicitHeight + 2 * Theme.spacing.xl
@@ -240,12 +273,20 @@ Item {
             }
     }
 
-    DuplicateFinderSheet {
-        vm: page.vm
-        presented: page.showDuplicates
-        onDismissed: page.showDuplicates = false
     }
-    AnalyzePreviewWindow {
-        preview: page.vm.preview
+
+    Loader {
+        active: page.showDuplicates
+        sourceComponent: DuplicateFinderSheet {
+            vm: page.vm
+            presented: true
+            onDismissed: page.showDuplicates = false
+        }
+    }
+    Loader {
+        active: page.vm.preview.windowOpen
+        sourceComponent: AnalyzePreviewWindow {
+            preview: page.vm.preview
+        }
     }
 }

@@ -94,7 +94,7 @@ Item {
                 Text {
                     id: hint
                     anchors.centerIn: parent
-                    text: "双击进入 ↵"
+                    text: L10n.tr("an.openHint", L10n.language)
                     font.pixelSize: 10
                     font.weight: Font.Medium
                     color: Theme.textSecondary

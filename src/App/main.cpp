@@ -75,6 +75,9 @@ void reportFirstFrame(QQmlApplicationEngine& engine) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // Every control the pages show draws its own look on top of the Basic style: loading the desktop style
+    // as well would only map its libraries and images. A style the user names still wins.
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_CONTROLS_STYLE")) qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Dovrek"));
     QApplication::setOrganizationDomain(QStringLiteral("dovrek.io"));

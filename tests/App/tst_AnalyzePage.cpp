@@ -86,12 +86,16 @@ class AnalyzePageTest : public QObject {
         QVERIFY2(item, qPrintable(name));
         QMetaObject::invokeMethod(item, "clicked");
     }
+    // The page makes its sheets only while they are presented: a closed sheet may be gone.
     QObject* popup(const QString& name) {
         for (auto* o : engine_->rootObjects().first()->findChildren<QObject*>(name))
             if (o->metaObject()->indexOfProperty("opened") >= 0) return o;
-        qFatal("no popup %s", qPrintable(name));
+        return nullptr;
     }
-    bool opened(const QString& name) { return popup(name)->property("opened").toBool(); }
+    bool opened(const QString& name) {
+        auto* p = popup(name);
+        return p && p->property("opened").toBool();
+    }
     QString scheme() const { return AppearanceController::instance()->dark() ? "dark" : "light"; }
     void snap(const char* name) {
         if (const QString dir = qEnvironmentVariable("DOVREK_SCREENSHOT_DIR"); !dir.isEmpty()) {

@@ -284,7 +284,9 @@ const char* const kAddedKeys[] = {
     "common.itemUnit.one",       "common.itemUnit.other",
     "set.userProtected",         "set.userProtected.body",      "set.userProtected.placeholder",
     "set.userProtected.add",     "set.userProtected.remove",    "set.userProtected.none",
-    "set.userProtected.notAbsolute", "set.userProtected.duplicate"};
+    "set.userProtected.notAbsolute", "set.userProtected.duplicate",
+    "an.openHint",               "an.summary.kind",             "an.summary.size",
+    "an.summary.path"};
 
 // Plural forms of languages that have them: Chinese and Japanese count with one form ("other").
 const char* const kSingularForms[] = {"clean.confirmSubtitle.one", "common.itemCount.one", "common.itemUnit.one"};
