@@ -48,11 +48,14 @@ Item {
     function showsOptimize(): bool {
         return AppModel.subPage.length === 0 && detail.shown === "optimize"
     }
+    function showsSoftware(): bool {
+        return AppModel.subPage.length === 0 && detail.shown === "software"
+    }
     function pageComponent(): Component {
-        return showsClean() ? cleanPage : showsAnalyze() ? analyzePage : showsOptimize() ? optimizePage : pageView
+        return showsClean() ? cleanPage : showsAnalyze() ? analyzePage : showsOptimize() ? optimizePage : showsSoftware() ? softwarePage : pageView
     }
     function pageProperties(): var {
-        return showsClean() || showsAnalyze() || showsOptimize() ? {} : { view: detail.shown, isSubPage: AppModel.subPage.length > 0 }
+        return showsClean() || showsAnalyze() || showsOptimize() || showsSoftware() ? {} : { view: detail.shown, isSubPage: AppModel.subPage.length > 0 }
     }
     // A reduced change is instant (the fade would last a millisecond).
     onShownChanged: {
@@ -74,6 +77,10 @@ Item {
     Component {
         id: optimizePage
         OptimizePage {}
+    }
+    Component {
+        id: softwarePage
+        SoftwarePage {}
     }
     Component {
         id: pageView

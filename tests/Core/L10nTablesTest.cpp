@@ -281,7 +281,9 @@ const char* const kAddedKeys[] = {
     "opt.failure.status",     "opt.failure.signal",       "opt.failure.noRoute",
     "clean.confirmSubtitle.one", "clean.confirmSubtitle.other", "clean.confirmSafetyTitle",
     "clean.confirmSafetyBody",   "common.itemCount.one",        "common.itemCount.other",
-    "common.itemUnit.one",       "common.itemUnit.other"};
+    "common.itemUnit.one",       "common.itemUnit.other",
+    "sw.source.flatpak",         "sw.source.local",             "sw.source.package",
+    "sw.packageManaged",         "sw.updates.notChecked"};
 
 // Plural forms of languages that have them: Chinese and Japanese count with one form ("other").
 const char* const kSingularForms[] = {"clean.confirmSubtitle.one", "common.itemCount.one", "common.itemUnit.one"};
