@@ -21,7 +21,7 @@ echo "Generating $TREE (once)…"
 python3 bench/disk_bench_data.py scan-tree "$TREE"
 sync
 
-echo "cores: $(nproc)"
+echo "cores: $(nproc), load average: $(cut -d" " -f1-3 /proc/loadavg)"
 "$BUILD/bench/analyze_first_frame" "$TREE"
 echo "== scan to first treemap frame, warm cache =="
 hyperfine -N --warmup 1 --runs "$RUNS" --export-json "$DATA/analyze-warm.json" \
@@ -44,8 +44,9 @@ for _ in $(seq 1 600); do
   sleep 0.1
 done
 sleep 1 # the page paints the results
-printf "%-12s %10s KiB resident (VmRSS), %s KiB peak (VmHWM)\n" "dovrek app" \
-  "$(awk '/VmRSS/ {print $2}' /proc/$pid/status)" "$(awk '/VmHWM/ {print $2}' /proc/$pid/status)"
+printf "%-12s %10s KiB resident (VmRSS), %s KiB peak (VmHWM); of the resident: %s KiB anonymous, %s KiB file pages\n" \
+  "dovrek app" "$(awk '/VmRSS/ {print $2}' /proc/$pid/status)" "$(awk '/VmHWM/ {print $2}' /proc/$pid/status)" \
+  "$(awk '/RssAnon/ {print $2}' /proc/$pid/status)" "$(awk '/RssFile/ {print $2}' /proc/$pid/status)"
 grep "analyze-scan" "$home/data/Nerul/journal.jsonl" | tail -1
 kill "$pid" 2>/dev/null || true
 wait "$pid" 2>/dev/null || true
@@ -53,3 +54,4 @@ rm -rf "$home"
 
 echo "== GUI-thread work on 1,000,000 nodes =="
 "$BUILD/bench/bench_analyzer" 2>/dev/null | grep -E "^BM_"
+echo "load average at the end: $(cut -d" " -f1-3 /proc/loadavg)"

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Nerul
 
@@ -81,20 +80,18 @@ Item {
                     objectName: "analyzePickFolder"
                     Layout.alignment: Qt.AlignHCenter
                     text: L10n.tr("an.pickFolder", L10n.language)
-                    onClicked: folderDialog.open()
+                    onClicked: {
+                        // A fresh dialog for each choice; it opens itself.
+                        folderDialog.source = ""
+                        folderDialog.setSource("AnalyzeFolderDialog.qml", { vm: picker.vm })
+                    }
                 }
                 Item { implicitHeight: 40 }
             }
         }
     }
 
-    FolderDialog {
+    Loader {
         id: folderDialog
-        title: L10n.tr("an.folderPicker.title", L10n.language)
-        onAccepted: {
-            const path = decodeURIComponent(selectedFolder.toString().replace(/^file:\/\//, ""))
-            if (path.length > 0)
-                picker.vm.scan(path)
-        }
     }
 }

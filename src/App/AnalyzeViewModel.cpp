@@ -21,6 +21,9 @@
 #include <QPointer>
 
 #include <sys/stat.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -287,6 +290,11 @@ void AnalyzeViewModel::scheduleTick(std::uint64_t generation) {
 void AnalyzeViewModel::scanEnded(std::uint64_t generation) {
     if (!scanRun_ || scanRun_->generation != generation) return;
     stopScan();
+#if defined(__GLIBC__)
+    // The walk's listing buffers were freed on its threads, whose heaps keep the pages; hand them back
+    // now that the tree is all the scan leaves behind.
+    ::malloc_trim(0);
+#endif
 }
 
 void AnalyzeViewModel::handle(std::uint64_t generation, const DiskScanEvent& event) {

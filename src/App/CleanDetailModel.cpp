@@ -184,7 +184,7 @@ void CleanDetailModel::reload() {
 bool CleanDetailModel::Rows::setData(const QModelIndex& index, const QVariant& value, int role) {
     const FileItem* item = owner_.itemAt(index.row());
     if (!index.isValid() || !item || !owner_.vm_ || role != CheckedRole) return false;
-    if (owner_.vm_->selection().contains(item->id) != value.toBool()) owner_.vm_->toggle(*item);
+    if (owner_.vm_->isSelected(item->id) != value.toBool()) owner_.vm_->toggle(*item);
     return true;
 }
 
@@ -217,7 +217,7 @@ QVariant CleanDetailModel::Rows::data(const QModelIndex& index, int role) const 
     case SizeTextRole:
         return q(CleanPageRules::byteText(item->size));
     case CheckedRole:
-        return owner_.vm_ && owner_.vm_->selection().contains(item->id);
+        return owner_.vm_ && owner_.vm_->isSelected(item->id);
     case ReasonRole:
         return q(item->reason);
     case IsFolderRole:

@@ -186,7 +186,6 @@ void CleanViewModel::startScan() {
 
     setScanResult(std::nullopt);
     cleanResult_.reset();
-    selection_.clear();
     selectionFigures_.reset();
     itemsFound_ = 0;
     bytesFound_ = 0;
@@ -382,6 +381,8 @@ QStringList CleanViewModel::logLinesQ() const {
 void CleanViewModel::setScanResult(std::optional<CleanScanResult> result) {
     candidates_->beginReload();
     scanResult_ = std::move(result);
+    places_.clear();
+    clearSelectionFlags();
     selectionFigures_.reset();
     candidates_->endReload();
     emit resultChanged();
@@ -393,8 +394,49 @@ QAbstractListModel* CleanViewModel::candidates() const {
     return candidates_;
 }
 
-void CleanViewModel::setSelection(std::unordered_set<Uuid> selection) {
-    selection_ = std::move(selection);
+void CleanViewModel::clearSelectionFlags() {
+    selected_.clear();
+    if (!scanResult_) return;
+    selected_.reserve(scanResult_->candidates.size());
+    for (const auto& c : scanResult_->candidates)
+        selected_.emplace_back(c.items.size(), std::uint8_t{0});
+}
+
+const CleanViewModel::ItemPlace* CleanViewModel::placeOf(const Uuid& id) const {
+    if (!scanResult_) return nullptr;
+    if (places_.empty()) {
+        std::size_t total = 0;
+        for (const auto& c : scanResult_->candidates)
+            total += c.items.size();
+        places_.reserve(total);
+        for (std::uint32_t ci = 0; ci < scanResult_->candidates.size(); ++ci) {
+            const auto& items = scanResult_->candidates[ci].items;
+            for (std::uint32_t ii = 0; ii < items.size(); ++ii)
+                places_.try_emplace(items[ii].id, ItemPlace{ci, ii});
+        }
+    }
+    const auto it = places_.find(id);
+    return it == places_.end() ? nullptr : &it->second;
+}
+
+bool CleanViewModel::isSelected(const Uuid& id) const {
+    const ItemPlace* place = placeOf(id);
+    return place && selected_[place->candidate][place->item] != 0;
+}
+
+std::unordered_set<Uuid> CleanViewModel::selection() const {
+    std::unordered_set<Uuid> ids;
+    if (!scanResult_) return ids;
+    for (std::size_t ci = 0; ci < selected_.size(); ++ci)
+        for (std::size_t ii = 0; ii < selected_[ci].size(); ++ii)
+            if (selected_[ci][ii]) ids.insert(scanResult_->candidates[ci].items[ii].id);
+    return ids;
+}
+
+void CleanViewModel::setSelection(const std::unordered_set<Uuid>& selection) {
+    clearSelectionFlags();
+    for (const auto& id : selection)
+        if (const ItemPlace* place = placeOf(id)) selected_[place->candidate][place->item] = 1;
     selectionEdited();
 }
 
@@ -413,13 +455,14 @@ const CleanViewModel::SelectionFigures& CleanViewModel::selectionFigures() const
         for (const auto& c : scanResult_->candidates) {
             int inCandidate = 0;
             f.filesPerCandidate.push_back(CleanPageRules::totalFiles(c.items));
-            if (!selection_.empty())
-                for (const auto& item : c.items) {
-                    if (!selection_.contains(item.id)) continue;
-                    ++inCandidate;
-                    f.bytes += item.size;
-                    if (item.tier == RiskTier::expensive) ++f.costlyCount;
-                }
+            const auto& flags = selected_[f.perCandidate.size()];
+            for (std::size_t i = 0; i < c.items.size(); ++i) {
+                const auto& item = c.items[i];
+                if (!flags[i]) continue;
+                ++inCandidate;
+                f.bytes += item.size;
+                if (item.tier == RiskTier::expensive) ++f.costlyCount;
+            }
             f.count += inCandidate;
             f.perCandidate.push_back(inCandidate);
         }
@@ -441,23 +484,24 @@ std::vector<FileItem> CleanViewModel::selectedItems() const {
     std::vector<FileItem> items;
     if (!scanResult_) return items;
     items.reserve(static_cast<std::size_t>(selectionFigures().count));
-    for (const auto& c : scanResult_->candidates)
-        for (const auto& item : c.items)
-            if (selection_.contains(item.id)) items.push_back(item);
+    for (std::size_t ci = 0; ci < selected_.size(); ++ci)
+        for (std::size_t ii = 0; ii < selected_[ci].size(); ++ii)
+            if (selected_[ci][ii]) items.push_back(scanResult_->candidates[ci].items[ii]);
     return items;
 }
 
 void CleanViewModel::selectAll() {
     if (!scanResult_) return;
-    std::unordered_set<Uuid> all;
-    for (const auto& c : scanResult_->candidates)
-        for (const auto& item : c.items)
-            all.insert(item.id);
-    setSelection(std::move(all));
+    for (auto& flags : selected_)
+        std::fill(flags.begin(), flags.end(), std::uint8_t{1});
+    selectionEdited();
 }
 
 void CleanViewModel::toggle(const FileItem& item) {
-    if (!selection_.erase(item.id)) selection_.insert(item.id);
+    const ItemPlace* place = placeOf(item.id);
+    if (!place) return;
+    auto& flag = selected_[place->candidate][place->item];
+    flag = flag ? 0 : 1;
     selectionEdited();
 }
 
@@ -477,9 +521,12 @@ void CleanViewModel::setCandidateSelected(int row, bool selected) {
     int changed = 0;
     std::int64_t bytes = 0;
     int costly = 0;
-    if (selected) selection_.reserve(selection_.size() + items.size());
-    for (const auto& item : items) {
-        if (selected ? !selection_.insert(item.id).second : selection_.erase(item.id) == 0) continue;
+    auto& flags = selected_[static_cast<std::size_t>(row)];
+    const std::uint8_t wanted = selected ? 1 : 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (flags[i] == wanted) continue;
+        flags[i] = wanted;
+        const auto& item = items[i];
         ++changed;
         bytes += item.size;
         if (item.tier == RiskTier::expensive) ++costly;

@@ -32,6 +32,7 @@
 #include <stop_token>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -181,8 +182,11 @@ public:
 
     // Result and selection.
     const std::optional<CleanScanResult>& scanResult() const { return scanResult_; }
-    const std::unordered_set<Uuid>& selection() const { return selection_; }
-    void setSelection(std::unordered_set<Uuid> selection);
+    /// The selected items' identifiers (built on each call: for inspection, not for per-row reads).
+    std::unordered_set<Uuid> selection() const;
+    bool isSelected(const Uuid& id) const;
+    /// Selects exactly the given items of the current result; identifiers it does not hold are ignored.
+    void setSelection(const std::unordered_set<Uuid>& selection);
     /// The selected items, in candidate order.
     std::vector<FileItem> selectedItems() const;
     Q_INVOKABLE void selectAll();
@@ -265,8 +269,8 @@ private:
     struct SelectionFigures {
         int count = 0;
         std::int64_t bytes = 0;
-        int costlyCount = 0;           ///< selected items of the expensive tier
-        std::vector<int> perCandidate; ///< selected items per candidate, in candidate order
+        int costlyCount = 0;                         ///< selected items of the expensive tier
+        std::vector<int> perCandidate;               ///< selected items per candidate, in candidate order
         std::vector<std::int64_t> filesPerCandidate; ///< files of all items per candidate
     };
     const SelectionFigures& selectionFigures() const;
@@ -282,7 +286,17 @@ private:
     int itemsFound_ = 0;
     std::int64_t bytesFound_ = 0;
     std::optional<CleanScanResult> scanResult_;
-    std::unordered_set<Uuid> selection_;
+    // The selection as one flag per item, aligned with the result's candidates and items: checking a
+    // candidate of 100,000 items writes flags instead of hashing identifiers.
+    std::vector<std::vector<std::uint8_t>> selected_;
+    struct ItemPlace {
+        std::uint32_t candidate = 0;
+        std::uint32_t item = 0;
+    };
+    /// Where each item sits in the result, built on the first look-up by identifier.
+    mutable std::unordered_map<Uuid, ItemPlace> places_;
+    const ItemPlace* placeOf(const Uuid& id) const;
+    void clearSelectionFlags();
     mutable std::optional<SelectionFigures> selectionFigures_;
     std::optional<CleanResult> cleanResult_;
     std::optional<std::string> errorMessage_;

@@ -5,11 +5,17 @@
 // secondary click asks the page for the node menu.
 //
 // The layout is redone only when the item's size or the list of nodes changes; hovering only repaints.
+// Painting keeps to cheap raster work: a tile large enough for its rounded corners is drawn from a small
+// pre-rendered sprite of its colour (corners and edges) around a plain filled centre, on whole pixels;
+// only tiles smaller than the sprite are drawn as antialiased shapes. Labels are measured and elided once
+// per layout and reused by every later frame (hover repaints).
 
 #include "App/AnalyzePageRules.h"
 #include "DiskAnalyzer/Treemap.h"
 
 #include <QColor>
+#include <QHash>
+#include <QImage>
 #include <QPointer>
 #include <QQuickPaintedItem>
 #include <QVariantMap>
@@ -59,6 +65,15 @@ public:
     void secondaryClicked(QPointF point);
 
     void paint(QPainter* painter) override;
+    /// Draws one tile's shape for the tile rectangle `r`: on whole pixels from the caches when `scale` (the
+    /// painter's whole-pixel scale, `pixelScale`) is above 0, else as `drawOutline`.
+    void drawTile(QPainter* painter, const QRectF& r, const QColor& fill, bool hovered, int scale);
+    /// The tile's shape as an antialiased outline: inset 1.5, corners of 6, a white stroke of 0.8.
+    static void drawOutline(QPainter* painter, const QRectF& r, const QColor& fill, bool hovered);
+    /// The tile rectangle with its edges rounded to whole pixels.
+    static QRect wholePixels(const QRectF& r);
+    /// 1, 2, 3… when the painter maps points to whole pixels at that scale, else 0.
+    static int pixelScale(const QPainter* painter);
 
 signals:
     void viewModelChanged();
@@ -78,10 +93,33 @@ private:
     void nodesChanged();
     void forgetTree();
     void setHovered(FileNode* node);
+    /// A tile of one colour drawn at the sprite's size; its middle row and column repeat along the edges.
+    struct Sprite {
+        QRgb fill = 0;
+        bool hovered = false;
+        qreal dpr = 1;
+        QImage image;
+    };
+    const Sprite& spriteFor(const QColor& fill, bool hovered, qreal dpr);
+    /// A whole small tile of one colour and size (smaller than the sprite on a side), drawn once.
+    const QImage& smallTile(const QColor& fill, bool hovered, int scale, QSize size);
+    /// What a tile shows besides its shape, worked out at its first paint after a layout.
+    struct Label {
+        bool ready = false;
+        AnalyzePageRules::TileKind kind = AnalyzePageRules::TileKind::other;
+        AnalyzePageRules::TileLabel label = AnalyzePageRules::TileLabel::none;
+        QString first;  ///< the elided name, or the short name
+        QString second; ///< the elided size text
+        float firstWidth = 0;
+        float secondWidth = 0;
+    };
 
     QPointer<AnalyzeViewModel> vm_;
     std::vector<FileNode*> nodes_;
     std::vector<TreemapTile> tiles_;
+    std::vector<Label> labels_;
+    std::vector<Sprite> sprites_;
+    QHash<quint64, QImage> smallTiles_;
     QSizeF lastSize_;
     FileNode* hovered_ = nullptr;
     QColor accent_{QColor::fromRgbF(0.15f, 0.5f, 0.9f)};

@@ -14,6 +14,7 @@
 #include "App/TreemapGridItem.h"
 #include "Platform/fake/FakeLaunchctl.h"
 
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -107,6 +108,16 @@ class AnalyzePageTest : public QObject {
         QTRY_VERIFY(isShown("analyzeVolumePicker"));
         QTRY_COMPARE(vm.volumeRows().size(), 2);
         snap("picker");
+        // Choosing a folder makes the folder dialog (its module loads only then) and opens it.
+        click("analyzePickFolder");
+        QPointer<QObject> dialog;
+        QTRY_VERIFY((dialog = [&]() -> QObject* {
+            for (auto* o : engine_->rootObjects().first()->findChildren<QObject*>("analyzeFolderDialog"))
+                if (o->property("visible").toBool()) return o;
+            return nullptr;
+        }()));
+        QMetaObject::invokeMethod(dialog, "reject");
+        QTRY_VERIFY(!dialog || !dialog->property("visible").toBool());
 
         // Progress.
         vm.scan(std::string("/home/ada"));

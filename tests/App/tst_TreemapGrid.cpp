@@ -129,6 +129,59 @@ private slots:
         }
         expect(centre(f.movie), TreemapGridItem::tileColor(K::other, true, QColor(255, 0, 0)));
     }
+
+    // Tiles are drawn from cached pieces on whole pixels; each must look like the antialiased outline drawn
+    // directly on the same whole-pixel rectangle: small tiles, the sprite's own size and one more, long
+    // thin and large tiles, fractional positions, hovered or not, at scale 1 and 2.
+    void cachedTilesMatchTheOutline() {
+        TreemapGridItem item;
+        const QColor background(30, 30, 40);
+        const QRectF rects[] = {{3, 3, 3, 3},   {4.4, 5.6, 5, 9},    {10, 10, 16, 16}, {10.5, 9.5, 17, 17},
+                                {7, 8, 18, 40}, {2.3, 1.7, 120, 70}, {0, 0, 300, 33},  {20, 3, 19.6, 200}};
+        for (const int scale : {1, 2})
+            for (const bool hovered : {false, true})
+                for (const QRectF& r : rects) {
+                    const QColor fill = TreemapGridItem::tileColor(AnalyzePageRules::TileKind::media, hovered,
+                                                                   QColor(200, 40, 40));
+                    QImage fast(340 * scale, 260 * scale, QImage::Format_ARGB32_Premultiplied);
+                    QImage outline = fast;
+                    fast.fill(background);
+                    outline.fill(background);
+                    {
+                        QPainter p(&fast);
+                        p.scale(scale, scale);
+                        QCOMPARE(TreemapGridItem::pixelScale(&p), scale);
+                        item.drawTile(&p, r, fill, hovered, scale);
+                    }
+                    {
+                        QPainter p(&outline);
+                        p.setRenderHint(QPainter::Antialiasing, true);
+                        p.scale(scale, scale);
+                        TreemapGridItem::drawOutline(&p, TreemapGridItem::wholePixels(r), fill, hovered);
+                    }
+                    int worst = 0;
+                    for (int y = 0; y < fast.height(); ++y)
+                        for (int x = 0; x < fast.width(); ++x) {
+                            const QRgb a = fast.pixel(x, y), b = outline.pixel(x, y);
+                            worst =
+                                std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                          std::abs(qBlue(a) - qBlue(b))});
+                        }
+                    QVERIFY2(worst <= 3, qPrintable(QString("scale %1 hovered %2 rect %3,%4 %5x%6: off by %7")
+                                                        .arg(scale)
+                                                        .arg(hovered)
+                                                        .arg(r.x())
+                                                        .arg(r.y())
+                                                        .arg(r.width())
+                                                        .arg(r.height())
+                                                        .arg(worst)));
+                }
+        // A painter that does not map points to whole pixels draws the outline itself.
+        QImage image(50, 50, QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&image);
+        p.scale(1.5, 1.5);
+        QCOMPARE(TreemapGridItem::pixelScale(&p), 0);
+    }
 };
 
 QTEST_MAIN(TreemapGridTest)

@@ -92,8 +92,9 @@ TEST_F(AppDiscoveryTest, NameRules) {
     root.write((loc + "/Contents/Resources/de.lproj/InfoPlist.strings").substr(root.path().size() + 1),
                "\"CFBundleDisplayName\" = \"Karten\";");
     auto emptyDisplay = bundle(paths.applicationsFolder, "Photos.app", info("com.example.photos", "Photos"));
-    root.write((emptyDisplay + "/Contents/Resources/de.lproj/InfoPlist.strings").substr(root.path().size() + 1),
-               "\"CFBundleDisplayName\" = \"\"; \"CFBundleName\" = \"Fotos\";");
+    root.write(
+        (emptyDisplay + "/Contents/Resources/de.lproj/InfoPlist.strings").substr(root.path().size() + 1),
+        "\"CFBundleDisplayName\" = \"\"; \"CFBundleName\" = \"Fotos\";");
     // Display name equals the identifier and there are no name keys: the identifier stays.
     auto bare = info("com.example.bare");
     bundle(paths.applicationsFolder, "Bare.app", bare);
@@ -149,8 +150,10 @@ TEST_F(AppDiscoveryTest, SortsByNameStablyAndSkipsUnlistableFolders) {
     root.write("System/Applications", "not a folder");
     const auto list = discovery().scan();
     std::vector<std::string> order;
-    for (const auto& r : list) order.push_back(r.id);
-    EXPECT_EQ(order, (std::vector<std::string>{"com.example.a", "com.example.b", "com.example.n1", "com.example.n2"}));
+    for (const auto& r : list)
+        order.push_back(r.id);
+    EXPECT_EQ(order, (std::vector<std::string>{"com.example.a", "com.example.b", "com.example.n1",
+                                               "com.example.n2"}));
 }
 
 class StaticDesktopApps final : public InstalledApplications {
@@ -164,10 +167,18 @@ TEST_F(AppDiscoveryTest, DesktopApplicationsJoinTheInventory) {
     auto desktop = std::make_shared<StaticDesktopApps>();
     desktop->apps = {
         {.id = "org.example.Editor", .name = "Editor (Flatpak)", .kind = InstalledApplication::Kind::flatpak},
-        {.id = "org.gnome.Calculator", .name = "Calculator", .version = "43.0",
-         .kind = InstalledApplication::Kind::systemPackage, .location = "/usr/bin/gnome-calculator",
-         .icon = "org.gnome.Calculator", .packageName = "gnome-calculator", .size = 4096},
-        {.id = "krita", .name = "Krita", .version = "", .kind = InstalledApplication::Kind::local,
+        {.id = "org.gnome.Calculator",
+         .name = "Calculator",
+         .version = "43.0",
+         .kind = InstalledApplication::Kind::systemPackage,
+         .location = "/usr/bin/gnome-calculator",
+         .icon = "org.gnome.Calculator",
+         .packageName = "gnome-calculator",
+         .size = 4096},
+        {.id = "krita",
+         .name = "Krita",
+         .version = "",
+         .kind = InstalledApplication::Kind::local,
          .location = home + "/Applications/krita.AppImage"},
     };
     const auto list = discovery({}, desktop).scan();
@@ -199,8 +210,11 @@ TEST_F(AppDiscoveryTest, LastUsedDatesAreAskedFiftyAtATime) {
     EXPECT_TRUE(index->queries.empty());
 
     std::vector<std::string> ids;
-    for (int i = 0; i < 120; ++i) ids.push_back("com.example.app" + std::to_string(i));
-    index->answer = {{"com.example.app1", {}, 100.0}, {"com.example.app1", {}, 50.0}, {{}, {}, 7.0},
+    for (int i = 0; i < 120; ++i)
+        ids.push_back("com.example.app" + std::to_string(i));
+    index->answer = {{"com.example.app1", {}, 100.0},
+                     {"com.example.app1", {}, 50.0},
+                     {{}, {}, 7.0},
                      {"com.example.app2", {}, std::nullopt}};
     const auto dates = discovery({}, nullptr, index).batchLastUsed(ids);
     ASSERT_EQ(index->queries.size(), 3u);
@@ -215,8 +229,10 @@ TEST_F(AppDiscoveryTest, BundleSizesAreReportedEveryEighthResultAndAtTheEnd) {
     std::vector<AppRecord> records;
     for (int i = 0; i < 21; ++i) {
         const std::string id = "com.example.s" + std::to_string(i);
-        records.push_back({.id = id, .bundleURL = bundle(paths.applicationsFolder, id + ".app", info(id), 100),
-                           .name = id, .bundleSize = i == 20 ? 5 : 0});
+        records.push_back({.id = id,
+                           .bundleURL = bundle(paths.applicationsFolder, id + ".app", info(id), 100),
+                           .name = id,
+                           .bundleSize = i == 20 ? 5 : 0});
     }
     std::vector<std::size_t> calls;
     AppDiscovery::SizeMap last;
@@ -233,7 +249,8 @@ TEST_F(AppDiscoveryTest, BundleSizesAreReportedEveryEighthResultAndAtTheEnd) {
     discovery().fillBundleSizes(records, [&](const AppDiscovery::SizeMap& m) { calls.push_back(m.size()); });
     EXPECT_EQ(calls, (std::vector<std::size_t>{5, 5}));
 
-    for (auto& r : records) r.bundleSize = 1;
+    for (auto& r : records)
+        r.bundleSize = 1;
     calls.clear();
     discovery().fillBundleSizes(records, [&](const AppDiscovery::SizeMap& m) { calls.push_back(m.size()); });
     EXPECT_TRUE(calls.empty());
@@ -269,7 +286,8 @@ TEST_F(AppDiscoveryTest, TotalAppSizeCountsEachLocationOnceAndNeverFollowsLinks)
 
 TEST(GroupReferenceCountTest, CountsEveryDeclaration) {
     std::vector<AppRecord> apps{{.id = "a", .appGroupIDs = {"group.x", "group.x"}},
-                                {.id = "b", .appGroupIDs = {"group.x", "group.y"}}, {.id = "c"}};
+                                {.id = "b", .appGroupIDs = {"group.x", "group.y"}},
+                                {.id = "c"}};
     const auto counts = AppDiscovery::groupContainerReferenceCounts(apps);
     EXPECT_EQ(counts, (std::map<std::string, int>{{"group.x", 3}, {"group.y", 1}}));
     EXPECT_TRUE(AppDiscovery::groupContainerReferenceCounts({{.id = "c"}}).empty());

@@ -91,8 +91,10 @@ TEST(ResidualItemTest, RawValuesMatchExactly) {
 TEST(ResidualItemTest, TwoItemsOfOneFileDifferAndNaNConfidenceIsUnequalToItself) {
     test::TempDir dir;
     const std::string file = dir.file("f", 10);
-    const auto a = ResidualItem::make(file, ResidualKind::caches, 10, ResidualClassification::own, 0.95, "x", "o");
-    const auto b = ResidualItem::make(file, ResidualKind::caches, 10, ResidualClassification::own, 0.95, "x", "o");
+    const auto a =
+        ResidualItem::make(file, ResidualKind::caches, 10, ResidualClassification::own, 0.95, "x", "o");
+    const auto b =
+        ResidualItem::make(file, ResidualKind::caches, 10, ResidualClassification::own, 0.95, "x", "o");
     EXPECT_NE(a, b);
     EXPECT_EQ(a, a);
     auto nan = a;

@@ -14,7 +14,8 @@ class ResidualScannerTest : public ::testing::Test, public test::SoftwareFixture
 protected:
     static std::vector<std::string> names(const std::vector<ResidualItem>& items) {
         std::vector<std::string> out;
-        for (const auto& i : items) out.push_back(FSUtil::lastPathComponent(i.url));
+        for (const auto& i : items)
+            out.push_back(FSUtil::lastPathComponent(i.url));
         return out;
     }
     /// An orphan candidate under home/<folder>: `size` bytes, `days` old.
@@ -25,9 +26,10 @@ protected:
     }
     void installMdfind(std::function<std::string(const std::string& owner)> printed) {
         root.file("usr/bin/mdfind", 1);
-        runner->answer = [printed](const std::string&, const std::vector<std::string>& args) {
-            return Expected<ShellResult, AppError>(test::ToolRunner::printed(printed(args.at(0))));
-        };
+        runner->answerOthers([printed](const ScriptedToolRunner::Call& call) {
+            const auto& args = call.args;
+            return Expected<ShellResult, AppError>(ScriptedToolRunner::exited(0, printed(args.at(0))));
+        });
     }
 };
 
@@ -35,16 +37,16 @@ TEST_F(ResidualScannerTest, FootprintFollowsTheLocationTable) {
     const std::string id = "com.example.app";
     const std::string app = bundle(paths.applicationsFolder, "App.app", info(id), 100);
     libraryDir("Application Support/" + id, 10);
-    libraryDir("Caches/" + id);                      // empty folder: kept with size 0
-    libraryFile("Preferences/" + id + ".plist", 0);  // empty file: dropped
+    libraryDir("Caches/" + id);                     // empty folder: kept with size 0
+    libraryFile("Preferences/" + id + ".plist", 0); // empty file: dropped
     libraryDir("Logs/" + id, 5);
     libraryDir("Saved Application State/" + id + ".savedState", 3);
     libraryDir("WebKit/" + id, 2);
     libraryDir("Containers/" + id, 7);
     libraryDir("Application Scripts/" + id, 1);
     libraryFile("LaunchAgents/" + id + ".plist", 9);
-    libraryDir("Group Containers/TEAM." + id, 11);       // exact, not declared elsewhere: own
-    libraryDir("Group Containers/group." + id + ".x", 12); // loose: shared
+    libraryDir("Group Containers/TEAM." + id, 11);            // exact, not declared elsewhere: own
+    libraryDir("Group Containers/group." + id + ".x", 12);    // loose: shared
     libraryDir("Group Containers/group.COM.EXAMPLE.APP", 13); // letter case differs: nothing
     root.symlink("home/Library/Caches/dangling", root / "missing");
 
@@ -64,7 +66,8 @@ TEST_F(ResidualScannerTest, FootprintFollowsTheLocationTable) {
     EXPECT_EQ(items[9].whyRelated, "Group container for this bundle id");
     EXPECT_EQ(items[10].classification, ResidualClassification::shared);
     EXPECT_EQ(items[10].whyRelated, "Used by multiple apps — protected");
-    for (const auto& i : items) EXPECT_EQ(i.owner, id);
+    for (const auto& i : items)
+        EXPECT_EQ(i.owner, id);
 
     // Declared by two applications, the exact match is shared too.
     for (const auto& item : scanner().scan(id, std::nullopt, {{"TEAM." + id, 2}}, {})) {
@@ -110,9 +113,12 @@ TEST_F(ResidualScannerTest, BreakdownSumsPerCategory) {
 }
 
 TEST_F(ResidualScannerTest, LinuxTwinsOfADesktopApplication) {
-    AppRecord app{.id = "org.example.Draw", .bundleURL = root.file("home/Applications/Draw.AppImage", 300),
-                  .name = "Draw", .source = AppSource::local,
-                  .desktopEntry = root.write("home/.local/share/applications/draw.desktop", "[Desktop Entry]\n"),
+    AppRecord app{.id = "org.example.Draw",
+                  .bundleURL = root.file("home/Applications/Draw.AppImage", 300),
+                  .name = "Draw",
+                  .source = AppSource::local,
+                  .desktopEntry =
+                      root.write("home/.local/share/applications/draw.desktop", "[Desktop Entry]\n"),
                   .aliases = {"draw-app"}};
     root.file("home/.config/Draw/settings.ini", 4);
     root.file("home/.local/share/draw-app/db", 8);
@@ -123,7 +129,8 @@ TEST_F(ResidualScannerTest, LinuxTwinsOfADesktopApplication) {
     root.file("home/.config/Drawing/x", 1);
     const auto items = scanner().scan(app.id, std::nullopt, {}, {app});
     std::vector<std::pair<std::string, ResidualKind>> got;
-    for (const auto& i : items) got.emplace_back(i.url.substr(home.size()), i.kind);
+    for (const auto& i : items)
+        got.emplace_back(i.url.substr(home.size()), i.kind);
     EXPECT_EQ(got, (std::vector<std::pair<std::string, ResidualKind>>{
                        {"/Applications/Draw.AppImage", ResidualKind::application},
                        {"/.local/share/applications/draw.desktop", ResidualKind::application},
@@ -136,12 +143,12 @@ TEST_F(ResidualScannerTest, LinuxTwinsOfADesktopApplication) {
 
 TEST_F(ResidualScannerTest, OrphansPassTheNameAgeRunningAndSizeTests) {
     installMdfind([](const std::string&) { return std::string(); });
-    orphan("Library/Caches/com.gone.old");                              // reported
-    orphan("Library/Caches/com.gone.young", 2000, 29);                  // too recent
-    orphan("Library/Logs/com.gone.exact", 1024);                         // too small
-    orphan("Library/Logs/com.gone.above", 1025);                         // reported
-    orphan("Library/Preferences/com.gone.prefs.plist");                 // owner without ".plist"
-    orphan("Library/Preferences/ByHost/com.gone.deep.plist");           // inside a subfolder
+    orphan("Library/Caches/com.gone.old");                    // reported
+    orphan("Library/Caches/com.gone.young", 2000, 29);        // too recent
+    orphan("Library/Logs/com.gone.exact", 1024);              // too small
+    orphan("Library/Logs/com.gone.above", 1025);              // reported
+    orphan("Library/Preferences/com.gone.prefs.plist");       // owner without ".plist"
+    orphan("Library/Preferences/ByHost/com.gone.deep.plist"); // inside a subfolder
     orphan("Library/Application Support/group.com.gone");
     orphan("Library/Application Support/nodot");
     orphan("Library/Application Support/com.apple.something");
@@ -149,17 +156,18 @@ TEST_F(ResidualScannerTest, OrphansPassTheNameAgeRunningAndSizeTests) {
     orphan("Library/Containers/COM.BITWARDEN.desktop");
     orphan("Library/Containers/org.example.KeyChainHelper");
     orphan("Library/Containers/com.installed.app");
-    orphan("Library/Containers/com.Installed.App");                      // case differs: still an orphan
+    orphan("Library/Containers/com.Installed.App"); // case differs: still an orphan
     orphan("Library/Containers/com.running.app");
-    orphan("Library/Caches/com.future.app", 2000, -1);                   // dated in the future
-    orphan(".config/org.gone.Tool/settings");                            // Linux twin: a folder
+    orphan("Library/Caches/com.future.app", 2000, -1); // dated in the future
+    orphan(".config/org.gone.Tool/settings");          // Linux twin: a folder
     setAge(home + "/.config/org.gone.Tool", 40);
-    orphan(".config/mimeapps.list");                                     // the desktop's own file
+    orphan(".config/mimeapps.list"); // the desktop's own file
     apps->add("com.running.app");
 
     const auto items = scanner().orphanLeftovers({"com.installed.app"});
     std::vector<std::pair<std::string, double>> got;
-    for (const auto& i : items) got.emplace_back(i.owner, i.confidence);
+    for (const auto& i : items)
+        got.emplace_back(i.owner, i.confidence);
     EXPECT_EQ(got, (std::vector<std::pair<std::string, double>>{{"org.gone.Tool", 0.75},
                                                                 {"com.gone.old", 0.95},
                                                                 {"com.gone.above", 0.95},
@@ -190,14 +198,15 @@ TEST_F(ResidualScannerTest, TheIndexDropsOwnersThatStillHaveAnApplication) {
     });
     const auto items = scanner().orphanLeftovers({});
     std::vector<std::string> owners;
-    for (const auto& i : items) owners.push_back(i.owner);
+    for (const auto& i : items)
+        owners.push_back(i.owner);
     EXPECT_EQ(owners, (std::vector<std::string>{"com.docs.app", "com.gone.app"}));
     for (const auto& call : runner->calls()) {
         EXPECT_EQ(call.path, paths.mdfind);
         EXPECT_EQ(call.timeout, 10.0);
     }
     // A tool that cannot be started drops the item.
-    runner->answer = {};
+    runner->answerOthers(ScriptedToolRunner::Answer{});
     EXPECT_TRUE(scanner().orphanLeftovers({}).empty());
 }
 
@@ -205,19 +214,20 @@ TEST_F(ResidualScannerTest, IndexQueriesAreLiteralAndAtMostEightRunAtOnce) {
     EXPECT_EQ(AppResidualScanner::spotlightQuery(R"(a'b"c\d*e)"),
               R"(kMDItemCFBundleIdentifier == 'a\'b\"c\\d\*e'c)");
     std::vector<ResidualItem> items(20);
-    for (int i = 0; i < 20; ++i) items[static_cast<size_t>(i)].owner = "com.x.a" + std::to_string(i);
-    runner->holdUntilConcurrent = 8;
-    runner->expectedCalls = 20;
-    runner->answer = [](const std::string&, const std::vector<std::string>&) {
-        return Expected<ShellResult, AppError>(test::ToolRunner::printed(""));
-    };
+    for (int i = 0; i < 20; ++i)
+        items[static_cast<size_t>(i)].owner = "com.x.a" + std::to_string(i);
+    runner->holdUntilConcurrent(8, 20);
+    runner->answerOthers([](const ScriptedToolRunner::Call&) {
+        return Expected<ShellResult, AppError>(ScriptedToolRunner::exited(0));
+    });
     EXPECT_EQ(scanner().filterBySpotlight(items).size(), 20u);
     EXPECT_EQ(runner->maxConcurrent(), 8);
 }
 
 TEST(SensitiveOwnerTest, PrefixesAndSubstringsWhateverTheCase) {
-    for (const char* owner : {"com.1password.x", "COM.AGILEBITS.onepassword7", "org.openssh.agent", "keychains",
-                              "net.example.KeychainSync", "com.vendor.password-manager", "io.example.WireGuardKit"})
+    for (const char* owner :
+         {"com.1password.x", "COM.AGILEBITS.onepassword7", "org.openssh.agent", "keychains",
+          "net.example.KeychainSync", "com.vendor.password-manager", "io.example.WireGuardKit"})
         EXPECT_TRUE(AppResidualScanner::isSensitive(owner)) << owner;
     for (const char* owner : {"com.example.notes", "org.gnome.Calendar", "com.apple.Safari"})
         EXPECT_FALSE(AppResidualScanner::isSensitive(owner)) << owner;

@@ -9,9 +9,11 @@ namespace {
 class LinuxInstalledApplicationsTest : public ::testing::Test, public test::SoftwareFixture {
 protected:
     LinuxInstalledApplications backend() const {
-        return LinuxInstalledApplications({.home = home, .paths = paths, .runner = runner, .locale = "de_DE.UTF-8"});
+        return LinuxInstalledApplications(
+            {.home = home, .paths = paths, .runner = runner, .locale = "de_DE.UTF-8"});
     }
-    const InstalledApplication* find(const std::vector<InstalledApplication>& list, const std::string& id) const {
+    const InstalledApplication* find(const std::vector<InstalledApplication>& list,
+                                     const std::string& id) const {
         for (const auto& a : list)
             if (a.id == id) return &a;
         return nullptr;
@@ -22,7 +24,8 @@ TEST_F(LinuxInstalledApplicationsTest, EntriesFlatpaksPackagesAndAppImages) {
     // The user's own entries: locale keys and escapes, an AppImage, and shadowing of a system entry.
     root.write("home/.local/share/applications/draw.desktop",
                "[Desktop Entry]\nType=Application\nName=Draw\nName[de]=Zeichnen\\sPro\nIcon=draw\n"
-               "Exec=" + home + "/Apps/Draw-1.2.AppImage %U\nStartupWMClass=DrawMain\n");
+               "Exec=" +
+                   home + "/Apps/Draw-1.2.AppImage %U\nStartupWMClass=DrawMain\n");
     root.write("home/.local/share/applications/calc.desktop",
                "[Desktop Entry]\nName=My Calc\nExec=calc\nNoDisplay=true\n");
     root.write("usr/share/applications/calc.desktop", "[Desktop Entry]\nName=Calc\nExec=calc\n");
@@ -35,8 +38,10 @@ TEST_F(LinuxInstalledApplicationsTest, EntriesFlatpaksPackagesAndAppImages) {
     root.write("usr/share/applications/broken.desktop", "not a key file");
     // A system Flatpak with its deployment.
     root.write("var/lib/flatpak/exports/share/applications/org.example.Paint.desktop",
-               "[Desktop Entry]\nName=Paint\nExec=/usr/bin/flatpak run org.example.Paint\nX-Flatpak=org.example.Paint\n");
-    root.write("var/lib/flatpak/app/org.example.Paint/current/active/files/share/metainfo/org.example.Paint.metainfo.xml",
+               "[Desktop Entry]\nName=Paint\nExec=/usr/bin/flatpak run "
+               "org.example.Paint\nX-Flatpak=org.example.Paint\n");
+    root.write("var/lib/flatpak/app/org.example.Paint/current/active/files/share/metainfo/"
+               "org.example.Paint.metainfo.xml",
                "<component><releases><release version=\"3.1\" date=\"2024-01-01\"/><release version=\"3.0\"/>"
                "</releases></component>");
     root.file("var/lib/flatpak/app/org.example.Paint/current/active/files/bin/paint", 10);
@@ -44,22 +49,28 @@ TEST_F(LinuxInstalledApplicationsTest, EntriesFlatpaksPackagesAndAppImages) {
     root.file("home/Applications/Tool.AppImage", 5);
     root.file("usr/bin/dpkg-query", 1);
 
-    runner->answer = [&](const std::string&, const std::vector<std::string>& args) {
+    runner->answerOthers([&](const ScriptedToolRunner::Call& call) {
+        const auto& args = call.args;
         if (args[0] == "-S") {
-            return Expected<ShellResult, AppError>(test::ToolRunner::printed(
-                "gnome-maps: " + root / "usr/share/applications/org.gnome.Maps.desktop" + "\n"
-                "konsole:amd64, konsole-data: " + root / "usr/share/applications/kde/konsole.desktop" + "\n"
-                "dpkg-query: no path found matching pattern " + root / "home/x" + "\n",
-                1));
+            return Expected<ShellResult, AppError>(ScriptedToolRunner::exited(
+                1, "gnome-maps: " + root / "usr/share/applications/org.gnome.Maps.desktop" +
+                       "\n"
+                       "konsole:amd64, konsole-data: " +
+                       root / "usr/share/applications/kde/konsole.desktop" +
+                       "\n"
+                       "dpkg-query: no path found matching pattern " +
+                       root / "home/x" + "\n"));
         }
         return Expected<ShellResult, AppError>(
-            test::ToolRunner::printed("gnome-maps\t43.4-1\t7168\nkonsole\t4:22.12.3-1\t\n"));
-    };
+            ScriptedToolRunner::exited(0, "gnome-maps\t43.4-1\t7168\nkonsole\t4:22.12.3-1\t\n"));
+    });
 
     const auto list = backend().list();
     std::vector<std::string> ids;
-    for (const auto& a : list) ids.push_back(a.id);
-    EXPECT_EQ(ids, (std::vector<std::string>{"draw", "kde-konsole", "org.gnome.Maps", "org.example.Paint", "Tool"}));
+    for (const auto& a : list)
+        ids.push_back(a.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"draw", "kde-konsole", "org.gnome.Maps", "org.example.Paint",
+                                             "Tool"}));
 
     const auto* draw = find(list, "draw");
     EXPECT_EQ(draw->name, "Zeichnen Pro");
@@ -90,8 +101,9 @@ TEST_F(LinuxInstalledApplicationsTest, EntriesFlatpaksPackagesAndAppImages) {
     const auto calls = runner->calls();
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].args.size(), 4u); // -S and the three entries that are no Flatpak
-    EXPECT_EQ(calls[1].args, (std::vector<std::string>{"-W", "-f=${Package}\\t${Version}\\t${Installed-Size}\\n",
-                                                       "gnome-maps", "konsole"}));
+    EXPECT_EQ(calls[1].args,
+              (std::vector<std::string>{"-W", "-f=${Package}\\t${Version}\\t${Installed-Size}\\n",
+                                        "gnome-maps", "konsole"}));
 }
 
 TEST(DpkgOwnersTest, ParsesOwnerLines) {

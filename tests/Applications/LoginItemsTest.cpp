@@ -41,17 +41,25 @@ protected:
 };
 
 TEST_F(LoginItemsTest, LaunchdFoldersWithTheirDisabledCopies) {
-    agent(userAgents(), "com.example.live.plist", {{"Label", str("com.example.live")}, {"RunAtLoad", test::boolean(true)},
-                                                   {"Program", str("/Applications/Live.app/Contents/MacOS/live")}});
+    agent(userAgents(), "com.example.live.plist",
+          {{"Label", str("com.example.live")},
+           {"RunAtLoad", test::boolean(true)},
+           {"Program", str("/Applications/Live.app/Contents/MacOS/live")}});
     agent(userAgents(), "com.example.live.plist.disabled", {{"Label", str("stale")}});
     agent(userAgents(), "com.example.off.plist.disabled",
-          {{"ProgramArguments", test::strings({"/opt/off/bin/off", "--quiet"})}}, PropertyList::Format::binary);
+          {{"ProgramArguments", test::strings({"/opt/off/bin/off", "--quiet"})}},
+          PropertyList::Format::binary);
     agent(userAgents(), "com.apple.mine.plist", {{"Label", str("com.apple.mine")}, {"Program", str("/x")}});
     agent(userAgents(), "relative.plist", {{"ProgramArguments", test::strings({})}});
     for (const char* ignored : {"UPPER.PLIST", "x.plist.bak", "y.disabled", "not-a-plist.plist"})
         root.write((userAgents() + "/" + ignored).substr(root.path().size() + 1), "junk");
     agent(paths.libraryLaunchDaemons, "a.plist", {{"Label", str("a.empty")}});
-    agent(paths.libraryLaunchDaemons, "b.plist", {{"Label", str("b"), }, {"Program", str("/Library/Vendor/b")}});
+    agent(paths.libraryLaunchDaemons, "b.plist",
+          {{
+               "Label",
+               str("b"),
+           },
+           {"Program", str("/Library/Vendor/b")}});
     agent(paths.libraryLaunchDaemons, "c.plist", {{"Label", str("c")}, {"Program", str("/usr/local/bin/c")}});
     agent(paths.libraryLaunchDaemons, "d.plist",
           {{"Label", str("d")}, {"Program", str("/Applications/D.app/Contents/Library/d")}});
@@ -59,10 +67,11 @@ TEST_F(LoginItemsTest, LaunchdFoldersWithTheirDisabledCopies) {
     const auto list = scanner().scan();
     EXPECT_FALSE(FSUtil::itemExists(userAgents() + "/com.example.live.plist.disabled"));
     std::vector<std::string> ids;
-    for (const auto& r : list) ids.push_back(FSUtil::lastPathComponent(r.id));
+    for (const auto& r : list)
+        ids.push_back(FSUtil::lastPathComponent(r.id));
     EXPECT_EQ(ids, (std::vector<std::string>{"com.apple.mine.plist", "com.example.live.plist",
-                                             "com.example.off.plist.disabled", "relative.plist", "a.plist", "b.plist",
-                                             "c.plist", "d.plist"}));
+                                             "com.example.off.plist.disabled", "relative.plist", "a.plist",
+                                             "b.plist", "c.plist", "d.plist"}));
     const auto* live = find(list, "com.example.live.plist");
     EXPECT_FALSE(live->disabled);
     EXPECT_TRUE(live->runAtLoad);
@@ -94,7 +103,8 @@ TEST_F(LoginItemsTest, BackgroundItemsFromTheKeyedArchive) {
         test::strings({"not", "a dictionary"}),
     };
     const std::string store = scanner().backgroundItemsStore();
-    writePlist(store, PlistValue::dictionary({{"$objects", PlistValue::array(objects)}}), PropertyList::Format::binary);
+    writePlist(store, PlistValue::dictionary({{"$objects", PlistValue::array(objects)}}),
+               PropertyList::Format::binary);
     const auto items = scanner().scanBackgroundItems();
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].id, store + "#1");
@@ -115,7 +125,8 @@ TEST_F(LoginItemsTest, BackgroundItemsFromTheKeyedArchive) {
 }
 
 TEST_F(LoginItemsTest, DerivedTexts) {
-    LoginItemRecord r{.label = "com.vendor.HelperAgent", .program = "/opt/x", .kind = LoginItemKind::launchAgent};
+    LoginItemRecord r{
+        .label = "com.vendor.HelperAgent", .program = "/opt/x", .kind = LoginItemKind::launchAgent};
     EXPECT_EQ(r.purposeHint(), "Helper process — background service of its parent app");
     r.label = "eclipse";
     EXPECT_EQ(r.purposeHint(), "Clipboard manager");
@@ -136,7 +147,8 @@ TEST_F(LoginItemsTest, DerivedTexts) {
     EXPECT_EQ(r.displayName(), "run");
 
     const std::string outer = root.dir("Apps/Outer.app/Contents/Helpers/Inner.app/Contents/MacOS");
-    LoginItemRecord nested{.program = root / "Apps/Outer.app/Contents/Helpers/Inner.app/Contents/MacOS/inner"};
+    LoginItemRecord nested{.program =
+                               root / "Apps/Outer.app/Contents/Helpers/Inner.app/Contents/MacOS/inner"};
     EXPECT_EQ(nested.appBundleURL(), root / "Apps/Outer.app");
     EXPECT_EQ(LoginItemRecord{.program = root / "Gone.app/Contents/MacOS/x"}.appBundleURL(), std::nullopt);
 }
@@ -175,11 +187,13 @@ TEST_F(LoginItemsTest, RefusedKindsChangeNothing) {
     const auto list = scanner().scan();
     EXPECT_TRUE(scanner().toggle(*find(list, "com.apple.x.plist")));
     EXPECT_TRUE(FSUtil::itemExists(file));
-    LoginItemRecord bg{.label = "com.example.sync", .kind = LoginItemKind::backgroundItem,
+    LoginItemRecord bg{.label = "com.example.sync",
+                       .kind = LoginItemKind::backgroundItem,
                        .origin = LoginItemOrigin::thirdParty};
     auto refused = scanner().toggle(bg);
     ASSERT_FALSE(refused);
-    EXPECT_TRUE(errorDescription(refused.error()).starts_with("\"com.example.sync\" is registered as a background item"));
+    EXPECT_TRUE(errorDescription(refused.error())
+                    .starts_with("\"com.example.sync\" is registered as a background item"));
     EXPECT_TRUE(records().empty());
 }
 
@@ -189,23 +203,25 @@ TEST_F(LoginItemsTest, UnwritableFoldersGoThroughPkexecWithCheckedPaths) {
     const std::string file = agent(paths.libraryLaunchDaemons, name, {{"Label", str("com.odd.daemon")}});
     const LoginItemRecord item = *find(scanner().scan(), name);
 
-    runner->answer = [](const std::string&, const std::vector<std::string>&) {
-        return Expected<ShellResult, AppError>(test::ToolRunner::printed("", 126)); // dismissed
-    };
+    runner->answerOthers([](const ScriptedToolRunner::Call&) {
+        return Expected<ShellResult, AppError>(ScriptedToolRunner::exited(126)); // dismissed
+    });
     auto denied = scanner().toggle(item);
     ASSERT_FALSE(denied);
-    EXPECT_EQ(errorDescription(denied.error()),
-              "Failed to update \"com.odd.daemon\" (Administrator authorization was canceled — \"com.odd.daemon\" "
-              "was not changed.). Items in /Library may require administrator privileges.");
+    EXPECT_EQ(
+        errorDescription(denied.error()),
+        "Failed to update \"com.odd.daemon\" (Administrator authorization was canceled — \"com.odd.daemon\" "
+        "was not changed.). Items in /Library may require administrator privileges.");
     EXPECT_TRUE(FSUtil::itemExists(file));
     const auto call = runner->calls().at(0);
     EXPECT_EQ(call.path, paths.pkexec);
     EXPECT_EQ(call.args, (std::vector<std::string>{"/bin/mv", "-f", "-T", "--", file, file + ".disabled"}));
 
-    runner->answer = [](const std::string&, const std::vector<std::string>& args) {
+    runner->answerOthers([](const ScriptedToolRunner::Call& call) {
+        const auto& args = call.args;
         std::filesystem::rename(args[4], args[5]);
-        return Expected<ShellResult, AppError>(test::ToolRunner::printed(""));
-    };
+        return Expected<ShellResult, AppError>(ScriptedToolRunner::exited(0));
+    });
     ASSERT_TRUE(scanner().toggle(item));
     EXPECT_TRUE(FSUtil::itemExists(file + ".disabled"));
     EXPECT_EQ(records().back().summary, "disabled");
@@ -216,8 +232,11 @@ TEST_F(LoginItemsTest, UnwritableFoldersGoThroughPkexecWithCheckedPaths) {
     std::filesystem::create_symlink(root / "elsewhere.plist", link);
     for (const std::string& bad : {link, paths.libraryLaunchDaemons + "/../LaunchAgents/x.plist",
                                    paths.libraryLaunchDaemons + "/notes.txt", root / "etc/x.plist"}) {
-        LoginItemRecord r{.id = bad, .label = "bad", .kind = LoginItemKind::launchDaemon,
-                          .origin = LoginItemOrigin::unknown, .plistURL = bad};
+        LoginItemRecord r{.id = bad,
+                          .label = "bad",
+                          .kind = LoginItemKind::launchDaemon,
+                          .origin = LoginItemOrigin::unknown,
+                          .plistURL = bad};
         readOnly.insert(FSUtil::deletingLastPathComponent(bad));
         EXPECT_FALSE(scanner().toggle(r)) << bad;
         EXPECT_FALSE(scanner().isPrivilegedTarget(bad)) << bad;
@@ -229,10 +248,12 @@ TEST_F(LoginItemsTest, UnwritableFoldersGoThroughPkexecWithCheckedPaths) {
 TEST(PrivilegedScriptTest, EveryPathIsOneLiteralWord) {
     const std::string odd = "/Library/LaunchAgents/a b\"c'd$e`f\\g.plist";
     EXPECT_EQ(LoginItemsScanner::shellQuote(odd), R"('/Library/LaunchAgents/a b"c'\''d$e`f\g.plist')");
-    EXPECT_EQ(LoginItemsScanner::privilegedRemoveScript(odd),
-              R"(do shell script "/bin/rm -f '/Library/LaunchAgents/a b\"c'\\''d$e`f\\g.plist'" with administrator privileges)");
-    EXPECT_EQ(LoginItemsScanner::privilegedRenameScript("/a'b", "/c d"),
-              R"(do shell script "/bin/rm -f '/c d' && /bin/mv '/a'\\''b' '/c d'" with administrator privileges)");
+    EXPECT_EQ(
+        LoginItemsScanner::privilegedRemoveScript(odd),
+        R"(do shell script "/bin/rm -f '/Library/LaunchAgents/a b\"c'\\''d$e`f\\g.plist'" with administrator privileges)");
+    EXPECT_EQ(
+        LoginItemsScanner::privilegedRenameScript("/a'b", "/c d"),
+        R"(do shell script "/bin/rm -f '/c d' && /bin/mv '/a'\\''b' '/c d'" with administrator privileges)");
 }
 
 TEST_F(LoginItemsTest, AutostartEntriesAndUserUnits) {
@@ -241,7 +262,8 @@ TEST_F(LoginItemsTest, AutostartEntriesAndUserUnits) {
     root.write("home/.config/autostart/notes.desktop",
                "[Desktop Entry]\nName=Notes\nName[de]=Notizen\nExec=\"/opt/notes/bin/notes app\" --hidden\n");
     root.write("home/.config/autostart/old.desktop.disabled", "[Desktop Entry]\nName=Old\nExec=old\n");
-    root.write("home/.config/autostart/hidden.desktop", "[Desktop Entry]\nName=Hidden\nExec=/bin/h\nHidden=true\n");
+    root.write("home/.config/autostart/hidden.desktop",
+               "[Desktop Entry]\nName=Hidden\nExec=/bin/h\nHidden=true\n");
     root.write("etc/xdg/autostart/tracker.desktop", "[Desktop Entry]\nName=Tracker\nExec=tracker-miner\n");
     root.write("etc/xdg/autostart/print.desktop",
                "[Desktop Entry]\nName=Print\nExec=/usr/bin/print-applet\nX-GNOME-Autostart-enabled=false\n");
@@ -251,13 +273,18 @@ TEST_F(LoginItemsTest, AutostartEntriesAndUserUnits) {
 
     auto list = scanner().scan();
     std::vector<std::pair<std::string, bool>> got;
-    for (const auto& r : list) got.emplace_back(r.label, r.disabled);
-    EXPECT_EQ(got, (std::vector<std::pair<std::string, bool>>{
-                       {"Hidden", true}, {"Notizen", false}, {"Old", true}, {"Print", true}, {"Tracker", false},
-                       {"pipewire.service", false}}));
+    for (const auto& r : list)
+        got.emplace_back(r.label, r.disabled);
+    EXPECT_EQ(got, (std::vector<std::pair<std::string, bool>>{{"Hidden", true},
+                                                              {"Notizen", false},
+                                                              {"Old", true},
+                                                              {"Print", true},
+                                                              {"Tracker", false},
+                                                              {"pipewire.service", false}}));
     EXPECT_EQ(find(list, "notes.desktop")->program, "/opt/notes/bin/notes app");
     EXPECT_EQ(find(list, "notes.desktop")->origin, LoginItemOrigin::thirdParty);
-    EXPECT_EQ(find(list, "tracker.desktop")->origin, LoginItemOrigin::unknown); // relative program, system folder
+    EXPECT_EQ(find(list, "tracker.desktop")->origin,
+              LoginItemOrigin::unknown); // relative program, system folder
     EXPECT_EQ(find(list, "pipewire.service")->program, "/usr/bin/pipewire");
 
     // A system entry is switched off by the user's own copy; the system's file stays as it is.
@@ -280,7 +307,8 @@ TEST_F(LoginItemsTest, AutostartEntriesAndUserUnits) {
     ASSERT_TRUE(scanner().toggle(*find(list, "hidden.desktop")));
     EXPECT_FALSE(find(scanner().scan(), "hidden.desktop")->disabled);
     ASSERT_TRUE(scanner().toggle(*find(list, "pipewire.service")));
-    EXPECT_TRUE(FSUtil::itemExists(home + "/.config/systemd/user/default.target.wants/pipewire.service.disabled"));
+    EXPECT_TRUE(
+        FSUtil::itemExists(home + "/.config/systemd/user/default.target.wants/pipewire.service.disabled"));
     EXPECT_EQ(records().size(), 6u);
     EXPECT_TRUE(runner->calls().empty());
 }

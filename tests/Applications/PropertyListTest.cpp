@@ -10,11 +10,14 @@ std::string utf16(const std::u16string& s, bool bigEndian, bool bom) {
     std::string out;
     auto put = [&](char16_t c) {
         const char hi = static_cast<char>(c >> 8), lo = static_cast<char>(c & 0xFF);
-        if (bigEndian) out += {hi, lo};
-        else out += {lo, hi};
+        if (bigEndian)
+            out += {hi, lo};
+        else
+            out += {lo, hi};
     };
     if (bom) put(0xFEFF);
-    for (char16_t c : s) put(c);
+    for (char16_t c : s)
+        put(c);
     return out;
 }
 
@@ -57,9 +60,10 @@ TEST(StringsFileTest, PropertyListFormsAreReadAsSuch) {
 }
 
 TEST(PropertyListTest, BinaryAndXmlRoundTripWithUids) {
-    PlistValue::Array objects{PlistValue(PlistValue::Storage(std::string("$null"))),
-                              PlistValue(PlistValue::Storage(PlistValue::Uid{7})),
-                              PlistValue::dictionary({{"n", PlistValue(PlistValue::Storage(std::int64_t{42}))}})};
+    PlistValue::Array objects{
+        PlistValue(PlistValue::Storage(std::string("$null"))),
+        PlistValue(PlistValue::Storage(PlistValue::Uid{7})),
+        PlistValue::dictionary({{"n", PlistValue(PlistValue::Storage(std::int64_t{42}))}})};
     const PlistValue root = PlistValue::dictionary({{"$objects", PlistValue::array(objects)}});
     for (auto format : {PropertyList::Format::binary, PropertyList::Format::xml}) {
         auto back = PropertyList::parse(PropertyList::serialize(root, format));

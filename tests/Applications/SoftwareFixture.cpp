@@ -6,43 +6,6 @@
 
 namespace nerul::test {
 
-Expected<ShellResult, AppError> ToolRunner::execute(const std::string& path, const std::vector<std::string>& args,
-                                                    double timeoutSeconds, std::size_t) {
-    {
-        std::unique_lock lock(m_);
-        calls_.push_back({path, args, timeoutSeconds});
-        ++active_;
-        ++started_;
-        int seen = max_.load();
-        while (active_ > seen && !max_.compare_exchange_weak(seen, active_)) {}
-        if (holdUntilConcurrent > 0) {
-            cv_.notify_all();
-            // Bounded so that a broken bound fails instead of hanging.
-            cv_.wait_for(lock, std::chrono::seconds(10),
-                         [&] { return active_ >= holdUntilConcurrent || started_ >= expectedCalls; });
-        }
-    }
-    Expected<ShellResult, AppError> result =
-        answer ? answer(path, args) : Expected<ShellResult, AppError>(unexpected(AppError::systemUnavailable(path)));
-    {
-        std::lock_guard g(m_);
-        --active_;
-    }
-    return result;
-}
-
-std::vector<ToolRunner::Call> ToolRunner::calls() const {
-    std::lock_guard g(m_);
-    return calls_;
-}
-
-ShellResult ToolRunner::printed(std::string out, int status) {
-    ShellResult r;
-    r.output = std::move(out);
-    r.exitStatus = status;
-    return r;
-}
-
 SoftwareFixture::SoftwareFixture() {
     home = root.dir("home");
     paths = PlatformPaths::linuxDefaults(home);
@@ -110,8 +73,8 @@ void SoftwareFixture::hideProcesses() {
 }
 
 std::shared_ptr<const SafetyPlatform> SoftwareFixture::platform() const {
-    return std::make_shared<SafetyPlatform>(SafetyScope::uninstall,
-                                            SafetyServices{.homePath = home, .trash = trash, .runner = runner});
+    return std::make_shared<SafetyPlatform>(
+        SafetyScope::uninstall, SafetyServices{.homePath = home, .trash = trash, .runner = runner});
 }
 
 AppResidualScanner SoftwareFixture::scanner() const {
@@ -124,11 +87,16 @@ AppResidualScanner SoftwareFixture::scanner() const {
     return AppResidualScanner(s);
 }
 
-PlistValue str(std::string s) { return PlistValue(PlistValue::Storage(std::move(s))); }
-PlistValue boolean(bool b) { return PlistValue(PlistValue::Storage(b)); }
+PlistValue str(std::string s) {
+    return PlistValue(PlistValue::Storage(std::move(s)));
+}
+PlistValue boolean(bool b) {
+    return PlistValue(PlistValue::Storage(b));
+}
 PlistValue strings(std::vector<std::string> list) {
     PlistValue::Array a;
-    for (auto& s : list) a.push_back(str(std::move(s)));
+    for (auto& s : list)
+        a.push_back(str(std::move(s)));
     return PlistValue::array(std::move(a));
 }
 

@@ -13,53 +13,17 @@
 #include "Platform/PlatformPaths.h"
 #include "Platform/fake/FakeRunningApplications.h"
 #include "Platform/fake/FakeTrash.h"
+#include "Platform/fake/ScriptedToolRunner.h"
 #include "Safety/SafetyPlatform.h"
 #include "support/TestSupport.h"
 
-#include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 namespace nerul::test {
-
-/// Answers each program from `answer` (default: cannot be started) and records the calls and the largest
-/// number of calls that ran at once.
-class ToolRunner final : public CommandRunner {
-public:
-    using Answer = std::function<Expected<ShellResult, AppError>(const std::string& path,
-                                                                 const std::vector<std::string>& args)>;
-    struct Call {
-        std::string path;
-        std::vector<std::string> args;
-        double timeout = 0;
-    };
-    Answer answer;
-    /// When set, a call waits until this many calls run at once, or until every expected call has
-    /// started (shows how many run side by side without timing anything).
-    int holdUntilConcurrent = 0;
-    int expectedCalls = 0;
-
-    using CommandRunner::execute;
-    Expected<ShellResult, AppError> execute(const std::string& path, const std::vector<std::string>& args,
-                                            double timeoutSeconds, std::size_t outputLimit) override;
-    std::vector<Call> calls() const;
-    int maxConcurrent() const { return max_; }
-
-    static ShellResult printed(std::string out, int status = 0);
-
-private:
-    mutable std::mutex m_;
-    std::condition_variable cv_;
-    std::vector<Call> calls_;
-    int active_ = 0;
-    int started_ = 0;
-    std::atomic<int> max_{0};
-};
 
 class SoftwareFixture {
 public:
@@ -72,7 +36,7 @@ public:
     PlatformPaths paths; ///< every location inside root; XDG folders below home
     std::shared_ptr<FakeRunningApplications> apps = std::make_shared<FakeRunningApplications>();
     std::shared_ptr<ProcessSnapshot> processes;
-    std::shared_ptr<ToolRunner> runner = std::make_shared<ToolRunner>();
+    std::shared_ptr<ScriptedToolRunner> runner = std::make_shared<ScriptedToolRunner>();
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     std::shared_ptr<FakeTrash> trash;
 

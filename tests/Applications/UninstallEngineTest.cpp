@@ -8,7 +8,9 @@
 #include <filesystem>
 
 namespace nerul {
-inline void PrintTo(const CleanResult::SkipEntry& e, std::ostream* os) { *os << "{" << e.label << ": " << e.reason << "}"; }
+inline void PrintTo(const CleanResult::SkipEntry& e, std::ostream* os) {
+    *os << "{" << e.label << ": " << e.reason << "}";
+}
 
 namespace {
 
@@ -155,9 +157,12 @@ TEST_F(UninstallEngineTest, ChangedAndVanishedItemsAreNotMoved) {
 TEST_F(UninstallEngineTest, CancelledRunJournalsWhatItMoved) {
     const auto plan = engine().makePlan(installed(), {}, {});
     std::stop_source stop;
-    auto result = engine().execute(plan, [&](int done, int) {
-        if (done == 1) stop.request_stop();
-    }, stop.get_token());
+    auto result = engine().execute(
+        plan,
+        [&](int done, int) {
+            if (done == 1) stop.request_stop();
+        },
+        stop.get_token());
     // The second item is already under way; the stop is seen before the third.
     ASSERT_FALSE(result);
     EXPECT_TRUE(result.error().isCancelled());
@@ -177,31 +182,36 @@ TEST_F(UninstallEngineTest, FlatpakApplicationsLeaveThroughTheFlatpakTool) {
     const std::string deployment = root.dir("home/.local/share/flatpak/app/org.example.Paint/current/active");
     root.file("home/.local/share/flatpak/app/org.example.Paint/current/active/files/bin", 50);
     root.file("home/.var/app/org.example.Paint/config/x", 5);
-    AppRecord app{.id = "org.example.Paint", .bundleURL = deployment, .name = "Paint", .source = AppSource::flatpak,
+    AppRecord app{.id = "org.example.Paint",
+                  .bundleURL = deployment,
+                  .name = "Paint",
+                  .source = AppSource::flatpak,
                   .flatpakUserInstallation = true};
     const auto plan = engine().makePlan(app, {}, {});
     ASSERT_EQ(plan.deletable.size(), 2u);
 
-    runner->answer = [](const std::string&, const std::vector<std::string>&) {
+    runner->answerOthers([](const ScriptedToolRunner::Call&) {
         ShellResult r;
         r.exitStatus = 1;
         r.errorOutput = "Looking for matches…\nerror: org.example.Paint/x86_64/stable not installed\n";
         return Expected<ShellResult, AppError>(r);
-    };
+    });
     auto failed = engine().execute(plan);
     ASSERT_TRUE(failed);
     ASSERT_EQ(failed->failed.size(), 1u);
-    EXPECT_EQ(failed->failed[0].reason, "Operation failed: error: org.example.Paint/x86_64/stable not installed");
+    EXPECT_EQ(failed->failed[0].reason,
+              "Operation failed: error: org.example.Paint/x86_64/stable not installed");
     EXPECT_EQ(failed->removedCount, 1); // its data went to the Trash
     const auto call = runner->calls().at(0);
     EXPECT_EQ(call.path, paths.flatpak);
-    EXPECT_EQ(call.args, (std::vector<std::string>{"uninstall", "--noninteractive", "--user", "org.example.Paint"}));
+    EXPECT_EQ(call.args,
+              (std::vector<std::string>{"uninstall", "--noninteractive", "--user", "org.example.Paint"}));
     EXPECT_EQ(records().back().result, OperationOutcome::partial);
 
-    runner->answer = [&](const std::string&, const std::vector<std::string>&) {
+    runner->answerOthers([&](const ScriptedToolRunner::Call&) {
         std::filesystem::remove_all(deployment);
-        return Expected<ShellResult, AppError>(test::ToolRunner::printed(""));
-    };
+        return Expected<ShellResult, AppError>(ScriptedToolRunner::exited(0));
+    });
     auto removed = engine().execute(engine().makePlan(app, {}, {}));
     ASSERT_TRUE(removed);
     EXPECT_TRUE(removed->failed.empty());

@@ -43,7 +43,9 @@ public:
         ::close(fd_);
         thread_.join();
     }
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
     std::map<std::string, Response> routes;
     int requests() const { return requests_; }
 
@@ -64,8 +66,9 @@ private:
             const std::string path = request.substr(sp + 1, request.find(' ', sp + 1) - sp - 1);
             Response r{404, "missing", ""};
             if (auto it = routes.find(path); it != routes.end()) r = it->second;
-            std::string out = "HTTP/1.1 " + std::to_string(r.status) + " X\r\nContent-Length: " +
-                              std::to_string(r.body.size()) + "\r\nConnection: close\r\n";
+            std::string out = "HTTP/1.1 " + std::to_string(r.status) +
+                              " X\r\nContent-Length: " + std::to_string(r.body.size()) +
+                              "\r\nConnection: close\r\n";
             if (!r.location.empty()) out += "Location: " + r.location + "\r\n";
             out += "\r\n" + r.body;
             size_t sent = 0;
@@ -91,25 +94,41 @@ TEST(VersionComparisonTest, NumericPiecesInOrder) {
         bool newer;
     };
     const Case cases[] = {
-        {"1.2.0", "1.2", false}, {"1.2", "1.2.0", false}, {"1.10", "1.9", true},   {"2.0b5", "2.0", true},
-        {"1.beta.3", "1.2", true}, {"1.0", "-", true},    {"", "", false},        {"1.9", "1.10", false},
-        {"0 (45)", "44", true},  {"1..2", "1.1", true},   {"١.٥", "1.0", false}, // Arabic-Indic digits are dropped
-        {"99999999999999999999.1", "0.2", true}, // the overflowing piece is dropped, not zero: (1) against (0, 2)
+        {"1.2.0", "1.2", false},
+        {"1.2", "1.2.0", false},
+        {"1.10", "1.9", true},
+        {"2.0b5", "2.0", true},
+        {"1.beta.3", "1.2", true},
+        {"1.0", "-", true},
+        {"", "", false},
+        {"1.9", "1.10", false},
+        {"0 (45)", "44", true},
+        {"1..2", "1.1", true},
+        {"١.٥", "1.0", false}, // Arabic-Indic digits are dropped
+        {"99999999999999999999.1", "0.2",
+         true}, // the overflowing piece is dropped, not zero: (1) against (0, 2)
     };
     for (const auto& c : cases)
-        EXPECT_EQ(SparkleUpdateProvider::isNewer(c.candidate, c.current), c.newer) << c.candidate << " vs " << c.current;
+        EXPECT_EQ(SparkleUpdateProvider::isNewer(c.candidate, c.current), c.newer)
+            << c.candidate << " vs " << c.current;
 }
 
 TEST(FeedTest, TheFirstItemsVersionAttributes) {
-    EXPECT_EQ(SparkleUpdateProvider::offeredVersion(
-                  R"(<rss><channel><item><enclosure sparkle:version="200" sparkle:shortVersionString="2.0"/></item>)"
-                  R"(<item><enclosure sparkle:shortVersionString="3.0"/></item></channel></rss>)"),
-              "2.0");
-    EXPECT_EQ(SparkleUpdateProvider::offeredVersion(R"(<item><enclosure sparkle:version="310"/></item>)"), "310");
-    EXPECT_EQ(SparkleUpdateProvider::offeredVersion(R"(<item><sparkle:version>3</sparkle:version></item>)"), std::nullopt);
+    EXPECT_EQ(
+        SparkleUpdateProvider::offeredVersion(
+            R"(<rss><channel><item><enclosure sparkle:version="200" sparkle:shortVersionString="2.0"/></item>)"
+            R"(<item><enclosure sparkle:shortVersionString="3.0"/></item></channel></rss>)"),
+        "2.0");
+    EXPECT_EQ(SparkleUpdateProvider::offeredVersion(R"(<item><enclosure sparkle:version="310"/></item>)"),
+              "310");
+    EXPECT_EQ(SparkleUpdateProvider::offeredVersion(R"(<item><sparkle:version>3</sparkle:version></item>)"),
+              std::nullopt);
     EXPECT_EQ(SparkleUpdateProvider::offeredVersion(R"(<item sparkle:version='3'></item>)"), std::nullopt);
-    EXPECT_EQ(SparkleUpdateProvider::offeredVersion(R"(<item sparkle:version="3">)"), std::nullopt); // no </item>
-    EXPECT_EQ(SparkleUpdateProvider::offeredVersion(R"(<item><x sparkle:version="" sparkle:version="4"/></item>)"), "4");
+    EXPECT_EQ(SparkleUpdateProvider::offeredVersion(R"(<item sparkle:version="3">)"),
+              std::nullopt); // no </item>
+    EXPECT_EQ(
+        SparkleUpdateProvider::offeredVersion(R"(<item><x sparkle:version="" sparkle:version="4"/></item>)"),
+        "4");
     // A huge item is searched, not matched with a backtracking pattern.
     const std::string big = "<item>" + std::string(4u << 20, 'x') + R"( sparkle:version="5"</item>)";
     EXPECT_EQ(SparkleUpdateProvider::offeredVersion(big), "5");
@@ -122,11 +141,14 @@ protected:
         if (feed) d["SUFeedURL"] = test::str(*feed);
         return {.id = "com.example.feed",
                 .bundleURL = bundle(paths.applicationsFolder, "Feed" + std::to_string(n_++) + ".app", d),
-                .name = "Feed", .version = version};
+                .name = "Feed",
+                .version = version};
     }
     static std::string feed(const std::string& first, const std::string& second = "9.9") {
-        return "<rss><channel><item><enclosure sparkle:shortVersionString=\"" + first + "\"/></item><item>"
-               "<enclosure sparkle:shortVersionString=\"" + second + "\"/></item></channel></rss>";
+        return "<rss><channel><item><enclosure sparkle:shortVersionString=\"" + first +
+               "\"/></item><item>"
+               "<enclosure sparkle:shortVersionString=\"" +
+               second + "\"/></item></channel></rss>";
     }
     LoopbackServer server;
     SparkleUpdateProvider provider{std::make_shared<CurlHttpClient>(HttpClient::Limits{5.0, 4096, 3})};
@@ -187,9 +209,9 @@ TEST_F(FeedCheckTest, CheckAllKeepsInputOrderAndTreatsFailuresAsNoUpdate) {
 class ToolUpdatesTest : public ::testing::Test, public test::SoftwareFixture {
 protected:
     void answer(std::string out) {
-        runner->answer = [out](const std::string&, const std::vector<std::string>&) {
-            return Expected<ShellResult, AppError>(test::ToolRunner::printed(out));
-        };
+        runner->answerOthers([out](const ScriptedToolRunner::Call&) {
+            return Expected<ShellResult, AppError>(ScriptedToolRunner::exited(0, out));
+        });
     }
     void executable(const std::string& path) const {
         root.file(path.substr(root.path().size() + 1), 1);
@@ -211,13 +233,15 @@ TEST_F(ToolUpdatesTest, BrewIsRunOnlyWhereItIsAndItsCasksAreRead) {
         {"token":"c","installed_versions":["1"],"current_version":"2"},
         {"token":"c","installed_versions":["1"],"current_version":"3"}]})");
     const auto casks = brew.outdatedCasks();
-    EXPECT_EQ(casks, (HomebrewUpdateProvider::CaskMap{{"a", {"1.0, 1.1", "2.0"}}, {"b", {"1", ""}}, {"c", {"1", "3"}}}));
+    EXPECT_EQ(casks, (HomebrewUpdateProvider::CaskMap{
+                         {"a", {"1.0, 1.1", "2.0"}}, {"b", {"1", ""}}, {"c", {"1", "3"}}}));
     const auto call = runner->calls().at(0);
     EXPECT_EQ(call.path, paths.brewPaths[0]);
     EXPECT_EQ(call.args, (std::vector<std::string>{"outdated", "--json=v2"}));
     EXPECT_EQ(call.timeout, 30.0);
 
-    for (const char* bad : {"Error: not json", "[1,2]", R"({"casks":{}})", R"({"casks":[{"token":"a","installed_versions":[1]}]})"}) {
+    for (const char* bad : {"Error: not json", "[1,2]", R"({"casks":{}})",
+                            R"({"casks":[{"token":"a","installed_versions":[1]}]})"}) {
         const auto map = HomebrewUpdateProvider::parseOutdated(bad);
         EXPECT_TRUE(map.empty() || map.at("a").first.empty()) << bad;
     }
@@ -229,7 +253,9 @@ TEST_F(ToolUpdatesTest, FlatpakAndAptListingsMatchTheInventory) {
     std::vector<AppRecord> apps{
         {.id = "org.example.Paint", .version = "1.0", .source = AppSource::flatpak},
         {.id = "org.example.Other", .version = "1.0", .source = AppSource::flatpak},
-        {.id = "org.gnome.Calculator", .version = "43.0-1", .source = AppSource::systemPackage,
+        {.id = "org.gnome.Calculator",
+         .version = "43.0-1",
+         .source = AppSource::systemPackage,
          .packageName = "gnome-calculator"},
     };
     answer("org.example.Paint\t2.0\norg.example.Other\t\nApplication ID\tVersion\n");
@@ -244,7 +270,8 @@ TEST_F(ToolUpdatesTest, FlatpakAndAptListingsMatchTheInventory) {
            "libfoo/stable,now 2 amd64 [upgradable from: 1]\n");
     const auto apt = AptUpdateProvider(paths, runner).updates(apps);
     ASSERT_EQ(apt.size(), 1u);
-    EXPECT_EQ(apt[0], (UpdateInfo{"org.gnome.Calculator", "1:43.0-1", "1:43.0-2", AppSource::systemPackage, std::nullopt}));
+    EXPECT_EQ(apt[0], (UpdateInfo{"org.gnome.Calculator", "1:43.0-1", "1:43.0-2", AppSource::systemPackage,
+                                  std::nullopt}));
     EXPECT_EQ(runner->calls().back().args, (std::vector<std::string>{"list", "--upgradable"}));
 }
 

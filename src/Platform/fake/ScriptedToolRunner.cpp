@@ -1,5 +1,8 @@
 #include "Platform/fake/ScriptedToolRunner.h"
 
+#include <algorithm>
+#include <chrono>
+
 namespace nerul {
 
 ShellResult ScriptedToolRunner::exited(int status, std::string output) {
@@ -47,19 +50,44 @@ std::vector<ScriptedToolRunner::Call> ScriptedToolRunner::calls() const {
     return calls_;
 }
 
+void ScriptedToolRunner::holdUntilConcurrent(int concurrent, int expectedCalls) {
+    std::lock_guard lock(m_);
+    holdConcurrent_ = concurrent;
+    holdExpected_ = expectedCalls;
+}
+
+int ScriptedToolRunner::maxConcurrent() const {
+    std::lock_guard lock(m_);
+    return maxActive_;
+}
+
 Expected<ShellResult, AppError> ScriptedToolRunner::execute(const std::string& path,
                                                             const std::vector<std::string>& args,
                                                             double timeoutSeconds, std::size_t outputLimit) {
     Call call{path, args, timeoutSeconds, outputLimit};
     Answer answer;
     {
-        std::lock_guard lock(m_);
+        std::unique_lock lock(m_);
         calls_.push_back(call);
-        if (const auto it = tools_.find(path); it != tools_.end()) answer = it->second;
-        else answer = others_;
+        if (const auto it = tools_.find(path); it != tools_.end())
+            answer = it->second;
+        else
+            answer = others_;
+        ++started_;
+        maxActive_ = std::max(maxActive_, ++active_);
+        if (holdConcurrent_ > 0) {
+            changed_.notify_all();
+            changed_.wait_for(lock, std::chrono::seconds(10),
+                              [&] { return active_ >= holdConcurrent_ || started_ >= holdExpected_; });
+        }
     }
-    if (!answer) return unexpected(AppError::systemUnavailable("Could not start " + path));
-    auto result = answer(call);
+    auto result = answer ? answer(call)
+                         : Expected<ShellResult, AppError>(
+                               unexpected(AppError::systemUnavailable("Could not start " + path)));
+    {
+        std::lock_guard lock(m_);
+        --active_;
+    }
     // Like a real run: output past the limit is an error, not a result.
     if (result && result->output.size() > outputLimit)
         return unexpected(AppError::ioFailure(path + " printed more than " + std::to_string(outputLimit) +

@@ -5,6 +5,7 @@
 
 #include "Core/Shell.h"
 
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -41,6 +42,11 @@ public:
     void fail(const std::string& path);
 
     std::vector<Call> calls() const;
+    /// Each call waits until `concurrent` calls run at once or `expectedCalls` have started, so a test sees
+    /// how many run side by side without timing anything (bounded: a broken bound fails, it does not hang).
+    void holdUntilConcurrent(int concurrent, int expectedCalls);
+    /// The largest number of calls that ran at once.
+    int maxConcurrent() const;
 
     using CommandRunner::execute;
     Expected<ShellResult, AppError> execute(const std::string& path, const std::vector<std::string>& args,
@@ -51,6 +57,12 @@ private:
     std::map<std::string, Answer> tools_;
     Answer others_;
     std::vector<Call> calls_;
+    std::condition_variable changed_;
+    int holdConcurrent_ = 0;
+    int holdExpected_ = 0;
+    int active_ = 0;
+    int started_ = 0;
+    int maxActive_ = 0;
 };
 
 } // namespace nerul
