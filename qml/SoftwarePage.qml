@@ -74,7 +74,7 @@ Item {
                     { key: "size", text: L10n.tr("sw.sort.size", L10n.language) },
                     { key: "lastUsed", text: L10n.tr("sw.sort.lastUsed", L10n.language) }
                 ]
-                currentIndex: indexOfValue(page.vm.sortKey)
+                currentIndex: page.vm.sortKey === "size" ? 1 : page.vm.sortKey === "lastUsed" ? 2 : 0
                 onActivated: page.vm.sortKey = currentValue
                 FocusRing { controlRadius: Theme.radius.control; shown: sortMenu.visualFocus }
             }

@@ -310,6 +310,11 @@ private slots:
             QSKIP("only for the screenshot of this machine's applications");
         mode_ = "dark";
         AppearanceController::apply("dark");
+        // This machine's icon files may carry SVG features Qt does not draw; that is no fault of the page.
+        static QtMessageHandler previous = nullptr;
+        previous = qInstallMessageHandler([](QtMsgType t, const QMessageLogContext& c, const QString& m) {
+            if (!m.startsWith(QLatin1String("/usr/share/icons/"))) previous(t, c, m);
+        });
         SoftwareViewModel::Environment env;
         env.engine = makeSoftwareEngine(SoftwareEngineServices::system());
         env.arguments = {"/usr/bin/dovrek"};
@@ -321,9 +326,10 @@ private slots:
         QTest::qWait(3000); // sizes and icons of the real machine (a screenshot, not a check)
         snap("this-machine");
         model_->setPage("clean");
-        QCoreApplication::processEvents();
+        QTRY_VERIFY(!shown("page:software"));
         AppModel::setSharedSoftwareVM(h_->vm.get());
         real.endWork();
+        qInstallMessageHandler(previous);
     }
 };
 
