@@ -122,7 +122,10 @@ void sizeBatch(benchmark::State& state, const char* sortKey) {
                 std::int64_t(rng() % 2'000'000'000) + 1;
     std::size_t i = 0;
     for (auto _ : state) {
-        page.vm->applySizes(batches[i++ % batches.size()]);
+        auto& batch = batches[i++ % batches.size()];
+        for (auto& entry : batch)
+            entry.second += 4096; // every batch brings new sizes
+        page.vm->applySizes(batch);
         benchmark::DoNotOptimize(page.vm->filteredIndexes().size());
     }
 }
