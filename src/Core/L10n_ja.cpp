@@ -818,7 +818,7 @@ constexpr Entry kEntries[] = {
     {"sw.source.homebrew", "Homebrew"},
     {"sw.source.sparkle", "Sparkle"},
     {"sw.source.unknown", "不明"},
-    {"sw.source.flatpak", "Flatpak"},
+    {"sw.source.flatpak", "Flatpak アプリ"},
     {"sw.source.local", "ローカル"},
     {"sw.source.package", "システムパッケージ"},
     {"sw.packageManaged", "システムのパッケージマネージャーでインストールされています（パッケージ %@）。パッケージマネージャーで削除してください。"},

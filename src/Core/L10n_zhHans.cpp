@@ -883,7 +883,7 @@ constexpr Entry kEntries[] = {
     {"sw.source.homebrew", "Homebrew"},
     {"sw.source.sparkle", "Sparkle"},
     {"sw.source.unknown", "未知"},
-    {"sw.source.flatpak", "Flatpak"},
+    {"sw.source.flatpak", "Flatpak 应用"},
     {"sw.source.local", "本地"},
     {"sw.source.package", "系统软件包"},
     {"sw.packageManaged", "由系统的软件包管理器安装（软件包 %@）。请用软件包管理器卸载。"},
