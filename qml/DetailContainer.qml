@@ -51,6 +51,9 @@ Item {
     function showsHome(): bool {
         return AppModel.subPage.length === 0 && detail.shown === "home"
     }
+    function showsSoftware(): bool {
+        return AppModel.subPage.length === 0 && detail.shown === "software"
+    }
     // The status page and its three detail pages; null for any other view.
     function monitorPage(): Component {
         switch (detail.shown) {
@@ -66,11 +69,12 @@ Item {
         if (showsAnalyze()) return analyzePage
         if (showsOptimize()) return optimizePage
         if (showsHome()) return homePage
+        if (showsSoftware()) return softwarePage
         const monitor = monitorPage()
         return monitor !== null ? monitor : pageView
     }
     function pageProperties(): var {
-        return showsClean() || showsAnalyze() || showsOptimize() || showsHome() || monitorPage() !== null ? {} : { view: detail.shown, isSubPage: AppModel.subPage.length > 0 }
+        return showsClean() || showsAnalyze() || showsOptimize() || showsHome() || showsSoftware() || monitorPage() !== null ? {} : { view: detail.shown, isSubPage: AppModel.subPage.length > 0 }
     }
     // A reduced change is instant (the fade would last a millisecond).
     onShownChanged: {
@@ -112,6 +116,10 @@ Item {
     Component {
         id: homePage
         HomePage {}
+    }
+    Component {
+        id: softwarePage
+        SoftwarePage {}
     }
     Component {
         id: pageView

@@ -13,6 +13,8 @@ packages=(
   qml6-module-qtquick-shapes qml6-module-qtquick-dialogs qml6-module-qt-labs-platform
   qml6-module-qt-labs-folderlistmodel
   qml6-module-qt5compat-graphicaleffects qml6-module-qttest qt6-svg-dev
+  # application icons in .icns bundles
+  qt6-image-formats-plugins
   # libraries
   nlohmann-json3-dev libplist-dev libpugixml-dev libcurl4-openssl-dev libssl-dev libicu-dev libfmt-dev
   # tools the engines run

@@ -227,6 +227,10 @@ SoftwareViewModel* AppModel::sharedSoftwareVM() {
     return &SharedObject<SoftwareViewModel>::get([] { return new SoftwareViewModel(); });
 }
 
+void AppModel::setSharedSoftwareVM(SoftwareViewModel* vm) {
+    SharedObject<SoftwareViewModel>::install(vm);
+}
+
 OptimizeViewModel* AppModel::optimizeViewModel() {
     if (!optimizeVM_) optimizeVM_ = makeOptimizeViewModel(this);
     return optimizeVM_;

@@ -42,6 +42,7 @@ class AppModel : public QObject {
     Q_MOC_INCLUDE("App/CleanViewModel.h")
     Q_MOC_INCLUDE("App/AnalyzeViewModel.h")
     Q_MOC_INCLUDE("App/OptimizeViewModel.h")
+    Q_MOC_INCLUDE("App/SoftwareViewModel.h")
     QML_ELEMENT
     QML_SINGLETON
     /// Every setting of the settings table that has a property, by that name: QML binds to
@@ -73,6 +74,8 @@ class AppModel : public QObject {
     Q_PROPERTY(nerul::AnalyzeViewModel* analyzeVM READ analyzeViewModel CONSTANT)
     /// The optimize page's view model, owned by the model.
     Q_PROPERTY(nerul::OptimizeViewModel* optimizeVM READ optimizeViewModel CONSTANT)
+    /// The software page's view model (the shared one).
+    Q_PROPERTY(nerul::SoftwareViewModel* softwareVM READ softwareViewModel CONSTANT)
 
 public:
     enum class SubPage { memory, network, processes };
@@ -112,6 +115,9 @@ public:
     static void setSharedCleanVM(CleanViewModel* vm);
     CleanViewModel* cleanViewModel() const { return sharedCleanVM(); }
     static SoftwareViewModel* sharedSoftwareVM();
+    /// Installs the process's software view model before its first use (tests); the caller keeps it alive.
+    static void setSharedSoftwareVM(SoftwareViewModel* vm);
+    SoftwareViewModel* softwareViewModel() const { return sharedSoftwareVM(); }
     /// The analyze page's model, made on first use with the standard environment and owned by this model.
     AnalyzeViewModel* analyzeViewModel() const;
     /// Installs the analyze page's model before its first use (tests); the caller keeps it alive.

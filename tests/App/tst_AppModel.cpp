@@ -4,6 +4,7 @@
 #include "App/AppModel.h"
 #include "App/CleanViewModel.h"
 #include "App/SoftwareViewModel.h"
+#include "SoftwareTestSupport.h"
 #include "Core/FSUtil.h"
 #include "Core/L10n.h"
 #include "Core/NotificationCenter.h"
@@ -20,6 +21,7 @@
 #include <filesystem>
 
 using namespace nerul;
+using namespace nerul::test;
 
 namespace {
 
@@ -487,11 +489,9 @@ private slots:
         Env e;
         e.store->set("appAppearance", "light");
         AppModel model(e.make());
-        int inventoryLoads = 0;
-        AppModel::sharedSoftwareVM()->setInventoryLoader([&] {
-            ++inventoryLoads;
-            return QStringList{"Editor"};
-        });
+        SoftwareHarness software;
+        software.engine->apps = {app("org.example.Editor", "Editor")};
+        AppModel::setSharedSoftwareVM(software.vm.get());
         QVERIFY(QDir(e.home.path()).mkpath("Library/Mail/V10/MailData"));
 
         model.bootstrap();
@@ -499,8 +499,9 @@ private slots:
         QVERIFY(model.fullDiskAccessGranted()); // at once
         QCOMPARE(e.starts, 0);                  // on a later turn
         QTRY_COMPARE(e.starts, 1);
-        QTRY_COMPARE(inventoryLoads, 1);
-        QCOMPARE(AppModel::sharedSoftwareVM()->apps(), QStringList{"Editor"});
+        QTRY_VERIFY(software.vm->inventoryDated());
+        QCOMPARE(software.engine->scans, 1);
+        QCOMPARE(names(software.vm->apps()), std::vector<std::string>{"Editor"});
 
         model.shutdown();
         QCOMPARE(e.stops, 0);
@@ -509,6 +510,7 @@ private slots:
 
         QCOMPARE(AppModel::sharedCleanVM(), AppModel::sharedCleanVM());
         QCOMPARE(AppModel::sharedSoftwareVM(), AppModel::sharedSoftwareVM());
+        AppModel::setSharedSoftwareVM(nullptr);
     }
 };
 

@@ -286,7 +286,9 @@ const char* const kAddedKeys[] = {
     "set.userProtected.add",     "set.userProtected.remove",    "set.userProtected.none",
     "set.userProtected.notAbsolute", "set.userProtected.duplicate",
     "an.openHint",               "an.summary.kind",             "an.summary.size",
-    "an.summary.path"};
+    "an.summary.path",
+    "sw.source.flatpak",         "sw.source.local",             "sw.source.package",
+    "sw.packageManaged",         "sw.updates.notChecked"};
 
 // Plural forms of languages that have them: Chinese and Japanese count with one form ("other").
 const char* const kSingularForms[] = {"clean.confirmSubtitle.one", "common.itemCount.one", "common.itemUnit.one"};

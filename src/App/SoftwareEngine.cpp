@@ -1,0 +1,220 @@
+#include "App/SoftwareEngine.h"
+
+#include "App/RevealService.h"
+#include "Applications/AppDiscovery.h"
+#include "Applications/AppResidualScanner.h"
+#include "Applications/LoginItems.h"
+#include "Applications/UninstallEngine.h"
+#include "Applications/UpdateProviders.h"
+#include "Cleaning/ProcessSnapshot.h"
+#include "Core/FSUtil.h"
+#include "Core/L10n.h"
+#include "Core/TextFormat.h"
+#include "Safety/OperationRecord.h"
+#include "Safety/SafetyPlatform.h"
+
+#include <QMetaObject>
+#include <QString>
+
+#include <chrono>
+
+namespace nerul {
+
+namespace {
+
+class StandardSoftwareEngine final : public SoftwareViewModel::Engine {
+public:
+    explicit StandardSoftwareEngine(SoftwareEngineServices s)
+        : s_(std::move(s)),
+          processes_(std::make_shared<ProcessSnapshot>(s_.running, s_.paths.procRoot.empty() ? std::string("/proc")
+                                                                                              : s_.paths.procRoot)),
+          discovery_(AppDiscovery::Services{.home = s_.home,
+                                            .paths = s_.paths,
+                                            .desktopApplications = s_.desktopApplications,
+                                            .metadata = {},
+                                            .displayName = {},
+                                            .languages = {}}),
+          scanner_(AppResidualScanner::Services{
+              .home = s_.home, .paths = s_.paths, .runner = s_.runner, .processes = processes_, .clock = {}}),
+          uninstall_(scanner_,
+                     std::make_shared<SafetyPlatform>(SafetyScope::uninstall,
+                                                      SafetyServices{.homePath = s_.home,
+                                                                     .settings = {},
+                                                                     .trash = s_.trash,
+                                                                     .runner = s_.runner,
+                                                                     .paths = s_.paths}),
+                     UninstallEngine::Services{.paths = s_.paths,
+                                               .runner = s_.runner,
+                                               .processes = processes_,
+                                               .journal = s_.journal,
+                                               .clock = {}}),
+          cleanPlatform_(std::make_shared<SafetyPlatform>(
+              SafetyScope::clean, SafetyServices{.homePath = s_.home,
+                                                 .settings = {},
+                                                 .trash = s_.trash,
+                                                 .runner = s_.runner,
+                                                 .paths = s_.paths})),
+          login_(LoginItemsScanner::Services{.home = s_.home,
+                                             .paths = s_.paths,
+                                             .runner = s_.runner,
+                                             .journal = s_.journal,
+                                             .clock = {},
+                                             .isWritable = {},
+                                             .locale = {}}) {}
+
+    std::vector<AppRecord> scan() override { return discovery_.scan(); }
+
+    void fillBundleSizes(const std::vector<AppRecord>& apps,
+                         const std::function<void(const SoftwareViewModel::SizeMap&)>& onUpdate,
+                         std::stop_token stop) override {
+        discovery_.fillBundleSizes(apps, onUpdate, stop);
+    }
+
+    std::map<std::string, Date> batchLastUsed(const std::vector<std::string>& ids) override {
+        return discovery_.batchLastUsed(ids);
+    }
+
+    AppSizeBreakdown sizeBreakdown(const AppRecord& app, const std::map<std::string, int>& refs) override {
+        return scanner_.sizeBreakdown(app, refs);
+    }
+
+    UninstallPlan makePlan(const AppRecord& app, const std::map<std::string, int>& refs,
+                           const std::vector<AppRecord>& installed) override {
+        return uninstall_.makePlan(app, refs, installed);
+    }
+
+    Expected<CleanResult, CleanRuleError> execute(const UninstallPlan& plan, const UninstallEngine::Progress& progress,
+                                                  std::stop_token stop) override {
+        return uninstall_.execute(plan, progress, stop);
+    }
+
+    std::optional<SoftwareViewModel::RunningMatch> runningApp(const AppRecord& app) override {
+        if (!s_.running) return std::nullopt;
+        const auto list = s_.running->list();
+        const auto i = SoftwarePageRules::matchRunning(list, app);
+        if (!i) return std::nullopt;
+        const auto identity = s_.processTable ? s_.processTable->identity(list[*i].pid) : std::nullopt;
+        if (!identity) return std::nullopt;
+        return SoftwareViewModel::RunningMatch{list[*i].pid, identity->startTime, list[*i].localizedName};
+    }
+
+    bool forceQuit(const SoftwareViewModel::RunningMatch& match) override {
+        if (!s_.processTable || !s_.processControl || match.pid <= 0) return false;
+        // The pid may have been handed to another process since it was matched.
+        const auto now = s_.processTable->identity(match.pid);
+        if (!now || now->startTime != match.startTime) return false;
+        return s_.processControl->sendSignal(match.pid, match.startTime, ProcessSignal::kill) == 0;
+    }
+
+    std::vector<ResidualItem> orphanLeftovers(const std::set<std::string>& installed) override {
+        return scanner_.orphanLeftovers(installed);
+    }
+
+    std::vector<SoftwareViewModel::LeftoverOutcome> cleanLeftovers(const std::vector<ResidualItem>& items) override {
+        const auto start = std::chrono::system_clock::now();
+        std::unordered_set<std::string> running;
+        if (s_.running)
+            for (const auto& a : s_.running->list())
+                if (a.bundleIdentifier) running.insert(*a.bundleIdentifier);
+        const bool canCheckOwners = !running.empty() || processes_->hasAnyProcess();
+        std::vector<SoftwareViewModel::LeftoverOutcome> out;
+        int moved = 0;
+        std::int64_t bytes = 0;
+        for (const auto& item : items) {
+            SoftwareViewModel::LeftoverOutcome o{item.id, false, {}};
+            const std::string label = FSUtil::lastPathComponent(item.url);
+            if (!canCheckOwners || running.count(item.owner)) {
+                o.reason = L10n::tr("clean.protectReason.inUse");
+            } else if (const auto r = cleanPlatform_->executor.validate(item.url, item.identity);
+                       r != ExecutionValidator::Revalidation::ok) {
+                o.reason = r == ExecutionValidator::Revalidation::notAllowed
+                               ? formatText(L10n::tr("error.protected"), {label})
+                           : r == ExecutionValidator::Revalidation::databaseInUse
+                               ? L10n::tr("clean.protectReason.inUse")
+                               : formatText(L10n::tr("error.revalidation"), {label});
+            } else if (auto m = cleanPlatform_->fs->moveToTrash(item.url); !m) {
+                o.reason = m.error().errorDescription();
+            } else {
+                o.moved = true;
+                ++moved;
+                bytes += item.size;
+            }
+            out.push_back(std::move(o));
+        }
+        OperationRecord record;
+        record.id = Uuid::make();
+        record.startTime = start;
+        record.endTime = std::chrono::system_clock::now();
+        record.type = OperationType::clean;
+        record.targetCount = moved;
+        record.totalBytes = bytes;
+        record.result = moved == int(items.size()) ? OperationOutcome::completed
+                        : moved > 0                ? OperationOutcome::partial
+                                                   : OperationOutcome::failed;
+        record.summary = "leftovers: " + std::to_string(moved) + " removed";
+        if (moved < int(items.size())) record.error = std::to_string(int(items.size()) - moved) + " not moved";
+        (s_.journal ? *s_.journal : OperationJournal::shared()).append(record);
+        return out;
+    }
+
+    HomebrewUpdateProvider::CaskMap outdatedCasks() override {
+        return HomebrewUpdateProvider(s_.paths, s_.runner).outdatedCasks();
+    }
+
+    std::vector<UpdateInfo> feedUpdates(const std::vector<AppRecord>& candidates) override {
+        return SparkleUpdateProvider(s_.http).checkAll(candidates);
+    }
+
+    std::vector<UpdateInfo> desktopUpdates(const std::vector<AppRecord>& apps) override {
+        auto out = FlatpakUpdateProvider(s_.paths, s_.runner).updates(apps);
+        auto apt = AptUpdateProvider(s_.paths, s_.runner).updates(apps);
+        out.insert(out.end(), apt.begin(), apt.end());
+        return out;
+    }
+
+    std::vector<LoginItemRecord> loginItems() override { return login_.scan(); }
+
+    std::optional<std::string> toggleLoginItem(const LoginItemRecord& item) override {
+        auto r = login_.toggle(item);
+        if (r) return std::nullopt;
+        return errorDescription(r.error());
+    }
+
+    void reveal(const std::string& path) override {
+        if (s_.reveal) s_.reveal(path);
+    }
+
+private:
+    SoftwareEngineServices s_;
+    std::shared_ptr<ProcessSnapshot> processes_;
+    AppDiscovery discovery_;
+    AppResidualScanner scanner_;
+    UninstallEngine uninstall_;
+    std::shared_ptr<SafetyPlatform> cleanPlatform_;
+    LoginItemsScanner login_;
+};
+
+} // namespace
+
+SoftwareEngineServices SoftwareEngineServices::system() {
+    SoftwareEngineServices s;
+    s.home = FSUtil::homeDirectory();
+    s.paths = PlatformPaths::fromEnvironment(s.home);
+    s.desktopApplications = InstalledApplications::system();
+    s.running = RunningApplications::system();
+    s.processTable = ProcessTable::system();
+    s.processControl = ProcessControl::system();
+    s.http = HttpClient::system();
+    s.reveal = [](const std::string& path) { RevealService::shared().reveal(QString::fromStdString(path)); };
+    return s;
+}
+
+std::shared_ptr<SoftwareViewModel::Engine> makeSoftwareEngine(SoftwareEngineServices services) {
+    return std::make_shared<StandardSoftwareEngine>(std::move(services));
+}
+
+std::shared_ptr<SoftwareViewModel::Engine> SoftwareViewModel::Engine::standard() {
+    return makeSoftwareEngine(SoftwareEngineServices::system());
+}
+
+} // namespace nerul
