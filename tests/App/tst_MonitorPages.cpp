@@ -200,6 +200,7 @@ private slots:
         auto* vm = vmOf("statusPage");
         QVERIFY(vm);
         QCOMPARE(engine_->refCount(), 2); // the application's start and the page's
+        ticks(1); // the engine reads the process lists from the first tick after the page asked for them
         QTRY_COMPARE(vm->rows()->count(), 60);
         QTRY_VERIFY(shown("processRow:2001"));
         QCOMPARE(vm->rows()->get(0).value("pid").toInt(), 2001); // memory, largest first
