@@ -105,7 +105,11 @@ bool X11WindowActivator::activate(std::int32_t pid) {
     event.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(x.c, 0, x.root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&event));
-    return xcb_flush(x.c) > 0;
+    // A round trip before the connection closes: the server has handled the request once it answers.
+    auto* answer = xcb_get_input_focus_reply(x.c, xcb_get_input_focus(x.c), nullptr);
+    const bool delivered = answer != nullptr;
+    std::free(answer);
+    return delivered;
 }
 
 } // namespace nerul
