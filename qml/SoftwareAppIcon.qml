@@ -12,7 +12,7 @@ Item {
         anchors.fill: parent
         radius: icon.radius
         color: Theme.glassSurfaceHover
-        visible: image.status !== Image.Ready
+        visible: image.status !== Image.Ready || image.implicitWidth <= 1
         SymbolIcon {
             anchors.centerIn: parent
             width: parent.width * 0.5
