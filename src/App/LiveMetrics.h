@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
+#include <cstdint>
 #include <memory>
 
 namespace nerul {
@@ -30,8 +31,9 @@ public:
 
     /// Subscribes to the application's engine. Does nothing while attached.
     Q_INVOKABLE void attach();
-    /// Subscribes to `engine`; its current snapshot arrives first. Does nothing while attached.
-    void attach(MetricEngine& engine);
+    /// Subscribes to `engine` for what `needs` names (the engine's need bits; all by default); its current
+    /// snapshot arrives first. Does nothing while attached.
+    void attach(MetricEngine& engine, std::uint64_t needs = ~std::uint64_t{0});
     /// Ends the subscription; snapshots still on their way are dropped. Does nothing while detached.
     Q_INVOKABLE void detach();
 

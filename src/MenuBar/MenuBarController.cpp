@@ -99,7 +99,10 @@ void MenuBarController::start(AppModel* model, Environment env) {
     if (env_.engine) {
         live_ = std::make_unique<LiveMetrics>();
         connect(live_.get(), &LiveMetrics::snapshotChanged, this, [this] { receive(live_->snapshot()); });
-        live_->attach(env_.engine());
+        // The cells and the menu read no per-process memory or network lists (the menu's busiest
+        // processes come from the process list).
+        using Need = MetricEngine::Need;
+        live_->attach(env_.engine(), Need::all & ~(Need::processMemory | Need::processNetwork));
     }
     renderAll();
 

@@ -125,7 +125,9 @@ void TrayPanelModel::attach() {
 
 void TrayPanelModel::attach(MetricEngine& engine) {
     if (live_->isAttached()) return;
-    live_->attach(engine);
+    // The tiles read no process lists.
+    using Need = MetricEngine::Need;
+    live_->attach(engine, Need::all & ~(Need::processes | Need::processMemory | Need::processNetwork));
     // One more user while the view is up, so the panel fills at once; given back when it goes.
     engine.start();
     started_ = &engine;
