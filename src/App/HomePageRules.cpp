@@ -167,7 +167,7 @@ QPointF nodeOffset(const RingNode& node) {
 }
 
 double ringAngle(double t, bool reduceMotion) {
-    return reduceMotion || !std::isfinite(t) ? 0 : fractionalPart(t / 28) * 360;
+    return reduceMotion || !std::isfinite(t) ? 0 : fractionalPart(t / ringTurnSeconds) * 360;
 }
 
 double taijiBreathing(double t, bool reduceMotion) {

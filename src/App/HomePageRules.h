@@ -93,6 +93,8 @@ struct RingNode {
 };
 inline constexpr double orbitRadius = 62;
 inline constexpr double ringSide = 175;
+/// One turn of the dashed ring, in seconds.
+inline constexpr double ringTurnSeconds = 28;
 inline constexpr std::array<RingNode, 5> ringNodes{{{Page::clean, -90},
                                                      {Page::software, -18},
                                                      {Page::optimize, 54},

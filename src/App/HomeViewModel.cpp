@@ -41,7 +41,12 @@ HomeViewModel::Environment HomeViewModel::Environment::standard() {
     env.systemInfo = [provider] { return provider->sample(); };
     env.state = &AppState::shared();
     env.clock = Clock::system();
-    env.attach = [](LiveMetrics& live) { live.attach(); };
+    env.attach = [](LiveMetrics& live) {
+        // The cards read processor, memory, network, disk and battery; no process lists.
+        using Need = MetricEngine::Need;
+        live.attach(MetricEngine::shared(),
+                    Need::processor | Need::memory | Need::network | Need::disk | Need::battery);
+    };
     return env;
 }
 

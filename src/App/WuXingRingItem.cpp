@@ -2,12 +2,16 @@
 
 #include "App/ElementalSigil.h"
 #include "App/ElementalTheme.h"
+#include "App/FrameClock.h"
 #include "App/HomePageRules.h"
 
 #include <QConicalGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QQuickWindow>
 #include <QRadialGradient>
+
+#include <cmath>
 
 namespace nerul {
 
@@ -21,6 +25,11 @@ QColor withAlpha(QColor c, double a) {
 WuXingRingItem::WuXingRingItem(QQuickItem* parent) : AnimatedPaintedItem(parent) {
     setImplicitSize(HomePageRules::ringSide, HomePageRules::ringSide);
     setAntialiasing(true);
+}
+
+int WuXingRingItem::frameIntervalMs() const {
+    const double dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    return smoothFrameIntervalMs(2 * M_PI * HomePageRules::orbitRadius * dpr / HomePageRules::ringTurnSeconds);
 }
 
 void WuXingRingItem::paint(QPainter* painter) {

@@ -16,6 +16,8 @@ class WuXingRingItem : public nerul::AnimatedPaintedItem {
 public:
     explicit WuXingRingItem(QQuickItem* parent = nullptr);
     void paint(QPainter* painter) override;
+    /// The lowest rate that looks smooth for the dashed ring's turn, its fastest-moving part.
+    int frameIntervalMs() const override;
     /// Paints the ring at time t (seconds) centred in `bounds` (also used by the benchmark).
     void paintFrame(QPainter* painter, const QRectF& bounds, double t) const;
 };
