@@ -14,6 +14,7 @@ Item {
     MonitorViewModel {
         id: vm
         page: "status"
+        window: page.Window.window
     }
     readonly property var cards: vm.cards
     Component.onCompleted: vm.shown = true
@@ -266,22 +267,22 @@ Item {
                         columnSpacing: Theme.spacing.s
                         rowSpacing: Theme.spacing.s
                         Repeater {
-                            model: page.cards.cpu.tiles || []
+                            model: vm.coreTiles
                             delegate: ColumnLayout {
                                 id: tile
-                                required property var modelData
+                                required property var row
                                 Layout.fillWidth: true
                                 spacing: 2
                                 Text {
                                     Layout.alignment: Qt.AlignHCenter
-                                    text: tile.modelData.label
+                                    text: tile.row.label
                                     font.family: "monospace"
                                     font.pixelSize: Theme.fontSize.small
                                     color: Theme.textSecondary
                                 }
                                 Text {
                                     Layout.alignment: Qt.AlignHCenter
-                                    text: tile.modelData.percent
+                                    text: tile.row.percent
                                     font.family: "monospace"
                                     font.pixelSize: Theme.fontSize.small
                                     font.weight: Font.DemiBold
@@ -291,7 +292,7 @@ Item {
                                     Layout.fillWidth: true
                                     implicitHeight: 4
                                     radius: 2
-                                    color: MonitorStyle.color(tile.modelData.color)
+                                    color: MonitorStyle.color(tile.row.color)
                                 }
                             }
                         }
@@ -355,32 +356,32 @@ Item {
                         title: L10n.tr("st.temperature", L10n.language)
                         Loading { visible: !page.cards.temperature.loaded }
                         UnavailableInline {
-                            visible: page.cards.temperature.loaded && (page.cards.temperature.sensors || []).length === 0
+                            visible: page.cards.temperature.loaded && vm.sensors.count === 0
                             reason: L10n.tr("st.temperature.unavailable", L10n.language)
                         }
                         GridLayout {
                             width: parent.width
-                            visible: (page.cards.temperature.sensors || []).length > 0
+                            visible: vm.sensors.count > 0
                             columns: page.cards.temperature.columns || 2
                             rowSpacing: Theme.spacing.s
                             Repeater {
-                                model: page.cards.temperature.sensors || []
+                                model: vm.sensors
                                 delegate: ColumnLayout {
                                     id: sensor
-                                    required property var modelData
+                                    required property var row
                                     Layout.fillWidth: true
                                     Layout.preferredWidth: 1
                                     spacing: 2
                                     Text {
                                         Layout.fillWidth: true
                                         elide: Text.ElideRight
-                                        text: sensor.modelData.name
+                                        text: sensor.row.name
                                         font.family: "monospace"
                                         font.pixelSize: Theme.fontSize.small
                                         color: Theme.textSecondary
                                     }
                                     Text {
-                                        text: sensor.modelData.value
+                                        text: sensor.row.value
                                         font.family: "monospace"
                                         font.pixelSize: Theme.fontSize.body
                                         font.weight: Font.DemiBold
@@ -485,16 +486,16 @@ Item {
                     Layout.preferredWidth: 1
                     title: L10n.tr("common.bluetooth", L10n.language)
                     UnavailableInline {
-                        visible: (page.cards.bluetooth || []).length === 0
+                        visible: vm.accessories.count === 0
                         reason: L10n.tr("common.unavailable", L10n.language)
                     }
                     ColumnLayout {
                         width: parent.width
                         Repeater {
-                            model: page.cards.bluetooth || []
+                            model: vm.accessories
                             delegate: RowLayout {
                                 id: accessory
-                                required property var modelData
+                                required property var row
                                 Layout.fillWidth: true
                                 SymbolIcon {
                                     width: 13
@@ -505,14 +506,14 @@ Item {
                                     color: Theme.infoBlue
                                 }
                                 Text {
-                                    text: accessory.modelData.name
+                                    text: accessory.row.name
                                     font.pixelSize: Theme.fontSize.body
                                     color: Theme.textPrimary
                                 }
                                 Item { Layout.fillWidth: true }
                                 Text {
                                     visible: text.length > 0
-                                    text: accessory.modelData.percent
+                                    text: accessory.row.percent
                                     font.family: "monospace"
                                     font.pixelSize: Theme.fontSize.body
                                     font.weight: Font.DemiBold

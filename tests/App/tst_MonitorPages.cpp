@@ -177,6 +177,7 @@ private slots:
         QVERIFY(window_);
         window_->resize(1180, 900);
         window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_)); // the pages follow the engine only then
     }
     void cleanupTestCase() {
         qml_.reset();
@@ -251,6 +252,7 @@ private slots:
 
         app_->model->openSub(AppModel::SubPage::memory);
         QTRY_VERIFY(shown("memoryDetailPage"));
+        ticks(1); // each page asks only for its own process list, read from the next tick on
         QTRY_VERIFY(shown("detailRow:2001"));
         QCOMPARE(engine_->refCount(), 1); // the status page gave its start back
         QVERIFY(shown("leakBanner"));
@@ -261,6 +263,7 @@ private slots:
 
         app_->model->openSub(AppModel::SubPage::network);
         QTRY_VERIFY(shown("networkDetailPage"));
+        ticks(1);
         QTRY_VERIFY(shown("detailRow:2001"));
         QVERIFY(!shown("detailRow:3000")); // no traffic at all: not listed
         snap("network-" + scheme);
