@@ -168,6 +168,47 @@ private slots:
         QCOMPARE(engine.refCount(), 0);
     }
 
+    // A page follows the engine only while its window is on screen: hidden to the tray or minimized, the
+    // status page gives its start back and both pages end their subscriptions; shown again, they resume.
+    void pagesFollowOnlyWhileTheirWindowIsShown() {
+        auto& engine = *rig_->engine;
+        QWindow window;
+        window.resize(200, 200);
+        MonitorViewModel status;
+        MonitorViewModel memory;
+        memory.setPage("memory");
+        for (auto* vm : {&status, &memory}) {
+            vm->setWindow(&window);
+            vm->setShown(true);
+        }
+        QCOMPARE(engine.refCount(), 0); // the window was never shown
+        QCOMPARE(engine.subscriberCount(), 0u);
+        const auto expect = [&](int starts, std::size_t subscribers) {
+            QTRY_COMPARE(engine.refCount(), starts);
+            QCOMPARE(engine.subscriberCount(), subscribers);
+            QCOMPARE(status.following(), starts == 1);
+            QCOMPARE(memory.following(), subscribers == 2);
+        };
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        expect(1, 2);
+        window.hide(); // to the tray
+        expect(0, 0);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        expect(1, 2);
+        window.showMinimized();
+        expect(0, 0);
+        window.showNormal();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        expect(1, 2);
+        memory.setShown(false); // the page left while its window stays
+        QCOMPARE(engine.subscriberCount(), 1u);
+        status.setWindow(nullptr);
+        window.hide();
+        expect(1, 1); // without a window, the page's own state decides
+    }
+
     void processesPageStartsFromTheStatusSort() {
         MonitorViewModel status;
         QCOMPARE(status.sortKey(), QString("mem"));
