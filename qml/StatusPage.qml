@@ -526,6 +526,7 @@ Item {
             }
 
             StatusDetailCard {
+                id: processCard
                 objectName: "processCard"
                 Layout.fillWidth: true
                 Layout.bottomMargin: Theme.spacing.xl
@@ -533,8 +534,13 @@ Item {
                 sub: "processes"
                 help: L10n.tr("sub.processes.title", L10n.language)
                 ColumnLayout {
+                    id: table
                     width: parent.width
                     spacing: 0
+                    // The table's top in the page and the top of the page's visible part.
+                    // (Inside the card: the table in the card's body, the body in the card's column.)
+                    readonly property real pageY: processCard.y + table.parent.parent.y + table.parent.y + table.y
+                    readonly property real viewTop: scroll.ScrollBar.vertical.position * scroll.contentHeight
                     RowLayout {
                         Layout.fillWidth: true
                         Layout.bottomMargin: Theme.spacing.s
@@ -556,10 +562,25 @@ Item {
                     }
                     Repeater {
                         model: vm.rows
-                        delegate: ProcessTableRow {
+                        // A row far out of view is hidden in a slot of its height: every frame walks the
+                        // visible items of the window for hover and drawing, and most of the 60 rows lie
+                        // below the fold.
+                        delegate: Item {
+                            id: slot
+                            required property var row
+                            readonly property real pageY: table.pageY + y
                             Layout.fillWidth: true
-                            vm: vm
-                            menu: contextMenu
+                            implicitHeight: line.implicitHeight
+                            ProcessTableRow {
+                                id: line
+                                width: slot.width
+                                height: slot.height
+                                visible: slot.pageY + slot.height >= table.viewTop - scroll.height / 2
+                                         && slot.pageY <= table.viewTop + 1.5 * scroll.height
+                                row: slot.row
+                                vm: vm
+                                menu: contextMenu
+                            }
                         }
                     }
                 }

@@ -205,6 +205,18 @@ private slots:
         QTRY_COMPARE(vm->rows()->count(), 60);
         QTRY_VERIFY(shown("processRow:2001"));
         QCOMPARE(vm->rows()->get(0).value("pid").toInt(), 2001); // memory, largest first
+        // Rows far below the fold are hidden until the page scrolls to them, and the top ones then.
+        const QString last = "processRow:" + vm->rows()->get(59).value("pid").toString();
+        QVERIFY(!shown(last));
+        QQuickItem* flick = nullptr;
+        for (auto* item : shown("statusPage")->findChildren<QQuickItem*>())
+            if (!flick && item->inherits("QQuickFlickable")) flick = item; // the page's own, the outermost
+        QVERIFY(flick);
+        flick->setProperty("contentY", flick->property("contentHeight").toReal() - flick->height());
+        QTRY_VERIFY(shown(last));
+        QVERIFY(!shown("processRow:2001"));
+        flick->setProperty("contentY", 0);
+        QTRY_VERIFY(shown("processRow:2001"));
         QCOMPARE(text("cpuPercent").isEmpty(), false);
         QVERIFY(shown("volume:/media/me/STICK"));
         QVERIFY(shown("ejectButton"));
