@@ -18,6 +18,10 @@ Item {
     }
     readonly property HomeViewModel model: vm
     readonly property var battery: vm.battery
+    // What a row reads while the list it came from shrinks under it.
+    readonly property var noCard: ({ kind: "", title: "", main: "", secondary: "", third: "", bar: -1, tint: "" })
+    readonly property var noInfo: ({ icon: "", label: "", value: "" })
+    readonly property var noEntry: ({ id: "", icon: "", title: "", when: "", outcome: "", tint: "textTertiary" })
 
     ScrollView {
         id: scroll
@@ -76,10 +80,13 @@ Item {
                 RowLayout {
                     Layout.fillWidth: true
                     spacing: Theme.spacing.l
+                    // The repeaters count their rows and read each row by index: a tick that changes one
+                    // figure updates that figure's text and keeps every row's items.
                     Repeater {
-                        model: vm.quickActions
+                        model: vm.quickActions.length
                         delegate: QuickActionCard {
-                            required property var modelData
+                            required property int index
+                            readonly property var modelData: vm.quickActions[index]
                             Layout.fillWidth: true
                             Layout.preferredWidth: 1
                             page: modelData.page
@@ -103,10 +110,11 @@ Item {
                     spacing: Theme.spacing.l
                     visible: vm.cards.length > 0
                     Repeater {
-                        model: vm.cards
+                        model: vm.cards.length
                         delegate: Item {
                             id: metricCard
-                            required property var modelData
+                            required property int index
+                            readonly property var modelData: vm.cards[index] ?? page.noCard
                             objectName: "homeCard:" + modelData.kind
                             Layout.fillWidth: true
                             Layout.fillHeight: true
@@ -189,11 +197,11 @@ Item {
                         width: parent.width
                         spacing: 0
                         Repeater {
-                            model: vm.systemInfo
+                            model: vm.systemInfo.length
                             delegate: ColumnLayout {
                                 id: infoRow
-                                required property var modelData
                                 required property int index
+                                readonly property var modelData: vm.systemInfo[index] ?? page.noInfo
                                 Layout.fillWidth: true
                                 spacing: 0
                                 Rectangle {
@@ -271,11 +279,11 @@ Item {
                         width: parent.width - 2 * Theme.spacing.m
                         spacing: Theme.spacing.xs
                         Repeater {
-                            model: vm.journal
+                            model: vm.journal.length
                             delegate: JournalRow {
-                                required property var modelData
+                                required property int index
                                 Layout.fillWidth: true
-                                entry: modelData
+                                entry: vm.journal[index] ?? page.noEntry
                             }
                         }
                     }
