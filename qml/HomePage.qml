@@ -22,6 +22,15 @@ Item {
     readonly property var noCard: ({ kind: "", title: "", main: "", secondary: "", third: "", bar: -1, tint: "" })
     readonly property var noInfo: ({ icon: "", label: "", value: "" })
     readonly property var noEntry: ({ id: "", icon: "", title: "", when: "", outcome: "", tint: "textTertiary" })
+    QtObject {
+        id: rows
+        // Row `i` of `list`, or `none` past its end. (A plain function: Qt 6.4's compiled bindings read an
+        // index of a list property as undefined.)
+        function rowOf(list, i, none) {
+            const row = list[i];
+            return row === undefined ? none : row;
+        }
+    }
 
     ScrollView {
         id: scroll
@@ -86,13 +95,13 @@ Item {
                         model: vm.quickActions.length
                         delegate: QuickActionCard {
                             required property int index
-                            readonly property var modelData: vm.quickActions[index]
+                            readonly property var quick: rows.rowOf(vm.quickActions, index, ({ page: "home", title: "", detail: "" }))
                             Layout.fillWidth: true
                             Layout.preferredWidth: 1
-                            page: modelData.page
-                            title: modelData.title
-                            detail: modelData.detail
-                            onClicked: AppModel.open(modelData.page)
+                            page: quick.page
+                            title: quick.title
+                            detail: quick.detail
+                            onClicked: AppModel.open(quick.page)
                         }
                     }
                 }
@@ -114,8 +123,8 @@ Item {
                         delegate: Item {
                             id: metricCard
                             required property int index
-                            readonly property var modelData: vm.cards[index] ?? page.noCard
-                            objectName: "homeCard:" + modelData.kind
+                            readonly property var card: rows.rowOf(vm.cards, index, page.noCard)
+                            objectName: "homeCard:" + card.kind
                             Layout.fillWidth: true
                             Layout.fillHeight: true
                             Layout.preferredWidth: 1
@@ -124,10 +133,10 @@ Item {
                             MetricCard {
                                 id: cardFrame
                                 anchors.fill: parent
-                                title: metricCard.modelData.title
+                                title: metricCard.card.title
                                 HomeMetricContent {
                                     width: parent.width
-                                    card: metricCard.modelData
+                                    card: metricCard.card
                                 }
                             }
                             // The card's "Details" link, at the trailing end of its caption line.
@@ -140,11 +149,11 @@ Item {
                                 hoverEnabled: true
                                 ToolTip.visible: hovered
                                 ToolTip.delay: 500
-                                ToolTip.text: metricCard.modelData.kind === "cpu" ? L10n.tr("sub.processes.title", L10n.language)
-                                            : metricCard.modelData.kind === "memory" ? L10n.tr("sub.memory.title", L10n.language)
-                                            : metricCard.modelData.kind === "network" ? L10n.tr("sub.network.title", L10n.language)
+                                ToolTip.text: metricCard.card.kind === "cpu" ? L10n.tr("sub.processes.title", L10n.language)
+                                            : metricCard.card.kind === "memory" ? L10n.tr("sub.memory.title", L10n.language)
+                                            : metricCard.card.kind === "network" ? L10n.tr("sub.network.title", L10n.language)
                                             : L10n.tr("nav.analyze", L10n.language)
-                                onClicked: vm.openDetail(metricCard.modelData.kind)
+                                onClicked: vm.openDetail(metricCard.card.kind)
                                 contentItem: Row {
                                     spacing: 3
                                     Text {
@@ -201,7 +210,7 @@ Item {
                             delegate: ColumnLayout {
                                 id: infoRow
                                 required property int index
-                                readonly property var modelData: vm.systemInfo[index] ?? page.noInfo
+                                readonly property var info: rows.rowOf(vm.systemInfo, index, page.noInfo)
                                 Layout.fillWidth: true
                                 spacing: 0
                                 Rectangle {
@@ -221,12 +230,12 @@ Item {
                                     SymbolIcon {
                                         Layout.preferredWidth: 16
                                         Layout.preferredHeight: 12
-                                        name: infoRow.modelData.icon
+                                        name: infoRow.info.icon
                                         color: Theme.textTertiary
                                     }
                                     Text {
                                         Layout.preferredWidth: 88
-                                        text: infoRow.modelData.label
+                                        text: infoRow.info.label
                                         font.pixelSize: 12
                                         font.weight: Font.Medium
                                         color: Theme.textSecondary
@@ -235,7 +244,7 @@ Item {
                                     Text {
                                         objectName: "sysInfoValue"
                                         Layout.fillWidth: true
-                                        text: infoRow.modelData.value
+                                        text: infoRow.info.value
                                         font.pixelSize: 12
                                         color: Theme.textPrimary
                                         elide: Text.ElideMiddle
@@ -283,7 +292,7 @@ Item {
                             delegate: JournalRow {
                                 required property int index
                                 Layout.fillWidth: true
-                                entry: vm.journal[index] ?? page.noEntry
+                                entry: rows.rowOf(vm.journal, index, page.noEntry)
                             }
                         }
                     }
