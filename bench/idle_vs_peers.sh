@@ -28,7 +28,10 @@ done
 
 if [ "${IDLE_BENCH_INNER:-}" != 1 ]; then
   export IDLE_BENCH_INNER=1
-  exec xvfb-run -a -s '-screen 0 1600x1000x24' dbus-run-session -- "$0" "$seconds"
+  # IDLE_BENCH_DISPLAY=n runs the screen as display :n (the first free one otherwise).
+  display=(-a)
+  if [ -n "${IDLE_BENCH_DISPLAY:-}" ]; then display=(-n "$IDLE_BENCH_DISPLAY"); fi
+  exec xvfb-run "${display[@]}" -s '-screen 0 1600x1000x24' dbus-run-session -- "$0" "$seconds"
 fi
 
 tck=$(getconf CLK_TCK)
