@@ -82,8 +82,9 @@ cpu_with_input() {
 }
 
 # The process of a program that may hand its window to another process (a GTK application started
-# again): the newest process of that name.
-pid_of() { pgrep -n -x "$1"; }
+# again): the newest process of that name in this run's session (never another user's or run's).
+session=$(ps -o sid= -p $$ | tr -d ' ')
+pid_of() { pgrep -n -x -s "$session" "$1"; }
 
 printf '%-34s %12s %12s %14s %10s\n' "program" "input %" "focused %" "unfocused %" "RSS MB"
 measure() {
