@@ -18,6 +18,19 @@ Item {
     }
     readonly property HomeViewModel model: vm
     readonly property var battery: vm.battery
+    // What a row reads while the list it came from shrinks under it.
+    readonly property var noCard: ({ kind: "", title: "", main: "", secondary: "", third: "", bar: -1, tint: "" })
+    readonly property var noInfo: ({ icon: "", label: "", value: "" })
+    readonly property var noEntry: ({ id: "", icon: "", title: "", when: "", outcome: "", tint: "textTertiary" })
+    QtObject {
+        id: rows
+        // Row `i` of `list`, or `none` past its end. (A plain function: Qt 6.4's compiled bindings read an
+        // index of a list property as undefined.)
+        function rowOf(list, i, none) {
+            const row = list[i];
+            return row === undefined ? none : row;
+        }
+    }
 
     ScrollView {
         id: scroll
@@ -76,16 +89,19 @@ Item {
                 RowLayout {
                     Layout.fillWidth: true
                     spacing: Theme.spacing.l
+                    // The repeaters count their rows and read each row by index: a tick that changes one
+                    // figure updates that figure's text and keeps every row's items.
                     Repeater {
-                        model: vm.quickActions
+                        model: vm.quickActions.length
                         delegate: QuickActionCard {
-                            required property var modelData
+                            required property int index
+                            readonly property var quick: rows.rowOf(vm.quickActions, index, ({ page: "home", title: "", detail: "" }))
                             Layout.fillWidth: true
                             Layout.preferredWidth: 1
-                            page: modelData.page
-                            title: modelData.title
-                            detail: modelData.detail
-                            onClicked: AppModel.open(modelData.page)
+                            page: quick.page
+                            title: quick.title
+                            detail: quick.detail
+                            onClicked: AppModel.open(quick.page)
                         }
                     }
                 }
@@ -103,11 +119,12 @@ Item {
                     spacing: Theme.spacing.l
                     visible: vm.cards.length > 0
                     Repeater {
-                        model: vm.cards
+                        model: vm.cards.length
                         delegate: Item {
                             id: metricCard
-                            required property var modelData
-                            objectName: "homeCard:" + modelData.kind
+                            required property int index
+                            readonly property var card: rows.rowOf(vm.cards, index, page.noCard)
+                            objectName: "homeCard:" + card.kind
                             Layout.fillWidth: true
                             Layout.fillHeight: true
                             Layout.preferredWidth: 1
@@ -116,10 +133,10 @@ Item {
                             MetricCard {
                                 id: cardFrame
                                 anchors.fill: parent
-                                title: metricCard.modelData.title
+                                title: metricCard.card.title
                                 HomeMetricContent {
                                     width: parent.width
-                                    card: metricCard.modelData
+                                    card: metricCard.card
                                 }
                             }
                             // The card's "Details" link, at the trailing end of its caption line.
@@ -132,11 +149,11 @@ Item {
                                 hoverEnabled: true
                                 ToolTip.visible: hovered
                                 ToolTip.delay: 500
-                                ToolTip.text: metricCard.modelData.kind === "cpu" ? L10n.tr("sub.processes.title", L10n.language)
-                                            : metricCard.modelData.kind === "memory" ? L10n.tr("sub.memory.title", L10n.language)
-                                            : metricCard.modelData.kind === "network" ? L10n.tr("sub.network.title", L10n.language)
+                                ToolTip.text: metricCard.card.kind === "cpu" ? L10n.tr("sub.processes.title", L10n.language)
+                                            : metricCard.card.kind === "memory" ? L10n.tr("sub.memory.title", L10n.language)
+                                            : metricCard.card.kind === "network" ? L10n.tr("sub.network.title", L10n.language)
                                             : L10n.tr("nav.analyze", L10n.language)
-                                onClicked: vm.openDetail(metricCard.modelData.kind)
+                                onClicked: vm.openDetail(metricCard.card.kind)
                                 contentItem: Row {
                                     spacing: 3
                                     Text {
@@ -189,11 +206,11 @@ Item {
                         width: parent.width
                         spacing: 0
                         Repeater {
-                            model: vm.systemInfo
+                            model: vm.systemInfo.length
                             delegate: ColumnLayout {
                                 id: infoRow
-                                required property var modelData
                                 required property int index
+                                readonly property var info: rows.rowOf(vm.systemInfo, index, page.noInfo)
                                 Layout.fillWidth: true
                                 spacing: 0
                                 Rectangle {
@@ -213,12 +230,12 @@ Item {
                                     SymbolIcon {
                                         Layout.preferredWidth: 16
                                         Layout.preferredHeight: 12
-                                        name: infoRow.modelData.icon
+                                        name: infoRow.info.icon
                                         color: Theme.textTertiary
                                     }
                                     Text {
                                         Layout.preferredWidth: 88
-                                        text: infoRow.modelData.label
+                                        text: infoRow.info.label
                                         font.pixelSize: 12
                                         font.weight: Font.Medium
                                         color: Theme.textSecondary
@@ -227,7 +244,7 @@ Item {
                                     Text {
                                         objectName: "sysInfoValue"
                                         Layout.fillWidth: true
-                                        text: infoRow.modelData.value
+                                        text: infoRow.info.value
                                         font.pixelSize: 12
                                         color: Theme.textPrimary
                                         elide: Text.ElideMiddle
@@ -271,11 +288,11 @@ Item {
                         width: parent.width - 2 * Theme.spacing.m
                         spacing: Theme.spacing.xs
                         Repeater {
-                            model: vm.journal
+                            model: vm.journal.length
                             delegate: JournalRow {
-                                required property var modelData
+                                required property int index
                                 Layout.fillWidth: true
-                                entry: modelData
+                                entry: rows.rowOf(vm.journal, index, page.noEntry)
                             }
                         }
                     }

@@ -66,7 +66,8 @@ void AnimatedPaintedItem::refreshAnimation() {
         appeared();
     }
     const bool moving = shown && motionAllowed() && wantsFrames();
-    const bool focused = !isDecoration() || WindowPresence::isActive(w);
+    const bool focused = !isDecoration() ||
+                         (WindowPresence::isActive(w) && !(restsWithoutInput() && WindowPresence::isLeftAlone(w)));
     if (moving && focused) {
         windDownUntil_ = -1;
         if (stoppedAt_ >= 0) {
@@ -76,7 +77,7 @@ void AnimatedPaintedItem::refreshAnimation() {
         FrameClock::shared().subscribe(this, frameIntervalMs());
         setAnimating(true);
     } else if (moving && animating_) {
-        // The window lost focus: finish this cycle, then stand still.
+        // The window lost focus or was left alone: finish this cycle, then stand still.
         if (windDownUntil_ < 0) {
             const double now = animationTime();
             windDownUntil_ = cycleEnd(now);

@@ -5,6 +5,9 @@
 // its window is also the active one: when the window loses focus it finishes its current cycle (a spinning
 // mark completes its turn) and stops there; it takes up where it stopped when the window is active again.
 // Work indicators (spinners of running tasks) are no decorations: they move while their window is shown.
+// A decoration also comes to rest, the same way, once its window was left alone for a while (no pointer
+// move, key, wheel or touch: see `WindowPresence`), and moves again at the next input: a still window
+// costs nothing.
 
 #include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
@@ -46,6 +49,8 @@ protected:
     virtual bool honoursReduceMotion() const { return true; }
     /// Decorations move only in the active window; work indicators return false.
     virtual bool isDecoration() const { return true; }
+    /// Decorations rest while their window is left alone; one that shows work going on returns false.
+    virtual bool restsWithoutInput() const { return isDecoration(); }
     /// The animation time at which the cycle running at animation time `t` ends; by default at once.
     virtual double cycleEnd(double t) const { return t; }
     /// Called once, the first time the item is visible in a window.

@@ -150,7 +150,8 @@ double SpinningItem::angle() const {
 
 double SpinningItem::cycleEnd(double t) const {
     if (!spinning_) return t;
-    return spinStart_ + std::ceil((t - spinStart_) / period()) * period();
+    const double cycle = period() / std::max(1, symmetry());
+    return spinStart_ + std::ceil((t - spinStart_) / cycle - 1e-9) * cycle;
 }
 
 int SpinningItem::frameIntervalMs() const {
@@ -162,21 +163,23 @@ void SpinningItem::paintTurning(QPainter* painter, const std::function<void(QPai
     const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
     const QSize pixels = (size() * ratio).toSize();
     if (pixels.isEmpty()) return;
-    const auto steps =
-        std::size_t(std::clamp(std::lround(period() * 1000.0 / std::max(1, frameIntervalMs())), 1L, 3600L));
+    // Poses one visible cycle apart look alike: only the steps of one cycle are drawn.
+    const double cycle = 360.0 / std::max(1, symmetry());
+    const auto steps = std::size_t(std::clamp(
+        std::lround(period() / std::max(1, symmetry()) * 1000.0 / std::max(1, frameIntervalMs())), 1L, 3600L));
     if (pixels != turnPixels_ || ratio != turnRatio_ || turns_.size() != steps) {
         turns_.assign(steps, QImage());
         turnPixels_ = pixels;
         turnRatio_ = ratio;
     }
-    const std::size_t step = std::size_t(std::lround(angle() / 360.0 * double(steps))) % steps;
+    const std::size_t step = std::size_t(std::lround(std::fmod(angle(), cycle) / cycle * double(steps))) % steps;
     QImage& picture = turns_[step];
     if (picture.isNull()) {
         picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         picture.setDevicePixelRatio(ratio);
         picture.fill(Qt::transparent);
         QPainter p(&picture);
-        paintAt(&p, 360.0 * double(step) / double(steps));
+        paintAt(&p, cycle * double(step) / double(steps));
     }
     painter->drawImage(QPointF(0, 0), picture);
 }
@@ -426,6 +429,16 @@ void BrandEmblemItem::appeared() {
     if (!reduceMotion()) startSpinning();
 }
 
+namespace {
+// The brand mark's turning ring: 28 points across, dashes of about 3 points 4 apart, as a whole number of
+// dashes so that the ring looks the same after each dash.
+constexpr double brandDashRing = 28, brandDashCount = 13;
+} // namespace
+
+int BrandEmblemItem::symmetry() const {
+    return int(brandDashCount);
+}
+
 void BrandEmblemItem::paint(QPainter* p) {
     paintTurning(p, [this](QPainter* q, double a) { paintAt(q, a); });
 }
@@ -444,9 +457,10 @@ void BrandEmblemItem::paintAt(QPainter* p, double angle) {
     p->rotate(angle);
     p->translate(-c);
     QPen dashed(withAlpha(taiji.halo, 0.65), 1, Qt::CustomDashLine, Qt::FlatCap);
-    dashed.setDashPattern({3, 4});
+    const double dashPeriod = M_PI * brandDashRing / brandDashCount;
+    dashed.setDashPattern({dashPeriod * 3 / 7, dashPeriod * 4 / 7});
     p->setPen(dashed);
-    p->drawEllipse(centredSquare(bounds, 28));
+    p->drawEllipse(centredSquare(bounds, brandDashRing));
     p->restore();
 
     QRadialGradient disc(c, 10);

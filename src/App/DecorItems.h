@@ -86,16 +86,20 @@ protected:
     virtual double period() const = 0;
     /// Diameter of the circle the fastest-moving part travels on, in points.
     virtual double travelDiameter() const = 0;
+    /// How many times a turn the figure looks as it did (a figure with n-fold symmetry looks the same every
+    /// 360/n degrees): its visible cycle is that part of a turn.
+    virtual int symmetry() const { return 1; }
     /// The angle of the turn now, in degrees clockwise; 0 before spinning starts or while still.
     double angle() const;
     void startSpinning();
     bool spinning() const { return spinning_; }
     bool wantsFrames() const override { return spinning_; }
-    /// A turn is the cycle: a spinning mark that loses focus completes its turn.
+    /// The visible cycle: a spinning mark that loses focus turns on to its next rest pose (a pose that looks
+    /// like its first), at most 1/symmetry() of a turn.
     double cycleEnd(double t) const override;
     /// Paints the item as `paintAt` draws it turned by an angle, through one cached picture per step of the
-    /// turn (a turn has as many steps as frames), so that a turning mark is drawn once per step, not at
-    /// every frame.
+    /// visible cycle (as many steps as frames), so that a turning mark is drawn once per step, not at every
+    /// frame.
     void paintTurning(QPainter* painter, const std::function<void(QPainter*, double)>& paintAt);
     /// Forgets the cached pictures; call when what the item draws changes.
     void forgetTurns() { turns_.clear(); }
@@ -272,6 +276,8 @@ signals:
 protected:
     double period() const override { return 20; }
     double travelDiameter() const override { return 28; }
+    /// Only the dashed ring turns, and it holds a whole number of dashes.
+    int symmetry() const override;
     void appeared() override;
 
 private:

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
 
 namespace nerul {
 
@@ -181,6 +182,7 @@ struct ElementalSigilItem::Sprites {
     double glowSide = 0, ringSide = 0, coreShadowSide = 0, glyphSide = 0;
     QImage glow, rings, innerRing, coreShadow, body, mask, overlay, glyph, arc1, arc2;
     QRectF arc1Rect, arc2Rect; ///< where the arc sprites lie, relative to the centre
+    std::function<void(QPainter&, QPointF)> drawArc1, drawArc2; ///< draw the arcs at no sweep
     struct Strip {
         QImage image;
         double top = 0;
@@ -190,6 +192,11 @@ struct ElementalSigilItem::Sprites {
     QImage spiral; ///< both arms of the double spiral at rotation 0
     QImage core;   ///< the disc of the current frame
     std::vector<QImage> ringsTurned, innerTurned; ///< the rings turned to each angle step, made when first shown
+    /// The sweeping arcs drawn at each step of their sweep, and where each lies relative to the centre.
+    std::vector<QImage> arc1Turned, arc2Turned;
+    std::vector<QRectF> arc1At, arc2At;
+    /// The glow and the glyph at each step of their breath, by step.
+    std::map<int, QImage> glowScaled, glyphScaled;
     double coreTime = std::numeric_limits<double>::quiet_NaN(); ///< the time `core` shows
 };
 
@@ -318,6 +325,53 @@ const QImage& turnedSprite(std::vector<QImage>& cache, const QImage& src, double
 /// At most this many turned copies of a ring are kept (about 4 MB for a 92-point emblem).
 constexpr int maxTurnedCopies = 72;
 
+// A part sprite drawn turned by step k of `steps`, from the drawing itself (sharper than a turned copy),
+// made when first needed, with where it lies relative to the centre (whole pixels).
+const QImage& turnedPart(std::vector<QImage>& cache, std::vector<QRectF>& at, const QRectF& rect, double angle,
+                         int steps, qreal dpr, const std::function<void(QPainter&, QPointF)>& draw) {
+    if (cache.size() != std::size_t(steps)) {
+        cache.assign(std::size_t(steps), QImage());
+        at.assign(std::size_t(steps), QRectF());
+    }
+    double a = std::fmod(angle, 360.0);
+    if (a < 0) a += 360.0;
+    const int k = int(std::lround(a / 360.0 * steps)) % steps;
+    QImage& img = cache[std::size_t(k)];
+    if (img.isNull()) {
+        const double turn = 360.0 * k / steps;
+        const QRectF device = QTransform().scale(dpr, dpr).rotate(turn).mapRect(rect).toAlignedRect();
+        const QRectF bounds(device.topLeft() / dpr, device.size() / dpr);
+        img = makePartSprite(bounds, dpr, [&](QPainter& p, QPointF c) {
+            p.translate(c);
+            p.rotate(turn);
+            p.translate(-c);
+            draw(p, c);
+        });
+        at[std::size_t(k)] = bounds;
+    }
+    return img;
+}
+
+// `src` scaled by `scale` around its centre, from a cache of copies by step of `step`.
+const QImage& scaledSprite(std::map<int, QImage>& cache, const QImage& src, double scale, double step) {
+    const int k = int(std::lround((scale - 1) / step));
+    auto it = cache.find(k);
+    if (it == cache.end()) {
+        QImage img(src.size(), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QPointF c(src.width() / 2.0, src.height() / 2.0);
+        p.translate(c);
+        p.scale(1 + k * step, 1 + k * step);
+        p.translate(-c);
+        p.drawImage(0, 0, src);
+        p.end();
+        it = cache.emplace(k, std::move(img)).first;
+    }
+    return it->second;
+}
+
 } // namespace
 
 ElementalSigilItem::Sprites& ElementalSigilItem::sprites(qreal dpr) {
@@ -440,7 +494,7 @@ ElementalSigilItem::Sprites& ElementalSigilItem::sprites(qreal dpr) {
 
     if (params.arcSweepPeriod > 0) {
         sp->arc1Rect = arcBounds(1.15 * s, 0.28, 9);
-        sp->arc1 = makePartSprite(sp->arc1Rect, dpr, [&](QPainter& p, QPointF c) {
+        sp->drawArc1 = [t, s](QPainter& p, QPointF c) {
             // The arc's glow: wider, fainter passes of the same sweep under it.
             const auto glow = clockwiseGradient(
                 c, -40, 90, {withAlpha(t.accent, 0), withAlpha(t.accent, 0.25), withAlpha(t.accent, 0)});
@@ -449,14 +503,17 @@ ElementalSigilItem::Sprites& ElementalSigilItem::sprites(qreal dpr) {
             arc(&p, c, 1.15 * s, 0.28, 2.6,
                 clockwiseGradient(c, -40, 90,
                                   {withAlpha(t.halo, 0), withAlpha(t.accent, 0.95), withAlpha(t.halo, 0)}));
-        });
+        };
+        sp->arc1 = makePartSprite(sp->arc1Rect, dpr, sp->drawArc1);
         sp->arc2Rect = arcBounds(1.25 * s, 0.18, 1.8);
-        if (params.secondArc)
-            sp->arc2 = makePartSprite(sp->arc2Rect, dpr, [&](QPainter& p, QPointF c) {
+        if (params.secondArc) {
+            sp->drawArc2 = [t, s](QPainter& p, QPointF c) {
                 const QColor clear(0, 0, 0, 0);
                 arc(&p, c, 1.25 * s, 0.18, 1.8,
                     clockwiseGradient(c, 0, 70, {clear, withAlpha(t.band2, 0.85), clear}));
-            });
+            };
+            sp->arc2 = makePartSprite(sp->arc2Rect, dpr, sp->drawArc2);
+        }
     }
     sprites_ = std::move(sp);
     return *sprites_;
@@ -553,7 +610,8 @@ void ElementalSigilItem::paintLayers(QPainter* p, QPointF c, double now, Sprites
     p->setRenderHint(QPainter::Antialiasing, false);
     // Whole device pixels for the centre, so the still sprites land on the pixel grid.
     c = QPointF(std::round(c.x() * dpr) / dpr, std::round(c.y() * dpr) / dpr);
-    drawSprite(p, sp.glow, c, sp.glowSide, f.breath, 0, false); // a soft glow needs no filtering
+    // The glow and the glyph breathe: each step of half a pixel at their edge is scaled once, then copied.
+    drawSprite(p, scaledSprite(sp.glowScaled, sp.glow, f.breath, 1.0 / (sp.glowSide * dpr)), c, sp.glowSide);
     // Where the rings turn by a few degrees from one frame to the next (while processing), each frame shows
     // a copy turned once to the nearest step of a frame's turn: a copy instead of a filtered rotation, and
     // the same look. Slower rings turn by less than a copy could follow and are rotated as they are drawn.
@@ -570,10 +628,29 @@ void ElementalSigilItem::paintLayers(QPainter* p, QPointF c, double now, Sprites
     }
     drawSprite(p, sp.coreShadow, c, sp.coreShadowSide);
     drawSprite(p, sp.core, c, s);
-    drawSprite(p, sp.glyph, c + QPointF(0, -0.035 * s), sp.glyphSide, f.pulse);
+    drawSprite(p, scaledSprite(sp.glyphScaled, sp.glyph, f.pulse, 1.0 / (sp.glyphSide * dpr)),
+               c + QPointF(0, -0.035 * s), sp.glyphSide);
     if (params.arcSweepPeriod > 0) {
-        drawPartSprite(p, sp.arc1, sp.arc1Rect, c, f.arcAngle);
-        if (params.secondArc) drawPartSprite(p, sp.arc2, sp.arc2Rect, c, -1.4 * f.arcAngle);
+        // The arcs sweep by several pixels a frame: each step of a frame's sweep is drawn once, then copied.
+        const int arcSteps =
+            int(std::lround(params.arcSweepPeriod * 1000.0 / std::max(1, frameIntervalMs())));
+        if (arcSteps <= 4 * maxTurnedCopies) {
+            auto copy = [&](std::vector<QImage>& cache, std::vector<QRectF>& at, const QRectF& rect, double angle,
+                            int steps, const std::function<void(QPainter&, QPointF)>& draw) {
+                const QImage& img = turnedPart(cache, at, rect, angle, steps, dpr, draw);
+                double a = std::fmod(angle, 360.0);
+                if (a < 0) a += 360.0;
+                const QRectF& where = at[std::size_t(int(std::lround(a / 360.0 * steps)) % steps)];
+                p->drawImage(where.translated(c), img);
+            };
+            copy(sp.arc1Turned, sp.arc1At, sp.arc1Rect, f.arcAngle, std::max(1, arcSteps), sp.drawArc1);
+            if (params.secondArc)
+                copy(sp.arc2Turned, sp.arc2At, sp.arc2Rect, -1.4 * f.arcAngle,
+                     std::max(1, int(std::lround(arcSteps / 1.4))), sp.drawArc2);
+        } else {
+            drawPartSprite(p, sp.arc1, sp.arc1Rect, c, f.arcAngle);
+            if (params.secondArc) drawPartSprite(p, sp.arc2, sp.arc2Rect, c, -1.4 * f.arcAngle);
+        }
     }
 }
 

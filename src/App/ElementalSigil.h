@@ -39,6 +39,10 @@ public:
     void paint(QPainter* painter) override;
     int frameIntervalMs() const override;
 
+protected:
+    /// While work runs (scanning, processing) the emblem shows it, input or not.
+    bool restsWithoutInput() const override { return state_ == Idle || state_ == Success; }
+
 signals:
     void changed();
 

@@ -104,51 +104,65 @@ void HomeViewModel::present(const MetricSnapshot& snapshot) {
     refresh();
 }
 
+namespace {
+// Stores `value` in `slot` and tells whether it differs from what was there.
+template <class T> bool replace(T& slot, T value) {
+    if (slot == value) return false;
+    slot = std::move(value);
+    return true;
+}
+} // namespace
+
 void HomeViewModel::refresh() {
     using namespace HomePageRules;
     const Date now = env_.clock ? env_.clock->now() : std::chrono::system_clock::now();
-    cleanDetail_ = qs(HomePageRules::cleanDetail(env_.state ? env_.state->lastCleanDisplay() : std::nullopt, now));
-    diskDetail_ = qs(HomePageRules::diskDetail(snapshot_));
-    cpuDetail_ = qs(HomePageRules::cpuDetail(snapshot_));
+    bool details = replace(cleanDetail_, qs(HomePageRules::cleanDetail(env_.state ? env_.state->lastCleanDisplay() : std::nullopt, now)));
+    details |= replace(diskDetail_, qs(HomePageRules::diskDetail(snapshot_)));
+    details |= replace(cpuDetail_, qs(HomePageRules::cpuDetail(snapshot_)));
 
-    cards_.clear();
-    if (auto c = cpuCard(snapshot_)) cards_ << cardMap("cpu", "home.cpu", *c);
-    if (auto c = memoryCard(snapshot_)) cards_ << cardMap("memory", "home.memory", *c);
-    if (auto c = networkCard(snapshot_)) cards_ << cardMap("network", "home.network", *c);
-    if (auto c = diskCard(snapshot_)) cards_ << cardMap("disk", "home.diskUsage", *c);
-    battery_.clear();
-    if (auto c = batteryCard(snapshot_)) battery_ = cardMap("battery", "home.battery", *c);
+    QVariantList cards;
+    if (auto c = cpuCard(snapshot_)) cards << cardMap("cpu", "home.cpu", *c);
+    if (auto c = memoryCard(snapshot_)) cards << cardMap("memory", "home.memory", *c);
+    if (auto c = networkCard(snapshot_)) cards << cardMap("network", "home.network", *c);
+    if (auto c = diskCard(snapshot_)) cards << cardMap("disk", "home.diskUsage", *c);
+    QVariantMap battery;
+    if (auto c = batteryCard(snapshot_)) battery = cardMap("battery", "home.battery", *c);
 
-    systemInfo_.clear();
+    QVariantList systemInfo;
     if (env_.systemInfo && attached_) {
         for (const auto& row : systemInfoRows(env_.systemInfo(), QLocale::system()))
-            systemInfo_ << QVariantMap{{"icon", qs(row.icon)}, {"label", qs(L10n::tr(row.labelKey))}, {"value", qs(row.value)}};
+            systemInfo << QVariantMap{{"icon", qs(row.icon)}, {"label", qs(L10n::tr(row.labelKey))}, {"value", qs(row.value)}};
     }
 
-    journal_.clear();
+    QVariantList journal;
     if (env_.state) {
         const auto& records = env_.state->journal();
         for (std::size_t i = 0; i < records.size() && i < journalPreviewCount; ++i) {
             const auto& r = records[i];
             const auto look = journalRow(r.type, r.result);
-            journal_ << QVariantMap{{"id", qs(r.id.toString())},
-                                    {"icon", qs(look.icon)},
-                                    {"title", qs(L10n::tr(look.titleKey))},
-                                    {"when", qs(Format::relativeDate(r.startTime, now))},
-                                    {"outcome", qs(L10n::tr(look.outcomeKey))},
-                                    {"tint", qs(look.colorToken)}};
+            journal << QVariantMap{{"id", qs(r.id.toString())},
+                                   {"icon", qs(look.icon)},
+                                   {"title", qs(L10n::tr(look.titleKey))},
+                                   {"when", qs(Format::relativeDate(r.startTime, now))},
+                                   {"outcome", qs(L10n::tr(look.outcomeKey))},
+                                   {"tint", qs(look.colorToken)}};
         }
     }
 
-    quickActions_.clear();
+    QVariantList quickActions;
     for (Page p : quickActionPages) {
         const QString detail = p == Page::clean      ? cleanDetail_
                                : p == Page::software ? qs(L10n::tr("home.softwareDetail"))
                                : p == Page::analyze  ? diskDetail_
                                                      : cpuDetail_;
-        quickActions_ << QVariantMap{{"page", qs(std::string(rawValue(p)))}, {"title", qs(label(p))}, {"detail", detail}};
+        quickActions << QVariantMap{{"page", qs(std::string(rawValue(p)))}, {"title", qs(label(p))}, {"detail", detail}};
     }
-    emit changed();
+    if (details) emit detailsChanged();
+    if (replace(cards_, std::move(cards))) emit cardsChanged();
+    if (replace(battery_, std::move(battery))) emit batteryChanged();
+    if (replace(systemInfo_, std::move(systemInfo))) emit systemInfoChanged();
+    if (replace(journal_, std::move(journal))) emit journalChanged();
+    if (replace(quickActions_, std::move(quickActions))) emit quickActionsChanged();
 }
 
 QVariantList HomeViewModel::ringNodes() const {

@@ -27,20 +27,22 @@ class HomeViewModel : public QObject {
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
     /// The page's item, whose window's presence the model follows.
     Q_PROPERTY(QQuickItem* view READ view WRITE setView NOTIFY activeChanged)
-    Q_PROPERTY(QString cleanDetail READ cleanDetail NOTIFY changed)
-    Q_PROPERTY(QString diskDetail READ diskDetail NOTIFY changed)
-    Q_PROPERTY(QString cpuDetail READ cpuDetail NOTIFY changed)
+    // Each property announces itself only when its value changed, so that a metric tick that changes one
+    // figure redraws that figure alone.
+    Q_PROPERTY(QString cleanDetail READ cleanDetail NOTIFY detailsChanged)
+    Q_PROPERTY(QString diskDetail READ diskDetail NOTIFY detailsChanged)
+    Q_PROPERTY(QString cpuDetail READ cpuDetail NOTIFY detailsChanged)
     /// The live cards present, in order: maps of kind ("cpu", "memory", "network", "disk"), title, main,
     /// secondary, third, bar (negative: none) and tint (a colour token).
-    Q_PROPERTY(QVariantList cards READ cards NOTIFY changed)
+    Q_PROPERTY(QVariantList cards READ cards NOTIFY cardsChanged)
     /// The battery card as such a map; empty without a battery.
-    Q_PROPERTY(QVariantMap battery READ battery NOTIFY changed)
+    Q_PROPERTY(QVariantMap battery READ battery NOTIFY batteryChanged)
     /// Nine maps of icon, label and value.
-    Q_PROPERTY(QVariantList systemInfo READ systemInfo NOTIFY changed)
+    Q_PROPERTY(QVariantList systemInfo READ systemInfo NOTIFY systemInfoChanged)
     /// The five newest journal records: maps of icon, title, when, outcome and tint.
-    Q_PROPERTY(QVariantList journal READ journal NOTIFY changed)
+    Q_PROPERTY(QVariantList journal READ journal NOTIFY journalChanged)
     /// Maps of page, title, detail.
-    Q_PROPERTY(QVariantList quickActions READ quickActions NOTIFY changed)
+    Q_PROPERTY(QVariantList quickActions READ quickActions NOTIFY quickActionsChanged)
     /// The ring's five nodes: maps of page, x and y (offset from the ring's centre) and tooltip.
     Q_PROPERTY(QVariantList ringNodes READ ringNodes CONSTANT)
 
@@ -83,7 +85,12 @@ public:
 
 signals:
     void activeChanged();
-    void changed();
+    void detailsChanged();
+    void cardsChanged();
+    void batteryChanged();
+    void systemInfoChanged();
+    void journalChanged();
+    void quickActionsChanged();
 
 private:
     void refresh();

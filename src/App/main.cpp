@@ -8,6 +8,7 @@
 #include "App/QuickBackend.h"
 #include "App/SingleInstance.h"
 #include "App/WindowManager.h"
+#include "App/WindowPresence.h"
 #include "Core/MainQueue.h"
 #include "Core/SettingsStore.h"
 #include "Safety/OperationJournal.h"
@@ -106,6 +107,8 @@ int main(int argc, char* argv[]) {
     QApplication::setOrganizationDomain(QStringLiteral("dovrek.io"));
     QApplication::setDesktopFileName(QString::fromLatin1(nerul::appIdentifier));
     nerul::selectQuickBackend();
+    // Decorations rest in a window left alone for a while: a still window costs nothing.
+    nerul::WindowPresence::setTimesInput(true);
 
     std::vector<std::string> args(argv, argv + argc);
     auto store = std::make_shared<nerul::SettingsStore>(nerul::SettingsStore::defaultPath());

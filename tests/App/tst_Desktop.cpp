@@ -15,6 +15,7 @@
 #include "App/L10nBridge.h"
 #include "App/QuickBackend.h"
 #include "App/WindowManager.h"
+#include "App/WindowPresence.h"
 
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -23,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
+
+#include <cmath>
 
 Q_IMPORT_QML_PLUGIN(NerulPlugin)
 
@@ -37,6 +40,7 @@ class DesktopTest : public QObject {
     std::unique_ptr<QQmlApplicationEngine> engine_;
     QQuickWindow* window_ = nullptr;
     double now_ = 1000.0;
+    qint64 inputMs_ = 0; ///< the input clock, which moves only when a test moves it
 
     QQuickItem* find(const QString& name) {
         auto* item = searchItem(window_->contentItem(), name);
@@ -74,6 +78,8 @@ class DesktopTest : public QObject {
 private slots:
     void initTestCase() {
         FrameClock::shared().setTimeSource([this] { return now_; });
+        WindowPresence::setInputClock([this] { return inputMs_; });
+        WindowPresence::setTimesInput(true);
         app_ = std::make_unique<TestAppModel>(std::vector<std::string>{"/usr/bin/dovrek", "-page", "clean"});
         h_ = std::make_unique<VMHarness>();
         AppModel::setSharedCleanVM(h_->vm.get());
@@ -90,6 +96,8 @@ private slots:
         h_.reset();
         app_.reset();
         FrameClock::shared().setTimeSource({});
+        WindowPresence::setTimesInput(false);
+        WindowPresence::setInputClock({});
     }
     void init() { QTest::failOnWarning(anyWarningButPlatformNoise()); }
 
@@ -121,6 +129,52 @@ private slots:
         activate(window_);
         QTRY_VERIFY(FrameClock::shared().isRunning());
         QVERIFY(brand->animating());
+        QVERIFY(runClock(1.0) > 0);
+    }
+
+    void marksMovingTogetherShareTheirFrames() {
+        activate(window_);
+        QTRY_VERIFY(FrameClock::shared().isRunning());
+        // Over 3 s of the clock the marks take their frames on the clock's ticks: a tick hands frames to
+        // every mark due, so the window draws once for all of them, at the rate of the fastest.
+        int ticks = 0;
+        const auto framesBefore = FrameClock::shared().framesDelivered();
+        for (const double end = now_ + 3.0; now_ < end;) {
+            now_ += FrameClock::shared().intervalMs() / 1000.0;
+            const auto before = FrameClock::shared().framesDelivered();
+            FrameClock::shared().tick();
+            if (FrameClock::shared().framesDelivered() != before) ++ticks;
+        }
+        const auto frames = FrameClock::shared().framesDelivered() - framesBefore;
+        QVERIFY(FrameClock::shared().subscriberCount() >= 2);
+        QVERIFY2(frames > ticks, qPrintable(QString("%1 frames in %2 ticks").arg(frames).arg(ticks)));
+        QVERIFY(ticks <= int(std::ceil(3000.0 / FrameClock::shared().intervalMs())));
+    }
+
+    void aWindowLeftAloneRestsItsDecorations() {
+        activate(window_);
+        QTRY_VERIFY(FrameClock::shared().isRunning());
+        const auto* brand = qobject_cast<AnimatedPaintedItem*>(find("brandEmblem"));
+        QVERIFY(brand->animating());
+        auto* presence = WindowPresence::of(window_);
+        inputMs_ += WindowPresence::inputIdleMs - 1;
+        presence->checkInput();
+        QVERIFY(!presence->leftAlone());
+        QVERIFY(brand->animating());
+        inputMs_ += 1;
+        presence->checkInput();
+        QVERIFY(presence->leftAlone());
+        // The brand mark's ring holds thirteen dashes: it rests at its next dash, within 20/13 s.
+        runClock(20.0 / 13 + 0.05);
+        QVERIFY(!brand->animating());
+        runClock(20.0); // the other marks finish their cycles
+        QCOMPARE(FrameClock::shared().subscriberCount(), 0);
+        QCOMPARE(runClock(30.0), -1.0);
+
+        // The next pointer move sets them going again.
+        QTest::mouseMove(window_, QPoint(window_->width() / 2, window_->height() / 2));
+        QTRY_VERIFY(brand->animating());
+        QVERIFY(!presence->leftAlone());
         QVERIFY(runClock(1.0) > 0);
     }
 

@@ -11,6 +11,7 @@
 #include "App/HomeViewModel.h"
 #include "App/WuXingRingItem.h"
 
+#include <QPainter>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -192,6 +193,28 @@ private slots:
         QTRY_COMPARE(app_->model->page(), QString("clean"));
         app_->model->open("home");
         QTRY_VERIFY(vm());
+    }
+
+    void theRingDrawsEachStepOfItsMotionOnce() {
+        auto* ring = qobject_cast<WuXingRingItem*>(shown("wuxingRing"));
+        QVERIFY(ring);
+        app_->model->setSystemReduceMotion(false);
+        QTRY_VERIFY(!ring->reduceMotion());
+        QImage img(175, 175, QImage::Format_ARGB32_Premultiplied);
+        // One turn of the glyph (32 s), frame by frame: the halo's breath and the glyph's turn are drawn
+        // once per step; a second turn draws nothing new.
+        const auto turn = [&](double from) {
+            for (double t = from; t < from + 32; t += 0.05) {
+                QPainter p(&img);
+                ring->paintFrame(&p, QRectF(0, 0, 175, 175), t);
+            }
+        };
+        turn(1000);
+        const int drawn = ring->picturesDrawn();
+        QVERIFY2(drawn > 20 && drawn < 300, qPrintable(QString::number(drawn)));
+        turn(1032);
+        QCOMPARE(ring->picturesDrawn(), drawn);
+        app_->model->setSystemReduceMotion(true);
     }
 
     void anEmptyJournalSaysSo() {
