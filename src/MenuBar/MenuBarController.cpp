@@ -52,6 +52,7 @@ MenuBarController::Environment MenuBarController::Environment::standard() {
     env.engine = []() -> MetricEngine& { return MetricEngine::shared(); };
     env.evaluateAlerts = [](const MetricSnapshot& s) { AlertEngine::shared().evaluate(s); };
     env.analyzeActivity = &MenuBarController::currentAnalyzeActivity;
+    env.processes = [] { return MetricEngine::shared().sampleProcesses(); };
     return env;
 }
 
@@ -99,10 +100,11 @@ void MenuBarController::start(AppModel* model, Environment env) {
     if (env_.engine) {
         live_ = std::make_unique<LiveMetrics>();
         connect(live_.get(), &LiveMetrics::snapshotChanged, this, [this] { receive(live_->snapshot()); });
-        // The cells and the menu read no per-process memory or network lists (the menu's busiest
-        // processes come from the process list).
+        // What the cells, the menu and the alerts read. No lists: the menu's busiest processes are read
+        // when it is about to open, and nothing here shows accessories or the thermal state.
         using Need = MetricEngine::Need;
-        live_->attach(env_.engine(), Need::all & ~(Need::processMemory | Need::processNetwork));
+        live_->attach(env_.engine(), Need::processor | Need::memory | Need::disk | Need::network |
+                                         Need::battery | Need::temperature | Need::fan | Need::graphics);
     }
     renderAll();
 
@@ -151,7 +153,7 @@ void MenuBarController::putUpItem() {
         sni_->onActivate = [this](QPoint p) { togglePanel(p); };
         sni_->onSecondaryActivate = [](QPoint) { WindowManager::shared().showMainWindow(); };
         sni_->onContextMenu = [this](QPoint p) { showMenuAt(p); };
-        sni_->menu().provider = [this] { return menuEntries(); };
+        sni_->menu().provider = [this] { return menuAboutToShow(); };
         sni_->menu().onAction = [this](const std::string& action) { perform(action); };
         connect(sni_.get(), &StatusNotifierItem::shownChanged, this, [this](bool shown) {
             if (shown && fallback_) fallback_->hide();
@@ -177,7 +179,7 @@ void MenuBarController::useFallbackIcon() {
         fallbackMenu_ = new QMenu();
         connect(fallbackMenu_, &QMenu::aboutToShow, this, [this] {
             fallbackMenu_->clear();
-            fillMenu(fallbackMenu_, menuEntries());
+            fillMenu(fallbackMenu_, menuAboutToShow());
         });
         fallback_->setContextMenu(fallbackMenu_);
         connect(fallback_, &QSystemTrayIcon::activated, this,
@@ -279,6 +281,14 @@ std::vector<TrayRules::MenuEntry> MenuBarController::menuEntries() const {
     return TrayRules::contextMenu(snapshot_, state);
 }
 
+std::vector<TrayRules::MenuEntry> MenuBarController::menuAboutToShow() {
+    if (env_.processes) {
+        ++processReads_;
+        snapshot_.processes = env_.processes();
+    }
+    return menuEntries();
+}
+
 void MenuBarController::perform(const std::string& action) {
     if (action.rfind("keepAwake:", 0) == 0) {
         const auto raw = action.substr(10);
@@ -341,7 +351,7 @@ void MenuBarController::showMenuAt(QPoint pointer) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
     auto* menu = new QMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    fillMenu(menu, menuEntries());
+    fillMenu(menu, menuAboutToShow());
     menu->popup(pointer);
 }
 
