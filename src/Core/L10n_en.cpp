@@ -932,7 +932,7 @@ constexpr Entry kEntries[] = {
     {"sys.memory", "Memory"},
     {"sys.model", "Model"},
     {"sys.modelId", "Model Identifier"},
-    {"sys.os", "macOS"},
+    {"sys.os", "System"},
     {"sys.serial", "Serial"},
     {"sys.uptime", "Uptime"},
     {"tier.expensive", "Costly to rebuild"},

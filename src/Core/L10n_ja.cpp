@@ -864,7 +864,7 @@ constexpr Entry kEntries[] = {
     {"sys.memory", "メモリ"},
     {"sys.model", "モデル"},
     {"sys.modelId", "モデル識別子"},
-    {"sys.os", "macOS"},
+    {"sys.os", "システム"},
     {"sys.serial", "シリアル番号"},
     {"sys.uptime", "稼働時間"},
     {"tier.expensive", "再構築コスト大"},

@@ -929,7 +929,7 @@ constexpr Entry kEntries[] = {
     {"sys.memory", "内存"},
     {"sys.model", "型号"},
     {"sys.modelId", "型号标识符"},
-    {"sys.os", "macOS"},
+    {"sys.os", "系统"},
     {"sys.serial", "序列号"},
     {"sys.uptime", "运行时间"},
     {"tier.expensive", "重建成本高"},

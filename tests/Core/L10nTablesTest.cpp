@@ -488,8 +488,7 @@ TEST(L10nTables, TranslationsAreNotEnglishCopies) {
                           "sw.source.appstore",
                           "sw.source.homebrew",
                           "sw.source.sparkle",
-                          "sw.upToDate.scopeHomebrew",
-                          "sys.os"};
+                          "sw.upToDate.scopeHomebrew"};
     const std::map<std::string, KeySet> sameWords = {
         {"fr", {"menubar.density.compact", "menubar.density.regular", "net.colTotal"}},
         {"de", {"common.viewDetails", "menubar.density.regular", "set.cat.status", "set.section.system"}},
