@@ -149,10 +149,7 @@ MetricEngine::Subscription MetricEngine::listen(std::function<void(const Snapsho
 std::vector<ProcessRecord> MetricEngine::sampleProcesses() {
     if (!sources_.processes) return {};
     std::lock_guard pass(processPass_);
-    auto processes = sources_.processes->sample();
-    std::lock_guard g(state_->m);
-    state_->snapshot.processes = processes;
-    return processes;
+    return sources_.processes->sample();
 }
 
 void MetricEngine::broadcast() {

@@ -115,8 +115,9 @@ public:
     Snapshot snapshot() const;
     /// One pass of the process sampler now, on the caller's thread (one pass at a time with the loop's),
     /// for a reader that needs the list only at a moment of its own (a menu about to open): its processor
-    /// figures cover the time since the previous pass. The list also goes into the snapshot. Empty without
-    /// a process sampler.
+    /// figures cover the time since the previous pass. The snapshot keeps its own list (sent to every
+    /// subscriber on every tick, so a list nobody follows is not carried along). Empty without a process
+    /// sampler.
     std::vector<ProcessRecord> sampleProcesses();
     int refCount() const;
     bool isRunning() const;
