@@ -39,6 +39,9 @@ constexpr int kIconHeights[] = {22, 32, 44};
 
 const QString kProductName = QStringLiteral("Dovrek");
 
+/// When the process list is read once after launch, so the menu's first processor figures have a baseline.
+constexpr int kProcessBaselineDelayMs = 15000;
+
 template <typename E> E settingOr(const AppModel& model, const char* property, E fallback) {
     const auto raw = model.setting(QString::fromLatin1(property)).toString().toStdString();
     return fromRawValue<E>(raw).value_or(fallback);
@@ -108,6 +111,13 @@ void MenuBarController::start(AppModel* model, Environment env) {
     }
     renderAll();
 
+    // One process pass well after launch gives the menu's first busiest processes a baseline to measure
+    // their processor use from.
+    if (env_.processes)
+        QTimer::singleShot(kProcessBaselineDelayMs, this, [this] {
+            if (processReads_ == 0) env_.processes();
+        });
+
     // "-menubar": the panel opens by itself shortly after launch.
     if (model && QCoreApplication::arguments().contains(QStringLiteral("-menubar"))) {
         QTimer::singleShot(2500, this, [this] {
@@ -153,7 +163,9 @@ void MenuBarController::putUpItem() {
         sni_->onActivate = [this](QPoint p) { togglePanel(p); };
         sni_->onSecondaryActivate = [](QPoint) { WindowManager::shared().showMainWindow(); };
         sni_->onContextMenu = [this](QPoint p) { showMenuAt(p); };
-        sni_->menu().provider = [this] { return menuAboutToShow(); };
+        // The tree exported with the item takes no process pass (start-up stays light); every later one,
+        // built as a host is about to show the menu, does.
+        sni_->menu().provider = [this] { return menuEntries(); };
         sni_->menu().onAction = [this](const std::string& action) { perform(action); };
         connect(sni_.get(), &StatusNotifierItem::shownChanged, this, [this](bool shown) {
             if (shown && fallback_) fallback_->hide();
@@ -161,6 +173,7 @@ void MenuBarController::putUpItem() {
             setStatusItemShown(shown || (fallback_ && fallback_->isVisible()));
         });
         const bool published = sni_->publish();
+        sni_->menu().provider = [this] { return menuAboutToShow(); };
         const auto* iface = env_.bus->interface();
         const bool watcher =
             published && iface &&

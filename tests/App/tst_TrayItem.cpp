@@ -253,19 +253,19 @@ private slots:
         tray.keepAwake().setMode(KeepAwakeMode::off);
 
         // The item follows its engine without the process list: a heavy tick reads none. The list is read
-        // once each time the menu is about to open (the first pass, when the menu is exported, gives the
-        // next one its baseline), so the menu shows the processes of that moment.
-        QCOMPARE(rig.processes->records.calls(), 2); // exported, then the AboutToShow above
-        QCOMPARE(tray.processReads(), 2);
+        // once each time the menu is about to open (not when the menu is first exported), so the menu shows
+        // the processes of that moment.
+        QCOMPARE(rig.processes->records.calls(), 1); // the AboutToShow above
+        QCOMPARE(tray.processReads(), 1);
         rig.engine->start();
         rig.clock->awaitWaits(1); // tick 0, heavy
         QTRY_COMPARE(tray.snapshot().cpuHistory.size(), std::size_t(1));
-        QCOMPARE(rig.processes->records.calls(), 2);
+        QCOMPARE(rig.processes->records.calls(), 1);
         QVERIFY(tray.snapshot().cpu);
         rig.processes->records.set({ProcessRecord{8, "busier", 77.5, 10, "me", "/usr/bin/busier"}});
         show = host.call("/MenuBar", "com.canonical.dbusmenu", "AboutToShow", {0});
         QCOMPARE(show.type(), QDBusMessage::ReplyMessage);
-        QCOMPARE(rig.processes->records.calls(), 3);
+        QCOMPARE(rig.processes->records.calls(), 2);
         const QDBusMessage fresh =
             host.call("/MenuBar", "com.canonical.dbusmenu", "GetLayout", {0, -1, QStringList()});
         DBusMenuLayoutItem freshRoot;
