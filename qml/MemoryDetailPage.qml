@@ -17,6 +17,7 @@ SubPageScaffold {
     MonitorViewModel {
         id: vm
         page: "memory"
+        window: page.Window.window
     }
     readonly property var cards: vm.cards
     readonly property var memory: cards.memory

@@ -17,6 +17,7 @@ SubPageScaffold {
     MonitorViewModel {
         id: vm
         page: "network"
+        window: page.Window.window
     }
     readonly property var cards: vm.cards
     readonly property var network: cards.network

@@ -17,6 +17,7 @@ SubPageScaffold {
     MonitorViewModel {
         id: vm
         page: "processes"
+        window: page.Window.window
     }
     Component.onCompleted: vm.shown = true
     Component.onDestruction: vm.shown = false

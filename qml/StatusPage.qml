@@ -14,6 +14,7 @@ Item {
     MonitorViewModel {
         id: vm
         page: "status"
+        window: page.Window.window
     }
     readonly property var cards: vm.cards
     Component.onCompleted: vm.shown = true
@@ -266,22 +267,22 @@ Item {
                         columnSpacing: Theme.spacing.s
                         rowSpacing: Theme.spacing.s
                         Repeater {
-                            model: page.cards.cpu.tiles || []
+                            model: vm.coreTiles
                             delegate: ColumnLayout {
                                 id: tile
-                                required property var modelData
+                                required property var row
                                 Layout.fillWidth: true
                                 spacing: 2
                                 Text {
                                     Layout.alignment: Qt.AlignHCenter
-                                    text: tile.modelData.label
+                                    text: tile.row.label
                                     font.family: "monospace"
                                     font.pixelSize: Theme.fontSize.small
                                     color: Theme.textSecondary
                                 }
                                 Text {
                                     Layout.alignment: Qt.AlignHCenter
-                                    text: tile.modelData.percent
+                                    text: tile.row.percent
                                     font.family: "monospace"
                                     font.pixelSize: Theme.fontSize.small
                                     font.weight: Font.DemiBold
@@ -291,7 +292,7 @@ Item {
                                     Layout.fillWidth: true
                                     implicitHeight: 4
                                     radius: 2
-                                    color: MonitorStyle.color(tile.modelData.color)
+                                    color: MonitorStyle.color(tile.row.color)
                                 }
                             }
                         }
@@ -355,32 +356,32 @@ Item {
                         title: L10n.tr("st.temperature", L10n.language)
                         Loading { visible: !page.cards.temperature.loaded }
                         UnavailableInline {
-                            visible: page.cards.temperature.loaded && (page.cards.temperature.sensors || []).length === 0
+                            visible: page.cards.temperature.loaded && vm.sensors.count === 0
                             reason: L10n.tr("st.temperature.unavailable", L10n.language)
                         }
                         GridLayout {
                             width: parent.width
-                            visible: (page.cards.temperature.sensors || []).length > 0
+                            visible: vm.sensors.count > 0
                             columns: page.cards.temperature.columns || 2
                             rowSpacing: Theme.spacing.s
                             Repeater {
-                                model: page.cards.temperature.sensors || []
+                                model: vm.sensors
                                 delegate: ColumnLayout {
                                     id: sensor
-                                    required property var modelData
+                                    required property var row
                                     Layout.fillWidth: true
                                     Layout.preferredWidth: 1
                                     spacing: 2
                                     Text {
                                         Layout.fillWidth: true
                                         elide: Text.ElideRight
-                                        text: sensor.modelData.name
+                                        text: sensor.row.name
                                         font.family: "monospace"
                                         font.pixelSize: Theme.fontSize.small
                                         color: Theme.textSecondary
                                     }
                                     Text {
-                                        text: sensor.modelData.value
+                                        text: sensor.row.value
                                         font.family: "monospace"
                                         font.pixelSize: Theme.fontSize.body
                                         font.weight: Font.DemiBold
@@ -485,16 +486,16 @@ Item {
                     Layout.preferredWidth: 1
                     title: L10n.tr("common.bluetooth", L10n.language)
                     UnavailableInline {
-                        visible: (page.cards.bluetooth || []).length === 0
+                        visible: vm.accessories.count === 0
                         reason: L10n.tr("common.unavailable", L10n.language)
                     }
                     ColumnLayout {
                         width: parent.width
                         Repeater {
-                            model: page.cards.bluetooth || []
+                            model: vm.accessories
                             delegate: RowLayout {
                                 id: accessory
-                                required property var modelData
+                                required property var row
                                 Layout.fillWidth: true
                                 SymbolIcon {
                                     width: 13
@@ -505,14 +506,14 @@ Item {
                                     color: Theme.infoBlue
                                 }
                                 Text {
-                                    text: accessory.modelData.name
+                                    text: accessory.row.name
                                     font.pixelSize: Theme.fontSize.body
                                     color: Theme.textPrimary
                                 }
                                 Item { Layout.fillWidth: true }
                                 Text {
                                     visible: text.length > 0
-                                    text: accessory.modelData.percent
+                                    text: accessory.row.percent
                                     font.family: "monospace"
                                     font.pixelSize: Theme.fontSize.body
                                     font.weight: Font.DemiBold
@@ -525,6 +526,7 @@ Item {
             }
 
             StatusDetailCard {
+                id: processCard
                 objectName: "processCard"
                 Layout.fillWidth: true
                 Layout.bottomMargin: Theme.spacing.xl
@@ -532,8 +534,13 @@ Item {
                 sub: "processes"
                 help: L10n.tr("sub.processes.title", L10n.language)
                 ColumnLayout {
+                    id: table
                     width: parent.width
                     spacing: 0
+                    // The table's top in the page and the top of the page's visible part.
+                    // (Inside the card: the table in the card's body, the body in the card's column.)
+                    readonly property real pageY: processCard.y + table.parent.parent.y + table.parent.y + table.y
+                    readonly property real viewTop: scroll.ScrollBar.vertical.position * scroll.contentHeight
                     RowLayout {
                         Layout.fillWidth: true
                         Layout.bottomMargin: Theme.spacing.s
@@ -555,10 +562,25 @@ Item {
                     }
                     Repeater {
                         model: vm.rows
-                        delegate: ProcessTableRow {
+                        // A row far out of view is hidden in a slot of its height: every frame walks the
+                        // visible items of the window for hover and drawing, and most of the 60 rows lie
+                        // below the fold.
+                        delegate: Item {
+                            id: slot
+                            required property var row
+                            readonly property real pageY: table.pageY + y
                             Layout.fillWidth: true
-                            vm: vm
-                            menu: contextMenu
+                            implicitHeight: line.implicitHeight
+                            ProcessTableRow {
+                                id: line
+                                width: slot.width
+                                height: slot.height
+                                visible: slot.pageY + slot.height >= table.viewTop - scroll.height / 2
+                                         && slot.pageY <= table.viewTop + 1.5 * scroll.height
+                                row: slot.row
+                                vm: vm
+                                menu: contextMenu
+                            }
                         }
                     }
                 }

@@ -10,6 +10,7 @@
 #include "App/RevealService.h"
 #include "App/VolumeEjector.h"
 #include "App/WindowActivator.h"
+#include "App/WindowPresence.h"
 #include "Core/Format.h"
 #include "Core/L10n.h"
 #include "Core/Log.h"
@@ -73,6 +74,20 @@ public:
     }
 };
 
+/// A snapshot with every figure present, so that the cards made from it hold every value a card can show.
+MetricSnapshot fullSnapshot() {
+    MetricSnapshot s;
+    s.cpu = CPUSample{};
+    s.thermal = ThermalStateReading{};
+    s.memory = MemorySample{};
+    s.gpu = GPUSample{GPUAvailability::available, 0.0, 0, 0, std::string(), {}, {}};
+    s.disk = DiskSample{{DiskVolume{.id = "/", .volumeURL = "/", .name = "/", .isInternal = true}}};
+    s.temperature = TemperatureSample{};
+    s.network = NetworkSample{0, 0, std::string()};
+    s.battery = BatterySample{.isPresent = true, .cycleCount = 0};
+    return s;
+}
+
 MonitorViewModel::Kind kindOf(const QString& page) {
     if (page == QLatin1String("memory")) return MonitorViewModel::Kind::memory;
     if (page == QLatin1String("network")) return MonitorViewModel::Kind::network;
@@ -113,10 +128,15 @@ MonitorViewModel::MonitorViewModel(QObject* parent) : QObject(parent), services_
         if (MemoryReleaser::shared().cooldownRemaining() <= 0) cooldownTick_.stop();
         emit releaseChanged();
     });
-    rebuild(); // every card starts in its loading state
+    // Every figure a card can show exists from the start (a binding to a value made later would not follow
+    // it); then every card starts in its loading state.
+    CardLists unused;
+    publishCards(cardValues(fullSnapshot(), unused));
+    rebuild();
 }
 
 MonitorViewModel::~MonitorViewModel() {
+    disconnect(presence_);
     setShown(false);
     *alive_ = false;
     endWork();
@@ -158,7 +178,6 @@ void MonitorViewModel::setShown(bool shown) {
                 emit sortChanged();
             }
         }
-        live_.attach(*services_.engine);
         if (kind_ != Kind::status) {
             QPointer<MonitorViewModel> self(this);
             auto& center = NotificationCenter::shared();
@@ -166,20 +185,57 @@ void MonitorViewModel::setShown(bool shown) {
                 if (self) self->escape();
             }));
         }
+    } else {
+        escapeObserver_.reset();
+    }
+    updateFollowing();
+    emit shownChanged();
+}
+
+void MonitorViewModel::setWindow(QWindow* window) {
+    if (window == window_) return;
+    disconnect(presence_);
+    window_ = window;
+    if (window) presence_ = connect(WindowPresence::of(window), &WindowPresence::changed, this, &MonitorViewModel::updateFollowing);
+    updateFollowing();
+    emit windowChanged();
+}
+
+void MonitorViewModel::updateFollowing() {
+    const bool follow = shown_ && (!window_ || WindowPresence::isShown(window_));
+    if (follow == following_) return;
+    following_ = follow;
+    if (follow) {
+        live_.attach(*services_.engine, needs());
         // Only the status page holds a start of the engine; the detail pages rely on the application's.
         if (kind_ == Kind::status) {
             services_.engine->start();
             startedEngine_ = true;
         }
     } else {
-        escapeObserver_.reset();
         live_.detach();
         if (startedEngine_) {
             startedEngine_ = false;
             services_.engine->stop();
         }
     }
-    emit shownChanged();
+    emit followingChanged();
+}
+
+std::uint64_t MonitorViewModel::needs() const {
+    using Need = MetricEngine::Need;
+    // Each page reads its own per-process list and no other; every page reads the process table (the
+    // detail pages take owners and paths from it).
+    switch (kind_) {
+    case Kind::status:
+    case Kind::processes:
+        return Need::all & ~(Need::processMemory | Need::processNetwork);
+    case Kind::memory:
+        return Need::all & ~Need::processNetwork;
+    case Kind::network:
+        return Need::all & ~Need::processMemory;
+    }
+    return Need::all;
 }
 
 void MonitorViewModel::applySnapshot(const MetricSnapshot& snapshot) {
@@ -192,7 +248,7 @@ void MonitorViewModel::applySnapshot(const MetricSnapshot& snapshot) {
 }
 
 void MonitorViewModel::rebuild() {
-    buildCards();
+    rebuildCards();
     rebuildRows();
     std::optional<std::string> status;
     switch (kind_) {
@@ -208,18 +264,23 @@ void MonitorViewModel::rebuild() {
         status = R::processesStatus(snapshot_.processes.size());
         break;
     }
-    hasStatus_ = status.has_value();
-    status_ = status ? q(*status) : QString();
-    leakCount_ = static_cast<int>(std::count_if(snapshot_.processMemory.begin(), snapshot_.processMemory.end(),
-                                                [](const ProcessMemoryRecord& r) { return r.isLeakSuspected; }));
+    const QString statusText = status ? q(*status) : QString();
+    const int leaks = static_cast<int>(std::count_if(snapshot_.processMemory.begin(), snapshot_.processMemory.end(),
+                                                     [](const ProcessMemoryRecord& r) { return r.isLeakSuspected; }));
+    // What the page binds to is announced only when it changed.
+    if (status.has_value() != hasStatus_ || statusText != status_ || leaks != leakCount_) {
+        hasStatus_ = status.has_value();
+        status_ = statusText;
+        leakCount_ = leaks;
+        emit statusChanged();
+    }
     emit snapshotApplied();
 }
 
 // --- cards --------------------------------------------------------------------------------------------
 
-void MonitorViewModel::buildCards() {
+QVariantMap MonitorViewModel::cardValues(const MetricSnapshot& s, CardLists& lists) const {
     QVariantMap cards;
-    const auto& s = snapshot_;
 
     QVariantMap cpu{{"loaded", s.cpu.has_value()}};
     if (s.cpu) {
@@ -229,16 +290,15 @@ void MonitorViewModel::buildCards() {
         cpu["idle"] = q(R::percentText(s.cpu->idle));
         cpu["logical"] = q(formatText(L10n::tr("st.cpu.logicalCores"), {s.cpu->logicalCount}));
         cpu["history"] = doubles(R::trimmedHistory(s.cpuHistory));
-        QVariantList tiles;
         for (std::size_t i = 0; i < s.cpu->perLogical.size(); ++i) {
             char label[16];
             std::snprintf(label, sizeof label, "%02d", static_cast<int>(i + 1));
             const double usage = s.cpu->perLogical[i];
-            tiles.push_back(QVariantMap{{"label", QString::fromLatin1(label)},
-                                        {"percent", q(R::percentText(usage))},
-                                        {"color", q(R::coreLoadColor(usage))}});
+            lists.tiles.push_back(QVariantMap{{"key", QString::fromLatin1(label)},
+                                              {"label", QString::fromLatin1(label)},
+                                              {"percent", q(R::percentText(usage))},
+                                              {"color", q(R::coreLoadColor(usage))}});
         }
-        cpu["tiles"] = tiles;
     }
     cpu["hasThermal"] = s.thermal.has_value();
     if (s.thermal) {
@@ -285,11 +345,8 @@ void MonitorViewModel::buildCards() {
         disk["twoColumns"] = physical.size() >= 4;
         disk["imageCount"] = static_cast<int>(images.size());
         disk["imageHeading"] = QStringLiteral("已挂载镜像 (%1)").arg(images.size());
-        volumes_.setRows(volumeRows(physical));
-        imageVolumes_.setRows(volumeRows(images));
-    } else {
-        volumes_.setRows({});
-        imageVolumes_.setRows({});
+        lists.volumes = volumeRows(physical);
+        lists.imageVolumes = volumeRows(images);
     }
     cards["disk"] = disk;
 
@@ -300,12 +357,11 @@ void MonitorViewModel::buildCards() {
         if (auto* model = AppModel::shared())
             unit = fromRawValue<TemperatureUnit>(model->setting(QStringLiteral("temperatureUnit")).toString().toStdString())
                        .value_or(TemperatureUnit::celsius);
-        QVariantList sensors;
         for (const auto& r : readable)
-            sensors.push_back(QVariantMap{{"key", q(r.id)},
-                                          {"name", q(r.name)},
-                                          {"value", q(Format::temperature(*r.celsius, unit))}});
-        temperature["sensors"] = sensors;
+            lists.sensors.push_back(QVariantMap{{"key", q(r.id)},
+                                                {"name", q(r.name)},
+                                                {"value", q(Format::temperature(*r.celsius, unit))}});
+        temperature["sensorCount"] = static_cast<int>(readable.size());
         temperature["columns"] = R::temperatureColumns(readable.size());
     }
     cards["temperature"] = temperature;
@@ -338,15 +394,48 @@ void MonitorViewModel::buildCards() {
     }
     cards["battery"] = battery;
 
-    QVariantList accessories;
     for (const auto& b : s.bluetooth)
-        accessories.push_back(QVariantMap{
+        lists.accessories.push_back(QVariantMap{
             {"key", q(b.id)},
             {"name", q(b.name)},
             {"percent", b.batteryPercent ? QString::number(*b.batteryPercent) + QLatin1Char('%') : QString()}});
-    cards["bluetooth"] = accessories;
+    return cards;
+}
 
-    cards_ = std::move(cards);
+void MonitorViewModel::publishCards(const QVariantMap& cards) {
+    for (auto card = cards.begin(); card != cards.end(); ++card) {
+        auto*& map = cardMaps_[card.key()];
+        if (!map) {
+            map = new QQmlPropertyMap(&cards_);
+            QQmlEngine::setObjectOwnership(map, QQmlEngine::CppOwnership);
+            cards_.insert(card.key(), QVariant::fromValue<QObject*>(map));
+        }
+        // Only a value that differs notifies; a value the card no longer has becomes undefined.
+        const QVariantMap values = card.value().toMap();
+        for (const auto& key : map->keys())
+            if (!values.contains(key)) map->insert(key, QVariant());
+        for (auto v = values.begin(); v != values.end(); ++v)
+            map->insert(v.key(), v.value());
+    }
+}
+
+QVariantMap MonitorViewModel::card(const QString& name) const {
+    const auto it = cardMaps_.find(name);
+    if (it == cardMaps_.end()) return {};
+    QVariantMap values;
+    for (const auto& key : it->second->keys())
+        values.insert(key, it->second->value(key));
+    return values;
+}
+
+void MonitorViewModel::rebuildCards() {
+    CardLists lists;
+    publishCards(cardValues(snapshot_, lists));
+    coreTiles_.setRows(std::move(lists.tiles));
+    volumes_.setRows(std::move(lists.volumes));
+    imageVolumes_.setRows(std::move(lists.imageVolumes));
+    sensors_.setRows(std::move(lists.sensors));
+    accessories_.setRows(std::move(lists.accessories));
 }
 
 std::vector<QVariantMap> MonitorViewModel::volumeRows(const std::vector<DiskVolume>& volumes) const {
@@ -698,8 +787,7 @@ void MonitorViewModel::eject(const QString& volumeId) {
     const auto it = std::find_if(volumes.begin(), volumes.end(), [&](const DiskVolume& v) { return v.id == id; });
     if (it == volumes.end() || !R::isEjectable(*it)) return;
     ejecting_.insert(id);
-    buildCards();
-    emit snapshotApplied();
+    rebuildCards();
     const std::string mountPoint = it->volumeURL;
     QPointer<MonitorViewModel> self(this);
     listings_.emplace_back([self, ejector = services_.ejector, mountPoint, id] {
@@ -710,8 +798,7 @@ void MonitorViewModel::eject(const QString& volumeId) {
             [self, id] {
                 if (!self) return;
                 self->ejecting_.erase(id);
-                self->buildCards();
-                emit self->snapshotApplied();
+                self->rebuildCards();
             },
             Qt::QueuedConnection);
     });

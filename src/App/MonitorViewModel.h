@@ -14,8 +14,10 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QQmlPropertyMap>
 #include <QString>
 #include <QTimer>
+#include <QWindow>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -40,18 +42,27 @@ class MonitorViewModel : public QObject, public BackgroundWork {
     QML_ELEMENT
     /// "status", "memory", "network" or "processes"; set once by the page.
     Q_PROPERTY(QString page READ page WRITE setPage NOTIFY pageChanged)
-    /// True while the page is on screen: the model then follows the engine.
+    /// True while the page is on screen: the model then follows the engine, as long as the page's window
+    /// (when it has one) is shown, not minimized and not hidden to the tray.
     Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
+    Q_PROPERTY(QWindow* window READ window WRITE setWindow NOTIFY windowChanged)
+    /// Whether the model follows the engine now.
+    Q_PROPERTY(bool following READ following NOTIFY followingChanged)
     Q_PROPERTY(int revision READ revision NOTIFY snapshotApplied)
-    /// The cards' figures, by card ("cpu", "memory", "gpu", "disk", "temperature", "network", "battery",
-    /// "bluetooth"); a card without its sample holds "loaded" false.
-    Q_PROPERTY(QVariantMap cards READ cards NOTIFY snapshotApplied)
-    Q_PROPERTY(QString status READ status NOTIFY snapshotApplied)
-    Q_PROPERTY(bool hasStatus READ hasStatus NOTIFY snapshotApplied)
-    Q_PROPERTY(int leakCount READ leakCount NOTIFY snapshotApplied)
+    /// The cards' figures, by card ("cpu", "memory", "gpu", "disk", "temperature", "network", "battery"), each
+    /// a map whose values notify one by one, only when they change; a card without its sample holds
+    /// "loaded" false.
+    Q_PROPERTY(QObject* cards READ cards CONSTANT)
+    Q_PROPERTY(QString status READ status NOTIFY statusChanged)
+    Q_PROPERTY(bool hasStatus READ hasStatus NOTIFY statusChanged)
+    Q_PROPERTY(int leakCount READ leakCount NOTIFY statusChanged)
     Q_PROPERTY(nerul::RowListModel* rows READ rows CONSTANT)
     Q_PROPERTY(nerul::RowListModel* volumes READ volumes CONSTANT)
     Q_PROPERTY(nerul::RowListModel* imageVolumes READ imageVolumes CONSTANT)
+    /// The per-core tiles, the readable temperature sensors and the accessory batteries.
+    Q_PROPERTY(nerul::RowListModel* coreTiles READ coreTiles CONSTANT)
+    Q_PROPERTY(nerul::RowListModel* sensors READ sensors CONSTANT)
+    Q_PROPERTY(nerul::RowListModel* accessories READ accessories CONSTANT)
     Q_PROPERTY(QString sortKey READ sortKey NOTIFY sortChanged)
     Q_PROPERTY(bool sortAscending READ sortAscending NOTIFY sortChanged)
     Q_PROPERTY(QString searchQuery READ searchQuery WRITE setSearchQuery NOTIFY searchQueryChanged)
@@ -98,14 +109,22 @@ public:
     void setPage(const QString& page);
     bool shown() const { return shown_; }
     void setShown(bool shown);
+    QWindow* window() const { return window_; }
+    void setWindow(QWindow* window);
+    bool following() const { return following_; }
     int revision() const { return revision_; }
-    QVariantMap cards() const { return cards_; }
+    QQmlPropertyMap* cards() { return &cards_; }
+    /// The values of card `name` (empty for no such card).
+    QVariantMap card(const QString& name) const;
     QString status() const { return status_; }
     bool hasStatus() const { return hasStatus_; }
     int leakCount() const { return leakCount_; }
     RowListModel* rows() { return &rows_; }
     RowListModel* volumes() { return &volumes_; }
     RowListModel* imageVolumes() { return &imageVolumes_; }
+    RowListModel* coreTiles() { return &coreTiles_; }
+    RowListModel* sensors() { return &sensors_; }
+    RowListModel* accessories() { return &accessories_; }
     QString sortKey() const { return QString::fromStdString(sort_.key); }
     bool sortAscending() const { return sort_.direction == StatusPageRules::SortDirection::ascending; }
     QString searchQuery() const { return searchQuery_; }
@@ -182,7 +201,10 @@ public:
 signals:
     void pageChanged();
     void shownChanged();
+    void windowChanged();
+    void followingChanged();
     void snapshotApplied();
+    void statusChanged();
     void sortChanged();
     void searchQueryChanged();
     void selectedPidChanged();
@@ -200,10 +222,21 @@ private:
         bool force = false;
     };
 
+    /// The rows of the list models the cards hold.
+    struct CardLists {
+        std::vector<QVariantMap> tiles, volumes, imageVolumes, sensors, accessories;
+    };
+
+    /// Follows the engine exactly while the page is shown in a shown window.
+    void updateFollowing();
+    /// What this page reads of the engine.
+    std::uint64_t needs() const;
     void rebuild();
     void rebuildRows();
     void rebuildConnections();
-    void buildCards();
+    void rebuildCards();
+    QVariantMap cardValues(const MetricSnapshot& snapshot, CardLists& lists) const;
+    void publishCards(const QVariantMap& cards);
     std::vector<QVariantMap> volumeRows(const std::vector<DiskVolume>& volumes) const;
     /// The record to act on for a row of this page: the owner and path from the process table of the same
     /// snapshot when the row's own list lacks them.
@@ -217,18 +250,25 @@ private:
     Kind kind_ = Kind::status;
     QString page_ = QStringLiteral("status");
     bool shown_ = false;
+    QPointer<QWindow> window_;
+    QMetaObject::Connection presence_;
+    bool following_ = false;
     bool startedEngine_ = false;
     bool inherited_ = false;
     LiveMetrics live_;
     MetricSnapshot snapshot_;
     int revision_ = 0;
-    QVariantMap cards_;
+    QQmlPropertyMap cards_;
+    std::map<QString, QQmlPropertyMap*> cardMaps_;
     QString status_;
     bool hasStatus_ = false;
     int leakCount_ = 0;
     RowListModel rows_;
     RowListModel volumes_;
     RowListModel imageVolumes_;
+    RowListModel coreTiles_;
+    RowListModel sensors_;
+    RowListModel accessories_;
     StatusPageRules::Sort sort_{"mem", StatusPageRules::SortDirection::descending};
     QString searchQuery_;
     int selectedPid_ = 0;

@@ -1,7 +1,8 @@
 #pragma once
 // A list model of rows given as maps of values, each row known by a key. Replacing the rows keeps the
-// delegates of rows that stay in place: when the keys are the same in the same order only the changed
-// rows are announced; otherwise the list is rebuilt.
+// delegate of every row whose key stays in the list: rows that left are removed, rows that came are
+// inserted, rows that changed places are moved, and only rows whose values changed are announced as
+// changed. A view therefore never re-creates the delegate of a row that is still there.
 
 #include <QAbstractListModel>
 #include <QVariantMap>
@@ -25,7 +26,7 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     int count() const { return static_cast<int>(rows_.size()); }
-    /// Each row's "key" entry names it.
+    /// Each row's "key" entry names it; keys are unique within a list.
     void setRows(std::vector<QVariantMap> rows);
     const std::vector<QVariantMap>& rows() const { return rows_; }
     /// The row at `index` (an empty map outside the list).
@@ -35,7 +36,9 @@ signals:
     void countChanged();
 
 private:
+    void removeLeft(const std::vector<QVariant>& keys);
     std::vector<QVariantMap> rows_;
+    std::vector<QVariant> keys_; ///< the key of each row, in order
 };
 
 } // namespace nerul

@@ -163,6 +163,7 @@ private slots:
         page_ = {window_, qml_.get()};
         window_->resize(1180, 900);
         window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_)); // the pages follow the engine only then
     }
     void cleanupTestCase() {
         qml_.reset();
@@ -190,6 +191,18 @@ private slots:
         QTRY_COMPARE(vm->rows()->count(), 60);
         QTRY_VERIFY(shown("processRow:2001"));
         QCOMPARE(vm->rows()->get(0).value("pid").toInt(), 2001); // memory, largest first
+        // Rows far below the fold are hidden until the page scrolls to them, and the top ones then.
+        const QString last = "processRow:" + vm->rows()->get(59).value("pid").toString();
+        QVERIFY(!shown(last));
+        QQuickItem* flick = nullptr;
+        for (auto* item : shown("statusPage")->findChildren<QQuickItem*>())
+            if (!flick && item->inherits("QQuickFlickable")) flick = item; // the page's own, the outermost
+        QVERIFY(flick);
+        flick->setProperty("contentY", flick->property("contentHeight").toReal() - flick->height());
+        QTRY_VERIFY(shown(last));
+        QVERIFY(!shown("processRow:2001"));
+        flick->setProperty("contentY", 0);
+        QTRY_VERIFY(shown("processRow:2001"));
         QCOMPARE(text("cpuPercent").isEmpty(), false);
         QVERIFY(shown("volume:/media/me/STICK"));
         QVERIFY(shown("ejectButton"));
@@ -237,6 +250,7 @@ private slots:
 
         app_->model->openSub(AppModel::SubPage::memory);
         QTRY_VERIFY(shown("memoryDetailPage"));
+        ticks(1); // each page asks only for its own process list, read from the next tick on
         QTRY_VERIFY(shown("detailRow:2001"));
         QCOMPARE(engine_->refCount(), 1); // the status page gave its start back
         QVERIFY(shown("leakBanner"));
@@ -247,6 +261,7 @@ private slots:
 
         app_->model->openSub(AppModel::SubPage::network);
         QTRY_VERIFY(shown("networkDetailPage"));
+        ticks(1);
         QTRY_VERIFY(shown("detailRow:2001"));
         QVERIFY(!shown("detailRow:3000")); // no traffic at all: not listed
         snap("network-" + scheme);

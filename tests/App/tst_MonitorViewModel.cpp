@@ -19,6 +19,8 @@
 #include "Platform/linux/LinuxProcessTable.h"
 #include "QtTestSupport.h"
 
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <fcntl.h>
@@ -108,6 +110,47 @@ private slots:
             gone.setShown(true);
         } // destroyed while shown: its start is given back
         QCOMPARE(engine.refCount(), 0);
+    }
+
+    // A page follows the engine only while its window is on screen: hidden to the tray or minimized, the
+    // status page gives its start back and both pages end their subscriptions; shown again, they resume.
+    void pagesFollowOnlyWhileTheirWindowIsShown() {
+        auto& engine = *rig_->engine;
+        QWindow window;
+        window.resize(200, 200);
+        MonitorViewModel status;
+        MonitorViewModel memory;
+        memory.setPage("memory");
+        for (auto* vm : {&status, &memory}) {
+            vm->setWindow(&window);
+            vm->setShown(true);
+        }
+        QCOMPARE(engine.refCount(), 0); // the window was never shown
+        QCOMPARE(engine.subscriberCount(), 0u);
+        const auto expect = [&](int starts, std::size_t subscribers) {
+            QTRY_COMPARE(engine.refCount(), starts);
+            QCOMPARE(engine.subscriberCount(), subscribers);
+            QCOMPARE(status.following(), starts == 1);
+            QCOMPARE(memory.following(), subscribers == 2);
+        };
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        expect(1, 2);
+        window.hide(); // to the tray
+        expect(0, 0);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        expect(1, 2);
+        window.showMinimized();
+        expect(0, 0);
+        window.showNormal();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        expect(1, 2);
+        memory.setShown(false); // the page left while its window stays
+        QCOMPARE(engine.subscriberCount(), 1u);
+        status.setWindow(nullptr);
+        window.hide();
+        expect(1, 1); // without a window, the page's own state decides
     }
 
     void processesPageStartsFromTheStatusSort() {
@@ -211,6 +254,60 @@ private slots:
         vm.requestQuit(third.pid(), true);
         vm.confirmForce();
         QVERIFY(third.running());
+    }
+
+    // A new list keeps the row of every key still there (its persistent index follows it), announces only
+    // the rows whose values changed, and never resets the model.
+    void rowListKeepsTheRowsThatStay_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("same order, values change") << "a b c" << "a b* c";
+        QTest::newRow("reordered") << "a b c d" << "d b a c";
+        QTest::newRow("reversed, one changed") << "a b c d e" << "e* d c b a";
+        QTest::newRow("rows leave") << "a b c d e" << "b d";
+        QTest::newRow("rows come") << "b d" << "a b c d e";
+        QTest::newRow("leave, come and move") << "a b c d e f" << "g f c* h a";
+        QTest::newRow("all replaced") << "a b" << "c d";
+        QTest::newRow("emptied") << "a b" << "";
+        QTest::newRow("filled") << "" << "a b";
+        QTest::newRow("a key named twice") << "a a b" << "b a";
+    }
+    void rowListKeepsTheRowsThatStay() {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        // "b*" is the row of key b with a changed value.
+        const auto rowsOf = [](const QString& spec) {
+            std::vector<QVariantMap> rows;
+            for (const auto& word : spec.split(' ', Qt::SkipEmptyParts))
+                rows.push_back({{"key", QString(word).remove('*')}, {"value", word}});
+            return rows;
+        };
+        RowListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setRows(rowsOf(before));
+        std::map<QString, QPersistentModelIndex> persistent;
+        for (int i = 0; i < model.count(); ++i)
+            persistent.emplace(model.get(i).value("key").toString(), QPersistentModelIndex(model.index(i)));
+        QSignalSpy resets(&model, &QAbstractItemModel::modelAboutToBeReset);
+        QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy counts(&model, &RowListModel::countChanged);
+
+        const auto expected = rowsOf(after);
+        model.setRows(expected);
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(model.count(), int(expected.size()));
+        QCOMPARE(counts.count(), rowsOf(before).size() == expected.size() ? 0 : 1);
+        for (int i = 0; i < model.count(); ++i) {
+            QCOMPARE(model.get(i), expected[std::size_t(i)]);
+            QCOMPARE(model.data(model.index(i), RowListModel::keyRole), expected[std::size_t(i)].value("key"));
+        }
+        for (const auto& [key, index] : persistent) {
+            const bool stays = after.split(' ').contains(key) || after.split(' ').contains(key + '*');
+            if (!stays) continue;
+            QVERIFY(index.isValid());
+            QCOMPARE(model.get(index.row()).value("key").toString(), key);
+        }
+        QCOMPARE(changes.count(), int(after.count('*')));
     }
 
     void memoryRowWithoutOwnerIsStillChecked() {
