@@ -7,7 +7,9 @@
 //                                                      NERUL_BENCH_REPORT=file, every item offered is
 //                                                      written there (rule, bytes, path); with
 //                                                      NERUL_BENCH_SCAN_WORKERS=n, the scan measures
-//                                                      with n workers (0: on its own thread)
+//                                                      with n workers (0: on its own thread); with
+//                                                      NERUL_BENCH_PHASES=1, the time each rule took
+//                                                      goes to standard error
 //
 // Nothing here touches the real journal or clean history: the process's journal is put in a temporary
 // folder and the settings store is an in-memory one.
@@ -23,6 +25,8 @@
 
 #include <sys/resource.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -110,9 +114,24 @@ void FullScan(benchmark::State& state) {
     const std::string h = home().path;
     CleanEngine engine(CleanRuleRegistry(), std::nullopt, nullptr, servicesFor(h));
     std::int64_t items = 0, bytes = 0;
+    const char* phasesEnv = std::getenv("NERUL_BENCH_PHASES");
+    const bool phases = phasesEnv && *phasesEnv == '1';
     for (auto _ : state) {
+        const auto begun = std::chrono::steady_clock::now();
+        auto last = begun;
+        std::string rule = "(start)";
+        const auto lap = [&](const std::string& next) {
+            const auto now = std::chrono::steady_clock::now();
+            if (phases)
+                std::fprintf(stderr, "%-20s %7.1f ms  (at %7.1f ms)\n", rule.c_str(),
+                             std::chrono::duration<double, std::milli>(now - last).count(),
+                             std::chrono::duration<double, std::milli>(now - begun).count());
+            last = now;
+            rule = next;
+        };
         auto stream = engine.scan();
         while (auto event = stream.next()) {
+            if (const auto* phase = std::get_if<ScanEvents::Phase>(&*event)) lap(phase->ruleID);
             if (const auto* done = std::get_if<ScanEvents::ScanCompleted>(&*event)) {
                 items = 0;
                 for (const auto& c : done->result.candidates)
@@ -127,6 +146,7 @@ void FullScan(benchmark::State& state) {
                 }
             }
         }
+        lap("(end)");
     }
     state.counters["items"] = static_cast<double>(items);
     state.counters["bytes"] = static_cast<double>(bytes);

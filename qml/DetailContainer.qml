@@ -54,27 +54,33 @@ Item {
     function showsSoftware(): bool {
         return AppModel.subPage.length === 0 && detail.shown === "software"
     }
-    // The status page and its three detail pages; null for any other view.
-    function monitorPage(): Component {
+    // The status page and its three detail pages; empty for any other view.
+    function monitorPage(): string {
         switch (detail.shown) {
-        case "memory": return memoryPage
-        case "network": return networkPage
-        case "processes": return processPage
-        case "status": return AppModel.subPage.length === 0 ? statusPage : null
-        default: return null
+        case "memory": return "MemoryDetailPage"
+        case "network": return "NetworkDetailPage"
+        case "processes": return "ProcessDetailPage"
+        case "status": return AppModel.subPage.length === 0 ? "StatusPage" : ""
+        default: return ""
         }
     }
-    function pageComponent(): Component {
-        if (showsClean()) return cleanPage
-        if (showsAnalyze()) return analyzePage
-        if (showsOptimize()) return optimizePage
-        if (showsHome()) return homePage
-        if (showsSoftware()) return softwarePage
-        const monitor = monitorPage()
-        return monitor !== null ? monitor : pageView
+    // The file of the page shown. Pages are named by their file, not made from components declared here:
+    // a page's file and everything it uses load when the page is first shown, so a start loads only the
+    // page it shows.
+    function pageFile(): string {
+        if (showsClean()) return "CleanPage"
+        if (showsAnalyze()) return "AnalyzePage"
+        if (showsOptimize()) return "OptimizePage"
+        if (showsHome()) return "HomePage"
+        if (showsSoftware()) return "SoftwarePage"
+        return monitorPage()
+    }
+    function pageComponent(): var {
+        const file = pageFile()
+        return file.length > 0 ? Qt.resolvedUrl(file + ".qml") : pageView
     }
     function pageProperties(): var {
-        return showsClean() || showsAnalyze() || showsOptimize() || showsHome() || showsSoftware() || monitorPage() !== null ? {} : { view: detail.shown, isSubPage: AppModel.subPage.length > 0 }
+        return pageFile().length > 0 ? {} : { view: detail.shown, isSubPage: AppModel.subPage.length > 0 }
     }
     // A reduced change is instant (the fade would last a millisecond).
     onShownChanged: {
@@ -84,43 +90,7 @@ Item {
             stack.replace(pageComponent(), pageProperties(), Theme.reduceMotion ? StackView.Immediate : StackView.Transition)
     }
 
-    // The clean, analyze and optimize pages; pages not built yet show their placeholder.
-    Component {
-        id: cleanPage
-        CleanPage {}
-    }
-    Component {
-        id: analyzePage
-        AnalyzePage {}
-    }
-    Component {
-        id: optimizePage
-        OptimizePage {}
-    }
-    Component {
-        id: statusPage
-        StatusPage {}
-    }
-    Component {
-        id: memoryPage
-        MemoryDetailPage {}
-    }
-    Component {
-        id: networkPage
-        NetworkDetailPage {}
-    }
-    Component {
-        id: processPage
-        ProcessDetailPage {}
-    }
-    Component {
-        id: homePage
-        HomePage {}
-    }
-    Component {
-        id: softwarePage
-        SoftwarePage {}
-    }
+    // Any view without a page of its own shows its placeholder.
     Component {
         id: pageView
         EmptyStateView {

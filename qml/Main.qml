@@ -16,15 +16,8 @@ ApplicationWindow {
     LayoutMirroring.enabled: L10n.rightToLeft
     LayoutMirroring.childrenInherit: true
 
-    Component.onCompleted: {
-        WindowManager.attachSettingsWindow(settingsWindow)
-        WindowManager.attach(window)
-    }
-
-    SettingsWindow {
-        id: settingsWindow
-        transientParent: null
-    }
+    // The settings window is made by the window manager when it first opens.
+    Component.onCompleted: WindowManager.attach(window)
 
     // Menu commands, application-wide.
     Shortcut { sequence: "Ctrl+1"; context: Qt.ApplicationShortcut; onActivated: MenuCommands.openPage(0) }

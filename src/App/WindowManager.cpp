@@ -8,6 +8,7 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QScreen>
 
@@ -156,14 +157,27 @@ bool WindowManager::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-void WindowManager::attachSettingsWindow(QWindow* window) {
-    // One settings window per process: a window made later (by a second main window) stays unused.
-    if (settingsWindow_ && settingsWindow_ != window) return;
+QWindow* WindowManager::settingsWindow() {
+    if (settingsWindow_ || !mainWindow_) return settingsWindow_;
+    // Made when first asked for, not with the main window: a start shows only the main window.
+    QQmlEngine* engine = qmlEngine(mainWindow_);
+    if (!engine) return nullptr;
+    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Nerul/SettingsWindow.qml")));
+    QObject* made = component.create();
+    auto* window = qobject_cast<QWindow*>(made);
+    if (!window) {
+        qWarning("%s", qPrintable(component.errorString()));
+        delete made;
+        return nullptr;
+    }
+    // It goes with the main window and its engine.
+    static_cast<QObject*>(window)->setParent(mainWindow_);
     settingsWindow_ = window;
+    return settingsWindow_;
 }
 
 void WindowManager::openSettingsWindow() {
-    if (!settingsWindow_) return;
+    if (!settingsWindow()) return;
     // A settings window that opens belongs to the main window and appears centred over it.
     if (!settingsWindow_->isVisible() && mainWindow_ && mainWindow_ != settingsWindow_) {
         settingsWindow_->setTransientParent(mainWindow_);

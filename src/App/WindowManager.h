@@ -56,9 +56,9 @@ public:
     /// from.
     bool hidesInsteadOfQuitting() const;
 
-    /// The window "settings", opened on "Nerul.openSettings".
-    Q_INVOKABLE void attachSettingsWindow(QWindow* window);
-    QWindow* settingsWindow() const { return settingsWindow_; }
+    /// The window "settings", opened on "Nerul.openSettings". It is made on first use, by the main
+    /// window's QML engine and owned by the main window; one per process. Null without a main window.
+    QWindow* settingsWindow();
     /// Shows the settings window, or brings the open one forward.
     Q_INVOKABLE void openSettingsWindow();
 

@@ -17,13 +17,16 @@
 #include <QQuickWindow>
 #include <QScopeGuard>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QUrl>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -72,6 +75,26 @@ void reportFirstFrame(QQmlApplicationEngine& engine) {
     });
 }
 
+// Runs `work` once, just after the main window's first frame (or after a second when it shows none), so
+// what the first frame does not need does not delay it.
+void afterFirstFrame(QQmlApplicationEngine& engine, std::function<void()> work) {
+    struct Pending {
+        std::function<void()> work;
+        QMetaObject::Connection frame;
+    };
+    auto pending = std::make_shared<Pending>(Pending{std::move(work), {}});
+    const auto run = [pending] {
+        QObject::disconnect(pending->frame);
+        if (!pending->work) return;
+        std::exchange(pending->work, nullptr)();
+    };
+    QTimer::singleShot(1000, QCoreApplication::instance(), run);
+    auto* window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    if (window)
+        pending->frame = QObject::connect(window, &QQuickWindow::frameSwapped, QCoreApplication::instance(), run,
+                                          Qt::QueuedConnection);
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -82,7 +105,6 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("Dovrek"));
     QApplication::setOrganizationDomain(QStringLiteral("dovrek.io"));
     QApplication::setDesktopFileName(QString::fromLatin1(nerul::appIdentifier));
-    nerul::applyApplicationIcon();
     nerul::selectQuickBackend();
 
     std::vector<std::string> args(argv, argv + argc);
@@ -124,6 +146,8 @@ int main(int argc, char* argv[]) {
         engine.load(mainUrl);
         if (engine.rootObjects().isEmpty()) return 1;
         reportFirstFrame(engine);
+        // The icon loads the image readers; windows take it up when it is set.
+        afterFirstFrame(engine, [] { nerul::applyApplicationIcon(); });
 
         QMetaObject::invokeMethod(
             &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); }, Qt::QueuedConnection);

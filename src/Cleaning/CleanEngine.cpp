@@ -1,5 +1,6 @@
 #include "Cleaning/CleanEngine.h"
 
+#include "Cleaning/OfferedPaths.h"
 #include "Core/FSUtil.h"
 #include "Core/FolderDescent.h"
 #include "Core/Format.h"
@@ -31,26 +32,6 @@ std::optional<std::string> processEnvironment(const std::string& name) {
 std::string sizeText(std::int64_t size) {
     return size <= 0 ? std::string("0 KB") : Format::byteCounter().string(size);
 }
-
-// The canonical paths of the items a scan has offered so far; an item lying inside one of them (or equal to
-// it) would count the same bytes twice.
-class OfferedPaths {
-public:
-    bool covers(const std::string& path) const {
-        if (paths_.empty()) return false;
-        std::string p = path;
-        for (;;) {
-            if (paths_.contains(p)) return true;
-            const auto slash = p.rfind('/');
-            if (slash == std::string::npos || slash == 0) return false;
-            p.resize(slash);
-        }
-    }
-    void add(std::string path) { paths_.insert(std::move(path)); }
-
-private:
-    std::set<std::string> paths_;
-};
 
 std::string canonicalOf(const FileItem& item) {
     return item.identity.canonicalPath.empty() ? PathSafetyValidator::canonicalPath(item.url)
@@ -88,8 +69,14 @@ struct CleanEngine::Shared {
     ScanContext makeContext(const std::string& title, ScanContext::ProgressReporter reporter,
                             std::stop_token stop, std::shared_ptr<WorkPool> workers = nullptr,
                             std::shared_ptr<OpenFolderBudget> openFolders = nullptr,
-                            std::shared_ptr<RulePreparation> preparation = nullptr) const {
-        std::unordered_set<std::string> ids = runningBundleIDs();
+                            std::shared_ptr<RulePreparation> preparation = nullptr,
+                            std::shared_ptr<const OfferedPaths> offered = nullptr) const {
+        // The running applications are read once: they give the identifiers and, with the process table,
+        // the running names.
+        const auto apps = services.applications->list();
+        std::unordered_set<std::string> ids;
+        for (const auto& app : apps)
+            if (app.bundleIdentifier) ids.insert(*app.bundleIdentifier);
         const bool readable = !ids.empty() || processes->hasAnyProcess();
         const bool installer = services.environment("__NERUL_INSTALLER__").has_value() ||
                                ids.contains("com.apple.installer") ||
@@ -99,7 +86,7 @@ struct CleanEngine::Shared {
             services.environment("__NERUL_PENDING_UPDATE__") == std::optional<std::string>("1");
 
         std::shared_ptr<const std::unordered_set<std::string>> names;
-        if (auto read = processes->runningNames())
+        if (auto read = processes->runningNames(apps))
             names = std::make_shared<const std::unordered_set<std::string>>(std::move(*read));
 
         ScanContext::ProgressReporter progress;
@@ -130,7 +117,8 @@ struct CleanEngine::Shared {
                            .runningNames = std::move(names),
                            .workers = std::move(workers),
                            .openFolders = std::move(openFolders),
-                           .preparation = std::move(preparation)};
+                           .preparation = std::move(preparation),
+                           .offered = std::move(offered)};
     }
 };
 
@@ -143,7 +131,8 @@ struct CleanEngine::ScanRun {
     int protectedCount = 0;
     int itemsFound = 0;
     std::int64_t bytesFound = 0;
-    OfferedPaths offered;
+    // What the rules run so far have offered; each later rule passes over items inside them unmeasured.
+    std::shared_ptr<OfferedPaths> offered = std::make_shared<OfferedPaths>();
     // The scan's measuring threads and the open folders its measurements share.
     std::shared_ptr<WorkPool> workers =
         std::make_shared<WorkPool>(s.services.scanWorkers.value_or(WorkPool::defaultWorkers()));
@@ -184,8 +173,8 @@ struct CleanEngine::ScanRun {
         kept.reserve(list.size());
         for (auto& item : list) {
             std::string canonical = canonicalOf(item);
-            if (offered.covers(canonical)) continue;
-            offered.add(std::move(canonical));
+            if (offered->covers(canonical)) continue;
+            offered->add(std::move(canonical), item.url);
             kept.push_back(std::move(item));
         }
         if (kept.empty()) return;
@@ -224,7 +213,7 @@ struct CleanEngine::ScanRun {
                     stream.yield(ScanEvents::Scanning{std::string(text)});
                     return !stream.isCancelled();
                 },
-                out.stopToken(), workers, openFolders, preparations[index]);
+                out.stopToken(), workers, openFolders, preparations[index], offered);
             out.yield(ScanEvents::Phase{rule->id()});
             log(formatText(L10n::tr("clean.log.scanningDir"), {title}));
 

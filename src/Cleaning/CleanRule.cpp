@@ -1,5 +1,6 @@
 #include "Cleaning/CleanRule.h"
 
+#include "Cleaning/OfferedPaths.h"
 #include "Core/FSUtil.h"
 #include "Core/L10n.h"
 
@@ -17,34 +18,44 @@ std::shared_ptr<RulePreparation> CleanRule::prepare(const ScanContext&) const {
     return nullptr;
 }
 
-RuleItem CleanRule::item(const std::string& url, const ScanContext& context, const ItemOptions& o) const {
-    // The cheap refusals come first, so refused and missing paths are never walked.
-    if (!context.safety.evaluate(url).allow) return std::optional<FileItem>();
-    if (!FSUtil::fileExists(url)) return std::optional<FileItem>();
-
-    const std::string name = FSUtil::lastPathComponent(url);
-    const FSUtil::ProgressCallback onProgress = [&](std::string_view relative) {
+FSUtil::ProgressCallback CleanRule::measurementProgress(const std::string& url, const ScanContext& context) {
+    return [name = FSUtil::lastPathComponent(url), &context](std::string_view relative) {
         std::string text;
         text.reserve(name.size() + 1 + relative.size());
         text.append(name).append("/").append(relative);
         return context.report(text);
     };
-    const auto measured = FSUtil::sizeAndCount(url, FSUtil::SizeMode::logical, onProgress, context.stopToken,
-                                               context.walkResources());
-    if (!measured) return unexpected(measured.error());
-    if (measured->size < minimumItemSize) return std::optional<FileItem>();
+}
 
-    const std::string hint = ScanContext::bundleIDHint(name);
+RuleItem CleanRule::item(const std::string& url, const ScanContext& context, const ItemOptions& o) const {
+    // The cheap refusals come first, so refused and missing paths are never walked, nor paths inside an
+    // item an earlier rule offered (the engine keeps the bytes there with that item).
+    if (context.offered && context.offered->coversItemAt(url)) return std::optional<FileItem>();
+    if (!context.safety.evaluate(url).allow) return std::optional<FileItem>();
+    if (!FSUtil::fileExists(url)) return std::optional<FileItem>();
+
+    const auto measured =
+        FSUtil::sizeAndCount(url, FSUtil::SizeMode::logical, measurementProgress(url, context),
+                             context.stopToken, context.walkResources());
+    if (!measured) return unexpected(measured.error());
+    return measuredItem(url, context, o, *measured);
+}
+
+RuleItem CleanRule::measuredItem(const std::string& url, const ScanContext& context, const ItemOptions& o,
+                                 FSUtil::SizeCount measured) const {
+    if (measured.size < minimumItemSize) return std::optional<FileItem>();
+
+    const std::string hint = ScanContext::bundleIDHint(FSUtil::lastPathComponent(url));
     // A running owner and an unknown state both count as in use.
     bool inUse = !hint.empty() && context.appRunningState(hint) != AppRunningState::notRunning;
     if (!o.appFolder.empty())
         inUse = inUse || context.twinRunningState(o.appFolder) != AppRunningState::notRunning;
     const std::optional<Date> date = o.lastModified ? o.lastModified : FSUtil::modifiedDate(url);
 
-    return std::optional<FileItem>(
-        FileItem::make(url, measured->size, measured->count, o.tier.value_or(tier_), o.risk.value_or(risk_),
-                       o.cost.value_or(cost_), o.shared, inUse, o.reason, o.recovery, o.owner, o.createdBy,
-                       date, o.canRegenerate, o.whyProtected));
+    return std::optional<FileItem>(FileItem::make(url, measured.size, measured.count, o.tier.value_or(tier_),
+                                                  o.risk.value_or(risk_), o.cost.value_or(cost_), o.shared,
+                                                  inUse, o.reason, o.recovery, o.owner, o.createdBy, date,
+                                                  o.canRegenerate, o.whyProtected));
 }
 
 RuleItems CleanRule::dirItems(const std::string& under, const ScanContext& context,

@@ -3,8 +3,9 @@
 // construction of items from the paths a rule finds.
 //
 // A rule is an immutable object: its identity and grading come from the catalogue (CleanRuleRegistry.h),
-// its search is `scan`. A rule hands every path it offers to `item(...)` or `dirItems(...)`, which apply
-// the path-safety gate, the existence test, the measurement (logical bytes, with progress and
+// its search is `scan`. A rule hands every path it offers to `item(...)` or `dirItems(...)`, which pass
+// over a path inside an item an earlier rule of the scan offered, and apply the path-safety gate, the
+// existence test, the measurement (logical bytes, with progress and
 // cancellation), the minimum size of 1025 bytes and the in-use test, and grade the item with the rule's
 // own tier, risk and cost unless told otherwise. After each item it hands over, a rule that walks
 // folders returns `CleanRuleError::cancelled()` when `context.isCancelled()`.
@@ -156,9 +157,17 @@ public:
     /// thread when the scan begins, and returns at once. None by default.
     virtual std::shared_ptr<RulePreparation> prepare(const ScanContext& context) const;
 
-    /// Offers one path, or declines it (no item, no error): refused by the gate, missing, or smaller than
-    /// 1025 bytes. The only error is the cancellation of the measurement.
+    /// Offers one path, or declines it (no item, no error): inside an item an earlier rule offered, refused
+    /// by the gate, missing, or smaller than 1025 bytes. The only error is the cancellation of the
+    /// measurement.
     RuleItem item(const std::string& url, const ScanContext& context, const ItemOptions& options) const;
+    /// `item(...)` for a path the rule has already measured with the walk `item` would make (logical bytes,
+    /// with `measurementProgress`) and let through the gate: the same size test, in-use test and grading,
+    /// without a second walk.
+    RuleItem measuredItem(const std::string& url, const ScanContext& context, const ItemOptions& options,
+                          FSUtil::SizeCount measured) const;
+    /// The progress `item(...)` reports while it measures `url`: the item's name, "/" and the path below it.
+    static FSUtil::ProgressCallback measurementProgress(const std::string& url, const ScanContext& context);
     /// Offers each entry of `under` (hidden ones included, links left out) in listing order, leaving out
     /// those younger than the threshold. An error discards every item collected so far.
     RuleItems dirItems(const std::string& under, const ScanContext& context,

@@ -86,11 +86,15 @@ std::optional<bool> ProcessSnapshot::findProcess(std::string_view name) const {
 }
 
 std::optional<std::unordered_set<std::string>> ProcessSnapshot::runningNames() const {
+    return runningNames(applications_->list());
+}
+
+std::optional<std::unordered_set<std::string>>
+ProcessSnapshot::runningNames(const std::vector<RunningApplication>& apps) const {
     std::unordered_set<std::string> names;
     const auto add = [&](std::string_view name) {
         if (!name.empty()) names.insert(asciiLowercase(name));
     };
-    const auto apps = applications_->list();
     for (const auto& app : apps) {
         add(app.localizedName);
         if (app.bundleIdentifier) {

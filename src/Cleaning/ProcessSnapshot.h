@@ -32,6 +32,9 @@ public:
     /// application's identifier, the identifier's last dotted component and its name. None when no
     /// application runs and the process table cannot be read.
     std::optional<std::unordered_set<std::string>> runningNames() const;
+    /// The same names, given the running applications the caller has just read (`applications().list()`).
+    std::optional<std::unordered_set<std::string>>
+    runningNames(const std::vector<RunningApplication>& apps) const;
     /// True when the process table lists at least one process.
     bool hasAnyProcess() const;
 

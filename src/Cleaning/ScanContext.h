@@ -20,6 +20,7 @@
 namespace nerul {
 
 class CommandRunner;
+class OfferedPaths;
 class RulePreparation;
 
 enum class AppRunningState { running, notRunning, unknown };
@@ -59,6 +60,9 @@ struct ScanContext {
     std::shared_ptr<OpenFolderBudget> openFolders;
     /// What the rule started when the scan began (CleanRule::prepare), if anything.
     std::shared_ptr<RulePreparation> preparation;
+    /// The items the scan's earlier rules offered (none outside a scan). The engine would drop an item
+    /// inside one of them, so item construction passes over such a path without measuring it.
+    std::shared_ptr<const OfferedPaths> offered;
 
     /// What a measurement of this scan may use besides its own thread.
     FSUtil::WalkResources walkResources() const { return {workers.get(), openFolders.get()}; }

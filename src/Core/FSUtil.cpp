@@ -271,10 +271,13 @@ bool isRealDirectory(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::vector<std::string> children(const std::string& folder) {
-    std::vector<std::string> out;
+namespace {
+
+// Calls `f(name, isDirectory)` for each entry of the folder that is not a link, in listing order.
+template <class F>
+void forEachChild(const std::string& folder, F&& f) {
     DIR* d = ::opendir(folder.c_str());
-    if (!d) return out;
+    if (!d) return;
     const int dfd = ::dirfd(d);
     while (const dirent* ent = ::readdir(d)) {
         const char* name = ent->d_name;
@@ -282,6 +285,7 @@ std::vector<std::string> children(const std::string& folder) {
         // The listing's own entry type tells a link from the rest; only a file system that leaves it out
         // costs a status read per entry.
         if (ent->d_type == DT_LNK) continue;
+        bool isFolder = ent->d_type == DT_DIR;
         if (ent->d_type == DT_UNKNOWN) {
             struct stat st;
             if (::fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -289,10 +293,26 @@ std::vector<std::string> children(const std::string& folder) {
             } else if (::fstatat(dfd, name, &st, 0) != 0) {
                 continue; // nothing exists there
             }
+            isFolder = S_ISDIR(st.st_mode);
         }
-        out.push_back(appendingPathComponent(folder, name));
+        f(name, isFolder);
     }
     ::closedir(d);
+}
+
+} // namespace
+
+std::vector<std::string> children(const std::string& folder) {
+    std::vector<std::string> out;
+    forEachChild(folder, [&](const char* name, bool) { out.push_back(appendingPathComponent(folder, name)); });
+    return out;
+}
+
+std::vector<ChildEntry> childEntries(const std::string& folder) {
+    std::vector<ChildEntry> out;
+    forEachChild(folder, [&](const char* name, bool isFolder) {
+        out.push_back(ChildEntry{appendingPathComponent(folder, name), isFolder});
+    });
     return out;
 }
 

@@ -52,6 +52,14 @@ bool isDirectory(const std::string& path);
 bool isRealDirectory(const std::string& path);
 /// The existing entries of a folder that are not symbolic links, in listing order; empty on failure.
 std::vector<std::string> children(const std::string& folder);
+/// An entry of `childEntries`: its path and whether it is a folder.
+struct ChildEntry {
+    std::string path;
+    bool isDirectory = false;
+};
+/// `children(folder)`, each told folder or not by the listing itself (a status read only where the file
+/// system leaves the type out): for these entries, never links, the answer `isDirectory` gives.
+std::vector<ChildEntry> childEntries(const std::string& folder);
 
 /// What a measurement may use besides its own thread: a pool whose workers walk the sub-folders alongside
 /// (the result is the one a single walk gives), and a number of open folders shared with other walks.

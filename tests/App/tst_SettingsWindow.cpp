@@ -153,7 +153,7 @@ private slots:
         WindowManager::shared().openSettingsWindow();
         NotificationCenter::shared().post(Notifications::openSettings);
         QCoreApplication::processEvents();
-        // A second main window brings its own settings window along; it is never adopted.
+        // A second main window makes no settings window of its own: the first one is brought forward.
         QQmlApplicationEngine second;
         QQuickWindow* secondMain = loadMainWindow(second);
         QVERIFY(secondMain);

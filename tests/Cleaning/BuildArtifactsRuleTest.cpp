@@ -1,7 +1,7 @@
 // The build artifacts rule and its git guard, on fixture homes with real git repositories.
 
-#include "Cleaning/CleanRuleRegistry.h"
 #include "Cleaning/rules/BuildArtifactsRule.h"
+#include "Cleaning/CleanRuleRegistry.h"
 #include "Cleaning/rules/GitGuard.h"
 #include "CleaningFixture.h"
 #include "Core/FSUtil.h"
@@ -161,8 +161,8 @@ TEST(BuildArtifactsRule, GitGuardOnRealRepositories) {
         const auto has = [&](const std::string& a) {
             return std::find(call.args.begin(), call.args.end(), a) != call.args.end();
         };
-        EXPECT_TRUE(has("ls-files") && has("--error-unmatch") && has("--no-pager") &&
-                    has("--literal-pathspecs") && has("core.fsmonitor=false") && has("core.quotePath=true"));
+        EXPECT_TRUE(has("ls-files") && has("--no-pager") && has("--literal-pathspecs") &&
+                    has("core.fsmonitor=false") && has("core.quotePath=true"));
         EXPECT_TRUE(call.args.back().ends_with("/")) << call.args.back();
         EXPECT_FALSE(call.args.back().starts_with("/")) << call.args.back();
     }
@@ -190,14 +190,15 @@ TEST(BuildArtifactsRule, OnlyAClearNoFromGitLetsAnArtifactGo) {
         std::function<Expected<ShellResult, AppError>(const ScriptedToolRunner::Call&)> answer;
         bool offered;
     };
-    const auto exitWith = [](int status) {
-        return [status](const ScriptedToolRunner::Call&) -> Expected<ShellResult, AppError> {
-            return ShellResult{"", "", status, std::nullopt, false};
+    const auto exitWith = [](int status, std::string listing = {}) {
+        return [status, listing](const ScriptedToolRunner::Call&) -> Expected<ShellResult, AppError> {
+            return ShellResult{listing, "", status, std::nullopt, false};
         };
     };
     const Case cases[] = {
-        {"nothing tracked (1)", exitWith(1), true},
-        {"tracked (0)", exitWith(0), false},
+        {"nothing listed (0)", exitWith(0), true},
+        {"tracked files listed (0)", exitWith(0, "build/x\n"), false},
+        {"status 1, nothing listed", exitWith(1), false},
         {"git fails (128)", exitWith(128), false},
         {"usage error (129)", exitWith(129), false},
         {"git cannot run",
@@ -237,62 +238,71 @@ TEST(BuildArtifactsRule, OnlyAClearNoFromGitLetsAnArtifactGo) {
     }
 }
 
-TEST(BuildArtifactsRule, OneQuestionPerRepositoryUntilTheAnswerIsClear) {
-    // Three artifacts in one repository, of which only "dist/" holds tracked files.
-    using Paths = std::vector<std::string>;
+TEST(BuildArtifactsRule, OneQuestionPerRepositoryAnswersAllItsOutputs) {
+    // Two repositories: "repo" with three outputs, of which only "dist/" holds tracked files ("out/" holds
+    // only files git ignores), and "other" with one.
     using Reply = Expected<ShellResult, AppError>;
-    const auto finished = [](int status, std::string listing = {}) -> Reply {
-        return ShellResult{std::move(listing), "", status, std::nullopt, false};
-    };
-    const auto asGitWould = [finished](const Paths& paths) {
-        const bool dist = std::find(paths.begin(), paths.end(), "dist/") != paths.end();
-        if (!dist) return finished(1);
-        return finished(paths.size() == 1 ? 0 : 1, "dist/a\n");
+    const auto listing = [](std::string text) -> Reply {
+        return ShellResult{std::move(text), "", 0, std::nullopt, false};
     };
     struct Case {
         const char* what;
-        std::function<Reply(const Paths&)>
-            first; // the reply about all three; later ones come from asGitWould
+        std::function<Reply(const std::vector<std::string>& paths)> repo; // git's reply in "repo"
         std::vector<std::string> offered;
         std::size_t calls;
     };
     const Case cases[] = {
-        {"all three tracked", [&](const Paths&) { return finished(0, "dist/a\nout/b\n"); }, {}, 1},
-        {"none tracked",
-         [&](const Paths&) { return finished(1); },
-         {"b\u00fc/build", "repo/dist", "repo/out"},
-         1},
-        {"one listed: the others asked again", asGitWould, {"b\u00fc/build", "repo/out"}, 2},
-        {"a quoted path listed too",
-         [&](const Paths&) { return finished(1, "dist/a\n\"b\\303\\274/build/x\"\n"); },
-         {"repo/out"},
+        {"one tracked, the others untracked or ignored",
+         [&](const auto&) { return listing("dist/a\n"); },
+         {"b\u00fc/build", "other/build", "repo/out"},
          2},
-        {"a listing that names none of them: each asked alone",
-         [&](const Paths&) { return finished(1, "elsewhere/x\n"); },
-         {"b\u00fc/build", "repo/out"},
-         4},
-        {"repository refused", [&](const Paths&) { return finished(128); }, {}, 1},
-        {"time-out",
-         [](const Paths&) -> Reply {
-             return ShellResult{"", "", std::nullopt, 9, true};
+        {"all tracked",
+         [&](const auto&) { return listing("dist/a\nout/b\n\"b\\303\\274/build/x\"\n"); },
+         {"other/build"},
+         2},
+        {"nothing tracked",
+         [&](const auto&) { return listing(""); },
+         {"b\u00fc/build", "other/build", "repo/dist", "repo/out"},
+         2},
+        {"a quoted path listed",
+         [&](const auto&) { return listing("\"b\\303\\274/build/x\"\n"); },
+         {"other/build", "repo/dist", "repo/out"},
+         2},
+        {"a listing naming a file under none of them: the others asked alone",
+         [&](const std::vector<std::string>& paths) {
+             return paths.size() == 3 ? listing("dist/a\nelsewhere/x\n")
+                                      : listing(paths[0] == "out/" ? "out/b\n" : "");
          },
-         {},
-         1},
-        {"git cannot run",
-         [](const Paths&) -> Reply { return unexpected(AppError::systemUnavailable("git")); },
-         {},
-         1},
+         {"b\u00fc/build", "other/build"},
+         4},
+        {"git refuses the repository",
+         [](const auto&) -> Reply {
+             return ShellResult{"", "fatal: detected dubious ownership", 128, std::nullopt, false};
+         },
+         {"other/build"},
+         2},
+        {"time-out",
+         [](const auto&) -> Reply {
+             return ShellResult{"dist/a\n", "", std::nullopt, 9, true};
+         },
+         {"other/build"},
+         2},
     };
     for (const auto& c : cases) {
         CleaningFixture f;
-        f.runner->answerOthers([&](const ScriptedToolRunner::Call& call) {
-            const Paths paths(std::find(call.args.begin(), call.args.end(), "--") + 1, call.args.end());
-            return paths.size() == 3 ? c.first(paths) : asGitWould(paths);
+        f.runner->answerOthers([&](const ScriptedToolRunner::Call& call) -> Reply {
+            const auto at = std::find(call.args.begin(), call.args.end(), "-C");
+            const std::vector<std::string> paths(std::find(call.args.begin(), call.args.end(), "--") + 1,
+                                                 call.args.end());
+            if (*(at + 1) == f.homePath("code/other")) return listing("");
+            return c.repo(paths);
         });
         f.homeDir("code/repo/.git");
-        f.homeFile("code/repo/dist/x", 3000);
-        f.homeFile("code/repo/out/x", 3000);
+        f.homeFile("code/repo/dist/a", 3000);
+        f.homeFile("code/repo/out/b", 3000);
         f.homeFile("code/repo/b\u00fc/build/x", 3000);
+        f.homeDir("code/other/.git");
+        f.homeFile("code/other/build/x", 3000);
         const auto items = f.run(BuildArtifactsRule());
         ASSERT_TRUE(items) << c.what;
         EXPECT_EQ(offered(*items), c.offered) << c.what;
@@ -345,14 +355,14 @@ TEST(BuildArtifactsRule, GitIsAskedWhenTheScanBeginsAndAgainOnlyAboutNewOutputs)
         return out;
     };
     // The rule before changes the code folder once git has been asked: one output goes, one comes.
-    auto before = std::make_shared<test::ScriptedRule>(RuleCatalogue::userCache, [&](const test::ScriptedRule&,
-                                                                                     const ScanContext&) {
-        while (gitCalls().empty())
-            std::this_thread::yield();
-        std::filesystem::remove_all(f.homePath("code/repo/target"));
-        f.homeFile("code/repo/dist/x", 4000);
-        return RuleItems(std::vector<FileItem>());
-    });
+    auto before = std::make_shared<test::ScriptedRule>(
+        RuleCatalogue::userCache, [&](const test::ScriptedRule&, const ScanContext&) {
+            while (gitCalls().empty())
+                std::this_thread::yield();
+            std::filesystem::remove_all(f.homePath("code/repo/target"));
+            f.homeFile("code/repo/dist/x", 4000);
+            return RuleItems(std::vector<FileItem>());
+        });
     auto engine = f.engine(CleanRuleRegistry::of({before, std::make_shared<BuildArtifactsRule>()}));
     auto stream = engine->scan();
     const auto events = collect(stream);

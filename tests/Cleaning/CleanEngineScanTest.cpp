@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <thread>
 
 using namespace nerul;
@@ -346,4 +347,62 @@ TEST(CleanEngineScan, NoItemInsideAnItemAlreadyOffered) {
     EXPECT_EQ(result.totalReclaimable(), 12000);
     EXPECT_EQ(result.protectedCount, 0);
     EXPECT_EQ(describe(events[events.size() - 2]), "progress:3:12000");
+}
+
+TEST(CleanEngineScan, ItemConstructionPassesOverWhatAnEarlierRuleOffered) {
+    CleaningFixture f;
+    const std::string appCache = f.homeDir("Library/Caches/com.example.app");
+    f.homeFile("Library/Caches/com.example.app/fsCachedData/x", 4000);
+    f.homeFile("Library/Caches/com.example.app2/fsCachedData/x", 4000);
+    f.homeFile("Library/Caches/other/data/x", 4000);
+    f.root.symlink("home/Library/Caches/com.example.app/link", f.homePath("Library/Caches/other"));
+    f.root.symlink("home/alias", appCache);
+
+    const ItemOptions options{.reason = "reason", .recovery = "recovery", .owner = "owner"};
+    std::map<std::string, bool> made; // what item construction gave the second rule, by path
+    auto engine =
+        f.engine(
+            CleanRuleRegistry::of({
+                std::make_shared<ScriptedRule>(
+                    RuleCatalogue::userCache,
+                    [&](const ScriptedRule& self, const ScanContext& c) -> RuleItems {
+                        auto item = self.item(appCache, c, options);
+                        if (!item || !*item) return std::vector<FileItem>();
+                        return std::vector<FileItem>{**item};
+                    }),
+                std::make_shared<ScriptedRule>(
+                    RuleCatalogue::httpCache,
+                    [&](const ScriptedRule& self, const ScanContext& c) -> RuleItems {
+                        std::vector<FileItem> items;
+                        for (const std::string& path :
+                             {appCache + "/fsCachedData", // inside: not measured
+                              f.homePath("Library/Caches/com.example.app2/fsCachedData"), // a sibling
+                              appCache + "/link/data", // written inside, but a link leads elsewhere
+                              f.homePath("alias/fsCachedData")}) { // written elsewhere, inside through a link
+                            auto item = self.item(path, c, options);
+                            if (!item) return unexpected(item.error());
+                            made[path] = item->has_value();
+                            if (*item) items.push_back(std::move(**item));
+                        }
+                        return items;
+                    }),
+            }));
+    auto stream = engine->scan();
+    const auto events = collect(stream);
+    const auto& result = resultOf(events);
+
+    EXPECT_EQ(made,
+              (std::map<std::string, bool>{{appCache + "/fsCachedData", false},
+                                           {f.homePath("Library/Caches/com.example.app2/fsCachedData"), true},
+                                           {appCache + "/link/data", true},
+                                           {f.homePath("alias/fsCachedData"), true}}));
+    // The engine keeps what it kept before: the sibling and what lies elsewhere; the path through the alias
+    // is measured and then left out, as it always was.
+    ASSERT_EQ(result.candidates.size(), 2u);
+    std::vector<std::string> second;
+    for (const auto& item : result.candidates[1].items)
+        second.push_back(item.url);
+    EXPECT_EQ(second, (std::vector<std::string>{f.homePath("Library/Caches/com.example.app2/fsCachedData"),
+                                                appCache + "/link/data"}));
+    EXPECT_EQ(result.totalReclaimable(), 12000);
 }

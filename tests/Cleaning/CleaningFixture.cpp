@@ -7,7 +7,11 @@
 namespace nerul::test {
 
 CleaningFixture::CleaningFixture() {
-    runner->answerOthers(ScriptedToolRunner::exited(1));
+    // Git lists no tracked file; every other tool exits with status 1.
+    runner->answerOthers(
+        [git = paths.git](const ScriptedToolRunner::Call& call) -> Expected<ShellResult, AppError> {
+            return ScriptedToolRunner::exited(call.path == git ? 0 : 1);
+        });
     home = root.dir("home");
     tempDir = root.dir("tmp") + "/";
     procRoot = root.dir("proc");

@@ -142,6 +142,17 @@ TEST(FSUtil, ChildrenSkipsLinks) {
     std::sort(c.begin(), c.end());
     EXPECT_EQ(c, (std::vector<std::string>{t / "file", t / "folder"}));
     EXPECT_TRUE(FSUtil::children(t / "missing").empty());
+
+    // The same entries, each told folder or not, as `isDirectory` would tell it.
+    t.symlink("folderLink", t / "folder");
+    auto entries = FSUtil::childEntries(t.path());
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].path, t / "file");
+    EXPECT_FALSE(entries[0].isDirectory);
+    EXPECT_EQ(entries[1].path, t / "folder");
+    EXPECT_TRUE(entries[1].isDirectory);
+    EXPECT_TRUE(FSUtil::childEntries(t / "missing").empty());
 }
 
 TEST(FSUtil, TemporaryFolder) {

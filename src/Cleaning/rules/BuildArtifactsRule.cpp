@@ -53,9 +53,9 @@ std::optional<BuildArtifactsRule::Outputs> BuildArtifactsRule::find(const std::s
         queue.pop_front();
         if (stop.stop_requested()) return std::nullopt;
 
-        for (auto& child : FSUtil::children(folder)) {
+        // The listing tells folders from files: no status read per entry.
+        for (auto& [child, isFolder] : FSUtil::childEntries(folder)) {
             const std::string name = FSUtil::lastPathComponent(child);
-            const bool isFolder = FSUtil::isDirectory(child);
             if (artifactNames_.contains(name)) {
                 // An output is never entered, and only a folder is one.
                 if (!isFolder) continue;

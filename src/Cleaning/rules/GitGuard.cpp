@@ -69,8 +69,10 @@ std::string unquoted(std::string_view line) {
     return out;
 }
 
-// For each folder path ("dist/"), whether the listing names it (a submodule) or a file below it.
-std::vector<bool> listedUnder(const std::string& listing, const std::vector<std::string>& folders) {
+// For each folder path ("dist/"), whether the listing names it (a submodule) or a file below it; `stray`
+// tells whether a line names none of them.
+std::vector<bool> listedUnder(const std::string& listing, const std::vector<std::string>& folders,
+                              bool& stray) {
     std::unordered_map<std::string_view, std::size_t> index;
     for (std::size_t k = 0; k < folders.size(); ++k) {
         std::string_view f = folders[k];
@@ -79,14 +81,20 @@ std::vector<bool> listedUnder(const std::string& listing, const std::vector<std:
         index.emplace(f, k);
     }
     std::vector<bool> listed(folders.size(), false);
+    stray = false;
     forEachLine(listing, [&](std::string_view line) {
+        if (line.empty()) return;
         const std::string path = unquoted(line);
         // The path itself and each folder above it.
+        bool named = false;
         for (std::size_t cut = path.size(); cut != std::string::npos && cut > 0;
              cut = path.rfind('/', cut - 1)) {
-            if (const auto it = index.find(std::string_view(path).substr(0, cut)); it != index.end())
+            if (const auto it = index.find(std::string_view(path).substr(0, cut)); it != index.end()) {
                 listed[it->second] = true;
+                named = true;
+            }
         }
+        stray = stray || !named;
     });
     return listed;
 }
@@ -182,54 +190,34 @@ std::vector<std::string> GitGuard::arguments(const std::string& repository,
                                   "-C",
                                   repository,
                                   "ls-files",
-                                  "--error-unmatch",
                                   "--"};
     args.insert(args.end(), relativePaths.begin(), relativePaths.end());
     return args;
 }
 
 void GitGuard::answer(Question& q) const {
-    std::vector<std::size_t> open(q.relativePaths.size());
-    for (std::size_t i = 0; i < open.size(); ++i)
-        open[i] = i;
-    const auto settle = [&q](const std::vector<std::size_t>& which, bool keep) {
-        for (const auto i : which)
-            q.answers[i].set_value(keep);
-    };
-    while (!open.empty()) {
-        std::vector<std::string> paths;
-        for (const auto i : open)
-            paths.push_back(q.relativePaths[i]);
-        const auto result = runner_->execute(gitPath_, arguments(q.repository, paths), timeoutSeconds);
-        // Status 0: every path holds tracked files. Anything but a finished run with status 0 or 1 (git
-        // cannot run, refuses the repository, fails or times out) leaves every path in doubt. Both keep.
-        if (!result || result->timedOut || result->exitStatus != 1) return settle(open, true);
-        // Status 1: at least one path holds no tracked file. With nothing listed, none does.
-        if (result->output.empty()) return settle(open, false);
-        // Paths with files listed under them are tracked; the others are asked about again.
-        const auto listed = listedUnder(result->output, paths);
-        std::vector<std::size_t> rest;
-        for (std::size_t k = 0; k < open.size(); ++k) {
-            if (listed[k])
-                q.answers[open[k]].set_value(true);
-            else
-                rest.push_back(open[k]);
-        }
-        if (rest.size() == open.size()) {
-            // A listing that names none of them (it should not happen): each gets its own answer.
-            for (const auto i : rest)
-                q.answers[i].set_value(keepsAlone(q.repository, q.relativePaths[i]));
-            return;
-        }
-        open = std::move(rest);
+    const auto result = runner_->execute(gitPath_, arguments(q.repository, q.relativePaths), timeoutSeconds);
+    // Anything but a finished run with status 0 (git cannot run, refuses the repository, fails or times
+    // out) leaves every artifact in doubt: all are kept.
+    if (!result || result->timedOut || result->exitStatus != 0) {
+        for (auto& answer : q.answers)
+            answer.set_value(true);
+        return;
     }
+    // An artifact with files listed under it holds tracked files; one with none holds only untracked or
+    // ignored files. A listing that also names files under none of them was not read as asked: the
+    // artifacts it does not name then get their own answers.
+    bool stray = false;
+    const auto listed = listedUnder(result->output, q.relativePaths, stray);
+    for (std::size_t i = 0; i < q.relativePaths.size(); ++i)
+        q.answers[i].set_value(listed[i] || (stray && keepsAlone(q.repository, q.relativePaths[i])));
 }
 
 bool GitGuard::keepsAlone(const std::string& repository, const std::string& relativePath) const {
     const auto result = runner_->execute(gitPath_, arguments(repository, {relativePath}), timeoutSeconds);
-    // Exit status 1 is git's "nothing tracked there"; 0 means tracked files, and anything else leaves the
-    // question open, so the artifact is kept.
-    const bool untracked = result && !result->timedOut && result->exitStatus == 1;
+    // A finished run with status 0 that lists nothing is git's "nothing tracked there"; anything else
+    // leaves the question open, so the artifact is kept.
+    const bool untracked = result && !result->timedOut && result->exitStatus == 0 && result->output.empty();
     return !untracked;
 }
 

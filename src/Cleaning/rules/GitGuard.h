@@ -1,15 +1,16 @@
 #pragma once
 // Whether a build-output folder must be kept because it lies in a git repository and holds files under
 // version control. The guard looks for a ".git" folder or file (a worktree or a submodule has a file) in
-// the folder that holds the artifact and its next five ancestors, and asks git whether it tracks anything
-// under the artifact (`git ls-files --error-unmatch`). Only a clear "nothing tracked there" (exit status
-// 1) lets an artifact go; any other status, a time-out, a git that cannot run, and a repository git refuses
-// to read keep it.
+// the folder that holds the artifact and its next five ancestors, and asks git which files it tracks under
+// the artifact (`git ls-files`). Only a clear "nothing tracked there" (a finished run with exit status 0
+// that lists nothing under the artifact) lets an artifact go; any other status, a time-out, a git that
+// cannot run, and a repository git refuses to read keep it. Untracked and ignored files are never listed,
+// so an output git ignores goes like an untracked one.
 //
-// Git is asked once per repository about all of its artifacts: exit status 0 means every one holds tracked
-// files, and status 1 with nothing listed means none does. A status 1 that lists files (some do, some
-// don't) keeps the artifacts it lists files under and asks again about the others. Repositories are asked a
-// few at a time.
+// Git is asked once per repository about all of its artifacts (up to 200 to a question): the listing names
+// the tracked files under each, so one run answers every artifact of the repository. Should a listing name
+// a file under none of the artifacts asked about (it cannot be read as asked), each artifact it does not
+// name is asked about alone. Repositories are asked a few at a time.
 //
 // One guard serves one scan: it remembers its answers for that scan only, so a later scan sees what the
 // user has committed or removed since. `add` and `keeps` are called from one thread.
@@ -73,7 +74,7 @@ private:
     void work(std::stop_token stop);
     /// Answers every artifact of the question.
     void answer(Question& q) const;
-    /// The plain answer for one artifact: true unless git exits with status 1.
+    /// The plain answer for one artifact: false only when git lists nothing under it and exits with status 0.
     bool keepsAlone(const std::string& repository, const std::string& relativePath) const;
 
     std::shared_ptr<CommandRunner> runner_;
