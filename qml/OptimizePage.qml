@@ -14,11 +14,14 @@ Item {
 
     Component.onCompleted: vm.appear()
 
-    // The memory figures stay fresh while the page is shown.
+    // The memory figures stay fresh while the page is shown, in a window on screen (not hidden to the
+    // tray or minimized).
     Timer {
+        objectName: "memoryRefresh"
         interval: 3000
         repeat: true
-        running: optimizePage.visible
+        running: optimizePage.visible && optimizePage.Window.visibility !== Window.Hidden
+                 && optimizePage.Window.visibility !== Window.Minimized
         onTriggered: optimizePage.vm.refreshMemory()
     }
 

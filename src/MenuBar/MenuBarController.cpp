@@ -39,6 +39,9 @@ constexpr int kIconHeights[] = {22, 32, 44};
 
 const QString kProductName = QStringLiteral("Dovrek");
 
+/// When the process list is read once after launch, so the menu's first processor figures have a baseline.
+constexpr int kProcessBaselineDelayMs = 15000;
+
 template <typename E> E settingOr(const AppModel& model, const char* property, E fallback) {
     const auto raw = model.setting(QString::fromLatin1(property)).toString().toStdString();
     return fromRawValue<E>(raw).value_or(fallback);
@@ -52,6 +55,7 @@ MenuBarController::Environment MenuBarController::Environment::standard() {
     env.engine = []() -> MetricEngine& { return MetricEngine::shared(); };
     env.evaluateAlerts = [](const MetricSnapshot& s) { AlertEngine::shared().evaluate(s); };
     env.analyzeActivity = &MenuBarController::currentAnalyzeActivity;
+    env.processes = [] { return MetricEngine::shared().sampleProcesses(); };
     return env;
 }
 
@@ -99,12 +103,20 @@ void MenuBarController::start(AppModel* model, Environment env) {
     if (env_.engine) {
         live_ = std::make_unique<LiveMetrics>();
         connect(live_.get(), &LiveMetrics::snapshotChanged, this, [this] { receive(live_->snapshot()); });
-        // The cells and the menu read no per-process memory or network lists (the menu's busiest
-        // processes come from the process list).
+        // What the cells, the menu and the alerts read. No lists: the menu's busiest processes are read
+        // when it is about to open, and nothing here shows accessories or the thermal state.
         using Need = MetricEngine::Need;
-        live_->attach(env_.engine(), Need::all & ~(Need::processMemory | Need::processNetwork));
+        live_->attach(env_.engine(), Need::processor | Need::memory | Need::disk | Need::network |
+                                         Need::battery | Need::temperature | Need::fan | Need::graphics);
     }
     renderAll();
+
+    // One process pass well after launch gives the menu's first busiest processes a baseline to measure
+    // their processor use from.
+    if (env_.processes)
+        QTimer::singleShot(kProcessBaselineDelayMs, this, [this] {
+            if (processReads_ == 0) env_.processes();
+        });
 
     // "-menubar": the panel opens by itself shortly after launch.
     if (model && QCoreApplication::arguments().contains(QStringLiteral("-menubar"))) {
@@ -151,6 +163,8 @@ void MenuBarController::putUpItem() {
         sni_->onActivate = [this](QPoint p) { togglePanel(p); };
         sni_->onSecondaryActivate = [](QPoint) { WindowManager::shared().showMainWindow(); };
         sni_->onContextMenu = [this](QPoint p) { showMenuAt(p); };
+        // The tree exported with the item takes no process pass (start-up stays light); every later one,
+        // built as a host is about to show the menu, does.
         sni_->menu().provider = [this] { return menuEntries(); };
         sni_->menu().onAction = [this](const std::string& action) { perform(action); };
         connect(sni_.get(), &StatusNotifierItem::shownChanged, this, [this](bool shown) {
@@ -159,6 +173,7 @@ void MenuBarController::putUpItem() {
             setStatusItemShown(shown || (fallback_ && fallback_->isVisible()));
         });
         const bool published = sni_->publish();
+        sni_->menu().provider = [this] { return menuAboutToShow(); };
         const auto* iface = env_.bus->interface();
         const bool watcher =
             published && iface &&
@@ -177,7 +192,7 @@ void MenuBarController::useFallbackIcon() {
         fallbackMenu_ = new QMenu();
         connect(fallbackMenu_, &QMenu::aboutToShow, this, [this] {
             fallbackMenu_->clear();
-            fillMenu(fallbackMenu_, menuEntries());
+            fillMenu(fallbackMenu_, menuAboutToShow());
         });
         fallback_->setContextMenu(fallbackMenu_);
         connect(fallback_, &QSystemTrayIcon::activated, this,
@@ -279,6 +294,14 @@ std::vector<TrayRules::MenuEntry> MenuBarController::menuEntries() const {
     return TrayRules::contextMenu(snapshot_, state);
 }
 
+std::vector<TrayRules::MenuEntry> MenuBarController::menuAboutToShow() {
+    if (env_.processes) {
+        ++processReads_;
+        snapshot_.processes = env_.processes();
+    }
+    return menuEntries();
+}
+
 void MenuBarController::perform(const std::string& action) {
     if (action.rfind("keepAwake:", 0) == 0) {
         const auto raw = action.substr(10);
@@ -341,7 +364,7 @@ void MenuBarController::showMenuAt(QPoint pointer) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
     auto* menu = new QMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    fillMenu(menu, menuEntries());
+    fillMenu(menu, menuAboutToShow());
     menu->popup(pointer);
 }
 

@@ -3,7 +3,8 @@
 // every snapshot redraws the item's cells (sent to the tray host only when they changed) and then goes to
 // the alert engine, whether or not a tray host shows the item. The item is a StatusNotifierItem of our own
 // where the desktop runs a StatusNotifierWatcher, and a plain system-tray icon elsewhere. A click opens the
-// drop-down panel at the pointer, the menu lists live figures and the tray's switches. The shell asks it
+// drop-down panel at the pointer, the menu lists live figures (the busiest processes read afresh as it
+// opens: the item itself never follows the process list) and the tray's switches. The shell asks it
 // whether the item is really shown: without one, closing the main window quits.
 
 #include "MenuBar/CleanScreenController.h"
@@ -43,6 +44,8 @@ public:
         std::function<MetricEngine&()> engine; ///< the engine whose snapshots drive the item
         std::function<void(const MetricSnapshot&)> evaluateAlerts;
         std::function<TrayRules::AnalyzeActivity()> analyzeActivity;
+        /// A process pass now, for the menu's busiest processes (the item does not follow the list).
+        std::function<std::vector<ProcessRecord>()> processes;
         bool fallbackIcon = true; ///< use a system-tray icon where no watcher answers
         static Environment standard();
     };
@@ -85,6 +88,10 @@ public:
     void receive(const MetricSnapshot& snapshot);
     /// The context menu as it would open now.
     std::vector<TrayRules::MenuEntry> menuEntries() const;
+    /// The menu about to open: reads the process list afresh, then the entries.
+    std::vector<TrayRules::MenuEntry> menuAboutToShow();
+    /// How many process passes the menu asked for.
+    int processReads() const { return processReads_; }
     /// Runs a menu action by name ("quit", "keepAwake:always", …).
     void perform(const std::string& action);
     /// Appends the entries to a native menu whose items run `perform`.
@@ -123,6 +130,7 @@ private:
     std::optional<StatusCellStyle> shownStyle_;
     bool showsName_ = false;
     int renders_ = 0;
+    int processReads_ = 0;
     bool started_ = false;
     bool statusItemShown_ = false;
 };

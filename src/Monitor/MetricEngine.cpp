@@ -146,6 +146,12 @@ MetricEngine::Subscription MetricEngine::listen(std::function<void(const Snapsho
     return state_->subscribers.listen(std::move(onSnapshot), &state_->snapshot, needs);
 }
 
+std::vector<ProcessRecord> MetricEngine::sampleProcesses() {
+    if (!sources_.processes) return {};
+    std::lock_guard pass(processPass_);
+    return sources_.processes->sample();
+}
+
 void MetricEngine::broadcast() {
     std::lock_guard g(state_->m);
     state_->subscribers.publish(state_->snapshot);
@@ -159,6 +165,11 @@ void MetricEngine::run(std::stop_token stop) {
     }
 }
 
+MetricEngine::Notify MetricEngine::readNotifySwitches() const {
+    const auto store = settings();
+    return {readBool(*store, Settings::airpodsNotify), readBool(*store, Settings::batteryCare)};
+}
+
 void MetricEngine::tick(int n, std::stop_token stop) {
     auto& st = *state_;
     const auto apply = [&](auto&& update) {
@@ -168,7 +179,14 @@ void MetricEngine::tick(int n, std::stop_token stop) {
     constexpr Needs lists = Need::accessories | Need::processes | Need::processMemory | Need::processNetwork;
     const bool heavy = n % heavyTickEvery == 0;
     Needs needs = st.subscribers.interests() | Need::processor | Need::memory | Need::network;
-    if (sources_.notify && heavy) needs |= Need::battery | Need::accessories;
+    // The battery notifications read the battery and the accessories on heavy ticks, each only while its
+    // switch is on; with both off they cost nothing.
+    Notify notify;
+    if (sources_.notify && heavy) {
+        notify = readNotifySwitches();
+        if (notify.batteryCare) needs |= Need::battery;
+        if (notify.airpods) needs |= Need::accessories;
+    }
     // Lists are sampled on heavy ticks, and at once when newly needed.
     freshLists_ &= needs;
     const Needs listsNow = needs & lists & (heavy ? lists : ~freshLists_);
@@ -228,6 +246,7 @@ void MetricEngine::tick(int n, std::stop_token stop) {
         apply([&](Snapshot& s) { s.bluetooth = std::move(bluetooth); });
     }
     if (sources_.processes && (listsNow & Need::processes)) {
+        std::lock_guard pass(processPass_);
         auto processes = sources_.processes->sample();
         apply([&](Snapshot& s) { s.processes = std::move(processes); });
     }
@@ -251,7 +270,7 @@ void MetricEngine::tick(int n, std::stop_token stop) {
         return;
     }
 
-    if (sources_.notify) {
+    if (notify.airpods || notify.batteryCare) {
         std::vector<BluetoothDeviceBattery> bluetooth;
         std::optional<BatterySample> battery;
         apply([&](Snapshot& s) {
@@ -259,9 +278,9 @@ void MetricEngine::tick(int n, std::stop_token stop) {
             battery = s.battery;
         });
         const auto store = settings();
-        const bool airpodsNotify = readBool(*store, Settings::airpodsNotify);
+        const bool airpodsNotify = notify.airpods;
         const int airpodsThreshold = threshold(readInteger(*store, Settings::airpodsThreshold));
-        const bool batteryCare = readBool(*store, Settings::batteryCare);
+        const bool batteryCare = notify.batteryCare;
         const int batteryCareThreshold = threshold(readInteger(*store, Settings::batteryCareThreshold));
 
         // Runs on the main queue; the tick waits for it, but not past a stop (the main thread may be the

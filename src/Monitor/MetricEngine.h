@@ -7,8 +7,9 @@
 // tick, from the loop's thread (subscribers hold no thread).
 //
 // A subscriber says what it reads (`Needs`); a tick samples only what some subscriber needs, besides the
-// processor, memory and network figures whose histories run whenever the loop does, and the battery and
-// accessory batteries on heavy ticks when battery notifications are wired. A figure nobody needs keeps its
+// processor, memory and network figures whose histories run whenever the loop does, and on heavy ticks the
+// battery while the battery-care notification is on and the accessory batteries while the accessory
+// notification is on (with both off the notifications are not called). A figure nobody needs keeps its
 // last value. A list newly needed is sampled on the next tick, not only on the next heavy one.
 //
 // All state is guarded by one mutex, never held while a provider runs. The loop runs on its own
@@ -43,7 +44,8 @@ public:
     using Subscription = Broadcaster<MetricSnapshot>::Subscription;
 
     /// The battery notifications: accessory list, battery sample, accessory switch and threshold,
-    /// battery-care switch and threshold. Called on the main queue on every heavy tick.
+    /// battery-care switch and threshold. Called on the main queue on every heavy tick while either switch
+    /// is on.
     using NotificationHandler = std::function<void(
         const std::vector<BluetoothDeviceBattery>& bluetooth, const std::optional<BatterySample>& battery,
         bool airpodsNotify, int airpodsThreshold, bool batteryCare, int batteryCareThreshold)>;
@@ -111,6 +113,12 @@ public:
     Subscription listen(std::function<void(const Snapshot&)> onSnapshot, Needs needs = Need::all);
 
     Snapshot snapshot() const;
+    /// One pass of the process sampler now, on the caller's thread (one pass at a time with the loop's),
+    /// for a reader that needs the list only at a moment of its own (a menu about to open): its processor
+    /// figures cover the time since the previous pass. The snapshot keeps its own list (sent to every
+    /// subscriber on every tick, so a list nobody follows is not carried along). Empty without a process
+    /// sampler.
+    std::vector<ProcessRecord> sampleProcesses();
     int refCount() const;
     bool isRunning() const;
     std::size_t subscriberCount() const;
@@ -121,6 +129,12 @@ private:
     void tick(int n, std::stop_token stop);
     void broadcast();
     std::shared_ptr<SettingsStore> settings() const;
+    /// The battery notifications' two switches.
+    struct Notify {
+        bool airpods = false;
+        bool batteryCare = false;
+    };
+    Notify readNotifySwitches() const;
     double interval() const;
 
     Sources sources_;
@@ -138,6 +152,7 @@ private:
     FanProvider fanProvider_;
     GPUProvider gpuProvider_;
 
+    std::mutex processPass_; ///< one process pass at a time (the loop's or `sampleProcesses`)
     mutable std::mutex control_; ///< start count and loop thread
     int refCount_ = 0;
     bool running_ = false;

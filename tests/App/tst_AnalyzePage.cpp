@@ -6,6 +6,7 @@
 
 #include "AnalyzeTestSupport.h"
 #include "QtTestSupport.h"
+#include "QuickPageFixture.h"
 
 #include "App/AnalyzeNodeListModel.h"
 #include "App/AppModel.h"
@@ -63,46 +64,22 @@ class AnalyzePageTest : public QObject {
     QQuickWindow* window_ = nullptr;
     FileNodePtr tree_;
 
-    QQuickItem* shown(const QString& name) {
-        std::function<QQuickItem*(QQuickItem*)> walk = [&](QQuickItem* from) -> QQuickItem* {
-            if (!from->isVisible()) return nullptr;
-            if (from->objectName() == name) return from;
-            for (auto* child : from->childItems())
-                if (auto* found = walk(child)) return found;
-            return nullptr;
-        };
-        QQuickItem* found = walk(window_->contentItem());
-        if (!found)
-            if (auto* overlay = window_->property("overlay").value<QQuickItem*>()) found = walk(overlay);
-        return found;
-    }
-    bool isShown(const QString& name) { return shown(name) != nullptr; }
-    QString text(const QString& name) {
-        auto* item = shown(name);
-        return item ? item->property("text").toString() : QStringLiteral("<hidden %1>").arg(name);
-    }
+    // Open sheets are found in the window's overlay layer.
+    QuickPage page_;
+
+    QQuickItem* shown(const QString& name) { return page_.shown(name); }
+    bool isShown(const QString& name) { return page_.isShown(name); }
+    QString text(const QString& name) { return page_.text(name); }
     void click(const QString& name) {
         auto* item = shown(name);
         QVERIFY2(item, qPrintable(name));
         QMetaObject::invokeMethod(item, "clicked");
     }
     // The page makes its sheets only while they are presented: a closed sheet may be gone.
-    QObject* popup(const QString& name) {
-        for (auto* o : engine_->rootObjects().first()->findChildren<QObject*>(name))
-            if (o->metaObject()->indexOfProperty("opened") >= 0) return o;
-        return nullptr;
-    }
-    bool opened(const QString& name) {
-        auto* p = popup(name);
-        return p && p->property("opened").toBool();
-    }
+    QObject* popup(const QString& name) { return page_.popup(name); }
+    bool opened(const QString& name) { return page_.opened(name); }
     QString scheme() const { return AppearanceController::instance()->dark() ? "dark" : "light"; }
-    void snap(const char* name) {
-        if (const QString dir = qEnvironmentVariable("DOVREK_SCREENSHOT_DIR"); !dir.isEmpty()) {
-            QCoreApplication::processEvents();
-            window_->grabWindow().save(dir + "/analyze-" + name + "-" + scheme() + ".png");
-        }
-    }
+    void snap(const char* name) { page_.snap(QStringLiteral("analyze-") + name + "-" + scheme()); }
     QQuickItem* page() { return shown("page:analyze"); }
 
     void runEveryScreen() {
@@ -261,11 +238,8 @@ private slots:
 
         AppearanceController::apply("dark");
         engine_ = std::make_unique<QQmlApplicationEngine>();
-        engine_->load(QUrl(QStringLiteral("qrc:/Nerul/Main.qml")));
-        QCOMPARE(engine_->rootObjects().size(), 1);
-        window_ = qobject_cast<QQuickWindow*>(engine_->rootObjects().first());
-        QVERIFY(window_);
-        QVERIFY(QTest::qWaitForWindowExposed(window_));
+        QVERIFY(page_.loadMain(*engine_, QuickPage::Sheets::overlay, false));
+        window_ = page_.window;
     }
     void cleanupTestCase() {
         engine_.reset();

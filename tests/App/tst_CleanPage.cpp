@@ -5,6 +5,7 @@
 
 #include "CleanPageTestSupport.h"
 #include "QtTestSupport.h"
+#include "QuickPageFixture.h"
 
 #include "App/AppModel.h"
 #include "App/AppearanceController.h"
@@ -43,56 +44,28 @@ class CleanPageTest : public QObject {
     QQuickWindow* window_ = nullptr;
     std::vector<FileItem> cacheItems_;
 
-    static QQuickItem* search(QQuickItem* from, const QString& name) {
-        if (from->objectName() == name) return from;
-        for (auto* child : from->childItems())
-            if (auto* found = search(child, name)) return found;
-        return nullptr;
-    }
-    QQuickItem* find(const QString& name) {
-        auto* item = search(window_->contentItem(), name);
-        if (!item) qFatal("no item %s", qPrintable(name));
-        return item;
-    }
+    QuickPage page_;
+
+    QQuickItem* find(const QString& name) { return page_.find(name); }
     // The visible item of that name (several views share names, one of them shown).
-    QQuickItem* shown(const QString& name) {
-        std::function<QQuickItem*(QQuickItem*)> walk = [&](QQuickItem* from) -> QQuickItem* {
-            if (!from->isVisible()) return nullptr;
-            if (from->objectName() == name) return from;
-            for (auto* child : from->childItems())
-                if (auto* found = walk(child)) return found;
-            return nullptr;
-        };
-        return walk(window_->contentItem());
-    }
-    bool isShown(const QString& name) { return shown(name) != nullptr; }
-    QString text(const QString& name) {
-        auto* item = shown(name);
-        return item ? item->property("text").toString() : QStringLiteral("<hidden %1>").arg(name);
-    }
+    QQuickItem* shown(const QString& name) { return page_.shown(name); }
+    bool isShown(const QString& name) { return page_.isShown(name); }
+    QString text(const QString& name) { return page_.text(name); }
     void click(const QString& name) {
         auto* item = shown(name);
         QVERIFY2(item, qPrintable(name));
-        if (item->metaObject()->indexOfSignal("clicked()") >= 0) {
+        if (item->metaObject()->indexOfSignal("clicked()") >= 0)
             QMetaObject::invokeMethod(item, "clicked");
-        } else {
-            const QPointF c = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-            QTest::mouseClick(window_, Qt::LeftButton, {}, c.toPoint());
-        }
+        else
+            page_.mouseClick(item);
     }
     QObject* popup(const QString& name) {
-        for (auto* o : engine_->rootObjects().first()->findChildren<QObject*>(name))
-            if (o->metaObject()->indexOfProperty("opened") >= 0) return o;
-        qFatal("no popup %s", qPrintable(name));
+        auto* p = page_.popup(name);
+        if (!p) qFatal("no popup %s", qPrintable(name));
+        return p;
     }
     bool opened(const QString& name) { return popup(name)->property("opened").toBool(); }
-    void snap(const char* name) {
-        if (const QString dir = qEnvironmentVariable("DOVREK_SCREENSHOT_DIR"); !dir.isEmpty()) {
-            QTest::mouseMove(window_, QPoint(window_->width() - 2, window_->height() - 2));
-            QCoreApplication::processEvents();
-            window_->grabWindow().save(dir + "/clean-" + name + ".png");
-        }
-    }
+    void snap(const char* name) { page_.snap(QStringLiteral("clean-") + name, true); }
     std::string file(const QString& relative, int size) {
         const QString path = home_.filePath(relative);
         QDir().mkpath(QFileInfo(path).absolutePath());
@@ -134,13 +107,8 @@ private slots:
         model_->setSystemReduceMotion(true);
         AppearanceController::apply("dark");
         engine_ = std::make_unique<QQmlApplicationEngine>();
-        engine_->load(QUrl(QStringLiteral("qrc:/Nerul/Main.qml")));
-        QCOMPARE(engine_->rootObjects().size(), 1);
-        window_ = qobject_cast<QQuickWindow*>(engine_->rootObjects().first());
-        QVERIFY(window_);
-        QVERIFY(QTest::qWaitForWindowExposed(window_));
-        window_->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(window_));
+        QVERIFY(page_.loadMain(*engine_));
+        window_ = page_.window;
     }
     void cleanupTestCase() {
         engine_.reset();
@@ -227,11 +195,11 @@ private slots:
         QVERIFY(!shown("moveToTrashButton")->isEnabled());
         QCOMPARE(text("selectionSummary"), QString("Selected: 0 KB \u00b7 0 items"));
         QVERIFY(isShown("candidateRow:2"));
-        QCOMPARE(search(shown("candidateRow:0"), "rowFigures")->property("text").toString(),
+        QCOMPARE(searchItem(shown("candidateRow:0"), "rowFigures")->property("text").toString(),
                  QString("3 items \u00b7 0 \u2713"));
         // Every row, costly to rebuild or not, shows its description once.
         for (const char* row : {"candidateRow:0", "candidateRow:2"}) {
-            const QString summary = search(shown(row), "rowSummary")->property("text").toString();
+            const QString summary = searchItem(shown(row), "rowSummary")->property("text").toString();
             QVERIFY(!summary.isEmpty());
             int shownTexts = 0;
             for (auto* t : shown(row)->findChildren<QQuickItem*>())
@@ -239,8 +207,8 @@ private slots:
             QCOMPARE(shownTexts, 1);
         }
         // The row checkbox selects the whole candidate.
-        QMetaObject::invokeMethod(search(shown("candidateRow:0"), "rowCheck"), "toggle");
-        QMetaObject::invokeMethod(search(shown("candidateRow:0"), "rowCheck"), "toggled");
+        QMetaObject::invokeMethod(searchItem(shown("candidateRow:0"), "rowCheck"), "toggle");
+        QMetaObject::invokeMethod(searchItem(shown("candidateRow:0"), "rowCheck"), "toggled");
         QCOMPARE(h_->vm->selectedCount(), 3);
         QVERIFY(shown("moveToTrashButton")->isEnabled());
         click("deselectAllButton");
@@ -251,7 +219,7 @@ private slots:
     }
 
     void detail() {
-        auto* tap = search(shown("candidateRow:0"), "rowTap");
+        auto* tap = searchItem(shown("candidateRow:0"), "rowTap");
         const QPointF c = tap->mapToScene(QPointF(tap->width() * 0.5, tap->height() / 2));
         QTest::mouseClick(window_, Qt::LeftButton, {}, c.toPoint());
         QTRY_VERIFY(opened("detailSheet"));
@@ -260,14 +228,14 @@ private slots:
         QCOMPARE(text("detailTitle"), QString("User & Application Cache"));
         QTRY_COMPARE(shown("detailList")->property("count").toInt(), 3);
         // Largest first; only "Size" has an arrow.
-        QCOMPARE(search(shown("detailRow:0"), "itemStatus")->property("text").toString(),
+        QCOMPARE(searchItem(shown("detailRow:0"), "itemStatus")->property("text").toString(),
                  QString("Regenerable"));
-        QCOMPARE(search(shown("detailRow:2"), "itemStatus")->property("text").toString(),
+        QCOMPARE(searchItem(shown("detailRow:2"), "itemStatus")->property("text").toString(),
                  QString("Currently in use"));
         // A folder is drawn as one, a file as a document, before any theme icon arrives.
-        QCOMPARE(search(shown("detailRow:2"), "iconPlaceholder")->property("name").toString(),
+        QCOMPARE(searchItem(shown("detailRow:2"), "iconPlaceholder")->property("name").toString(),
                  QString("folder.fill"));
-        QCOMPARE(search(shown("detailRow:0"), "iconPlaceholder")->property("name").toString(), QString("doc"));
+        QCOMPARE(searchItem(shown("detailRow:0"), "iconPlaceholder")->property("name").toString(), QString("doc"));
         // Each column header stands over its column, whatever the sheet's width.
         QObject* sheet = popup("detailSheet");
         const int defaultWidth = sheet->property("width").toInt();
@@ -279,7 +247,7 @@ private slots:
                 {"header:status", "itemStatus"}, {"sort:size", "cell:size"}};
             for (const auto& [header, cell] : columns) {
                 auto* h = shown(header);
-                auto* c = search(shown("detailRow:0"), cell);
+                auto* c = searchItem(shown("detailRow:0"), cell);
                 QVERIFY2(h && c, header);
                 const QPointF hx = h->mapToScene(QPointF(0, 0));
                 const QPointF cx = c->mapToScene(QPointF(0, 0));
@@ -290,16 +258,16 @@ private slots:
             }
         }
         sheet->setProperty("width", defaultWidth);
-        QVERIFY(search(shown("sort:size"), "sortArrow")->isVisible());
-        QVERIFY(!search(shown("sort:owner"), "sortArrow")->isVisible());
+        QVERIFY(searchItem(shown("sort:size"), "sortArrow")->isVisible());
+        QVERIFY(!searchItem(shown("sort:owner"), "sortArrow")->isVisible());
         // Unticking a row takes its item out of the selection.
-        auto* check = search(shown("detailRow:1"), "itemCheck");
+        auto* check = searchItem(shown("detailRow:1"), "itemCheck");
         QMetaObject::invokeMethod(check, "toggle");
         QMetaObject::invokeMethod(check, "toggled");
         QCOMPARE(h_->vm->selectedCount(), 4);
-        QTRY_COMPARE(search(shown("detailRow:1"), "itemCheck")->property("checked").toBool(), false);
-        QMetaObject::invokeMethod(search(shown("detailRow:1"), "itemCheck"), "toggle");
-        QMetaObject::invokeMethod(search(shown("detailRow:1"), "itemCheck"), "toggled");
+        QTRY_COMPARE(searchItem(shown("detailRow:1"), "itemCheck")->property("checked").toBool(), false);
+        QMetaObject::invokeMethod(searchItem(shown("detailRow:1"), "itemCheck"), "toggle");
+        QMetaObject::invokeMethod(searchItem(shown("detailRow:1"), "itemCheck"), "toggled");
         QCOMPARE(h_->vm->selectedCount(), 5);
         snap("detail");
 
@@ -322,7 +290,7 @@ private slots:
         h_->vm->openDetail(0);
         QTRY_VERIFY(opened("detailSheet"));
         QTRY_COMPARE(shown("detailList")->property("count").toInt(), 3);
-        QVERIFY(search(shown("sort:size"), "sortArrow")->isVisible());
+        QVERIFY(searchItem(shown("sort:size"), "sortArrow")->isVisible());
         click("detailDone");
         QTRY_VERIFY(!opened("detailSheet"));
     }
@@ -404,19 +372,19 @@ private slots:
         const QString id = QString::fromStdString(history_->records().front().id.toString());
         auto* record = shown("record:" + id);
         QVERIFY(record);
-        QMetaObject::invokeMethod(search(record, "expand"), "clicked");
-        QTRY_VERIFY(search(record, "recordItems")->isVisible());
+        QMetaObject::invokeMethod(searchItem(record, "expand"), "clicked");
+        QTRY_VERIFY(searchItem(record, "recordItems")->isVisible());
         snap("history");
-        QMetaObject::invokeMethod(search(record, "expand"), "clicked");
-        QTRY_VERIFY(!search(record, "recordItems")->isVisible());
+        QMetaObject::invokeMethod(searchItem(record, "expand"), "clicked");
+        QTRY_VERIFY(!searchItem(record, "recordItems")->isVisible());
 
-        QMetaObject::invokeMethod(search(record, "restoreButton"), "clicked");
+        QMetaObject::invokeMethod(searchItem(record, "restoreButton"), "clicked");
         QTRY_VERIFY(opened("restoreQuestion"));
         QCOMPARE(text("restoreQuestionText"), QString("Restore 1.05 GB back to its original location?"));
         click("restoreCancel");
         QTRY_VERIFY(!opened("restoreQuestion"));
         QCOMPARE(history_->records().size(), 1u);
-        QMetaObject::invokeMethod(search(record, "restoreButton"), "clicked");
+        QMetaObject::invokeMethod(searchItem(record, "restoreButton"), "clicked");
         QTRY_VERIFY(opened("restoreQuestion"));
         click("restoreConfirm");
         QTRY_VERIFY(!opened("restoreQuestion"));

@@ -5,6 +5,7 @@
 // ring standing still while the page is hidden. With DOVREK_SCREENSHOT_DIR set, pictures are saved there.
 
 #include "QtTestSupport.h"
+#include "QuickPageFixture.h"
 
 #include "App/AppState.h"
 #include "App/AppearanceController.h"
@@ -44,6 +45,7 @@ class HomePageTest : public QObject {
     std::vector<OperationRecord> journal_; // oldest first, as the journal file holds them
     std::unique_ptr<QQmlApplicationEngine> engine_;
     QQuickWindow* window_ = nullptr;
+    QuickPage page_;
 
     QQuickItem* shown(const QString& name, QQuickItem* from = nullptr) {
         return shownItem(from ? from : window_->contentItem(), name);
@@ -55,15 +57,9 @@ class HomePageTest : public QObject {
     }
     void click(QQuickItem* item) {
         QVERIFY(item);
-        const QPointF c = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(window_, Qt::LeftButton, {}, c.toPoint());
+        page_.mouseClick(item);
     }
-    void snap(const char* name) {
-        if (const QString dir = qEnvironmentVariable("DOVREK_SCREENSHOT_DIR"); !dir.isEmpty()) {
-            QCoreApplication::processEvents();
-            window_->grabWindow().save(dir + "/home-" + name + ".png");
-        }
-    }
+    void snap(const char* name) { page_.snap(QStringLiteral("home-") + name); }
     MetricSnapshot fullSnapshot() {
         MetricSnapshot s;
         s.cpu = CPUSample{.aggregate = 0.9, .user = 0.6, .system = 0.3};
@@ -109,11 +105,8 @@ private slots:
 
         AppearanceController::apply("dark");
         engine_ = std::make_unique<QQmlApplicationEngine>();
-        window_ = loadMainWindow(*engine_);
-        QVERIFY(window_);
-        QVERIFY(QTest::qWaitForWindowExposed(window_));
-        window_->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(window_));
+        QVERIFY(page_.loadMain(*engine_));
+        window_ = page_.window;
     }
     void cleanupTestCase() {
         engine_.reset();

@@ -17,6 +17,7 @@
 #include "Platform/fake/FakeProcessTable.h"
 #include "Platform/fake/ScriptedToolRunner.h"
 #include "QtTestSupport.h"
+#include "QuickPageFixture.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -68,36 +69,20 @@ class MonitorPagesTest : public QObject {
     std::unique_ptr<QQmlApplicationEngine> qml_;
     QQuickWindow* window_ = nullptr;
 
-    QQuickItem* shown(const QString& name) {
-        std::function<QQuickItem*(QQuickItem*)> walk = [&](QQuickItem* from) -> QQuickItem* {
-            if (!from->isVisible()) return nullptr;
-            if (from->objectName() == name) return from;
-            for (auto* child : from->childItems())
-                if (auto* found = walk(child)) return found;
-            return nullptr;
-        };
-        return walk(window_->contentItem());
-    }
+    test::QuickPage page_;
+
+    QQuickItem* shown(const QString& name) { return page_.shown(name); }
     MonitorViewModel* vmOf(const QString& page) {
         auto* item = shown(page);
         return item ? item->findChild<MonitorViewModel*>() : nullptr;
     }
-    QString text(const QString& name) {
-        auto* item = shown(name);
-        return item ? item->property("text").toString() : QStringLiteral("<hidden %1>").arg(name);
-    }
+    QString text(const QString& name) { return page_.text(name); }
     void click(const QString& name) {
         auto* item = shown(name);
         QVERIFY2(item, qPrintable(name));
-        const QPointF c = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(window_, Qt::LeftButton, {}, c.toPoint());
+        page_.mouseClick(item);
     }
-    void snap(const QString& name) {
-        if (const QString dir = qEnvironmentVariable("DOVREK_SCREENSHOT_DIR"); !dir.isEmpty()) {
-            QCoreApplication::processEvents();
-            window_->grabWindow().save(dir + "/monitor-" + name + ".png");
-        }
-    }
+    void snap(const QString& name) { page_.snap("monitor-" + name); }
     /// Lets the engine run `n` more ticks.
     void ticks(int n) {
         const auto before = clock_->requested().size();
@@ -175,6 +160,7 @@ private slots:
         qml_ = std::make_unique<QQmlApplicationEngine>();
         window_ = test::loadMainWindow(*qml_);
         QVERIFY(window_);
+        page_ = {window_, qml_.get()};
         window_->resize(1180, 900);
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_)); // the pages follow the engine only then

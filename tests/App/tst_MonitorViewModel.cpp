@@ -6,6 +6,7 @@
 
 #include "../Monitor/FakeSamplers.h"
 #include "../Monitor/MetricTestSupport.h"
+#include "../support/SleepingChild.h"
 #include "Monitor/MemoryReleaser.h"
 #include "Monitor/ProcessController.h"
 
@@ -32,64 +33,7 @@ using namespace nerul;
 
 namespace {
 
-/// A child running `sleep`, owned by "nobody" when the tests run as root (root's processes are protected)
-/// unless `asRoot`; with `ignoreTerm` it ignores SIGTERM (kept across exec). Killed and reaped at the end.
-class Child {
-public:
-    explicit Child(bool ignoreTerm, bool asRoot = false) {
-        for (int i = 0; i < 200; ++i) { // the lowest ids are protected
-            const pid_t p = ::fork();
-            if (p == 0) ::_exit(0);
-            ::waitpid(p, nullptr, 0);
-            if (p > 150) break;
-        }
-        const auto sleepTool = Shell::resolveTool("/bin/sleep");
-        if (!sleepTool) return;
-        int ready[2];
-        if (::pipe2(ready, O_CLOEXEC) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(ready[0]);
-            if (ignoreTerm) ::signal(SIGTERM, SIG_IGN);
-            if (::geteuid() == 0 && !asRoot) {
-                ::setgroups(0, nullptr);
-                if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(126);
-            }
-            const char* argv[] = {"sleep", "600", nullptr};
-            ::execv(sleepTool->c_str(), const_cast<char* const*>(argv));
-            ::_exit(127);
-        }
-        ::close(ready[1]);
-        char c;
-        while (::read(ready[0], &c, 1) < 0 && errno == EINTR) {
-        }
-        ::close(ready[0]);
-    }
-    ~Child() {
-        if (pid_ > 0 && !reaped_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    pid_t pid() const { return pid_; }
-    /// Waits until the child has ended, leaving it unreaped; the signal that ended it.
-    int awaitEnd() {
-        siginfo_t info{};
-        ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT);
-        return info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED ? info.si_status : 0;
-    }
-    /// True while the child has neither ended nor stopped.
-    bool running() {
-        siginfo_t info{};
-        info.si_pid = 0;
-        ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT);
-        return info.si_pid == 0;
-    }
-
-private:
-    pid_t pid_ = -1;
-    bool reaped_ = false;
-};
+using Child = test::SleepingChild;
 
 struct EngineRig {
     std::shared_ptr<FakeProcessorStats> cpu = std::make_shared<FakeProcessorStats>();

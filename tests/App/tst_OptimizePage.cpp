@@ -5,6 +5,7 @@
 
 #include "OptimizeTestSupport.h"
 #include "QtTestSupport.h"
+#include "QuickPageFixture.h"
 
 #include "App/AppModel.h"
 #include "App/AppearanceController.h"
@@ -30,32 +31,16 @@ class OptimizePageTest : public QObject {
     std::unique_ptr<QQmlApplicationEngine> engine_;
     QQuickWindow* window_ = nullptr;
 
-    QQuickItem* shown(const QString& name) {
-        std::function<QQuickItem*(QQuickItem*)> walk = [&](QQuickItem* from) -> QQuickItem* {
-            if (!from->isVisible()) return nullptr;
-            if (from->objectName() == name) return from;
-            for (auto* child : from->childItems())
-                if (auto* found = walk(child)) return found;
-            return nullptr;
-        };
-        return walk(window_->contentItem());
-    }
-    QString text(const QString& name) {
-        auto* item = shown(name);
-        return item ? item->property("text").toString() : QStringLiteral("<hidden %1>").arg(name);
-    }
+    QuickPage page_;
+
+    QQuickItem* shown(const QString& name) { return page_.shown(name); }
+    QString text(const QString& name) { return page_.text(name); }
     void click(const QString& name) {
         auto* item = shown(name);
         QVERIFY2(item, qPrintable(name));
-        const QPointF c = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(window_, Qt::LeftButton, {}, c.toPoint());
+        page_.mouseClick(item);
     }
-    void snap(const char* name) {
-        if (const QString dir = qEnvironmentVariable("DOVREK_SCREENSHOT_DIR"); !dir.isEmpty()) {
-            QCoreApplication::processEvents();
-            window_->grabWindow().save(dir + "/optimize-" + name + ".png");
-        }
-    }
+    void snap(const char* name) { page_.snap(QStringLiteral("optimize-") + name); }
 
 private slots:
     void initTestCase() {
@@ -77,11 +62,8 @@ private slots:
         model_->setSystemReduceMotion(true);
         AppearanceController::apply("dark");
         engine_ = std::make_unique<QQmlApplicationEngine>();
-        window_ = loadMainWindow(*engine_);
-        QVERIFY(window_);
-        QVERIFY(QTest::qWaitForWindowExposed(window_));
-        window_->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(window_));
+        QVERIFY(page_.loadMain(*engine_));
+        window_ = page_.window;
     }
     void cleanupTestCase() {
         engine_.reset();
@@ -140,6 +122,18 @@ private slots:
         QCoreApplication::processEvents();
         snap("results-light");
         AppearanceController::apply("dark");
+    }
+
+    // The memory card refreshes only while its window is on screen: hidden to the tray it costs nothing.
+    void memoryRefreshStopsWhileTheWindowIsHidden() {
+        auto* refresh = shown("page:optimize")->findChild<QObject*>("memoryRefresh");
+        QVERIFY(refresh);
+        QVERIFY(refresh->property("running").toBool());
+        window_->hide();
+        QTRY_VERIFY(!refresh->property("running").toBool());
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_));
+        QTRY_VERIFY(refresh->property("running").toBool());
     }
 };
 

@@ -9,6 +9,7 @@
 #include "Core/NotificationCenter.h"
 #include "Core/SettingsStore.h"
 #include "QtTestSupport.h"
+#include "QuickPageFixture.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -31,20 +32,11 @@ class RootViewTest : public QObject {
     std::unique_ptr<QQmlApplicationEngine> engine_;
     QQuickWindow* window_ = nullptr;
 
-    // Items made by repeaters have no object parent: search the visual tree.
-    static QQuickItem* search(QQuickItem* from, const QString& name) {
-        if (from->objectName() == name) return from;
-        for (auto* child : from->childItems())
-            if (auto* found = search(child, name)) return found;
-        return nullptr;
-    }
-    QQuickItem* find(const QString& name) {
-        auto* item = search(window_->contentItem(), name);
-        if (!item) qFatal("no item %s", qPrintable(name));
-        return item;
-    }
+    QuickPage page_;
+
+    QQuickItem* find(const QString& name) { return page_.find(name); }
     QQuickItem* rowPart(const QString& page, const char* part) {
-        auto* item = search(find("row:" + page), QString::fromLatin1(part));
+        auto* item = searchItem(find("row:" + page), QString::fromLatin1(part));
         if (!item) qFatal("no part %s", part);
         return item;
     }
@@ -64,11 +56,8 @@ private slots:
         // No animations: state changes land at once.
         model_->setSystemReduceMotion(true);
         engine_ = std::make_unique<QQmlApplicationEngine>();
-        engine_->load(QUrl(QStringLiteral("qrc:/Nerul/Main.qml")));
-        QCOMPARE(engine_->rootObjects().size(), 1);
-        window_ = qobject_cast<QQuickWindow*>(engine_->rootObjects().first());
-        QVERIFY(window_);
-        QVERIFY(QTest::qWaitForWindowExposed(window_));
+        QVERIFY(page_.loadMain(*engine_, QuickPage::Sheets::none, false));
+        window_ = page_.window;
     }
     void cleanupTestCase() {
         engine_.reset();

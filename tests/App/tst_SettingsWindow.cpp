@@ -11,6 +11,7 @@
 #include "Monitor/AlertEngine.h"
 
 #include "QtTestSupport.h"
+#include "QuickPageFixture.h"
 
 #include "App/AppearanceController.h"
 #include "App/SettingsPaneModel.h"
@@ -38,6 +39,7 @@ class SettingsWindowTest : public QObject {
     std::unique_ptr<QQmlApplicationEngine> engine_;
     QQuickWindow* main_ = nullptr;
     QQuickWindow* settings_ = nullptr;
+    QuickPage page_; ///< the settings window
 
     QQuickItem* shown(const QString& name, QQuickItem* from = nullptr) {
         return shownItem(from ? from : settings_->contentItem(), name);
@@ -56,8 +58,7 @@ class SettingsWindowTest : public QObject {
             flick->setProperty("contentY", std::clamp(next, 0.0, maxY));
             QCoreApplication::processEvents();
         }
-        const QPointF c = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(settings_, Qt::LeftButton, {}, c.toPoint());
+        page_.mouseClick(item);
     }
     void open() {
         WindowManager::shared().openSettingsWindow();
@@ -73,12 +74,7 @@ class SettingsWindowTest : public QObject {
         click(row);
         QTRY_VERIFY(shown("pane:" + raw));
     }
-    void snap(const QString& name) {
-        if (const QString dir = qEnvironmentVariable("DOVREK_SCREENSHOT_DIR"); !dir.isEmpty()) {
-            QCoreApplication::processEvents();
-            settings_->grabWindow().save(dir + "/settings-" + name + ".png");
-        }
-    }
+    void snap(const QString& name) { page_.snap("settings-" + name); }
     SettingsPaneModel* panes() { return settings_->findChild<SettingsPaneModel*>(); }
 
 private slots:
@@ -98,6 +94,7 @@ private slots:
         QVERIFY(main_);
         QVERIFY(QTest::qWaitForWindowExposed(main_));
         settings_ = qobject_cast<QQuickWindow*>(WindowManager::shared().settingsWindow());
+        page_ = {settings_, engine_.get()};
         QVERIFY(settings_);
     }
     void cleanupTestCase() {

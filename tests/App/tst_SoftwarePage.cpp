@@ -12,6 +12,7 @@
 #include "Core/SettingsStore.h"
 #include "Platform/fake/FakeLaunchctl.h"
 #include "QtTestSupport.h"
+#include "QuickPageFixture.h"
 #include "SoftwareTestSupport.h"
 
 #include <QQmlApplicationEngine>
@@ -34,44 +35,19 @@ class SoftwarePageTest : public QObject {
     std::shared_ptr<Gate> executeGate_;
     QString mode_ = "dark";
 
-    QQuickItem* shown(const QString& name) {
-        std::function<QQuickItem*(QQuickItem*)> walk = [&](QQuickItem* from) -> QQuickItem* {
-            if (!from->isVisible()) return nullptr;
-            if (from->objectName() == name) return from;
-            for (auto* child : from->childItems())
-                if (auto* found = walk(child)) return found;
-            return nullptr;
-        };
-        if (auto* found = walk(window_->contentItem())) return found;
-        // Sheets live in the window's overlay layer.
-        for (auto* popup : engine_->rootObjects().first()->findChildren<QObject*>())
-            if (auto* item = qobject_cast<QQuickItem*>(popup->property("contentItem").value<QObject*>()))
-                if (item->isVisible())
-                    if (auto* found = walk(item)) return found;
-        return nullptr;
-    }
-    bool isShown(const QString& name) { return shown(name) != nullptr; }
-    QString text(const QString& name) {
-        auto* item = shown(name);
-        return item ? item->property("text").toString() : QStringLiteral("<hidden %1>").arg(name);
-    }
+    // Sheets live in the window's overlay layer, found through their popups.
+    QuickPage page_;
+
+    QQuickItem* shown(const QString& name) { return page_.shown(name); }
+    bool isShown(const QString& name) { return page_.isShown(name); }
+    QString text(const QString& name) { return page_.text(name); }
     void click(const QString& name) {
         auto* item = shown(name);
         QVERIFY2(item, qPrintable(name));
         QMetaObject::invokeMethod(item, "clicked");
     }
-    bool opened(const QString& name) {
-        for (auto* o : engine_->rootObjects().first()->findChildren<QObject*>(name))
-            if (o->metaObject()->indexOfProperty("opened") >= 0) return o->property("opened").toBool();
-        return false;
-    }
-    void snap(const QString& name) {
-        if (const QString dir = qEnvironmentVariable("DOVREK_SCREENSHOT_DIR"); !dir.isEmpty()) {
-            QTest::mouseMove(window_, QPoint(window_->width() - 2, window_->height() - 2));
-            QCoreApplication::processEvents();
-            window_->grabWindow().save(dir + "/software-" + name + "-" + mode_ + ".png");
-        }
-    }
+    bool opened(const QString& name) { return page_.opened(name); }
+    void snap(const QString& name) { page_.snap("software-" + name + "-" + mode_, true); }
 
     static std::vector<AppRecord> inventory() {
         auto editor = app("org.example.Editor", "Text Editor", 182'000'000, AppSource::flatpak);
@@ -159,11 +135,8 @@ private slots:
         model_->setSystemReduceMotion(true);
         AppearanceController::apply("dark");
         engine_ = std::make_unique<QQmlApplicationEngine>();
-        engine_->load(QUrl(QStringLiteral("qrc:/Nerul/Main.qml")));
-        QCOMPARE(engine_->rootObjects().size(), 1);
-        window_ = qobject_cast<QQuickWindow*>(engine_->rootObjects().first());
-        QVERIFY(window_);
-        QVERIFY(QTest::qWaitForWindowExposed(window_));
+        QVERIFY(page_.loadMain(*engine_, QuickPage::Sheets::popups, false));
+        window_ = page_.window;
     }
     void cleanupTestCase() {
         executeGate_->open();

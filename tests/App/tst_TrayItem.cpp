@@ -3,11 +3,14 @@
 // the menu is exported through dbusmenu and its actions run, alerts see every snapshot, and closing the
 // main window hides it once a host shows the item. Keep awake reaches a stand-in ScreenSaver service.
 
+#include "../Monitor/FakeSamplers.h"
+#include "../Monitor/MetricTestSupport.h"
 #include "App/WindowManager.h"
 #include "MenuBar/DBusIdleInhibitor.h"
 #include "MenuBar/DBusMenuExporter.h"
 #include "MenuBar/MenuBarController.h"
 #include "MenuBar/StatusNotifierItem.h"
+#include "Monitor/MetricEngine.h"
 #include "Platform/fake/FakeIdleInhibitor.h"
 #include "PrivateSessionBus.h"
 #include "QtTestSupport.h"
@@ -117,6 +120,25 @@ MetricSnapshot snapshot(double cpu) {
     return s;
 }
 
+/// An engine of scripted processor figures and processes, stepped by the test.
+struct EngineRig {
+    std::shared_ptr<FakeProcessorStats> cpu = std::make_shared<FakeProcessorStats>();
+    std::shared_ptr<FakeProcessSampler> processes = std::make_shared<FakeProcessSampler>();
+    std::shared_ptr<test::GateClock> clock = std::make_shared<test::GateClock>();
+    std::unique_ptr<MetricEngine> engine;
+
+    EngineRig() {
+        cpu->ticks.set(std::vector<ProcessorTicks>{{10, 10, 0, 80}});
+        processes->records.set({ProcessRecord{7, "busy", 42.5, 10, "me", "/usr/bin/busy"}});
+        MetricEngine::Sources s;
+        s.processor = cpu;
+        s.processes = processes;
+        s.clock = clock;
+        s.settings = std::make_shared<SettingsStore>();
+        engine = std::make_unique<MetricEngine>(s);
+    }
+};
+
 /// The menu's items by label, walking the layout a host received.
 void collect(const DBusMenuLayoutItem& item, QMap<QString, int>& ids) {
     ids.insert(item.properties.value("label").toString(), item.id);
@@ -156,9 +178,14 @@ private slots:
         auto inhibitor = std::make_shared<FakeIdleInhibitor>();
         tray.keepAwake().setInhibitor(inhibitor);
         QList<double> alerted;
+        EngineRig rig;
         MenuBarController::Environment env;
         env.bus = QDBusConnection::connectToBus(address_, "item");
-        env.evaluateAlerts = [&](const MetricSnapshot& s) { alerted << s.cpu->aggregate; };
+        env.engine = [&]() -> MetricEngine& { return *rig.engine; };
+        env.processes = [&] { return rig.engine->sampleProcesses(); };
+        env.evaluateAlerts = [&](const MetricSnapshot& s) {
+            if (s.cpu) alerted << s.cpu->aggregate;
+        };
         env.fallbackIcon = false;
         WindowManager::shared().setModel(app.model.get());
         QVERIFY(!WindowManager::shared().hidesInsteadOfQuitting());
@@ -224,6 +251,31 @@ private slots:
         QCOMPARE(app.store->stringValue("keepAwakeMode"), std::optional<std::string>("always"));
         QCOMPARE(inhibitor->held.size(), 1u);
         tray.keepAwake().setMode(KeepAwakeMode::off);
+
+        // The item follows its engine without the process list: a heavy tick reads none. The list is read
+        // once each time the menu is about to open (not when the menu is first exported), so the menu shows
+        // the processes of that moment.
+        QCOMPARE(rig.processes->records.calls(), 1); // the AboutToShow above
+        QCOMPARE(tray.processReads(), 1);
+        rig.engine->start();
+        rig.clock->awaitWaits(1); // tick 0, heavy
+        QTRY_COMPARE(tray.snapshot().cpuHistory.size(), std::size_t(1));
+        QCOMPARE(rig.processes->records.calls(), 1);
+        QVERIFY(tray.snapshot().cpu);
+        rig.processes->records.set({ProcessRecord{8, "busier", 77.5, 10, "me", "/usr/bin/busier"}});
+        show = host.call("/MenuBar", "com.canonical.dbusmenu", "AboutToShow", {0});
+        QCOMPARE(show.type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(rig.processes->records.calls(), 2);
+        const QDBusMessage fresh =
+            host.call("/MenuBar", "com.canonical.dbusmenu", "GetLayout", {0, -1, QStringList()});
+        DBusMenuLayoutItem freshRoot;
+        fresh.arguments().at(1).value<QDBusArgument>() >> freshRoot;
+        ids.clear();
+        collect(freshRoot, ids);
+        QVERIFY(ids.contains(QString::fromUtf8("busier — 77.5%")));
+        QVERIFY(!ids.contains(QString::fromUtf8("busy — 42.5%")));
+        rig.engine->stop();
+        rig.clock->allow(1);
 
         // The watcher goes away (the panel restarts): the item is no longer shown, so closing quits.
         watcherBus.unregisterService("org.kde.StatusNotifierWatcher");

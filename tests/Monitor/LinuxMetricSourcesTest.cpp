@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <sys/utsname.h>
 #include <thread>
 
@@ -475,6 +476,24 @@ TEST(LinuxVolumeStats, VisibleVolumesWithTheirKind) {
     EXPECT_FALSE(stats.fileSystemStats(m + "/missing", false));
     EXPECT_TRUE(stats.fileExists(m + "/media/Stick"));
     EXPECT_FALSE(stats.fileExists(m + "/media/Stick - Data"));
+
+    // The list is worked out again only when the mount table changes: a relabel alone shows with the
+    // next mount or unmount.
+    std::filesystem::remove(t / "dev/disk/by-label/Data");
+    t.symlink("dev/disk/by-label/Archive", "../../nvme0n1p2");
+    const auto names = [&] {
+        std::map<std::string, std::string> out;
+        for (const auto& v : stats.mountedVolumes())
+            out[v.path] = v.resources->name.value_or("");
+        return out;
+    };
+    EXPECT_EQ(names()[m + "/mnt/data"], "Data");
+    t.write("proc/self/mountinfo", "27 1 254:0 / / rw,relatime - ext4 /dev/vda rw\n"
+                                   "33 27 0:45 /@data " +
+                                       m + "/mnt/data rw - btrfs /dev/nvme0n1p2 rw\n");
+    const auto after = names();
+    EXPECT_EQ(after.size(), 2u);
+    EXPECT_EQ(after.at(m + "/mnt/data"), "Archive");
 }
 
 TEST(LinuxVolumeStats, StartupDiskCounters) {

@@ -331,49 +331,65 @@ TEST(MetricEngine, BatteryNotificationsOnHeavyTicksOnTheMainQueue) {
     MainQueue::setShared(&queue);
     {
         MetricEngine engine(rig.sources());
+        // Both switches off and no subscriber: the battery and the accessories are never read, nothing is
+        // posted, on heavy ticks either.
         engine.start();
+        rig.clock->awaitWaits(1);
+        rig.step(engine, 5); // ticks 1 to 5 (5 is heavy)
+        EXPECT_EQ(queue.pending(), 0u);
+        EXPECT_EQ(rig.power->list.calls(), 0);
+        EXPECT_EQ(rig.accessories->list.calls(), 0);
+
+        // The accessory switch alone: the accessories on the next heavy tick, not the battery.
+        rig.settings->set("airpodsNotify", true);
+        rig.settings->set("airpodsThreshold", 35);
+        rig.step(engine, 4); // light ticks post nothing
+        EXPECT_EQ(queue.pending(), 0u);
+        rig.clock->allow(1); // tick 10, heavy
         // The tick waits for the main queue.
         while (queue.pending() == 0)
             std::this_thread::yield();
-        EXPECT_TRUE(rig.clock->requested().empty());
+        EXPECT_EQ(rig.clock->requested().size(), 10u);
         queue.drain();
-        rig.clock->awaitWaits(1);
+        rig.clock->awaitWaits(11);
+        EXPECT_EQ(rig.accessories->list.calls(), 1);
+        EXPECT_EQ(rig.power->list.calls(), 0);
         {
             std::lock_guard g(rig.m);
             ASSERT_EQ(rig.notifications.size(), 1u);
             const auto& n = rig.notifications[0];
             EXPECT_EQ(n.bluetooth.size(), 1u);
-            ASSERT_TRUE(n.battery);
-            EXPECT_DOUBLE_EQ(n.battery->level, 0.8);
-            EXPECT_FALSE(n.airpodsNotify);
-            EXPECT_EQ(n.airpodsThreshold, 20); // absent reads as 20
+            EXPECT_FALSE(n.battery);
+            EXPECT_TRUE(n.airpodsNotify);
+            EXPECT_EQ(n.airpodsThreshold, 35);
             EXPECT_FALSE(n.batteryCare);
-            EXPECT_EQ(n.batteryCareThreshold, 20);
+            EXPECT_EQ(n.batteryCareThreshold, 20); // absent reads as 20
         }
-        rig.settings->set("airpodsNotify", true);
-        rig.settings->set("airpodsThreshold", 35);
+
+        // Both on: both read on the next heavy tick.
         rig.settings->set("batteryCare", "yes");
         rig.settings->set("batteryCareThreshold", 0);
-        rig.step(engine, 4); // light ticks post nothing
-        EXPECT_EQ(queue.pending(), 0u);
-        rig.clock->allow(1);
+        rig.step(engine, 4);
+        rig.clock->allow(1); // tick 15, heavy
         while (queue.pending() == 0)
             std::this_thread::yield();
         queue.drain();
-        rig.clock->awaitWaits(6);
+        rig.clock->awaitWaits(16);
+        EXPECT_EQ(rig.power->list.calls(), 1);
         {
             std::lock_guard g(rig.m);
             ASSERT_EQ(rig.notifications.size(), 2u);
             const auto& n = rig.notifications[1];
+            ASSERT_TRUE(n.battery);
+            EXPECT_DOUBLE_EQ(n.battery->level, 0.8);
             EXPECT_TRUE(n.airpodsNotify);
-            EXPECT_EQ(n.airpodsThreshold, 35);
             EXPECT_TRUE(n.batteryCare);
             EXPECT_EQ(n.batteryCareThreshold, 20);
         }
 
         // A stop while the main thread never answers still ends the loop.
         rig.clock->allow(4);
-        rig.clock->awaitWaits(10);
+        rig.clock->awaitWaits(20);
         rig.clock->allow(1);
         while (queue.pending() == 0)
             std::this_thread::yield();

@@ -11,6 +11,7 @@
 #include "Platform/fake/FakeRunningApplications.h"
 #include "Platform/linux/LinuxProcessControl.h"
 #include "Platform/linux/LinuxProcessTable.h"
+#include "support/SleepingChild.h"
 
 #include <gtest/gtest.h>
 
@@ -207,58 +208,7 @@ TEST(ProcessActions, errorTexts) {
 
 // --- real processes -------------------------------------------------------------------------------
 
-/// A child running `sleep`, owned by "nobody" when the tests run as root (root's processes are
-/// protected), reaped and killed at the end.
-class Child {
-public:
-    Child() {
-        // The lowest ids are protected; make sure the child gets a higher one.
-        for (int i = 0; i < 200; ++i) {
-            const pid_t p = ::fork();
-            if (p == 0) ::_exit(0);
-            ::waitpid(p, nullptr, 0);
-            if (p > 150) break;
-        }
-        const auto sleepTool = Shell::resolveTool("/bin/sleep");
-        if (!sleepTool) return;
-        int ready[2];
-        if (::pipe2(ready, O_CLOEXEC) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(ready[0]);
-            if (::geteuid() == 0) {
-                ::setgroups(0, nullptr);
-                if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(126);
-            }
-            const char* argv[] = {"sleep", "600", nullptr};
-            ::execv(sleepTool->c_str(), const_cast<char* const*>(argv));
-            ::_exit(127);
-        }
-        ::close(ready[1]);
-        char c;
-        while (::read(ready[0], &c, 1) < 0 && errno == EINTR) {
-        }
-        ::close(ready[0]); // closed by exec: the child now runs sleep
-    }
-    ~Child() {
-        if (pid_ > 0 && !reaped_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    pid_t pid() const { return pid_; }
-    /// Waits for the next change of state (stopped, continued, ended).
-    int waitState() {
-        int status = 0;
-        ::waitpid(pid_, &status, WUNTRACED | WCONTINUED);
-        if (WIFSIGNALED(status) || WIFEXITED(status)) reaped_ = true;
-        return status;
-    }
-
-private:
-    pid_t pid_ = -1;
-    bool reaped_ = false;
-};
+using Child = test::SleepingChild;
 
 TEST(ProcessActionsOnRealProcesses, pauseResumeLowerRestoreAndQuit) {
     Child child;

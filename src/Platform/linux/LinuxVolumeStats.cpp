@@ -184,11 +184,15 @@ std::map<std::string, std::string> LinuxVolumeStats::labelsByDevice() const {
 
 std::vector<MountedVolume> LinuxVolumeStats::mountedVolumes() {
     std::vector<MountEntry> entries;
+    std::string table;
     {
         std::lock_guard g(m_);
         const auto text = mountinfo_.read();
         if (!text) return {};
-        entries = parseMountInfo(*text);
+        // An unchanged mount table gives the volumes worked out last time, without the device lookups.
+        if (lastVolumes_ && *text == lastTable_) return *lastVolumes_;
+        table = *text;
+        entries = parseMountInfo(table);
     }
     // A later mount on the same point hides the earlier one.
     std::vector<MountEntry> visible;
@@ -222,6 +226,9 @@ std::vector<MountedVolume> LinuxVolumeStats::mountedVolumes() {
         }
         out.push_back(MountedVolume{e.mountPoint, r});
     }
+    std::lock_guard g(m_);
+    lastTable_ = std::move(table);
+    lastVolumes_ = out;
     return out;
 }
 

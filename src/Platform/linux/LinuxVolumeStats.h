@@ -2,6 +2,8 @@
 // Mounted volumes from /proc/self/mountinfo (pseudo and hidden file systems left out), their kind from
 // the block devices in sysfs, labels from /dev/disk/by-label, capacities from statvfs and the start-up
 // disk's transfer counters from /proc/diskstats. Network file systems are measured with a bounded wait.
+// The volume list is worked out again only when the mount table changed since the last call (a volume's
+// kind and label are those of the time it was mounted).
 
 #include "Platform/VolumeStats.h"
 #include "Platform/linux/KeptOpenFile.h"
@@ -67,6 +69,8 @@ private:
     KeptOpenFile mountinfo_;
     KeptOpenFile diskstats_;
     std::optional<MountEntry> startupEntry_;
+    std::string lastTable_; ///< the mount table the last volume list was worked out from
+    std::optional<std::vector<MountedVolume>> lastVolumes_;
     std::map<std::string, std::shared_ptr<Pending>> pending_;
 };
 
