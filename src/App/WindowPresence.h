@@ -17,7 +17,7 @@ class WindowPresence : public QObject {
     Q_OBJECT
 public:
     /// Milliseconds without input after which a window counts as left alone.
-    static constexpr int inputIdleMs = 30000;
+    static constexpr int inputIdleMs = 8000;
 
     /// The presence of `window`, made on first use and owned by the window.
     static WindowPresence* of(QWindow* window);
