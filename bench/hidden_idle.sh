@@ -30,12 +30,8 @@ reps="${REPS:-1}"
 dovrek="${DOVREK:-$PWD/build/src/App/dovrek}"
 standin="${STANDIN:-$PWD/build/bench/tray_host_standin}"
 xdisplay="${XDISPLAY:-:100}"
-for tool in "$dovrek" "$standin" Xvfb openbox dbus-run-session xdotool xwininfo gnome-system-monitor; do
-  if ! command -v "$tool" > /dev/null 2>&1 && [ ! -x "$tool" ]; then
-    echo "missing: $tool" >&2
-    exit 1
-  fi
-done
+. bench/lib/session.sh
+require_tools "$dovrek" "$standin" Xvfb openbox dbus-run-session xdotool xwininfo gnome-system-monitor
 
 if [ "${HIDDEN_BENCH_INNER:-}" != 1 ]; then
   Xvfb "$xdisplay" -screen 0 1600x1000x24 -nolisten tcp > /dev/null 2>&1 &
@@ -50,13 +46,8 @@ if [ "${HIDDEN_BENCH_INNER:-}" != 1 ]; then
 fi
 
 tck=$(getconf CLK_TCK)
-home=$(mktemp -d)
-export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share"
-export XDG_CACHE_HOME="$home/.cache" XDG_STATE_HOME="$home/.local/state"
-XDG_RUNTIME_DIR="$home/run"
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-export XDG_RUNTIME_DIR
-export NO_AT_BRIDGE=1 GTK_A11Y=none QT_QUICK_BACKEND=software LIBGL_ALWAYS_SOFTWARE=1
+throwaway_home
+export QT_QUICK_BACKEND=software LIBGL_ALWAYS_SOFTWARE=1
 
 openbox > /dev/null 2>&1 &
 wm=$!

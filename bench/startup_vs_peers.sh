@@ -19,12 +19,8 @@ cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 runs="${RUNS:-5}"
 dovrek="${DOVREK:-$PWD/build/src/App/dovrek}"
-for tool in "$dovrek" xvfb-run openbox dbus-run-session xwininfo xdotool gnome-system-monitor baobab; do
-  if ! command -v "$tool" > /dev/null 2>&1 && [ ! -x "$tool" ]; then
-    echo "missing: $tool" >&2
-    exit 1
-  fi
-done
+. bench/lib/session.sh
+require_tools "$dovrek" xvfb-run openbox dbus-run-session xwininfo xdotool gnome-system-monitor baobab
 
 if [ "${STARTUP_BENCH_INNER:-}" != 1 ]; then
   export STARTUP_BENCH_INNER=1
@@ -32,13 +28,8 @@ if [ "${STARTUP_BENCH_INNER:-}" != 1 ]; then
 fi
 
 tck=$(getconf CLK_TCK)
-home=$(mktemp -d)
-export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share"
-export XDG_CACHE_HOME="$home/.cache" XDG_STATE_HOME="$home/.local/state"
-XDG_RUNTIME_DIR="$home/run"
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-export XDG_RUNTIME_DIR
-export NO_AT_BRIDGE=1 GTK_A11Y=none QT_QUICK_BACKEND=software LIBGL_ALWAYS_SOFTWARE=1
+throwaway_home
+export QT_QUICK_BACKEND=software LIBGL_ALWAYS_SOFTWARE=1
 
 openbox > /dev/null 2>&1 &
 wm=$!

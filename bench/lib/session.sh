@@ -1,0 +1,23 @@
+# Shared by the benchmark scripts that start programs in a private desktop session.
+
+# Stops with "missing: <tool>" unless every argument is a command or an executable file.
+require_tools() {
+  local tool
+  for tool in "$@"; do
+    if ! command -v "$tool" > /dev/null 2>&1 && [ ! -x "$tool" ]; then
+      echo "missing: $tool" >&2
+      exit 1
+    fi
+  done
+}
+
+# A throw-away home with its XDG folders and a private runtime folder, exported; sets $home.
+throwaway_home() {
+  home=$(mktemp -d)
+  export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share"
+  export XDG_CACHE_HOME="$home/.cache" XDG_STATE_HOME="$home/.local/state"
+  XDG_RUNTIME_DIR="$home/run"
+  mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+  export XDG_RUNTIME_DIR
+  export NO_AT_BRIDGE=1 GTK_A11Y=none
+}
