@@ -1,8 +1,8 @@
 // Dovrek: entry point.
 
 #include "App/AppDelegate.h"
-#include "App/AppState.h"
 #include "App/AppServices.h"
+#include "App/AppState.h"
 #include "App/DesktopIdentity.h"
 #include "App/QtMainQueue.h"
 #include "App/QuickBackend.h"
@@ -27,9 +27,10 @@
 #include <ctime>
 #include <functional>
 #include <memory>
-#include <utility>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 Q_IMPORT_QML_PLUGIN(NerulPlugin)
 
@@ -60,20 +61,68 @@ void installTerminationHandlers(QApplication& app, nerul::AppDelegate& delegate)
     ::sigaction(SIGINT, &sa, nullptr);
 }
 
+// With DOVREK_STARTUP_TRACE set, each step of the start goes to standard error as
+// "startup <step> <wall ns since 1970> <process cpu µs> <minor page faults>", for finding where a start
+// spends its time.
+bool tracing() {
+    static const bool on = !qEnvironmentVariableIsEmpty("DOVREK_STARTUP_TRACE");
+    return on;
+}
+
+void mark(const char* step) {
+    if (!tracing()) return;
+    timespec wall{}, cpu{};
+    ::clock_gettime(CLOCK_REALTIME, &wall);
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    std::fprintf(stderr, "startup %s %lld %lld %ld\n", step,
+                 static_cast<long long>(wall.tv_sec) * 1'000'000'000LL + wall.tv_nsec,
+                 static_cast<long long>(cpu.tv_sec) * 1'000'000LL + cpu.tv_nsec / 1000, usage.ru_minflt);
+}
+
+// Runs `step` at the first emission of `signal` of the main window, on the thread that emits it.
+template <class Signal, class Step>
+void onceOnMainWindow(QQmlApplicationEngine& engine, Signal signal, Step step) {
+    auto* window =
+        engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    if (!window) return;
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(
+        window, signal, window,
+        [connection, step] {
+            QObject::disconnect(*connection);
+            step();
+        },
+        Qt::DirectConnection);
+}
+
 // With DOVREK_REPORT_FIRST_FRAME set, the wall-clock time (nanoseconds since 1970) at which the main
 // window shows its first frame goes to standard error as "first-frame <ns>", for the start-up benchmark.
 void reportFirstFrame(QQmlApplicationEngine& engine) {
-    if (qEnvironmentVariableIsEmpty("DOVREK_REPORT_FIRST_FRAME") || engine.rootObjects().isEmpty()) return;
-    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
-    if (!window) return;
-    auto once = std::make_shared<QMetaObject::Connection>();
-    *once = QObject::connect(window, &QQuickWindow::frameSwapped, window, [once] {
-        QObject::disconnect(*once);
+    if (qEnvironmentVariableIsEmpty("DOVREK_REPORT_FIRST_FRAME")) return;
+    onceOnMainWindow(engine, &QQuickWindow::frameSwapped, [] {
         timespec now{};
         ::clock_gettime(CLOCK_REALTIME, &now);
-        std::fprintf(stderr, "first-frame %lld\n", static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec);
+        std::fprintf(stderr, "first-frame %lld\n",
+                     static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec);
         std::fflush(stderr);
     });
+}
+
+// The steps of the first frame, while tracing; with DOVREK_STARTUP_TRACE=exit the process ends right after
+// it, so a profile of the start holds nothing else.
+void traceFirstFrame(QQmlApplicationEngine& engine) {
+    if (!tracing()) return;
+    onceOnMainWindow(engine, &QQuickWindow::beforeSynchronizing, [] { mark("sync"); });
+    onceOnMainWindow(engine, &QQuickWindow::beforeRendering, [] { mark("render"); });
+    onceOnMainWindow(engine, &QQuickWindow::afterRendering, [] { mark("rendered"); });
+    onceOnMainWindow(engine, &QQuickWindow::frameSwapped,
+                     [exitAfter = qgetenv("DOVREK_STARTUP_TRACE") == "exit"] {
+                         mark("frame");
+                         std::fflush(stderr);
+                         if (exitAfter) ::_exit(0);
+                     });
 }
 
 // Runs `work` once, just after the main window's first frame (or after a second when it shows none), so
@@ -90,19 +139,22 @@ void afterFirstFrame(QQmlApplicationEngine& engine, std::function<void()> work) 
         std::exchange(pending->work, nullptr)();
     };
     QTimer::singleShot(1000, QCoreApplication::instance(), run);
-    auto* window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    auto* window =
+        engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
     if (window)
-        pending->frame = QObject::connect(window, &QQuickWindow::frameSwapped, QCoreApplication::instance(), run,
-                                          Qt::QueuedConnection);
+        pending->frame = QObject::connect(window, &QQuickWindow::frameSwapped, QCoreApplication::instance(),
+                                          run, Qt::QueuedConnection);
 }
 
 } // namespace
 
 int main(int argc, char* argv[]) {
+    mark("main");
     // Every control the pages show draws its own look on top of the Basic style: loading the desktop style
     // as well would only map its libraries and images. A style the user names still wins.
     if (qEnvironmentVariableIsEmpty("QT_QUICK_CONTROLS_STYLE")) qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
     QApplication app(argc, argv);
+    mark("application");
     QApplication::setApplicationName(QStringLiteral("Dovrek"));
     QApplication::setOrganizationDomain(QStringLiteral("dovrek.io"));
     QApplication::setDesktopFileName(QString::fromLatin1(nerul::appIdentifier));
@@ -118,6 +170,7 @@ int main(int argc, char* argv[]) {
     // A second start shows the running instance's window and ends here.
     nerul::SingleInstance instance(QDBusConnection::sessionBus(), QString::fromLatin1(nerul::appIdentifier));
     if (instance.claim() == nerul::SingleInstance::Role::secondary) return 0;
+    mark("single-instance");
 
     nerul::QtMainQueue mainQueue;
     nerul::MainQueue::setShared(&mainQueue);
@@ -127,6 +180,7 @@ int main(int argc, char* argv[]) {
         // Owns the Qt layer's process-wide objects; they go, in a fixed order, after the delegate and the
         // windows and before the application object.
         nerul::AppServices services;
+        mark("services");
 
         // The home page's journal list follows every append; the journal runs this on the main queue before
         // it posts its own notification.
@@ -146,9 +200,12 @@ int main(int argc, char* argv[]) {
         const QUrl mainUrl(QStringLiteral("qrc:/Nerul/Main.qml"));
         nerul::WindowManager::shared().setNewWindowAction([&engine, mainUrl] { engine.load(mainUrl); });
         nerul::WindowManager::shared().setLaunchArguments(QCoreApplication::arguments());
+        mark("delegate");
         engine.load(mainUrl);
+        mark("loaded");
         if (engine.rootObjects().isEmpty()) return 1;
         reportFirstFrame(engine);
+        traceFirstFrame(engine);
         // The icon loads the image readers; windows take it up when it is set.
         afterFirstFrame(engine, [] { nerul::applyApplicationIcon(); });
 
