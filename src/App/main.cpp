@@ -14,6 +14,7 @@
 #include "Safety/OperationJournal.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QScopeGuard>
@@ -29,6 +30,7 @@
 #include <memory>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -125,6 +127,14 @@ void traceFirstFrame(QQmlApplicationEngine& engine) {
                      });
 }
 
+// Reads the installed fonts on a thread of their own while the main thread loads the interface: fontconfig's
+// set-up and the font list are shared by all threads, so the first text laid out finds them ready. (Each
+// thread opens its own font files: opening the first frame's fonts here as well was measured to gain
+// nothing.)
+std::jthread prepareFonts() {
+    return std::jthread([] { QFontDatabase::families(); });
+}
+
 // Runs `work` once, just after the main window's first frame (or after a second when it shows none), so
 // what the first frame does not need does not delay it.
 void afterFirstFrame(QQmlApplicationEngine& engine, std::function<void()> work) {
@@ -171,6 +181,7 @@ int main(int argc, char* argv[]) {
     nerul::SingleInstance instance(QDBusConnection::sessionBus(), QString::fromLatin1(nerul::appIdentifier));
     if (instance.claim() == nerul::SingleInstance::Role::secondary) return 0;
     mark("single-instance");
+    const std::jthread fonts = prepareFonts();
 
     nerul::QtMainQueue mainQueue;
     nerul::MainQueue::setShared(&mainQueue);
