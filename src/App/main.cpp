@@ -4,6 +4,7 @@
 #include "App/AppServices.h"
 #include "App/AppState.h"
 #include "App/DesktopIdentity.h"
+#include "App/HomeViewModel.h"
 #include "App/QtMainQueue.h"
 #include "App/QuickBackend.h"
 #include "App/SingleInstance.h"
@@ -116,6 +117,18 @@ void reportFirstFrame(QQmlApplicationEngine& engine) {
 // it, so a profile of the start holds nothing else.
 void traceFirstFrame(QQmlApplicationEngine& engine) {
     if (!tracing()) return;
+    // The first frame that shows the Overview's live figures: the first after its cards change.
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    if (auto* home = window ? window->findChild<nerul::HomeViewModel*>() : nullptr) {
+        auto changed = std::make_shared<QMetaObject::Connection>();
+        *changed = QObject::connect(home, &nerul::HomeViewModel::cardsChanged, window, [changed, &engine] {
+            QObject::disconnect(*changed);
+            onceOnMainWindow(engine, &QQuickWindow::frameSwapped, [] {
+                mark("figures");
+                std::fflush(stderr);
+            });
+        });
+    }
     onceOnMainWindow(engine, &QQuickWindow::beforeSynchronizing, [] { mark("sync"); });
     onceOnMainWindow(engine, &QQuickWindow::beforeRendering, [] { mark("render"); });
     onceOnMainWindow(engine, &QQuickWindow::afterRendering, [] { mark("rendered"); });
