@@ -49,7 +49,13 @@ double SymbolIcon::strokeWidthForWeight(int weight) {
     return 2.75;
 }
 
+void SymbolIcon::componentComplete() {
+    QQuickPaintedItem::componentComplete();
+    reload();
+}
+
 void SymbolIcon::reload() {
+    if (!isComponentComplete()) return;
     renderer_.reset();
     const QString path = SymbolCatalog::resourcePath(name_);
     QFile file(path);

@@ -39,7 +39,11 @@ public:
 signals:
     void changed();
 
+protected:
+    void componentComplete() override;
+
 private:
+    /// Reads the symbol again, once the item is complete: QML sets its name and colour one after the other.
     void reload();
     QString name_;
     QColor color_ = Qt::black;

@@ -76,6 +76,7 @@ Window {
             Rectangle { implicitHeight: 100; color: "blue" }
         }
         StarfieldView { objectName: "stars"; width: 200; height: 100 }
+        SymbolIcon { objectName: "symbol"; name: "tray"; color: "#ff0000"; weight: 700; width: 24; height: 24 }
         Row {
             objectName: "sigilRow"
             Repeater {
@@ -318,6 +319,27 @@ private slots:
         taiji->setProperty("figureBackColor", back);
         QCOMPARE(badge(), start);
         item("badgeTaiji")->setProperty("active", false);
+    }
+
+    void aSymbolDrawsInTheColourItWasMadeWithAndInEachLaterOne() {
+        auto* icon = item("symbol");
+        QVERIFY(icon->property("valid").toBool());
+        // The share of the icon's pixels drawn in a colour.
+        const auto inked = [&](QRgb rgb) {
+            const QImage img = window->grabWindow();
+            const QRectF r = icon->mapRectToScene(icon->boundingRect());
+            const qreal dpr = img.devicePixelRatio();
+            const QImage part = img.copy(QRectF(r.topLeft() * dpr, r.size() * dpr).toRect());
+            int n = 0;
+            for (int y = 0; y < part.height(); ++y)
+                for (int x = 0; x < part.width(); ++x) n += part.pixel(x, y) == rgb;
+            return n;
+        };
+        QVERIFY(inked(qRgb(255, 0, 0)) > 5);
+        icon->setProperty("color", QColor(0, 0, 255));
+        QVERIFY(inked(qRgb(0, 0, 255)) > 5);
+        QCOMPARE(inked(qRgb(255, 0, 0)), 0);
+        icon->setProperty("color", QColor(255, 0, 0));
     }
 
     void starFieldRedrawsAtMostEveryTwoSeconds() {
