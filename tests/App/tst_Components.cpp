@@ -332,7 +332,8 @@ private slots:
             const QImage part = img.copy(QRectF(r.topLeft() * dpr, r.size() * dpr).toRect());
             int n = 0;
             for (int y = 0; y < part.height(); ++y)
-                for (int x = 0; x < part.width(); ++x) n += part.pixel(x, y) == rgb;
+                for (int x = 0; x < part.width(); ++x)
+                    n += part.pixel(x, y) == rgb;
             return n;
         };
         QVERIFY(inked(qRgb(255, 0, 0)) > 5);
