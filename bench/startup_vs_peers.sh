@@ -2,9 +2,10 @@
 # Start-up and idle cost of the whole application, side by side with GNOME System Monitor and Baobab,
 # started the same way in one run, with a throw-away home and the software renderer:
 #   - start-up: from the exec of the program to the first frame of its main window (Dovrek reports the
-#     frame itself through DOVREK_REPORT_FIRST_FRAME; for the GTK peers, which cannot report a frame, the
-#     moment their window is viewable, polled every 5 ms), the median of RUNS starts; then the resident
-#     memory (VmRSS) after 10 s idle on the first page (the Overview for Dovrek);
+#     frame itself through DOVREK_REPORT_FIRST_FRAME, read from a pipe as it is written; for the GTK peers,
+#     which cannot report a frame, the moment their window is viewable, polled every 5 ms: that polling
+#     starts processes while they start, which slows them too), the median of RUNS starts; then the
+#     resident memory (VmRSS) after 10 s idle on the first page (the Overview for Dovrek);
 #   - offscreen (QT_QPA_PLATFORM=offscreen) and under Xvfb with openbox; GTK has no offscreen backend, so the
 #     peers run under Xvfb only;
 #   - idle with the main window hidden: the window unmapped (as hiding it to the tray does), processor time
@@ -55,26 +56,36 @@ stop() {
 # last run.
 dovrek_start() {
   local platform="$1" times=() rss="" i
+  local fifo="$home/dovrek.stderr"
   for ((i = 1; i <= runs; i++)); do
     rm -rf "$home/.config" "$home/.local"
-    local log="$home/dovrek.log"
+    rm -f "$fifo"
+    mkfifo "$fifo"
     local t0
     t0=$(now_ns)
-    QT_QPA_PLATFORM="$platform" DOVREK_REPORT_FIRST_FRAME=1 "$dovrek" 2> "$log" > /dev/null &
+    QT_QPA_PLATFORM="$platform" DOVREK_REPORT_FIRST_FRAME=1 "$dovrek" 2> "$fifo" > /dev/null &
     local pid=$!
     pids+=("$pid")
-    local frame=""
-    for _ in $(seq 1 2000); do
-      frame=$(awk '/^first-frame / {print $2; exit}' "$log")
-      [ -n "$frame" ] && break
-      sleep 0.005
+    # The line is read as it is written: polling a file starts two processes every few milliseconds, and
+    # on this kind of machine those starts slowed the start measured by about 200 ms.
+    local frame="" word value
+    exec 3< "$fifo"
+    while read -r -t 20 -u 3 word value; do
+      if [ "$word" = first-frame ]; then
+        frame=$value
+        break
+      fi
     done
+    cat <&3 > /dev/null &
+    local drain=$!
+    exec 3<&-
     [ -n "$frame" ] && times+=($(((frame - t0) / 1000000)))
     if [ "$i" -eq "$runs" ]; then
       sleep 10
       rss=$(rss_mb "$pid")
     fi
     stop "$pid"
+    wait "$drain" 2> /dev/null || true
   done
   printf '%s %s\n' "$(printf '%s\n' "${times[@]}" | median)" "$rss"
 }
