@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace nerul {
 
@@ -18,6 +19,12 @@ void GradientFillItem::setColors(const QList<QColor>& colors) {
     setOpaquePainting(!colors_.isEmpty() && std::all_of(colors_.begin(), colors_.end(),
                                                         [](const QColor& c) { return c.alpha() == 255; }));
     emit changed();
+}
+
+void GradientFillItem::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
+    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    const auto reduced = [](qreal side) { return std::max(1, int(std::ceil(side / textureReduction))); };
+    setTextureSize(QSize(reduced(newGeometry.width()), reduced(newGeometry.height())));
 }
 
 void GradientFillItem::paint(QPainter* p) {
