@@ -2,6 +2,7 @@
 
 #include "App/DrawingGeometry.h"
 #include "App/FrameClock.h"
+#include "App/SingleImagePaint.h"
 
 #include <QFont>
 #include <QLinearGradient>
@@ -112,6 +113,10 @@ bool StarfieldItem::wantsFrames() const {
 void StarfieldItem::itemChange(ItemChange change, const ItemChangeData& value) {
     AnimatedPaintedItem::itemChange(change, value);
     if (change == ItemOpacityHasChanged) refreshAnimation();
+}
+
+QSGNode* StarfieldItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*) {
+    return paintIntoImageNode(*this, oldNode);
 }
 
 void StarfieldItem::setStarCount(int n) {

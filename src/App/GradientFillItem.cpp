@@ -1,5 +1,7 @@
 #include "App/GradientFillItem.h"
 
+#include "App/SingleImagePaint.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 
@@ -25,6 +27,10 @@ void GradientFillItem::geometryChange(const QRectF& newGeometry, const QRectF& o
     QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
     const auto reduced = [](qreal side) { return std::max(1, int(std::ceil(side / textureReduction))); };
     setTextureSize(QSize(reduced(newGeometry.width()), reduced(newGeometry.height())));
+}
+
+QSGNode* GradientFillItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*) {
+    return paintIntoImageNode(*this, oldNode);
 }
 
 void GradientFillItem::paint(QPainter* p) {

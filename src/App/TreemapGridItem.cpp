@@ -1,6 +1,7 @@
 #include "App/TreemapGridItem.h"
 
 #include "App/AnalyzeViewModel.h"
+#include "App/SingleImagePaint.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -268,6 +269,10 @@ void TreemapGridItem::drawTile(QPainter* painter, const QRectF& r, const QColor&
         drawShape(painter, r, fill, hovered);
         painter->restore();
     }
+}
+
+QSGNode* TreemapGridItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*) {
+    return paintIntoImageNode(*this, oldNode);
 }
 
 void TreemapGridItem::paint(QPainter* painter) {
