@@ -116,7 +116,16 @@ void StarfieldItem::itemChange(ItemChange change, const ItemChangeData& value) {
 }
 
 QSGNode* StarfieldItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*) {
-    return paintIntoImageNode(*this, oldNode);
+    // The stars and sparkles keep to the upper-left part of the field: the image covers only them (with
+    // room for their antialiased edges and the sparkles' pen).
+    const double w = width(), h = height();
+    QRectF content;
+    for (const auto& star : starfieldStars(starCount_, w, h, 0, true))
+        content |= star.rect;
+    for (const auto& s : starfieldSparkles(w, h))
+        content |= QRectF(s.centre.x() - s.arm, s.centre.y() - s.arm, 2 * s.arm, 2 * s.arm);
+    if (content.isEmpty()) content = QRectF(0, 0, 1, 1);
+    return paintIntoImageNode(*this, oldNode, content.adjusted(-2, -2, 2, 2));
 }
 
 void StarfieldItem::setStarCount(int n) {

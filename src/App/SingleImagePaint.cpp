@@ -28,18 +28,29 @@ public:
 
 } // namespace
 
-QSGNode* paintIntoImageNode(QQuickPaintedItem& item, QSGNode* oldNode) {
+QSGNode* paintIntoImageNode(QQuickPaintedItem& item, QSGNode* oldNode, const QRectF& content) {
     auto* holder = static_cast<ImageHolderNode*>(oldNode);
     QQuickWindow* window = item.window();
     if (!window || item.width() <= 0 || item.height() <= 0) {
         delete holder;
         return nullptr;
     }
-    QSize size = item.textureSize();
-    if (size.isEmpty()) {
+    QSize whole = item.textureSize();
+    if (whole.isEmpty()) {
         const qreal dpr = window->effectiveDevicePixelRatio();
-        size = QSize(int(std::ceil(item.width() * dpr)), int(std::ceil(item.height() * dpr)));
+        whole = QSize(int(std::ceil(item.width() * dpr)), int(std::ceil(item.height() * dpr)));
     }
+    const qreal sx = whole.width() / item.width(), sy = whole.height() / item.height();
+    // The pixels of the texture painted: all of them, or those the content touches.
+    QRect pixels(QPoint(0, 0), whole);
+    if (content.isValid())
+        pixels &= QRectF(content.x() * sx, content.y() * sy, content.width() * sx, content.height() * sy)
+                      .toAlignedRect();
+    if (pixels.isEmpty()) {
+        delete holder;
+        return nullptr;
+    }
+    const QSize size = pixels.size();
     if (!holder) {
         holder = new ImageHolderNode;
         holder->imageNode = window->createImageNode();
@@ -61,13 +72,15 @@ QSGNode* paintIntoImageNode(QQuickPaintedItem& item, QSGNode* oldNode) {
         if (item.antialiasing())
             painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
                                    QPainter::SmoothPixmapTransform);
-        painter.scale(size.width() / item.width(), size.height() / item.height());
+        painter.translate(-pixels.topLeft());
+        painter.scale(sx, sy);
         item.paint(&painter);
     }
     holder->texture.reset(window->createTextureFromImage(
         holder->image, opaque ? QQuickWindow::CreateTextureOptions() : QQuickWindow::TextureHasAlphaChannel));
     holder->imageNode->setTexture(holder->texture.get());
-    holder->imageNode->setRect(QRectF(0, 0, item.width(), item.height()));
+    holder->imageNode->setRect(
+        QRectF(pixels.x() / sx, pixels.y() / sy, pixels.width() / sx, pixels.height() / sy));
     holder->imageNode->setFiltering(item.smooth() ? QSGTexture::Linear : QSGTexture::Nearest);
     return holder;
 }

@@ -7,13 +7,16 @@
 // An item whose `updatePaintNode` returns `paintIntoImageNode(*this, oldNode)` keeps one image: the texture
 // shares its pixels, and it is released before each repaint, so the image is painted in place and never
 // copied. The item's `paint`, fill colour, opaque painting, antialiasing, smoothing and texture size keep
-// their meaning.
+// their meaning. An item that draws only inside part of itself can name that part (`content`, in item
+// coordinates): the image then covers only it, and the rest of the item shows nothing.
+
+#include <QRectF>
 
 class QQuickPaintedItem;
 class QSGNode;
 
 namespace nerul {
 
-QSGNode* paintIntoImageNode(QQuickPaintedItem& item, QSGNode* oldNode);
+QSGNode* paintIntoImageNode(QQuickPaintedItem& item, QSGNode* oldNode, const QRectF& content = {});
 
 } // namespace nerul
