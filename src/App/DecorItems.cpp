@@ -192,8 +192,11 @@ void SpinningItem::paintTurning(QPainter* painter, const std::function<void(QPai
         picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         picture.setDevicePixelRatio(ratio);
         picture.fill(Qt::transparent);
-        QPainter p(&picture);
-        paintAt(&p, cycle * double(step) / double(steps));
+        {
+            QPainter p(&picture);
+            paintAt(&p, cycle * double(step) / double(steps));
+        }
+        picture = withoutPaintEngine(picture);
     }
     painter->drawImage(QPointF(0, 0), picture);
 }

@@ -10,6 +10,7 @@
 // their meaning. An item that draws only inside part of itself can name that part (`content`, in item
 // coordinates): the image then covers only it, and the rest of the item shows nothing.
 
+#include <QImage>
 #include <QRectF>
 
 class QQuickPaintedItem;
@@ -18,5 +19,12 @@ class QSGNode;
 namespace nerul {
 
 QSGNode* paintIntoImageNode(QQuickPaintedItem& item, QSGNode* oldNode, const QRectF& content = {});
+
+/// The pixels of a painted image without the paint engine its painter left on it. An image keeps that
+/// engine, with the buffers it grew while drawing (often more than the pixels of a small picture), for as
+/// long as it lives: pictures kept in caches keep the copy.
+inline QImage withoutPaintEngine(const QImage& painted) {
+    return painted.copy();
+}
 
 } // namespace nerul
