@@ -571,7 +571,8 @@ void ElementalSigilItem::renderCore(Sprites& sp, double now, qreal dpr) {
     cp.setCompositionMode(QPainter::CompositionMode_SourceOver);
     cp.setRenderHint(QPainter::Antialiasing);
     cp.scale(dpr, dpr);
-    for (const auto& shape : elementalTexture(textureKind(theme_.name), s, s, f.rotation, f.t)) {
+    // The wave lines are cut from their strips: their paths are not needed.
+    for (const auto& shape : elementalTexture(textureKind(theme_.name), s, s, f.rotation, f.t, false)) {
         switch (shape.motion) {
         case TextureMotion::still:
             break; // part of the body
