@@ -14,23 +14,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 bench=build/bench/bench_metrics
-for tool in "$bench" btop top script; do
-  if ! command -v "$tool" > /dev/null 2>&1 && [ ! -x "$tool" ]; then
-    echo "missing: $tool (build first; apt-get install -y btop procps bsdutils)" >&2
-    exit 1
-  fi
-done
+. bench/lib/session.sh
+install_hint="build first; apt-get install -y btop procps bsdutils" require_tools "$bench" btop top script
 
 tck=$(getconf CLK_TCK)
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2> /dev/null || true; done
-  exec 3>&- 2> /dev/null || true
-  wait 2> /dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+scratch_session
 
 # Processor ticks (user + system, own and of finished children) of a live process; empty once it is gone.
 ticks() { awk '{print $14 + $15 + $16 + $17}' "/proc/$1/stat" 2> /dev/null || true; }

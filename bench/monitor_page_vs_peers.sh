@@ -12,23 +12,11 @@ cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 warmup="${WARMUP:-10}"
 app=build/src/App/dovrek
-for tool in "$app" Xvfb dbus-run-session btop script; do
-  if ! command -v "$tool" > /dev/null 2>&1 && [ ! -x "$tool" ]; then
-    echo "missing: $tool (build first; apt-get install -y xvfb dbus btop bsdutils)" >&2
-    exit 1
-  fi
-done
+. bench/lib/session.sh
+install_hint="build first; apt-get install -y xvfb dbus btop bsdutils" require_tools "$app" Xvfb dbus-run-session btop script
 
 tck=$(getconf CLK_TCK)
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2> /dev/null || true; done
-  exec 3>&- 2> /dev/null || true
-  wait 2> /dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+scratch_session
 ticks() { awk '{print $14 + $15 + $16 + $17}' "/proc/$1/stat" 2> /dev/null || echo 0; }
 
 for _ in $(seq "${EXTRA:-0}"); do

@@ -1,14 +1,29 @@
 # Shared by the benchmark scripts that start programs in a private desktop session.
 
-# Stops with "missing: <tool>" unless every argument is a command or an executable file.
+# Stops with "missing: <tool>" (and $install_hint, when set) unless every argument is a command or an
+# executable file.
 require_tools() {
   local tool
   for tool in "$@"; do
     if ! command -v "$tool" > /dev/null 2>&1 && [ ! -x "$tool" ]; then
-      echo "missing: $tool" >&2
+      echo "missing: $tool${install_hint:+ ($install_hint)}" >&2
       exit 1
     fi
   done
+}
+
+# A scratch folder ($work) and a list for the processes the script starts ($pids): on exit the processes
+# are stopped and the folder removed.
+scratch_session() {
+  work=$(mktemp -d)
+  pids=()
+  trap scratch_cleanup EXIT
+}
+scratch_cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2> /dev/null || true; done
+  exec 3>&- 2> /dev/null || true
+  wait 2> /dev/null || true
+  rm -rf "$work"
 }
 
 # A throw-away home with its XDG folders and a private runtime folder, exported; sets $home.

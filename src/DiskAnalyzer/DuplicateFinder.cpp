@@ -1,6 +1,7 @@
 #include "DiskAnalyzer/DuplicateFinder.h"
 
 #include "Core/FileIO.h"
+#include "Core/SharedLibrary.h"
 
 #include <algorithm>
 #include <atomic>
@@ -48,16 +49,43 @@ struct Candidate {
     std::int64_t length = 0; // the file's length, read when grouping by size
 };
 
-const EVP_MD* sha256() {
-    static EVP_MD* md = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-    return md ? md : EVP_sha256();
+/// libcrypto's digests, opened on the first search: only a duplicate search hashes, and linking the
+/// library would load and relocate it in every start.
+struct Evp {
+    decltype(&EVP_MD_fetch) mdFetch = nullptr;
+    decltype(&EVP_MD_CTX_new) ctxNew = nullptr;
+    decltype(&EVP_MD_CTX_free) ctxFree = nullptr;
+    decltype(&EVP_MD_CTX_copy_ex) ctxCopy = nullptr;
+    decltype(&EVP_DigestInit_ex) init = nullptr;
+    decltype(&EVP_DigestUpdate) update = nullptr;
+    decltype(&EVP_DigestFinal_ex) final = nullptr;
+    const EVP_MD* sha256 = nullptr;
+    bool ok = false;
+};
+
+const Evp& evp() {
+    static const Evp loaded = [] {
+        static SharedLibrary library({"libcrypto.so." + std::to_string(OPENSSL_VERSION_MAJOR)});
+        Evp e;
+        e.mdFetch = library.function<decltype(e.mdFetch)>("EVP_MD_fetch");
+        e.ctxNew = library.function<decltype(e.ctxNew)>("EVP_MD_CTX_new");
+        e.ctxFree = library.function<decltype(e.ctxFree)>("EVP_MD_CTX_free");
+        e.ctxCopy = library.function<decltype(e.ctxCopy)>("EVP_MD_CTX_copy_ex");
+        e.init = library.function<decltype(e.init)>("EVP_DigestInit_ex");
+        e.update = library.function<decltype(e.update)>("EVP_DigestUpdate");
+        e.final = library.function<decltype(e.final)>("EVP_DigestFinal_ex");
+        if (e.mdFetch) e.sha256 = e.mdFetch(nullptr, "SHA256", nullptr);
+        e.ok = e.sha256 && e.ctxNew && e.ctxFree && e.ctxCopy && e.init && e.update && e.final;
+        return e;
+    }();
+    return loaded;
 }
 
 /// The digest as 64 lowercase hexadecimal digits.
 std::string finishDigest(EVP_MD_CTX* ctx) {
     unsigned char md[EVP_MAX_MD_SIZE];
     unsigned int mdLength = 0;
-    EVP_DigestFinal_ex(ctx, md, &mdLength);
+    evp().final(ctx, md, &mdLength);
     static constexpr char hex[] = "0123456789abcdef";
     std::string out;
     out.reserve(std::size_t{mdLength} * 2);
@@ -69,6 +97,14 @@ std::string finishDigest(EVP_MD_CTX* ctx) {
 }
 
 using DigestContext = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
+
+/// A fresh SHA-256 context, or none when libcrypto could not be opened.
+DigestContext newDigest() {
+    const Evp& e = evp();
+    DigestContext ctx(e.ok ? e.ctxNew() : nullptr, e.ctxFree);
+    if (ctx && e.init(ctx.get(), e.sha256, nullptr) != 1) ctx.reset();
+    return ctx;
+}
 
 /// Reads up to `want` bytes, fewer only at the end of the file; -1 on a read error.
 ssize_t readFull(int fd, unsigned char* into, std::size_t want) {
@@ -97,9 +133,8 @@ Expected<std::string, DuplicateFinder::DigestError> digestFile(DuplicateFinder::
     thread_local std::unique_ptr<unsigned char[]> buffer;
     if (!buffer) buffer.reset(new unsigned char[DuplicateFinder::readChunk]);
     // One digest context per thread, started afresh for every file.
-    thread_local std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(),
-                                                                             &EVP_MD_CTX_free);
-    if (!ctx || EVP_DigestInit_ex(ctx.get(), sha256(), nullptr) != 1)
+    thread_local DigestContext ctx(evp().ok ? evp().ctxNew() : nullptr, evp().ctxFree);
+    if (!ctx || evp().init(ctx.get(), evp().sha256, nullptr) != 1)
         return unexpected(Err{"DuplicateFinder", 2, "cannot start a digest", false});
 
     std::int64_t total = 0;
@@ -114,7 +149,7 @@ Expected<std::string, DuplicateFinder::DigestError> digestFile(DuplicateFinder::
             return unexpected(Err{"POSIX", errno, std::strerror(errno), false});
         }
         if (n == 0) break;
-        EVP_DigestUpdate(ctx.get(), buffer.get(), static_cast<std::size_t>(n));
+        evp().update(ctx.get(), buffer.get(), static_cast<std::size_t>(n));
         total += n;
     }
     return finishDigest(ctx.get());
@@ -343,7 +378,7 @@ private:
         };
         struct Class {
             std::vector<Member*> members;
-            DigestContext ctx{nullptr, &EVP_MD_CTX_free};
+            DigestContext ctx{nullptr, evp().ctxFree};
         };
         const std::size_t chunk =
             std::clamp<std::size_t>((8u << 20) / group.size() / 65536 * 65536, 65536,
@@ -370,9 +405,8 @@ private:
         std::vector<Class> classes(1);
         for (auto& m : members)
             classes[0].members.push_back(&m);
-        classes[0].ctx.reset(EVP_MD_CTX_new());
-        if (!classes[0].ctx || EVP_DigestInit_ex(classes[0].ctx.get(), sha256(), nullptr) != 1)
-            classes.clear();
+        classes[0].ctx = newDigest();
+        if (!classes[0].ctx) classes.clear();
         if (!classes.empty() && classes[0].members.size() < 2) {
             for (auto* m : classes[0].members)
                 finish(m);
@@ -420,8 +454,8 @@ private:
                         split[p].ctx = std::move(c.ctx);
                         taken = true;
                     } else {
-                        split[p].ctx.reset(EVP_MD_CTX_new());
-                        EVP_MD_CTX_copy_ex(split[p].ctx.get(), origin);
+                        split[p].ctx.reset(evp().ctxNew());
+                        evp().ctxCopy(split[p].ctx.get(), origin);
                     }
                 }
                 for (auto& part : split) {
@@ -431,7 +465,7 @@ private:
                         continue;
                     }
                     const Member* r = part.members.front();
-                    EVP_DigestUpdate(part.ctx.get(), r->buffer, static_cast<std::size_t>(r->got));
+                    evp().update(part.ctx.get(), r->buffer, static_cast<std::size_t>(r->got));
                     if (static_cast<std::size_t>(r->got) < chunk) {
                         const std::string digest = finishDigest(part.ctx.get());
                         for (auto* m : part.members) {

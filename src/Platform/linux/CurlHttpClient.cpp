@@ -1,5 +1,7 @@
 #include "Platform/linux/CurlHttpClient.h"
 
+#include "Core/SharedLibrary.h"
+
 #include <curl/curl.h>
 
 #include <memory>
@@ -33,39 +35,79 @@ bool isWebScheme(const std::string& url) {
     return lower.starts_with("http://") || lower.starts_with("https://");
 }
 
+/// libcurl, opened on the first download: most runs never fetch anything, and linking it would load a
+/// score of libraries (TLS, Kerberos, LDAP, SSH …) into every start.
+struct Curl {
+    decltype(&curl_global_init) globalInit = nullptr;
+    decltype(&curl_easy_init) easyInit = nullptr;
+    decltype(&curl_easy_cleanup) easyCleanup = nullptr;
+    decltype(&curl_easy_setopt) setopt = nullptr;
+    decltype(&curl_easy_perform) perform = nullptr;
+    decltype(&curl_easy_getinfo) getinfo = nullptr;
+    decltype(&curl_easy_strerror) strerror = nullptr;
+    std::string error;
+
+    bool complete() const {
+        return globalInit && easyInit && easyCleanup && setopt && perform && getinfo && strerror;
+    }
+};
+
+const Curl& curl() {
+    static const Curl loaded = [] {
+        static SharedLibrary library({"libcurl.so.4", "libcurl-gnutls.so.4"});
+        Curl c;
+        c.globalInit = library.function<decltype(c.globalInit)>("curl_global_init");
+        c.easyInit = library.function<decltype(c.easyInit)>("curl_easy_init");
+        c.easyCleanup = library.function<decltype(c.easyCleanup)>("curl_easy_cleanup");
+        c.setopt = library.function<decltype(c.setopt)>("curl_easy_setopt");
+        c.perform = library.function<decltype(c.perform)>("curl_easy_perform");
+        c.getinfo = library.function<decltype(c.getinfo)>("curl_easy_getinfo");
+        c.strerror = library.function<decltype(c.strerror)>("curl_easy_strerror");
+        if (!c.complete())
+            c.error = library.error();
+        else if (c.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+            c.error = "curl_global_init failed";
+        return c;
+    }();
+    return loaded;
+}
+
 } // namespace
 
-std::shared_ptr<HttpClient> HttpClient::system(Limits limits) { return std::make_shared<CurlHttpClient>(limits); }
-
-CurlHttpClient::CurlHttpClient(Limits limits) : limits_(limits) {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+std::shared_ptr<HttpClient> HttpClient::system(Limits limits) {
+    return std::make_shared<CurlHttpClient>(limits);
 }
+
+CurlHttpClient::CurlHttpClient(Limits limits) : limits_(limits) {}
 
 Expected<std::string, AppError> CurlHttpClient::get(const std::string& url) {
     if (!isWebScheme(url)) return unexpected(AppError::unsupported(url));
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
+    const Curl& api = curl();
+    if (!api.error.empty()) return unexpected(AppError::systemUnavailable("libcurl: " + api.error));
+    std::unique_ptr<CURL, decltype(api.easyCleanup)> curl(api.easyInit(), api.easyCleanup);
     if (!curl) return unexpected(AppError::systemUnavailable("libcurl"));
     Sink sink;
     sink.cap = limits_.maxBodyBytes;
     CURL* h = curl.get();
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, static_cast<long>(limits_.maxRedirects));
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(limits_.totalSeconds * 1000));
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits_.maxBodyBytes));
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onData);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
-    const CURLcode rc = curl_easy_perform(h);
-    if (sink.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) return unexpected(AppError::ioFailure("response too large"));
+    api.setopt(h, CURLOPT_URL, url.c_str());
+    api.setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    api.setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    api.setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    api.setopt(h, CURLOPT_MAXREDIRS, static_cast<long>(limits_.maxRedirects));
+    api.setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(limits_.totalSeconds * 1000));
+    api.setopt(h, CURLOPT_NOSIGNAL, 1L);
+    api.setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits_.maxBodyBytes));
+    api.setopt(h, CURLOPT_WRITEFUNCTION, onData);
+    api.setopt(h, CURLOPT_WRITEDATA, &sink);
+    const CURLcode rc = api.perform(h);
+    if (sink.tooLarge || rc == CURLE_FILESIZE_EXCEEDED)
+        return unexpected(AppError::ioFailure("response too large"));
     if (rc == CURLE_OPERATION_TIMEDOUT) return unexpected(AppError::timeout(url));
-    if (rc != CURLE_OK) return unexpected(AppError::ioFailure(curl_easy_strerror(rc)));
+    if (rc != CURLE_OK) return unexpected(AppError::ioFailure(api.strerror(rc)));
     long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-    if (status < 200 || status > 299) return unexpected(AppError::ioFailure("HTTP status " + std::to_string(status)));
+    api.getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 200 || status > 299)
+        return unexpected(AppError::ioFailure("HTTP status " + std::to_string(status)));
     return std::move(sink.body);
 }
 
