@@ -1,6 +1,8 @@
 // Cost of the animated elemental sigil: one frame painted into an image, and the processor time of an
 // offscreen window showing only a 92-point sigil animating at its full frame rate with the software
-// renderer. DOVREK_BENCH_SECONDS sets how long the window runs (20 s unless set).
+// renderer. DOVREK_BENCH_SECONDS sets how long the window runs (20 s unless set). With
+// DOVREK_SIGIL_FRAMES=dir the frame benchmark also saves its first 60 frames of each state there
+// (dir/state<N>-<frame>.png), to compare two builds frame by frame.
 
 #include "App/ElementalSigil.h"
 #include "App/ElementalTheme.h"
@@ -49,11 +51,20 @@ void BM_SigilFrame(benchmark::State& state) {
     sigil.setSigilState(nerul::ElementalSigilItem::SigilStateValue(state.range(0)));
     const int side = int(2.1 * 92);
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    const QString frames = qEnvironmentVariable("DOVREK_SIGIL_FRAMES");
     double t = 1000;
+    int n = 0;
     for (auto _ : state) {
         image.fill(Qt::transparent);
         QPainter p(&image);
         sigil.paintFrame(&p, QPointF(side / 2.0, side / 2.0), t);
+        p.end();
+        if (!frames.isEmpty() && n < 60)
+            image.save(QStringLiteral("%1/state%2-%3.png")
+                           .arg(frames)
+                           .arg(state.range(0))
+                           .arg(n, 2, 10, QLatin1Char('0')));
+        ++n;
         t += 1.0 / 30;
     }
 }

@@ -168,7 +168,7 @@ Window {
                     font.pixelSize: 10; font.weight: Font.DemiBold; font.letterSpacing: 0.6; color: Theme.textTertiary
                 }
                 Item { Layout.fillWidth: true }
-                Text { text: "快捷直达"; font.pixelSize: 10; color: Theme.alpha(Theme.textTertiary, 0.6) }
+                Text { text: L10n.tr("tray.shortcuts", L10n.language); font.pixelSize: 10; color: Theme.alpha(Theme.textTertiary, 0.6) }
             }
             RowLayout {
                 Layout.fillWidth: true

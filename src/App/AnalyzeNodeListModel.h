@@ -18,7 +18,7 @@ class AnalyzeNodeListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ANONYMOUS
     Q_PROPERTY(int count READ count NOTIFY countChanged)
-    /// The column header: "<rows> 项" and the sum of the rows' sizes.
+    /// The column header: "<rows> items" and the sum of the rows' sizes.
     Q_PROPERTY(QString countText READ countText NOTIFY countChanged)
     Q_PROPERTY(QString totalText READ totalText NOTIFY countChanged)
     /// The folder whose children are the rows (columns only).

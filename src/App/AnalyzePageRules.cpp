@@ -162,7 +162,7 @@ double percentOf(std::int64_t size, std::int64_t base) {
 }
 
 std::string columnCountText(std::size_t rows) {
-    return std::to_string(rows) + " 项";
+    return Format::itemCount(static_cast<std::int64_t>(rows));
 }
 
 std::vector<FileNode*> sortedChildren(const FileNode* node) {
@@ -218,12 +218,12 @@ FileNode* findNode(FileNode* start, std::string_view path) {
 
 std::string kindText(std::string_view name) {
     const std::string ext = lastExtension(name);
-    if (ext.empty()) return "文件";
-    return uppered(ext) + " 文件";
+    if (ext.empty()) return L10n::tr("an.kind.file");
+    return formatText(L10n::tr("an.kind.typedFile"), {uppered(ext)});
 }
 
 std::string exactSizeText(std::int64_t size) {
-    return byteText(size) + " (" + std::to_string(size) + " 字节)";
+    return formatText(L10n::tr("an.exactSize"), {byteText(size), Format::integer(size)});
 }
 
 // Treemap.

@@ -69,7 +69,7 @@ std::string percentText(double percent);
 std::string shareText(double percent);
 /// Size over the base × 100; 0 without a positive base.
 double percentOf(std::int64_t size, std::int64_t base);
-/// A column's header count: "<rows> 项".
+/// A column's header count: "<rows> items" in the interface language.
 std::string columnCountText(std::size_t rows);
 
 /// The children of `node` by size, largest first, equal sizes in stored order (no children for a file).
@@ -82,9 +82,9 @@ FileNode* findNode(FileNode* start, std::string_view path);
 
 // File summary.
 
-/// "PDF 文件" from the last extension in upper case, "文件" without one.
+/// "PDF File" from the last extension in upper case, "File" without one (in the interface language).
 std::string kindText(std::string_view name);
-/// "<size text> (<bytes> 字节)".
+/// "<size text> (<bytes> bytes)" in the interface language.
 std::string exactSizeText(std::int64_t size);
 
 // Treemap.

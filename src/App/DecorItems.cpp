@@ -2,6 +2,7 @@
 
 #include "App/DrawingGeometry.h"
 #include "App/FrameClock.h"
+#include "App/SingleImagePaint.h"
 
 #include <QFont>
 #include <QLinearGradient>
@@ -114,6 +115,19 @@ void StarfieldItem::itemChange(ItemChange change, const ItemChangeData& value) {
     if (change == ItemOpacityHasChanged) refreshAnimation();
 }
 
+QSGNode* StarfieldItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*) {
+    // The stars and sparkles keep to the upper-left part of the field: the image covers only them (with
+    // room for their antialiased edges and the sparkles' pen).
+    const double w = width(), h = height();
+    QRectF content;
+    for (const auto& star : starfieldStars(starCount_, w, h, 0, true))
+        content |= star.rect;
+    for (const auto& s : starfieldSparkles(w, h))
+        content |= QRectF(s.centre.x() - s.arm, s.centre.y() - s.arm, 2 * s.arm, 2 * s.arm);
+    if (content.isEmpty()) content = QRectF(0, 0, 1, 1);
+    return paintIntoImageNode(*this, oldNode, content.adjusted(-2, -2, 2, 2));
+}
+
 void StarfieldItem::setStarCount(int n) {
     if (starCount_ == n) return;
     starCount_ = n;
@@ -178,8 +192,11 @@ void SpinningItem::paintTurning(QPainter* painter, const std::function<void(QPai
         picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         picture.setDevicePixelRatio(ratio);
         picture.fill(Qt::transparent);
-        QPainter p(&picture);
-        paintAt(&p, cycle * double(step) / double(steps));
+        {
+            QPainter p(&picture);
+            paintAt(&p, cycle * double(step) / double(steps));
+        }
+        picture = withoutPaintEngine(picture);
     }
     painter->drawImage(QPointF(0, 0), picture);
 }

@@ -67,6 +67,8 @@ signals:
 protected:
     bool wantsFrames() const override;
     void itemChange(ItemChange change, const ItemChangeData& value) override;
+    /// One image of the item's size (see SingleImagePaint.h): the field fills the window.
+    QSGNode* updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData* data) override;
 
 private:
     int starCount_ = 0;

@@ -177,7 +177,9 @@ void ElementalSigilItem::setSize(qreal s) {
 // that each frame scales or turns, plus the disc's texture, the one part drawn anew. Frames thus cost a
 // few image copies instead of many gradient fills.
 struct ElementalSigilItem::Sprites {
-    QString key;
+    ElementalTheme theme; ///< what the layers were drawn for
+    qreal size = 0;
+    SigilStateValue state = Idle;
     qreal dpr = 1;
     double glowSide = 0, ringSide = 0, coreShadowSide = 0, glyphSide = 0;
     QImage glow, rings, innerRing, coreShadow, body, mask, overlay, glyph, arc1, arc2;
@@ -191,7 +193,8 @@ struct ElementalSigilItem::Sprites {
     double waveMargin = 4;
     QImage spiral; ///< both arms of the double spiral at rotation 0
     QImage core;   ///< the disc of the current frame
-    std::vector<QImage> ringsTurned, innerTurned; ///< the rings turned to each angle step, made when first shown
+    std::vector<QImage> ringsTurned,
+        innerTurned; ///< the rings turned to each angle step, made when first shown
     /// The sweeping arcs drawn at each step of their sweep, and where each lies relative to the centre.
     std::vector<QImage> arc1Turned, arc2Turned;
     std::vector<QRectF> arc1At, arc2At;
@@ -327,8 +330,9 @@ constexpr int maxTurnedCopies = 72;
 
 // A part sprite drawn turned by step k of `steps`, from the drawing itself (sharper than a turned copy),
 // made when first needed, with where it lies relative to the centre (whole pixels).
-const QImage& turnedPart(std::vector<QImage>& cache, std::vector<QRectF>& at, const QRectF& rect, double angle,
-                         int steps, qreal dpr, const std::function<void(QPainter&, QPointF)>& draw) {
+const QImage& turnedPart(std::vector<QImage>& cache, std::vector<QRectF>& at, const QRectF& rect,
+                         double angle, int steps, qreal dpr,
+                         const std::function<void(QPainter&, QPointF)>& draw) {
     if (cache.size() != std::size_t(steps)) {
         cache.assign(std::size_t(steps), QImage());
         at.assign(std::size_t(steps), QRectF());
@@ -377,15 +381,14 @@ const QImage& scaledSprite(std::map<int, QImage>& cache, const QImage& src, doub
 ElementalSigilItem::Sprites& ElementalSigilItem::sprites(qreal dpr) {
     const auto params = sigilStateParams(state(), theme_.isLuminous);
     const ElementalTheme& t = theme_;
-    const QString key = t.name + t.trigram + t.base.name(QColor::HexArgb) + t.deep.name(QColor::HexArgb) +
-                        t.band1.name(QColor::HexArgb) + t.band2.name(QColor::HexArgb) +
-                        t.accent.name(QColor::HexArgb) + t.halo.name(QColor::HexArgb) +
-                        QString::number(size_) + QLatin1Char('/') + QString::number(int(state_)) +
-                        QLatin1Char('/') + QString::number(params.glowOpacity) + QLatin1Char('/') +
-                        QString::number(dpr);
-    if (sprites_ && sprites_->key == key) return *sprites_;
+    // Compared field by field: a key built as text each frame cost more than some of the layers.
+    if (sprites_ && sprites_->theme == t && sprites_->size == size_ && sprites_->state == state_ &&
+        sprites_->dpr == dpr)
+        return *sprites_;
     auto sp = std::make_unique<Sprites>();
-    sp->key = key;
+    sp->theme = t;
+    sp->size = size_;
+    sp->state = state_;
     sp->dpr = dpr;
     const double s = size_;
 
@@ -568,7 +571,8 @@ void ElementalSigilItem::renderCore(Sprites& sp, double now, qreal dpr) {
     cp.setCompositionMode(QPainter::CompositionMode_SourceOver);
     cp.setRenderHint(QPainter::Antialiasing);
     cp.scale(dpr, dpr);
-    for (const auto& shape : elementalTexture(textureKind(theme_.name), s, s, f.rotation, f.t)) {
+    // The wave lines are cut from their strips: their paths are not needed.
+    for (const auto& shape : elementalTexture(textureKind(theme_.name), s, s, f.rotation, f.t, false)) {
         switch (shape.motion) {
         case TextureMotion::still:
             break; // part of the body
@@ -620,8 +624,9 @@ void ElementalSigilItem::paintLayers(QPainter* p, QPointF c, double now, Sprites
     if (steps <= maxTurnedCopies) {
         drawSprite(p, turnedSprite(sp.ringsTurned, sp.rings, f.rotation * 360, steps), c, sp.ringSide);
         if (params.secondArc)
-            drawSprite(p, turnedSprite(sp.innerTurned, sp.innerRing, -540 * f.rotation, std::max(1, steps * 2 / 3)), c,
-                       sp.ringSide);
+            drawSprite(
+                p, turnedSprite(sp.innerTurned, sp.innerRing, -540 * f.rotation, std::max(1, steps * 2 / 3)),
+                c, sp.ringSide);
     } else {
         drawSprite(p, sp.rings, c, sp.ringSide, 1, f.rotation * 360);
         if (params.secondArc) drawSprite(p, sp.innerRing, c, sp.ringSide, 1, -540 * f.rotation);
@@ -635,8 +640,8 @@ void ElementalSigilItem::paintLayers(QPainter* p, QPointF c, double now, Sprites
         const int arcSteps =
             int(std::lround(params.arcSweepPeriod * 1000.0 / std::max(1, frameIntervalMs())));
         if (arcSteps <= 4 * maxTurnedCopies) {
-            auto copy = [&](std::vector<QImage>& cache, std::vector<QRectF>& at, const QRectF& rect, double angle,
-                            int steps, const std::function<void(QPainter&, QPointF)>& draw) {
+            auto copy = [&](std::vector<QImage>& cache, std::vector<QRectF>& at, const QRectF& rect,
+                            double angle, int steps, const std::function<void(QPainter&, QPointF)>& draw) {
                 const QImage& img = turnedPart(cache, at, rect, angle, steps, dpr, draw);
                 double a = std::fmod(angle, 360.0);
                 if (a < 0) a += 360.0;

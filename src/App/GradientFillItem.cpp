@@ -1,9 +1,12 @@
 #include "App/GradientFillItem.h"
 
+#include "App/SingleImagePaint.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace nerul {
 
@@ -18,6 +21,16 @@ void GradientFillItem::setColors(const QList<QColor>& colors) {
     setOpaquePainting(!colors_.isEmpty() && std::all_of(colors_.begin(), colors_.end(),
                                                         [](const QColor& c) { return c.alpha() == 255; }));
     emit changed();
+}
+
+void GradientFillItem::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
+    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    const auto reduced = [](qreal side) { return std::max(1, int(std::ceil(side / textureReduction))); };
+    setTextureSize(QSize(reduced(newGeometry.width()), reduced(newGeometry.height())));
+}
+
+QSGNode* GradientFillItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*) {
+    return paintIntoImageNode(*this, oldNode);
 }
 
 void GradientFillItem::paint(QPainter* p) {

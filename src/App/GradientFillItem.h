@@ -3,6 +3,9 @@
 // fraction of its size, through colours spread evenly. Painted once into a texture (again only when the
 // size or the colours change), so that with the software renderer something moving above it repaints
 // only its own rectangle: a shape node would be drawn again whole at every frame of anything over it.
+// The texture has a quarter of the item's width and height and is stretched smoothly over it: a linear
+// gradient stretched that way is the same gradient, and the two pixel buffers the renderer keeps for a
+// painted item (a window-sized backdrop would hold two window-sized images) shrink sixteenfold.
 
 #include <QColor>
 #include <QList>
@@ -23,9 +26,15 @@ public:
     QList<QColor> colors() const { return colors_; }
     void setColors(const QList<QColor>& colors);
     void paint(QPainter* painter) override;
+    /// How much smaller than the item the texture is, in each direction.
+    static constexpr int textureReduction = 4;
 
 signals:
     void changed();
+
+protected:
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    QSGNode* updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData* data) override;
 
 private:
     QList<QColor> colors_;

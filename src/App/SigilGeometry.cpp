@@ -28,15 +28,17 @@ template <int N> std::array<double, N> take(std::uint64_t& state) {
     return out;
 }
 
-void water(std::vector<TextureShape>& out, double W, double H, double D) {
+void water(std::vector<TextureShape>& out, double W, double H, double D, bool wavePaths) {
     std::uint64_t state = 0x56987e9b4679284bULL;
     for (int j = 0; j < 8; ++j) {
         const double y = (0.15 + 0.1 * j) * H;
         QPainterPath p;
-        p.moveTo(-0.2 * W, y);
-        for (int k = 0; k <= 10; ++k) {
-            const double x = -0.2 * W + 0.14 * W * k;
-            p.lineTo(x, waveY(j, x, H, D));
+        if (wavePaths) {
+            p.moveTo(-0.2 * W, y);
+            for (int k = 0; k <= 10; ++k) {
+                const double x = -0.2 * W + 0.14 * W * k;
+                p.lineTo(x, waveY(j, x, H, D));
+            }
         }
         state = DrawingRandom::next(state);
         out.push_back({p,
@@ -203,12 +205,13 @@ double wrapInto(double value, double W) {
     return r;
 }
 
-std::vector<TextureShape> elementalTexture(TextureKind kind, double W, double H, double rho, double t) {
+std::vector<TextureShape> elementalTexture(TextureKind kind, double W, double H, double rho, double t,
+                                           bool wavePaths) {
     std::vector<TextureShape> out;
     const double D = 1.2 * W * rho;
     switch (kind) {
     case TextureKind::water:
-        water(out, W, H, D);
+        water(out, W, H, D, wavePaths);
         break;
     case TextureKind::wood:
         wood(out, W, H, D);

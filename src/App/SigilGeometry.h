@@ -66,7 +66,9 @@ enum class TextureKind { water, wood, fire, metal, earth, spiral };
 TextureKind textureKind(const QString& themeName);
 
 /// The texture of an element on a canvas of W × H at rotation fraction `rho` and time t, in drawing order.
-std::vector<TextureShape> elementalTexture(TextureKind kind, double W, double H, double rho, double t);
+/// Without `wavePaths` the wave lines come with empty paths, for a painter that keeps their picture.
+std::vector<TextureShape> elementalTexture(TextureKind kind, double W, double H, double rho, double t,
+                                           bool wavePaths = true);
 
 /// Height of wave line j at x for drift D: (0.15 + 0.1·j)·H + 6·sin(0.05·(x + 2·D) + j).
 double waveY(int j, double x, double H, double D);

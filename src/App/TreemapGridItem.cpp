@@ -1,6 +1,7 @@
 #include "App/TreemapGridItem.h"
 
 #include "App/AnalyzeViewModel.h"
+#include "App/SingleImagePaint.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -205,6 +206,7 @@ const TreemapGridItem::Sprite& TreemapGridItem::spriteFor(const QColor& fill, bo
         p.scale(dpr, dpr);
         drawShape(&p, QRectF(0, 0, spriteSide, spriteSide), fill, hovered);
     }
+    s.image = withoutPaintEngine(s.image);
     sprites_.push_back(std::move(s));
     return sprites_.back();
 }
@@ -223,7 +225,7 @@ const QImage& TreemapGridItem::smallTile(const QColor& fill, bool hovered, int s
         p.scale(scale, scale);
         drawShape(&p, QRectF(QPointF(0, 0), QSizeF(size)), fill, hovered);
     }
-    return *smallTiles_.insert(key, std::move(image));
+    return *smallTiles_.insert(key, withoutPaintEngine(image));
 }
 
 int TreemapGridItem::pixelScale(const QPainter* painter) {
@@ -268,6 +270,10 @@ void TreemapGridItem::drawTile(QPainter* painter, const QRectF& r, const QColor&
         drawShape(painter, r, fill, hovered);
         painter->restore();
     }
+}
+
+QSGNode* TreemapGridItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*) {
+    return paintIntoImageNode(*this, oldNode);
 }
 
 void TreemapGridItem::paint(QPainter* painter) {

@@ -65,6 +65,8 @@ public:
     void secondaryClicked(QPointF point);
 
     void paint(QPainter* painter) override;
+    /// One image of the item's size (see SingleImagePaint.h).
+    QSGNode* updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData* data) override;
     /// Draws one tile's shape for the tile rectangle `r`: on whole pixels from the caches when `scale` (the
     /// painter's whole-pixel scale, `pixelScale`) is above 0, else as `drawOutline`.
     void drawTile(QPainter* painter, const QRectF& r, const QColor& fill, bool hovered, int scale);

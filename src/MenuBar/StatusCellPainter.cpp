@@ -2,10 +2,14 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QGuiApplication>
 #include <QPainter>
-#include <QPen>
+#include <QTextLayout>
 
 #include <cmath>
+#include <map>
+#include <tuple>
 
 namespace nerul {
 
@@ -15,6 +19,10 @@ using namespace TrayRules;
 
 /// 72 dots per inch: a point of the fonts is one pixel of the image.
 constexpr int kDotsPerMeter72 = 2835;
+
+/// Laid-out texts kept per font; the cells show a few dozen distinct values, so the cache is cleared when it
+/// grows past this rather than evicting one by one.
+constexpr std::size_t kMaxCachedTexts = 512;
 
 QFont makeFont(double size, QFont::Weight weight) {
     QFont f;
@@ -29,31 +37,120 @@ double lineHeight(const QFont& f, QPaintDevice* device) {
     return m.ascent() + m.descent() + m.leading();
 }
 
+/// The fonts and line heights of one icon height. The cells change every second or so while the fonts
+/// stay, so they are chosen and measured once per height (and again when the application's font changes),
+/// and every text is laid out once and then drawn from its layout.
+struct FontSet {
+    QFont value, label, rate;
+    LineHeights lines;
+    double zoom = 1;
+    double logicalHeight = 0;
+    /// A text shaped once: its glyphs placed from the top left of its line, and its width.
+    struct Shaped {
+        QList<QGlyphRun> runs;
+        double width = 0;
+    };
+    std::map<std::pair<int, std::string>, Shaped> texts;
+    QImage probe{1, 1, QImage::Format_ARGB32_Premultiplied};
+
+    explicit FontSet(int height) {
+        probe.setDotsPerMeterX(kDotsPerMeter72);
+        probe.setDotsPerMeterY(kDotsPerMeter72);
+        value = makeFont(kValueSize, QFont::Normal);
+        label = makeFont(kLabelSize, QFont::Medium);
+        rate = makeFont(kRateSize, QFont::Normal);
+        const double natural = lineHeight(value, &probe) + kLineGap + lineHeight(label, &probe);
+        // Hosts ask for icons from 16 to 64 pixels high; cells drawn for a 22-pixel bar grow with larger
+        // sizes.
+        zoom = std::max(1.0, height / 22.0);
+        logicalHeight = height / zoom;
+        const double scale = fontScale(logicalHeight, natural);
+        if (scale != 1) {
+            value.setPointSizeF(kValueSize * scale);
+            label.setPointSizeF(kLabelSize * scale);
+            rate.setPointSizeF(kRateSize * scale);
+        }
+        lines = {lineHeight(value, &probe), lineHeight(label, &probe), lineHeight(rate, &probe)};
+    }
+
+    const QFont& font(TextBox::Font f) const {
+        return f == TextBox::Font::value ? value : f == TextBox::Font::label ? label : rate;
+    }
+
+    /// `s` shaped in font `f` on the image's 72 dots per inch.
+    const Shaped& text(TextBox::Font f, const std::string& s) {
+        const auto key = std::make_pair(int(f), s);
+        auto it = texts.find(key);
+        if (it != texts.end()) return it->second;
+        if (texts.size() >= kMaxCachedTexts) texts.clear();
+        QTextLayout layout(QString::fromStdString(s), font(f), &probe);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        layout.endLayout();
+        Shaped shaped;
+        if (line.isValid()) {
+            shaped.width = line.horizontalAdvance();
+            shaped.runs = layout.glyphRuns();
+        }
+        return texts.emplace(key, std::move(shaped)).first->second;
+    }
+};
+
+FontSet& fontsFor(int height) {
+    static std::map<int, FontSet> sets;
+    static QFont appFont;
+    const QFont current = QGuiApplication::font();
+    if (!(current == appFont)) {
+        sets.clear();
+        appFont = current;
+    }
+    auto it = sets.find(height);
+    if (it == sets.end()) it = sets.emplace(height, FontSet(height)).first;
+    return it->second;
+}
+
+/// Pixels [from, to) with the share of each covered by the span [lo, hi): whole pixels inside, and the two
+/// partly covered ends.
+struct Coverage {
+    int from, to;
+    double first, last; ///< share of the first and the last pixel
+};
+Coverage coverage(double lo, double hi) {
+    const int from = int(std::floor(lo)), to = int(std::ceil(hi));
+    if (to - from == 1) return {from, to, hi - lo, hi - lo};
+    return {from, to, from + 1 - lo, hi - (to - 1)};
+}
+
+/// Fills `area` (device pixels) with `colour`, edge pixels at the share of them the area covers.
+void fillCovered(QPainter& p, const QRectF& area, const QColor& colour) {
+    const Coverage cx = coverage(area.left(), area.right()), cy = coverage(area.top(), area.bottom());
+    auto band = [&](int y0, int y1, double shareY) {
+        auto cell = [&](int x0, int x1, double share) {
+            if (x1 <= x0 || share <= 0) return;
+            QColor c = colour;
+            c.setAlphaF(float(colour.alphaF() * share));
+            p.fillRect(QRect(x0, y0, x1 - x0, y1 - y0), c);
+        };
+        if (y1 <= y0 || shareY <= 0) return;
+        if (cx.to - cx.from == 1) return cell(cx.from, cx.to, cx.first * shareY);
+        cell(cx.from, cx.from + 1, cx.first * shareY);
+        cell(cx.from + 1, cx.to - 1, shareY);
+        cell(cx.to - 1, cx.to, cx.last * shareY);
+    };
+    if (cy.to - cy.from == 1) return band(cy.from, cy.to, cy.first);
+    band(cy.from, cy.from + 1, cy.first);
+    band(cy.from + 1, cy.to - 1, 1);
+    band(cy.to - 1, cy.to, cy.last);
+}
+
 } // namespace
 
 QImage paintStatusCells(const std::vector<Cell>& cells, const StatusCellStyle& style, int height) {
     if (cells.empty() || height <= 0) return {};
-    QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
-    probe.setDotsPerMeterX(kDotsPerMeter72);
-    probe.setDotsPerMeterY(kDotsPerMeter72);
+    FontSet& fonts = fontsFor(height);
+    const CellLayout layout = layoutCells(cells, fonts.logicalHeight, style.compact, fonts.lines);
 
-    QFont value = makeFont(kValueSize, QFont::Normal);
-    QFont label = makeFont(kLabelSize, QFont::Medium);
-    QFont rate = makeFont(kRateSize, QFont::Normal);
-    const double natural = lineHeight(value, &probe) + kLineGap + lineHeight(label, &probe);
-    // Hosts ask for icons from 16 to 64 pixels high; cells drawn for a 22-pixel bar grow with larger sizes.
-    const double zoom = std::max(1.0, height / 22.0);
-    const double logicalHeight = height / zoom;
-    const double scale = fontScale(logicalHeight, natural);
-    if (scale != 1) {
-        value.setPointSizeF(kValueSize * scale);
-        label.setPointSizeF(kLabelSize * scale);
-        rate.setPointSizeF(kRateSize * scale);
-    }
-    const LineHeights lines{lineHeight(value, &probe), lineHeight(label, &probe), lineHeight(rate, &probe)};
-    const CellLayout layout = layoutCells(cells, logicalHeight, style.compact, lines);
-
-    QImage image(static_cast<int>(std::ceil(layout.width * zoom)), height,
+    QImage image(static_cast<int>(std::ceil(layout.width * fonts.zoom)), height,
                  QImage::Format_ARGB32_Premultiplied);
     image.setDotsPerMeterX(kDotsPerMeter72);
     image.setDotsPerMeterY(kDotsPerMeter72);
@@ -62,17 +159,28 @@ QImage paintStatusCells(const std::vector<Cell>& cells, const StatusCellStyle& s
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    p.scale(zoom, zoom);
+    p.scale(fonts.zoom, fonts.zoom);
     for (const auto& box : layout.texts) {
-        p.setFont(box.font == TextBox::Font::value ? value : box.font == TextBox::Font::label ? label : rate);
+        const auto& text = fonts.text(box.font, box.text);
+        // As one line of text is drawn at the top of its box: centred on the box or from its left edge.
+        const double x = box.centred ? box.rect.x() + (box.rect.width() - text.width) / 2 : box.rect.x();
         p.setPen(QColor::fromRgba(box.primary ? colours.primary : colours.secondary));
-        p.drawText(box.rect,
-                   (box.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop | Qt::TextSingleLine,
-                   QString::fromStdString(box.text));
+        for (const auto& run : text.runs)
+            p.drawGlyphRun(QPointF(x, box.rect.y()), run);
     }
-    p.setPen(QPen(QColor::fromRgba(colours.separator), kSeparatorWidth));
-    for (const auto& line : layout.separators)
-        p.drawLine(line);
+    // The separators are thin vertical lines, drawn as the rectangles a pen with square caps covers. Each
+    // pixel they touch takes the colour at the share of it they cover, filled as whole pixels: an
+    // antialiased fill of a sliver hands its many short spans to the painter's thread pool.
+    p.resetTransform();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const QColor separator = QColor::fromRgba(colours.separator);
+    const double half = kSeparatorWidth / 2;
+    for (const auto& line : layout.separators) {
+        const QRectF area(fonts.zoom * (line.x1() - half),
+                          fonts.zoom * (std::min(line.y1(), line.y2()) - half), fonts.zoom * kSeparatorWidth,
+                          fonts.zoom * (std::abs(line.dy()) + kSeparatorWidth));
+        fillCovered(p, area, separator);
+    }
     return image;
 }
 

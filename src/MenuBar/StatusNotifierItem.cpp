@@ -11,6 +11,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusReply>
 #include <QDBusServiceWatcher>
+#include <QImage>
 #include <QtEndian>
 
 namespace nerul {
@@ -60,14 +61,19 @@ const QDBusArgument& operator>>(const QDBusArgument& arg, SniToolTip& t) {
 }
 
 SniPixmap toSniPixmap(const QImage& image) {
-    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
-    SniPixmap p{argb.width(), argb.height(), {}};
-    p.argb.resize(static_cast<qsizetype>(argb.width()) * argb.height() * 4);
+    // One pass to straight ARGB in network byte order: from the painter's premultiplied pixels (or any
+    // other format, converted to them first) unpremultiplied on the way, from straight ARGB as it is.
+    const bool straight = image.format() == QImage::Format_ARGB32;
+    const QImage src = straight || image.format() == QImage::Format_ARGB32_Premultiplied
+                           ? image
+                           : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    SniPixmap p{src.width(), src.height(), {}};
+    p.argb.resize(static_cast<qsizetype>(src.width()) * src.height() * 4);
     auto* out = reinterpret_cast<quint32*>(p.argb.data());
-    for (int y = 0; y < argb.height(); ++y) {
-        const auto* line = reinterpret_cast<const quint32*>(argb.constScanLine(y));
-        for (int x = 0; x < argb.width(); ++x)
-            *out++ = qToBigEndian(line[x]);
+    for (int y = 0; y < src.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(src.constScanLine(y));
+        for (int x = 0; x < src.width(); ++x)
+            *out++ = qToBigEndian(quint32(straight ? line[x] : qUnpremultiply(line[x])));
     }
     return p;
 }

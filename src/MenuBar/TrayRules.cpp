@@ -2,6 +2,7 @@
 
 #include "Core/Format.h"
 #include "Core/L10n.h"
+#include "Core/TextFormat.h"
 
 #include <QLineF>
 #include <QRegularExpression>
@@ -19,6 +20,14 @@ constexpr double kInt64Edge = 9.2e18;
 
 std::string tr(std::string_view key) {
     return L10n::tr(key);
+}
+
+std::string fanCountText(std::size_t fans) {
+    return formatText(tr(Format::pluralKey("tray.fanCount", static_cast<std::int64_t>(fans))), {fans});
+}
+
+std::string sensorCountText(std::size_t sensors) {
+    return formatText(tr(Format::pluralKey("tray.sensorCount", static_cast<std::int64_t>(sensors))), {sensors});
 }
 
 std::string printfText(const char* format, double v) {
@@ -442,7 +451,7 @@ std::vector<Tile> tiles(const MetricSnapshot& s, const TileInputs& in) {
         t.badge = first ? temp(*first) : std::to_string(logical) + " Cores";
         const double agg = s.cpu ? s.cpu->aggregate : 0;
         t.value = percentText(agg);
-        t.side = s.cpu ? std::to_string(s.cpu->logicalCount) + " 核" : "";
+        t.side = s.cpu ? formatText(tr("tray.cores"), {s.cpu->logicalCount}) : "";
         t.bar = agg;
         t.barTone = Tone::cyan;
         t.detailLeft = "U: " + percentText(s.cpu ? s.cpu->user : 0);
@@ -460,8 +469,8 @@ std::vector<Tile> tiles(const MetricSnapshot& s, const TileInputs& in) {
             t.side = memoryBytes(*s.gpu->memoryUsed);
         t.bar = u;
         t.barTone = Tone::electricPurple;
-        t.detailLeft = "硬件图形引擎";
-        t.detailRight = s.gpu && s.gpu->availability == GPUAvailability::available ? "统一架构" : "就绪";
+        t.detailLeft = tr("tray.gpuEngine");
+        t.detailRight = s.gpu && s.gpu->availability == GPUAvailability::available ? tr("tray.gpuUnified") : tr("tray.gpuReady");
         out.push_back(std::move(t));
     }
     { // memory
@@ -483,7 +492,7 @@ std::vector<Tile> tiles(const MetricSnapshot& s, const TileInputs& in) {
         t.bar = fraction;
         t.barTone = Tone::electricPurple;
         t.detailLeft = memoryBytes(used);
-        t.detailRight = memoryBytes(cached) + " 缓存";
+        t.detailRight = formatText(tr("tray.cached"), {memoryBytes(cached)});
         out.push_back(std::move(t));
     }
     { // disk
@@ -491,20 +500,20 @@ std::vector<Tile> tiles(const MetricSnapshot& s, const TileInputs& in) {
             .id = "disk", .title = tr("menubar.disks"), .tint = Tone::amberGold, .navigatePage = "analyze"};
         if (analyzing(in.analyze)) {
             const double p = in.analyze.progress.value_or(0);
-            t.badge = "分析中";
+            t.badge = tr("tray.analyzing");
             t.badgeTone = Tone::accent;
             t.value = percentText(p);
             t.side = tr("clean.scanning");
             t.sideTone = Tone::accent;
             t.bar = p;
             t.barTone = Tone::accent;
-            t.detailLeft = "正在分析磁盘架构";
+            t.detailLeft = tr("tray.analyzingDisk");
             t.detailRight = "五行·兑金";
         } else {
             const auto volume = s.disk ? s.disk->primary() : std::nullopt;
             const std::uint64_t total = volume ? volume->totalBytes : 0;
             const std::uint64_t used = volume ? std::min(volume->usedBytes(), total) : 0;
-            if (volume) t.badge = fileBytes(total - used) + " 可用";
+            if (volume) t.badge = formatText(tr("tray.available"), {fileBytes(total - used)});
             t.badgeTone = Tone::textSecondary;
             const double f = volume ? usedFraction(*volume) : 0;
             t.value = percentText(f);
@@ -562,8 +571,8 @@ std::vector<Tile> tiles(const MetricSnapshot& s, const TileInputs& in) {
         t.sideTone = state;
         t.bar = present ? level : 1.0;
         t.barTone = state;
-        t.detailLeft = present ? (charging ? "正在快充" : "健康状态良好") : "桌面持续供电";
-        t.detailRight = present ? percentText(level) + " 剩余" : "外接电源";
+        t.detailLeft = present ? tr(charging ? "tray.fastCharging" : "tray.batteryHealthy") : tr("tray.desktopPower");
+        t.detailRight = present ? formatText(tr("tray.remaining"), {percentText(level)}) : tr("tray.externalPower");
         out.push_back(std::move(t));
     }
     { // fans
@@ -573,15 +582,15 @@ std::vector<Tile> tiles(const MetricSnapshot& s, const TileInputs& in) {
         Tile t{.id = "fan", .title = tr("hud.fans"), .tint = Tone::cyan, .navigatePage = "status"};
         const double speed = has && fans.front().rpm ? *fans.front().rpm : 0;
         const double scale = has && fans.front().maxRPM ? std::max(*fans.front().maxRPM, 1000.0) : 6000;
-        t.badge = has ? std::to_string(fans.size()) + " 风扇" : tr("hud.silentFanless");
+        t.badge = has ? fanCountText(fans.size()) : tr("hud.silentFanless");
         t.badgeTone = has ? Tone::cyan : Tone::emerald;
         t.value = has ? std::to_string(truncate(speed)) : "0";
-        t.unit = has ? " RPM" : " 静音";
+        t.unit = has ? " RPM" : " " + tr("tray.silent");
         t.sideSymbol = has ? "fanblades.fill" : "wind.slash";
         t.sideTone = Tone::cyan;
         t.bar = has ? clamp01(speed / scale) : 0;
         t.barTone = Tone::cyan;
-        t.detailLeft = has ? "智能温控转速" : "静音被动散热";
+        t.detailLeft = tr(has ? "tray.fanControl" : "tray.passiveCooling");
         t.detailRight = has ? std::to_string(truncate(fans.front().minRPM.value_or(0))) + "-" +
                                   std::to_string(truncate(scale))
                             : "0 dB";
@@ -595,14 +604,14 @@ std::vector<Tile> tiles(const MetricSnapshot& s, const TileInputs& in) {
                .badgeTone = level,
                .tint = level,
                .navigatePage = "status"};
-        t.badge = peak > 80 ? "高负荷" : peak > 65 ? "温热" : "清凉";
+        t.badge = tr(peak > 80 ? "tray.hot" : peak > 65 ? "tray.warm" : "tray.cool");
         t.value = temp(peak);
         t.sideSymbol = "thermometer.medium";
         t.sideTone = level;
         t.bar = clamp01(peak / 100);
         t.barTone = level;
-        t.detailLeft = "核心峰值温度";
-        t.detailRight = std::to_string(s.temperature ? s.temperature->sensors.size() : 0) + " 个传感器";
+        t.detailLeft = tr("tray.peakTemperature");
+        t.detailRight = sensorCountText(s.temperature ? s.temperature->sensors.size() : 0);
         out.push_back(std::move(t));
     }
     return out;
@@ -658,12 +667,12 @@ std::vector<WidgetCard> widgetCards(const MetricSnapshot& s) {
             const auto& m = *s.memory;
             const double f = static_cast<double>(m.usedBytes) /
                              static_cast<double>(std::max<std::uint64_t>(m.totalBytes, 1));
-            c.badge = "压力 " + std::to_string(m.pressureLevel) + "/4";
+            c.badge = tr("st.pressure") + " " + std::to_string(m.pressureLevel) + "/4";
             c.mainValue = Format::percent(f * 100, 0);
             c.subValue = memoryBytes(m.totalBytes);
             c.progress = f;
             c.footerLeft = fileBytes(m.usedBytes);
-            c.footerRight = fileBytes(m.cachedBytes) + " 缓存";
+            c.footerRight = formatText(tr("tray.cached"), {fileBytes(m.cachedBytes)});
         } else {
             c.mainValue = c.subValue = dash;
         }
@@ -674,7 +683,7 @@ std::vector<WidgetCard> widgetCards(const MetricSnapshot& s) {
         const auto volume = s.disk ? s.disk->primary() : std::nullopt;
         if (volume) {
             const double f = usedFraction(*volume);
-            c.badge = fileBytes(volume->availableBytes) + " 可用";
+            c.badge = formatText(tr("tray.available"), {fileBytes(volume->availableBytes)});
             c.mainValue = Format::percent(f * 100, 0);
             c.subValue = volume->name;
             c.progress = f;
@@ -686,7 +695,7 @@ std::vector<WidgetCard> widgetCards(const MetricSnapshot& s) {
         out.push_back(std::move(c));
     }
     { // network
-        WidgetCard c{.title = tr("menubar.network"), .colour = "blue", .badge = "速率"};
+        WidgetCard c{.title = tr("menubar.network"), .colour = "blue", .badge = tr("tray.rate")};
         if (s.network) {
             c.mainValue = shortBytes(s.network->downloadRate) + "/s";
             c.subValue = "↑ " + shortBytes(s.network->uploadRate) + "/s";
@@ -703,19 +712,19 @@ std::vector<WidgetCard> widgetCards(const MetricSnapshot& s) {
         if (s.battery && s.battery->isPresent) {
             c.badge = tr(s.battery->isCharging ? "st.charging" : "st.onBattery");
             c.mainValue = std::to_string(roundHalfAway(s.battery->level * 100)) + "%";
-            c.subValue = s.battery->isCharging ? "⚡ 充电中" : "🔋 电池供电";
+            c.subValue = tr(s.battery->isCharging ? "tray.chargingLine" : "tray.onBatteryLine");
             c.progress = s.battery->level;
         } else {
-            c.badge = "外接供电";
+            c.badge = tr("tray.externalSupply");
             c.mainValue = "AC";
-            c.subValue = "无电池";
+            c.subValue = tr("tray.noBattery");
             c.progress = 1.0;
         }
         out.push_back(std::move(c));
     }
     { // fan
         WidgetCard c{.title = tr("menubar.fan"), .colour = "teal"};
-        if (s.fan) c.badge = std::to_string(s.fan->fans.size()) + " 风扇";
+        if (s.fan) c.badge = fanCountText(s.fan->fans.size());
         const auto rpm = s.fan && !s.fan->fans.empty() ? s.fan->fans.front().rpm : std::nullopt;
         c.mainValue = rpm ? printfText("%.0f RPM", *rpm) : "0 RPM";
         c.subValue = "RPM";
@@ -723,9 +732,9 @@ std::vector<WidgetCard> widgetCards(const MetricSnapshot& s) {
         out.push_back(std::move(c));
     }
     { // temperature
-        WidgetCard c{.title = tr("menubar.temperature"), .colour = "green", .badge = "清凉"};
+        WidgetCard c{.title = tr("menubar.temperature"), .colour = "green", .badge = tr("tray.cool")};
         c.mainValue = hot ? std::to_string(roundHalfAway(*hot)) + "°C" : dash;
-        c.subValue = s.temperature ? std::to_string(s.temperature->sensors.size()) + " 个传感器" : "";
+        c.subValue = s.temperature ? sensorCountText(s.temperature->sensors.size()) : "";
         c.progress = hot ? std::min(*hot / 100, 1.0) : 0.4;
         out.push_back(std::move(c));
     }

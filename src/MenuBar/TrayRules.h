@@ -151,7 +151,7 @@ struct Tile {
     Tone badgeTone = Tone::textSecondary;
     Tone tint = Tone::cyan;
     std::string value;
-    std::string unit; ///< fans: " RPM" / " 静音"
+    std::string unit; ///< fans: " RPM", or " silent" in the interface language
     std::string side; ///< side text, or empty
     Tone sideTone = Tone::textTertiary;
     std::string sideSymbol; ///< side symbol name, or empty

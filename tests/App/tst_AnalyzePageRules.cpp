@@ -162,7 +162,7 @@ private slots:
         QCOMPARE(R::percentOf(5, 0), 0.0);
         QCOMPARE(R::percentOf(5, -1), 0.0);
         QCOMPARE(R::percentOf(25, 100), 25.0);
-        QCOMPARE(R::columnCountText(0), std::string("0 项"));
+        QCOMPARE(R::columnCountText(0), std::string("0 items"));
         QCOMPARE(R::byteText(0), std::string("0 KB"));
         QCOMPARE(R::byteText(2'500'000), std::string("2.5 MB"));
     }
@@ -201,12 +201,20 @@ private slots:
     }
 
     void fileSummary() {
+        QCOMPARE(R::kindText("report.pdf"), std::string("PDF File"));
+        QCOMPARE(R::kindText("archive.tar.gz"), std::string("GZ File"));
+        QCOMPARE(R::kindText("README"), std::string("File"));
+        QCOMPARE(R::kindText(".bashrc"), std::string("File"));
+        QCOMPARE(R::exactSizeText(2'500'000), std::string("2.5 MB (2,500,000 bytes)"));
+        QCOMPARE(R::exactSizeText(0), std::string("0 KB (0 bytes)"));
+        QCOMPARE(R::columnCountText(1), std::string("1 item"));
+        // The same texts in Chinese keep their Chinese units.
+        store_->set("appLanguage", "zh-Hans");
+        const auto english = qScopeGuard([this] { store_->set("appLanguage", "en"); });
         QCOMPARE(R::kindText("report.pdf"), std::string("PDF 文件"));
-        QCOMPARE(R::kindText("archive.tar.gz"), std::string("GZ 文件"));
         QCOMPARE(R::kindText("README"), std::string("文件"));
-        QCOMPARE(R::kindText(".bashrc"), std::string("文件"));
-        QCOMPARE(R::exactSizeText(2'500'000), std::string("2.5 MB (2500000 字节)"));
-        QCOMPARE(R::exactSizeText(0), std::string("0 KB (0 字节)"));
+        QCOMPARE(R::exactSizeText(2'500'000), std::string("2.5 MB (2,500,000 字节)"));
+        QCOMPARE(R::columnCountText(3), std::string("3 项"));
     }
 
     void treemapKindsAndLabels() {

@@ -269,7 +269,7 @@ private slots:
         vm.chooseColumnRow("/r/C");
         QCOMPARE(vm.columns().size(), 2);
         vm.chooseColumnRow("/r/C/y.bin");
-        QCOMPARE(vm.leafInfo()["kindText"].toString(), QString("BIN 文件"));
+        QCOMPARE(vm.leafInfo()["kindText"].toString(), QString("BIN File"));
         QCOMPARE(vm.selectedChildIDQ(), QString("/r/C/y.bin"));
         QCOMPARE(vm.columns().size(), 2);
         auto* last = qobject_cast<AnalyzeNodeListModel*>(vm.columns().back().value<QObject*>());

@@ -9,6 +9,7 @@
 #include "Core/SettingsStore.h"
 #include "QtTestSupport.h"
 
+#include <QPainter>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -363,6 +364,32 @@ private slots:
         QCOMPARE(stars->paintCount(), before + 1);
         for (const char* name : {"sigilView", "orbit", "spinner", "badgeTaiji", "hero", "brand", "sigilRow"})
             item(name)->setVisible(true);
+    }
+
+    void starFieldShowsExactlyWhatItPaints() {
+        // The field keeps one image of the part its stars use; on screen it must look as its whole
+        // painting laid over the window.
+        auto* stars = item<StarfieldItem>("stars");
+        const QImage shot = window->grabWindow();
+        const QRect r = stars->mapRectToScene(stars->boundingRect()).toAlignedRect();
+        QCOMPARE(shot.devicePixelRatio(), 1.0);
+        QImage expected(r.size(), QImage::Format_ARGB32_Premultiplied);
+        expected.fill(window->color());
+        QImage painted(r.size(), QImage::Format_ARGB32_Premultiplied);
+        painted.fill(Qt::transparent);
+        {
+            QPainter p(&painted);
+            p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+            stars->paint(&p);
+        }
+        {
+            QPainter p(&expected);
+            p.setOpacity(stars->opacity());
+            p.drawImage(0, 0, painted);
+        }
+        const QImage got = shot.copy(r).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QVERIFY(got != QImage(r.size(), QImage::Format_ARGB32_Premultiplied)); // something was drawn
+        QCOMPARE(got, expected);
     }
 };
 

@@ -226,6 +226,18 @@ private slots:
         QVERIFY(near(drop.center().x(), 64.77191216889115, 1e-6));
         QVERIFY(near(drop.center().y(), 42.276032680477016, 1e-6));
         QVERIFY(near(drop.width() / 2, 3.3757650421177425, 1e-6));
+        // Without wave paths (the painter cuts the waves from strips) the list is the same but for the
+        // waves' empty paths: same order, kinds, colours and opacities, same drops.
+        const auto lean = elementalTexture(TextureKind::water, 100, 100, 0.3, 7, false);
+        const auto full = elementalTexture(TextureKind::water, 100, 100, 0.3, 7);
+        QCOMPARE(lean.size(), full.size());
+        for (std::size_t i = 0; i < lean.size(); ++i) {
+            QCOMPARE(lean[i].motion, full[i].motion);
+            QCOMPARE(lean[i].index, full[i].index);
+            QCOMPARE(lean[i].opacity, full[i].opacity);
+            QCOMPARE(lean[i].path.isEmpty(), full[i].motion == TextureMotion::wave);
+            if (full[i].motion != TextureMotion::wave) QCOMPARE(lean[i].path, full[i].path);
+        }
 
         const auto wood = elementalTexture(TextureKind::wood, 100, 100, 0.5, 0);
         QCOMPARE(wood[0].dash, (QList<double>{4, 8}));

@@ -1,7 +1,8 @@
 // The tray item on a private session bus, with a stand-in StatusNotifierWatcher and host: the item
 // registers, its pixmap and label change with a changed snapshot and nothing is sent for an unchanged one,
 // the menu is exported through dbusmenu and its actions run, alerts see every snapshot, and closing the
-// main window hides it once a host shows the item. Keep awake reaches a stand-in ScreenSaver service.
+// main window hides it once a host shows the item. Keep awake reaches a stand-in ScreenSaver service. The
+// icon's separators, its redrawing after a font change and the pixmap's byte order are checked on images.
 
 #include "../Monitor/FakeSamplers.h"
 #include "../Monitor/MetricTestSupport.h"
@@ -9,6 +10,7 @@
 #include "MenuBar/DBusIdleInhibitor.h"
 #include "MenuBar/DBusMenuExporter.h"
 #include "MenuBar/MenuBarController.h"
+#include "MenuBar/StatusCellPainter.h"
 #include "MenuBar/StatusNotifierItem.h"
 #include "Monitor/MetricEngine.h"
 #include "Platform/fake/FakeIdleInhibitor.h"
@@ -328,6 +330,65 @@ private slots:
         keep.setMode(KeepAwakeMode::always);
         QVERIFY(keep.isActive());
         QVERIFY(!keep.isHoldingAssertion());
+    }
+
+    void iconSeparatorsCoverTheirShareOfEachPixel() {
+        using TrayRules::Cell;
+        const std::vector<Cell> cells = {{Cell::Kind::standard, "CPU", "13%", 26},
+                                         {Cell::Kind::standard, "MEM", "40%", 26}};
+        StatusCellStyle style;
+        const QImage icon = paintStatusCells(cells, style, 22);
+        QCOMPARE(icon.height(), 22);
+        QCOMPARE(icon.width(), 3 + 26 + 7 + 26 + 3);
+        // The separator is a 0.75-pixel line at x = round(3 + 26 + 3.5) − 0.25 = 32.75 with square caps:
+        // [32.375, 33.125) covers five eighths of column 32 and an eighth of column 33.
+        const double alpha =
+            qAlpha(TrayRules::cellColours(style.theme, style.dark, style.accent.rgb()).separator);
+        const QRgb left = icon.pixel(32, 11), right = icon.pixel(33, 11);
+        QVERIFY2(std::abs(qAlpha(left) - alpha * 5 / 8) <= 1, qPrintable(QString::number(qAlpha(left))));
+        QVERIFY2(std::abs(qAlpha(right) - alpha / 8) <= 1, qPrintable(QString::number(qAlpha(right))));
+        QCOMPARE(qAlpha(icon.pixel(31, 11)), 0);
+        QCOMPARE(qAlpha(icon.pixel(34, 11)), 0);
+        // Drawn twice, the cells give the same picture; a new application font draws them anew.
+        QCOMPARE(paintStatusCells(cells, style, 22), icon);
+        const QFont before = QGuiApplication::font();
+        auto restore = qScopeGuard([&] { QGuiApplication::setFont(before); });
+        QFont wide(QStringLiteral("monospace"));
+        wide.setStyleHint(QFont::Monospace);
+        wide.setLetterSpacing(QFont::AbsoluteSpacing, 2);
+        QGuiApplication::setFont(wide);
+        QVERIFY(paintStatusCells(cells, style, 22) != icon);
+    }
+
+    void pixmapsCarryStraightArgbInNetworkOrder() {
+        // Every alpha over a few colours: the bytes are what Qt's own conversion to straight ARGB gives
+        // (within a step of rounding), from the painter's premultiplied format and from straight ARGB.
+        QImage image(256, 4, QImage::Format_ARGB32);
+        const QRgb colours[] = {qRgb(255, 255, 255), qRgb(200, 100, 0), qRgb(1, 2, 3), qRgb(0, 0, 0)};
+        for (int y = 0; y < 4; ++y)
+            for (int a = 0; a < 256; ++a)
+                image.setPixel(a, y, (colours[y] & 0xffffff) | (uint(a) << 24));
+        const QImage premultiplied = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QImage straight = premultiplied.convertToFormat(QImage::Format_ARGB32);
+        for (const QImage& input : {premultiplied, image}) {
+            const SniPixmap p = toSniPixmap(input);
+            QCOMPARE(p.width, 256);
+            QCOMPARE(p.height, 4);
+            QCOMPARE(p.argb.size(), 256 * 4 * 4);
+            const QImage& expected = input.format() == QImage::Format_ARGB32 ? image : straight;
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 256; ++x) {
+                    const auto* b = reinterpret_cast<const uchar*>(p.argb.constData()) + (y * 256 + x) * 4;
+                    const QRgb want = expected.pixel(x, y);
+                    const QRgb got = qRgba(b[1], b[2], b[3], b[0]);
+                    QCOMPARE(qAlpha(got), qAlpha(want));
+                    if (qAlpha(want) == 0) continue;
+                    QVERIFY2(std::abs(qRed(got) - qRed(want)) <= 1 &&
+                                 std::abs(qGreen(got) - qGreen(want)) <= 1 &&
+                                 std::abs(qBlue(got) - qBlue(want)) <= 1,
+                             qPrintable(QStringLiteral("%1 %2").arg(got, 0, 16).arg(want, 0, 16)));
+                }
+        }
     }
 
 private:

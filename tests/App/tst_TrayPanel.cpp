@@ -105,7 +105,7 @@ private slots:
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         auto* root = window->contentItem();
-        for (const char* text : {"37%", "U: 20%", "120 GB 可用", "Pressure 2/4", "3.2 MB/s", "81%", "2345",
+        for (const char* text : {"37%", "U: 20%", "120 GB free", "Pressure 2/4", "3.2 MB/s", "81%", "2345",
                                  "1200-5800", "AMD Radeon 780M", "CPU"})
             QVERIFY2(findText(root, QString::fromUtf8(text)), text);
         snap(window, "tray-panel-" + appearance);
@@ -175,7 +175,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(window));
         auto* root = window->contentItem();
         for (const char* text :
-             {"37%", "8 logical processors", "压力 2/4", "2346 RPM", "61°C", "Desktop Monitor"})
+             {"37%", "8 logical processors", "Pressure 2/4", "2346 RPM", "61°C", "Desktop Monitor"})
             QVERIFY2(findText(root, QString::fromUtf8(text)), text);
         snap(window, "desktop-widget-" + appearance);
 

@@ -264,27 +264,27 @@ private slots:
         QTest::addColumn<int>("snapshotCase");
         QTest::addColumn<QString>("expected"); // badge|value|side|bar|left|right|tint
         QTest::newRow("cpu empty") << 0 << 0 << "8 Cores|0%||0|U: 0%|S: 0%|cyan";
-        QTest::newRow("cpu sample") << 0 << 1 << "52°C|37%|10 核|0.374|U: 20%|S: 17%|cyan";
-        QTest::newRow("gpu empty") << 1 << 0 << "Silicon|0%|Metal 3|0|硬件图形引擎|就绪|electricPurple";
+        QTest::newRow("cpu sample") << 0 << 1 << "52°C|37%|10 cores|0.374|U: 20%|S: 17%|cyan";
+        QTest::newRow("gpu empty") << 1 << 0 << "Silicon|0%|Metal 3|0|GPU engine|Ready|electricPurple";
         QTest::newRow("gpu named") << 1 << 1
-                                   << "M3 Max|42%|Metal 3|0.42|硬件图形引擎|统一架构|electricPurple";
-        QTest::newRow("memory empty") << 2 << 0 << "Pressure 1/4|0%||0|0 KB|0 KB 缓存|electricPurple";
+                                   << "M3 Max|42%|Metal 3|0.42|GPU engine|Unified memory|electricPurple";
+        QTest::newRow("memory empty") << 2 << 0 << "Pressure 1/4|0%||0|0 KB|0 KB cached|electricPurple";
         QTest::newRow("memory level 4")
-            << 2 << 1 << "Pressure 4/4|50%|2 KB|0.5|1 KB|0 KB 缓存|electricPurple";
+            << 2 << 1 << "Pressure 4/4|50%|2 KB|0.5|1 KB|0 KB cached|electricPurple";
         QTest::newRow("disk empty") << 3 << 0 << "-|0%|SSD|0|0 KB|0 KB|amberGold";
-        QTest::newRow("disk 500 GB") << 3 << 1 << "120 GB 可用|76%|Root|0.76|380 GB|500 GB|amberGold";
-        QTest::newRow("battery empty") << 5 << 0 << "AC Power|100%||1|桌面持续供电|外接电源|cyan";
-        QTest::newRow("battery low") << 5 << 1 << "AC Power|19%||0.19|健康状态良好|19% 剩余|danger";
-        QTest::newRow("battery charging") << 5 << 2 << "Charging|19%||0.19|正在快充|19% 剩余|emerald";
-        QTest::newRow("battery on battery") << 5 << 3 << "On Battery|51%||0.51|健康状态良好|51% 剩余|cyan";
-        QTest::newRow("fans empty") << 6 << 0 << "Zero Noise / Fanless|0||0|静音被动散热|0 dB|cyan";
-        QTest::newRow("fan 2345.9") << 6 << 1 << "1 风扇|2345||0.404466|智能温控转速|1200-5800|cyan";
-        QTest::newRow("fan small max") << 6 << 2 << "1 风扇|2345||1|智能温控转速|0-1000|cyan";
-        QTest::newRow("thermal empty") << 7 << 0 << "清凉|45°C||0.45|核心峰值温度|0 个传感器|emerald";
-        QTest::newRow("thermal 80 warm") << 7 << 1 << "温热|80°C||0.8|核心峰值温度|2 个传感器|amberGold";
-        QTest::newRow("thermal 80.1 hot") << 7 << 2 << "高负荷|80°C||0.801|核心峰值温度|2 个传感器|danger";
-        QTest::newRow("thermal 65 cool") << 7 << 3 << "清凉|65°C||0.65|核心峰值温度|2 个传感器|emerald";
-        QTest::newRow("thermal 120 full") << 7 << 4 << "高负荷|120°C||1|核心峰值温度|2 个传感器|danger";
+        QTest::newRow("disk 500 GB") << 3 << 1 << "120 GB free|76%|Root|0.76|380 GB|500 GB|amberGold";
+        QTest::newRow("battery empty") << 5 << 0 << "AC Power|100%||1|Always powered|AC power|cyan";
+        QTest::newRow("battery low") << 5 << 1 << "AC Power|19%||0.19|Battery healthy|19% left|danger";
+        QTest::newRow("battery charging") << 5 << 2 << "Charging|19%||0.19|Fast charging|19% left|emerald";
+        QTest::newRow("battery on battery") << 5 << 3 << "On Battery|51%||0.51|Battery healthy|51% left|cyan";
+        QTest::newRow("fans empty") << 6 << 0 << "Zero Noise / Fanless|0||0|Silent passive cooling|0 dB|cyan";
+        QTest::newRow("fan 2345.9") << 6 << 1 << "1 fan|2345||0.404466|Smart cooling|1200-5800|cyan";
+        QTest::newRow("fan small max") << 6 << 2 << "1 fan|2345||1|Smart cooling|0-1000|cyan";
+        QTest::newRow("thermal empty") << 7 << 0 << "Cool|45°C||0.45|Peak core temp|0 sensors|emerald";
+        QTest::newRow("thermal 80 warm") << 7 << 1 << "Warm|80°C||0.8|Peak core temp|2 sensors|amberGold";
+        QTest::newRow("thermal 80.1 hot") << 7 << 2 << "High load|80°C||0.801|Peak core temp|2 sensors|danger";
+        QTest::newRow("thermal 65 cool") << 7 << 3 << "Cool|65°C||0.65|Peak core temp|2 sensors|emerald";
+        QTest::newRow("thermal 120 full") << 7 << 4 << "High load|120°C||1|Peak core temp|2 sensors|danger";
     }
 
     void tiles() {
@@ -343,7 +343,7 @@ private slots:
         s.disk = DiskSample{{volume(100, 10)}};
         const auto scanning = TrayRules::tiles(s, {{}, {1, 0.42}})[3];
         QCOMPARE(scanning.value, std::string("42%"));
-        QCOMPARE(scanning.badge, std::optional<std::string>("分析中"));
+        QCOMPARE(scanning.badge, std::optional<std::string>("Analyzing"));
         QCOMPARE(scanning.barTone, Tone::accent);
         QCOMPARE(TrayRules::tiles(s, {{}, {1, {}}})[3].value, std::string("0%"));
         // The sparkline shows the last 20 values, scaled to the largest of all of them.
@@ -381,7 +381,7 @@ private slots:
         QVERIFY(!cards[0].badge && cards[0].footerLeft.empty());
         QCOMPARE(cards[1].badge, std::optional<std::string>("GPU"));
         QCOMPARE(cards[4].progress, 0.05);
-        QCOMPARE(cards[5].mainValue + cards[5].subValue, std::string("AC无电池"));
+        QCOMPARE(cards[5].mainValue + cards[5].subValue, std::string("ACNo battery"));
         QCOMPARE(cards[6].mainValue, std::string("0 RPM"));
         QCOMPARE(cards[6].progress, 0.3);
         QCOMPARE(cards[7].progress, 0.4);
@@ -401,7 +401,7 @@ private slots:
         }
         QCOMPARE(widgetCapsule(s).temperature, std::optional<std::string>("58°C"));
         QCOMPARE(cards[0].badge, std::optional<std::string>("58°C"));
-        QCOMPARE(cards[7].subValue, std::string("3 个传感器"));
+        QCOMPARE(cards[7].subValue, std::string("3 sensors"));
         QCOMPARE(cards[2].mainValue + cards[2].subValue, std::string("0%0 KB"));
         QCOMPARE(cards[3].mainValue + cards[3].footerLeft, std::string("0%0 KB"));
     }

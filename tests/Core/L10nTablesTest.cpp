@@ -288,10 +288,22 @@ const char* const kAddedKeys[] = {
     "an.openHint",               "an.summary.kind",             "an.summary.size",
     "an.summary.path",
     "sw.source.flatpak",         "sw.source.local",             "sw.source.package",
-    "sw.packageManaged",         "sw.updates.notChecked"};
+    "sw.packageManaged",         "sw.updates.notChecked",
+    "tray.cores", "tray.gpuEngine", "tray.gpuUnified",
+    "tray.gpuReady", "tray.cached", "tray.analyzing",
+    "tray.analyzingDisk", "tray.available", "tray.fastCharging",
+    "tray.batteryHealthy", "tray.desktopPower", "tray.remaining",
+    "tray.externalPower", "tray.fanCount.one", "tray.fanCount.other",
+    "tray.silent", "tray.fanControl", "tray.passiveCooling",
+    "tray.hot", "tray.warm", "tray.cool",
+    "tray.peakTemperature", "tray.sensorCount.one", "tray.sensorCount.other",
+    "tray.rate", "tray.chargingLine", "tray.onBatteryLine",
+    "tray.externalSupply", "tray.noBattery", "tray.shortcuts",
+    "an.kind.file", "an.kind.typedFile", "an.exactSize"};
 
 // Plural forms of languages that have them: Chinese and Japanese count with one form ("other").
-const char* const kSingularForms[] = {"clean.confirmSubtitle.one", "common.itemCount.one", "common.itemUnit.one"};
+const char* const kSingularForms[] = {"clean.confirmSubtitle.one", "common.itemCount.one", "common.itemUnit.one",
+                                      "tray.fanCount.one", "tray.sensorCount.one"};
 
 // Texts that contain a percent sign that is not a placeholder; they are never used as formats.
 const KeySet kLiteralPercent = {"sw.leftovers.confirmedOnly.body", "set.desktopWidgetOpacity.body",
