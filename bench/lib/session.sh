@@ -20,6 +20,10 @@ scratch_session() {
   trap scratch_cleanup EXIT
 }
 scratch_cleanup() {
+  # Children first: a `dbus-run-session` whose program ends stops its bus; one that is killed leaves it.
+  local p children=0
+  for p in "${pids[@]}"; do pkill -P "$p" 2> /dev/null && children=1; done
+  [ "$children" = 1 ] && sleep 1
   for p in "${pids[@]}"; do kill "$p" 2> /dev/null || true; done
   exec 3>&- 2> /dev/null || true
   wait 2> /dev/null || true
