@@ -19,9 +19,12 @@ public:
 
     /// Opens the library on the first call; false if none of the names could be opened.
     bool open();
-    /// The function called `name`, typed as `F` (e.g. `decltype(&curl_easy_init)`); null when the library
-    /// could not be opened or has no such symbol.
-    template <class F> F function(const char* name) { return reinterpret_cast<F>(symbol(name)); }
+    /// Points `slot` (a function pointer, e.g. of type `decltype(&curl_easy_init)`) at the function called
+    /// `name`; false, leaving it null, when the library could not be opened or has no such symbol.
+    template <class F> bool bind(F& slot, const char* name) {
+        slot = reinterpret_cast<F>(symbol(name));
+        return slot != nullptr;
+    }
     /// Why `open()` or the last lookup failed.
     std::string error() const;
 

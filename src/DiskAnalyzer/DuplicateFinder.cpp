@@ -67,15 +67,13 @@ const Evp& evp() {
     static const Evp loaded = [] {
         static SharedLibrary library({"libcrypto.so." + std::to_string(OPENSSL_VERSION_MAJOR)});
         Evp e;
-        e.mdFetch = library.function<decltype(e.mdFetch)>("EVP_MD_fetch");
-        e.ctxNew = library.function<decltype(e.ctxNew)>("EVP_MD_CTX_new");
-        e.ctxFree = library.function<decltype(e.ctxFree)>("EVP_MD_CTX_free");
-        e.ctxCopy = library.function<decltype(e.ctxCopy)>("EVP_MD_CTX_copy_ex");
-        e.init = library.function<decltype(e.init)>("EVP_DigestInit_ex");
-        e.update = library.function<decltype(e.update)>("EVP_DigestUpdate");
-        e.final = library.function<decltype(e.final)>("EVP_DigestFinal_ex");
-        if (e.mdFetch) e.sha256 = e.mdFetch(nullptr, "SHA256", nullptr);
-        e.ok = e.sha256 && e.ctxNew && e.ctxFree && e.ctxCopy && e.init && e.update && e.final;
+        const bool found =
+            library.bind(e.mdFetch, "EVP_MD_fetch") && library.bind(e.ctxNew, "EVP_MD_CTX_new") &&
+            library.bind(e.ctxFree, "EVP_MD_CTX_free") && library.bind(e.ctxCopy, "EVP_MD_CTX_copy_ex") &&
+            library.bind(e.init, "EVP_DigestInit_ex") && library.bind(e.update, "EVP_DigestUpdate") &&
+            library.bind(e.final, "EVP_DigestFinal_ex");
+        if (found) e.sha256 = e.mdFetch(nullptr, "SHA256", nullptr);
+        e.ok = e.sha256 != nullptr;
         return e;
     }();
     return loaded;

@@ -8,10 +8,13 @@ using namespace nerul;
 TEST(SharedLibraryTest, FallsBackThroughItsNamesAndHandsOutTypedFunctions) {
     SharedLibrary library({"libnerul-no-such-library.so.9", "libc.so.6"});
     ASSERT_TRUE(library.open());
-    auto length = library.function<decltype(&std::strlen)>("strlen");
+    decltype(&std::strlen) length = nullptr;
+    ASSERT_TRUE(library.bind(length, "strlen"));
     ASSERT_NE(length, nullptr);
     EXPECT_EQ(length("seven c"), 7u);
-    EXPECT_EQ(library.function<void (*)()>("nerul_no_such_symbol"), nullptr);
+    void (*missing)() = nullptr;
+    EXPECT_FALSE(library.bind(missing, "nerul_no_such_symbol"));
+    EXPECT_EQ(missing, nullptr);
     EXPECT_NE(library.error().find("nerul_no_such_symbol"), std::string::npos);
 }
 
@@ -19,6 +22,8 @@ TEST(SharedLibraryTest, AMissingLibraryGivesNoFunctionsAndSaysWhy) {
     SharedLibrary library({"libnerul-no-such-library.so.9"});
     EXPECT_FALSE(library.open());
     EXPECT_FALSE(library.open()); // tried once, answered the same
-    EXPECT_EQ(library.function<decltype(&std::strlen)>("strlen"), nullptr);
+    decltype(&std::strlen) length = &std::strlen;
+    EXPECT_FALSE(library.bind(length, "strlen"));
+    EXPECT_EQ(length, nullptr);
     EXPECT_NE(library.error().find("libnerul-no-such-library.so.9"), std::string::npos);
 }

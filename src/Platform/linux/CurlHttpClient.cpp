@@ -46,24 +46,18 @@ struct Curl {
     decltype(&curl_easy_getinfo) getinfo = nullptr;
     decltype(&curl_easy_strerror) strerror = nullptr;
     std::string error;
-
-    bool complete() const {
-        return globalInit && easyInit && easyCleanup && setopt && perform && getinfo && strerror;
-    }
 };
 
 const Curl& curl() {
     static const Curl loaded = [] {
         static SharedLibrary library({"libcurl.so.4", "libcurl-gnutls.so.4"});
         Curl c;
-        c.globalInit = library.function<decltype(c.globalInit)>("curl_global_init");
-        c.easyInit = library.function<decltype(c.easyInit)>("curl_easy_init");
-        c.easyCleanup = library.function<decltype(c.easyCleanup)>("curl_easy_cleanup");
-        c.setopt = library.function<decltype(c.setopt)>("curl_easy_setopt");
-        c.perform = library.function<decltype(c.perform)>("curl_easy_perform");
-        c.getinfo = library.function<decltype(c.getinfo)>("curl_easy_getinfo");
-        c.strerror = library.function<decltype(c.strerror)>("curl_easy_strerror");
-        if (!c.complete())
+        const bool found =
+            library.bind(c.globalInit, "curl_global_init") && library.bind(c.easyInit, "curl_easy_init") &&
+            library.bind(c.easyCleanup, "curl_easy_cleanup") && library.bind(c.setopt, "curl_easy_setopt") &&
+            library.bind(c.perform, "curl_easy_perform") && library.bind(c.getinfo, "curl_easy_getinfo") &&
+            library.bind(c.strerror, "curl_easy_strerror");
+        if (!found)
             c.error = library.error();
         else if (c.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK)
             c.error = "curl_global_init failed";
