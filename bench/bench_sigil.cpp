@@ -3,6 +3,8 @@
 // renderer. DOVREK_BENCH_SECONDS sets how long the window runs (20 s unless set). With
 // DOVREK_SIGIL_FRAMES=dir the frame benchmark also saves its first 60 frames of each state there
 // (dir/state<N>-<frame>.png), to compare two builds frame by frame.
+// Under `valgrind --tool=callgrind --collect-atstart=no` the window benchmark counts only its measured
+// frames, so instructions per frame compare two builds whatever else the machine is doing.
 
 #include "App/ElementalSigil.h"
 #include "App/ElementalTheme.h"
@@ -21,6 +23,12 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <sys/resource.h>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
 
 Q_IMPORT_QML_PLUGIN(NerulPlugin)
 
@@ -96,19 +104,22 @@ Window {
     QObject::connect(window, &QQuickWindow::afterRendering, [&] { ++frames; });
     for (auto _ : state) {
         QElapsedTimer wall;
-        // Let start-up settle before measuring.
-        QTimer::singleShot(500, [] { QCoreApplication::exit(); });
+        // Let start-up settle, and every step of the breath be drawn once, before measuring.
+        QTimer::singleShot(5000, [] { QCoreApplication::exit(); });
         QCoreApplication::exec();
         frames = 0;
         const double cpu0 = cpuSeconds();
         wall.start();
         QTimer::singleShot(int(seconds * 1000), [] { QCoreApplication::exit(); });
+        CALLGRIND_TOGGLE_COLLECT;
         QCoreApplication::exec();
+        CALLGRIND_TOGGLE_COLLECT;
         const double cpu = cpuSeconds() - cpu0;
         const double elapsed = double(wall.elapsed()) / 1000.0;
         state.SetIterationTime(elapsed);
         state.counters["cpu_percent_of_core"] = 100.0 * cpu / elapsed;
         state.counters["frames_per_second"] = frames / elapsed;
+        state.counters["frames"] = frames;
     }
 }
 BENCHMARK(BM_SigilWindowCpu)

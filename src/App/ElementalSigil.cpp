@@ -1,6 +1,8 @@
 #include "App/ElementalSigil.h"
 
 #include "App/FrameClock.h"
+#include "App/SingleImagePaint.h"
+#include "App/SpriteCache.h"
 
 #include <QConicalGradient>
 #include <QFont>
@@ -12,6 +14,7 @@
 #include <QRadialGradient>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <map>
@@ -23,6 +26,17 @@ namespace {
 QColor withAlpha(QColor c, double alpha) {
     c.setAlphaF(float(std::clamp(c.alphaF() * alpha, 0.0, 1.0)));
     return c;
+}
+
+// A premultiplied pixel with its coverage scaled by alpha / 255.
+QRgb scaledPixel(QRgb p, int alpha) {
+    if (alpha == 0) return 0;
+    auto mul = [alpha](uint v) {
+        const uint t = v * uint(alpha) + 128;
+        return (t + (t >> 8)) >> 8;
+    };
+    return qRgba(int(mul(uint(qRed(p)))), int(mul(uint(qGreen(p)))), int(mul(uint(qBlue(p)))),
+                 int(mul(uint(qAlpha(p)))));
 }
 
 QRectF square(QPointF c, double side) {
@@ -50,17 +64,20 @@ void blurredDisc(QPainter* p, QPointF c, double r, double sigma, const QColor& c
     p->drawEllipse(c, outer, outer);
 }
 
+// How many times a dash pattern goes round a circle, the pattern being stretched by the fraction of a pixel
+// it takes to make a whole number: the ring then looks the same again after turning by one pattern.
+int dashRepeats(double diameter, double on, double off) {
+    return std::max(1, int(std::lround(M_PI * diameter / (on + off))));
+}
+
 void dashedCircle(QPainter* p, QPointF c, double diameter, const QColor& colour, double width, double on,
-                  double off, double rotation) {
-    p->save();
-    p->translate(c);
-    p->rotate(rotation);
+                  double off) {
+    const double stretch = M_PI * diameter / (dashRepeats(diameter, on, off) * (on + off));
     QPen pen(colour, width, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
-    pen.setDashPattern({on / width, off / width});
+    pen.setDashPattern({on * stretch / width, off * stretch / width});
     p->setPen(pen);
     p->setBrush(Qt::NoBrush);
-    p->drawEllipse(square({0, 0}, diameter));
-    p->restore();
+    p->drawEllipse(square(c, diameter));
 }
 
 // Conical gradient covering the clockwise screen angles [from, to] (degrees from 3 o'clock) with evenly
@@ -174,31 +191,36 @@ void ElementalSigilItem::setSize(qreal s) {
 }
 
 // The emblem is drawn from still layers made once (glow, rings, the disc's body and shading, glyph, arcs)
-// that each frame scales or turns, plus the disc's texture, the one part drawn anew. Frames thus cost a
-// few image copies instead of many gradient fills.
+// that each frame copies, plus the disc's texture, the one part drawn anew. What moves is kept at each
+// step of its motion, made when first shown: the glow and the glyph at each step of their breath, the
+// dashed rings at each pixel of their turn (their dashes repeat, so a few copies cover every angle), the
+// orbiting dots at each quarter pixel of their position, the arcs at each frame of their sweep. Frames
+// thus cost a few image copies, pixel for pixel, instead of gradient fills and filtered turns.
 struct ElementalSigilItem::Sprites {
     ElementalTheme theme; ///< what the layers were drawn for
     qreal size = 0;
     SigilStateValue state = Idle;
     qreal dpr = 1;
-    double glowSide = 0, ringSide = 0, coreShadowSide = 0, glyphSide = 0;
-    QImage glow, rings, innerRing, coreShadow, body, mask, overlay, glyph, arc1, arc2;
-    QRectF arc1Rect, arc2Rect; ///< where the arc sprites lie, relative to the centre
+    double glowSide = 0, ringSide = 0;
+    QImage glow, outerRing, coreShadow, body, mask, overlay, glyph;
+    QRectF arc1Rect, arc2Rect; ///< where the arcs lie at no sweep, relative to the centre
     std::function<void(QPainter&, QPointF)> drawArc1, drawArc2; ///< draw the arcs at no sweep
     struct Strip {
         QImage image;
         double top = 0;
     };
-    std::vector<Strip> waveStrips; ///< the wave lines at no drift, each one period longer than the disc
+    Strip waveStrip; ///< the wave lines at no drift, one period longer than the disc
     double waveMargin = 4;
-    QImage spiral; ///< both arms of the double spiral at rotation 0
-    QImage core;   ///< the disc of the current frame
-    std::vector<QImage> ringsTurned,
-        innerTurned; ///< the rings turned to each angle step, made when first shown
+    QImage spiral;                              ///< both arms of the double spiral at rotation 0
+    QImage core;                                ///< the disc of the current frame
+    std::vector<std::pair<int, int>> maskSolid; ///< by row, the columns [from, to) the disc wholly covers
+    sprites::TurnedRing dashes, innerDashes;    ///< the dashed ring, and the inner one shown while processing
     /// The sweeping arcs drawn at each step of their sweep, and where each lies relative to the centre.
     std::vector<QImage> arc1Turned, arc2Turned;
     std::vector<QRectF> arc1At, arc2At;
-    /// The glow and the glyph at each step of their breath, by step.
+    sprites::Stamps stamps; ///< the texture's drifting shapes
+    sprites::Stamps dots;   ///< the orbiting dots
+    /// The glow with the outer ring on it, and the glyph, at each step of their breath, by step.
     std::map<int, QImage> glowScaled, glyphScaled;
     double coreTime = std::numeric_limits<double>::quiet_NaN(); ///< the time `core` shows
 };
@@ -214,16 +236,8 @@ QImage makePartSprite(const QRectF& rect, qreal dpr, const std::function<void(QP
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(dpr, dpr);
     draw(p, -rect.topLeft());
-    return img;
-}
-
-void drawPartSprite(QPainter* p, const QImage& img, const QRectF& rect, QPointF c, double rotation) {
-    p->save();
-    p->setRenderHint(QPainter::SmoothPixmapTransform, true);
-    p->translate(c);
-    p->rotate(rotation);
-    p->drawImage(rect, img);
-    p->restore();
+    p.end();
+    return withoutPaintEngine(img);
 }
 
 QImage makeSprite(double side, qreal dpr, const std::function<void(QPainter&, QPointF)>& draw) {
@@ -234,19 +248,12 @@ QImage makeSprite(double side, qreal dpr, const std::function<void(QPainter&, QP
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(dpr, dpr);
     draw(p, QPointF(side / 2, side / 2));
-    return img;
+    p.end();
+    return withoutPaintEngine(img);
 }
 
-void drawSprite(QPainter* p, const QImage& img, QPointF c, double side, double scale = 1, double rotation = 0,
-                bool smooth = true) {
-    p->save();
-    // A sprite that is neither turned nor scaled is copied pixel for pixel; the rest are filtered.
-    p->setRenderHint(QPainter::SmoothPixmapTransform, smooth && (rotation != 0 || scale != 1));
-    p->translate(c);
-    if (rotation != 0) p->rotate(rotation);
-    if (scale != 1) p->scale(scale, scale);
-    p->drawImage(QRectF(-side / 2, -side / 2, side, side), img);
-    p->restore();
+void drawSprite(QPainter* p, const QImage& img, QPointF c, double side) {
+    p->drawImage(QRectF(c.x() - side / 2, c.y() - side / 2, side, side), img);
 }
 
 QPainterPath glyphPath(const QString& trigram, double size, QPointF centre) {
@@ -261,19 +268,26 @@ QPainterPath glyphPath(const QString& trigram, double size, QPointF centre) {
     return glyph;
 }
 
-QImage glyphSprite(const ElementalTheme& theme, double size, double side, qreal dpr) {
+// The glyph with its two glows, drawn about the middle of a square of `side` points and cut to what it
+// covers, with room to grow by `growth` (a fraction of its size).
+QImage glyphSprite(const ElementalTheme& theme, double size, double side, double growth, qreal dpr) {
     const QString trigram = theme.trigram.isEmpty() ? QStringLiteral("☯") : theme.trigram;
-    const QPainterPath glyph = glyphPath(trigram, size, QPointF(side / 2, side / 2));
+    QPainterPath glyph;
     auto shadow = [&](const QColor& colour, double radius) {
-        QImage s = makeSprite(side, dpr, [&](QPainter& p, QPointF) { p.fillPath(glyph, colour); });
+        QImage s = sprites::makeCentred(side, dpr, [&](QPainter& p, QPointF c) {
+            glyph = glyphPath(trigram, size, c);
+            p.fillPath(glyph, colour);
+        });
         boxBlur(s, std::max(1, int(std::lround(radius * dpr / 2))));
         return s;
     };
     const QImage halo = shadow(withAlpha(theme.halo, 0.6), 12);
     const QImage accent = shadow(withAlpha(theme.accent, 0.85), 6);
-    return makeSprite(side, dpr, [&](QPainter& p, QPointF) {
-        p.drawImage(QRectF(0, 0, side, side), halo);
-        p.drawImage(QRectF(0, 0, side, side), accent);
+    const QImage full = sprites::makeCentred(side, dpr, [&](QPainter& p, QPointF) {
+        p.resetTransform();
+        p.drawImage(0, 0, halo);
+        p.drawImage(0, 0, accent);
+        p.scale(dpr, dpr);
         const QRectF frame = glyph.boundingRect();
         QLinearGradient fill(frame.topLeft(), frame.bottomRight());
         fill.setColorAt(0, theme.band2);
@@ -281,6 +295,7 @@ QImage glyphSprite(const ElementalTheme& theme, double size, double side, qreal 
         fill.setColorAt(1, theme.base);
         p.fillPath(glyph, fill);
     });
+    return sprites::cropCentred(full, int(std::ceil(growth * full.width() / 2)) + 1);
 }
 
 QColor textureColour(const TextureShape& shape, const ElementalTheme& t) {
@@ -302,31 +317,6 @@ void drawTextureShape(QPainter& p, const TextureShape& shape, const ElementalThe
         pen.setDashPattern(QList<qreal>{shape.dash[0] / shape.lineWidth, shape.dash[1] / shape.lineWidth});
     p.strokePath(shape.path, pen);
 }
-
-// `src` (a square sprite) turned by `angle` degrees, from a cache of `steps` turns made as they are first
-// needed: drawing it is a copy, not a filtered rotation.
-const QImage& turnedSprite(std::vector<QImage>& cache, const QImage& src, double angle, int steps) {
-    if (cache.size() != std::size_t(steps)) cache.assign(std::size_t(steps), QImage());
-    double a = std::fmod(angle, 360.0);
-    if (a < 0) a += 360.0;
-    const int k = int(std::lround(a / 360.0 * steps)) % steps;
-    QImage& img = cache[std::size_t(k)];
-    if (img.isNull()) {
-        img = QImage(src.size(), QImage::Format_ARGB32_Premultiplied);
-        img.fill(Qt::transparent);
-        QPainter p(&img);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        const QPointF c(src.width() / 2.0, src.height() / 2.0);
-        p.translate(c);
-        p.rotate(360.0 * k / steps);
-        p.translate(-c);
-        p.drawImage(0, 0, src);
-    }
-    return img;
-}
-
-/// At most this many turned copies of a ring are kept (about 4 MB for a 92-point emblem).
-constexpr int maxTurnedCopies = 72;
 
 // A part sprite drawn turned by step k of `steps`, from the drawing itself (sharper than a turned copy),
 // made when first needed, with where it lies relative to the centre (whole pixels).
@@ -356,8 +346,10 @@ const QImage& turnedPart(std::vector<QImage>& cache, std::vector<QRectF>& at, co
     return img;
 }
 
-// `src` scaled by `scale` around its centre, from a cache of copies by step of `step`.
-const QImage& scaledSprite(std::map<int, QImage>& cache, const QImage& src, double scale, double step) {
+// `src` scaled by `scale` around its middle, with `over` drawn on it unscaled, from a cache of copies by
+// step of `step`.
+const QImage& scaledSprite(std::map<int, QImage>& cache, const QImage& src, double scale, double step,
+                           const QImage& over = QImage()) {
     const int k = int(std::lround((scale - 1) / step));
     auto it = cache.find(k);
     if (it == cache.end()) {
@@ -370,8 +362,11 @@ const QImage& scaledSprite(std::map<int, QImage>& cache, const QImage& src, doub
         p.scale(1 + k * step, 1 + k * step);
         p.translate(-c);
         p.drawImage(0, 0, src);
+        p.resetTransform();
+        if (!over.isNull())
+            p.drawImage(QPointF((src.width() - over.width()) / 2, (src.height() - over.height()) / 2), over);
         p.end();
-        it = cache.emplace(k, std::move(img)).first;
+        it = cache.emplace(k, withoutPaintEngine(img)).first;
     }
     return it->second;
 }
@@ -395,33 +390,29 @@ ElementalSigilItem::Sprites& ElementalSigilItem::sprites(qreal dpr) {
     const double glowSigma = params.glowBlurFactor * s / 2;
     const double glowRadius = 1.22 * s / 2;
     sp->glowSide = 2 * (glowRadius + 3 * glowSigma);
-    sp->glow = makeSprite(sp->glowSide, dpr, [&](QPainter& p, QPointF c) {
+    sp->glow = sprites::makeCentred(sp->glowSide, dpr, [&](QPainter& p, QPointF c) {
         blurredDisc(&p, c, glowRadius, glowSigma, withAlpha(t.halo, params.glowOpacity));
     });
 
     sp->ringSide = 1.2 * s + 6;
-    sp->rings = makeSprite(sp->ringSide, dpr, [&](QPainter& p, QPointF c) {
+    sp->outerRing = sprites::makeCentred(sp->ringSide, dpr, [&](QPainter& p, QPointF c) {
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(withAlpha(t.halo, 0.2), 0.8));
         p.drawEllipse(square(c, 1.2 * s));
-        dashedCircle(&p, c, 1.12 * s, withAlpha(t.band1, 0.35), 1, 2, 10, 0);
-        p.setPen(Qt::NoPen);
-        for (int i = 0; i < 8; ++i) {
-            const double a = sigilDotAngle(i, 0) * M_PI / 180.0;
-            const QPointF at = c + QPointF(std::cos(a), std::sin(a)) * 0.56 * s;
-            const bool even = i % 2 == 0;
-            p.setBrush(even ? withAlpha(t.accent, 0.85) : withAlpha(t.band2, 0.45));
-            p.drawEllipse(at, even ? 1.75 : 1.0, even ? 1.75 : 1.0);
-        }
     });
-    if (params.secondArc)
-        sp->innerRing = makeSprite(sp->ringSide, dpr, [&](QPainter& p, QPointF c) {
-            dashedCircle(&p, c, 1.05 * s, withAlpha(t.band2, 0.25), 0.8, 4, 6, 0);
-        });
+    sp->dashes.radius = 0.56 * s;
+    sp->dashes.period = 360.0 / dashRepeats(1.12 * s, 2, 10);
+    sp->dashes.draw = [t, s](QPainter& p, QPointF c) {
+        dashedCircle(&p, c, 1.12 * s, withAlpha(t.band1, 0.35), 1, 2, 10);
+    };
+    sp->innerDashes.radius = 0.525 * s;
+    sp->innerDashes.period = 360.0 / dashRepeats(1.05 * s, 4, 6);
+    sp->innerDashes.draw = [t, s](QPainter& p, QPointF c) {
+        dashedCircle(&p, c, 1.05 * s, withAlpha(t.band2, 0.25), 0.8, 4, 6);
+    };
 
     const double shadowSigma = 0.12 * s / 2;
-    sp->coreShadowSide = s + 6 * shadowSigma;
-    sp->coreShadow = makeSprite(sp->coreShadowSide, dpr, [&](QPainter& p, QPointF c) {
+    sp->coreShadow = sprites::makeCentred(s + 6 * shadowSigma, dpr, [&](QPainter& p, QPointF c) {
         blurredDisc(&p, c, s / 2, shadowSigma, withAlpha(t.halo, 0.35));
     });
 
@@ -437,36 +428,42 @@ ElementalSigilItem::Sprites& ElementalSigilItem::sprites(qreal dpr) {
         for (const auto& shape : elementalTexture(textureKind(t.name), s, s, 0, 0))
             if (shape.motion == TextureMotion::still) drawTextureShape(p, shape, t);
     });
+    // The wave lines all drift together: one strip holds them all, as fine lines from −margin to W + period
+    // at no drift, so any drift can be cut from it.
+    std::vector<TextureShape> waves;
     for (const auto& shape : elementalTexture(textureKind(t.name), s, s, 0, 0)) {
         if (shape.motion == TextureMotion::wave) {
-            // The wave as a fine line from −margin to W + period, so any drift can be cut from it.
-            const double m = sp->waveMargin;
-            const double base = (0.15 + 0.1 * shape.index) * s;
-            const double top = base - 6 - m;
-            const double width = s + wavePeriod + 2 * m, height = 12 + 2 * m;
-            QImage strip(int(std::ceil(width * dpr)), int(std::ceil(height * dpr)),
-                         QImage::Format_ARGB32_Premultiplied);
-            strip.fill(Qt::transparent);
-            QPainter p(&strip);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.scale(dpr, dpr);
-            p.translate(m, -top);
-            QPainterPath line;
-            line.moveTo(-m, waveY(shape.index, -m, s, 0));
-            for (double x = -m + 1; x <= s + wavePeriod + m; x += 1)
-                line.lineTo(x, waveY(shape.index, x, s, 0));
-            QPen pen(textureColour(shape, t), shape.lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin);
-            pen.setMiterLimit(10);
-            p.strokePath(line, pen);
-            p.end();
-            strip.setDevicePixelRatio(dpr);
-            sp->waveStrips.push_back({strip, top});
+            waves.push_back(shape);
         } else if (shape.motion == TextureMotion::spiralArm && sp->spiral.isNull()) {
             sp->spiral = makeSprite(s, dpr, [&](QPainter& p, QPointF) {
                 for (const auto& arm : elementalTexture(TextureKind::spiral, s, s, 0, 0))
                     drawTextureShape(p, arm, t);
             });
         }
+    }
+    if (!waves.empty()) {
+        const double m = sp->waveMargin;
+        const auto baseline = [s](const TextureShape& w) { return (0.15 + 0.1 * w.index) * s; };
+        const double top = baseline(waves.front()) - 6 - m, bottom = baseline(waves.back()) + 6 + m;
+        QImage strip(int(std::ceil((s + wavePeriod + 2 * m) * dpr)), int(std::ceil((bottom - top) * dpr)),
+                     QImage::Format_ARGB32_Premultiplied);
+        strip.fill(Qt::transparent);
+        QPainter p(&strip);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(dpr, dpr);
+        p.translate(m, -top);
+        for (const auto& wave : waves) {
+            QPainterPath line;
+            line.moveTo(-m, waveY(wave.index, -m, s, 0));
+            for (double x = -m + 1; x <= s + wavePeriod + m; x += 1)
+                line.lineTo(x, waveY(wave.index, x, s, 0));
+            QPen pen(textureColour(wave, t), wave.lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin);
+            pen.setMiterLimit(10);
+            p.strokePath(line, pen);
+        }
+        p.end();
+        strip.setDevicePixelRatio(dpr);
+        sp->waveStrip = {strip, top};
     }
     sp->mask = makeSprite(s, dpr, [&](QPainter& p, QPointF) {
         p.setPen(Qt::NoPen);
@@ -490,10 +487,19 @@ ElementalSigilItem::Sprites& ElementalSigilItem::sprites(qreal dpr) {
         p.setPen(QPen(QBrush(rim), 1.2));
         p.drawEllipse(QRectF(0.6, 0.6, s - 1.2, s - 1.2));
     });
+    for (int y = 0; y < sp->mask.height(); ++y) {
+        const auto* cover = reinterpret_cast<const QRgb*>(sp->mask.constScanLine(y));
+        int from = 0;
+        while (from < sp->mask.width() && qAlpha(cover[from]) != 255)
+            ++from;
+        int to = from;
+        while (to < sp->mask.width() && qAlpha(cover[to]) == 255)
+            ++to;
+        sp->maskSolid.emplace_back(from, to);
+    }
     sp->core = QImage(sp->body.size(), QImage::Format_ARGB32_Premultiplied);
 
-    sp->glyphSide = 1.35 * s;
-    sp->glyph = glyphSprite(t, s, sp->glyphSide, dpr);
+    sp->glyph = glyphSprite(t, s, 1.35 * s, 0.04, dpr);
 
     if (params.arcSweepPeriod > 0) {
         sp->arc1Rect = arcBounds(1.15 * s, 0.28, 9);
@@ -507,7 +513,6 @@ ElementalSigilItem::Sprites& ElementalSigilItem::sprites(qreal dpr) {
                 clockwiseGradient(c, -40, 90,
                                   {withAlpha(t.halo, 0), withAlpha(t.accent, 0.95), withAlpha(t.halo, 0)}));
         };
-        sp->arc1 = makePartSprite(sp->arc1Rect, dpr, sp->drawArc1);
         sp->arc2Rect = arcBounds(1.25 * s, 0.18, 1.8);
         if (params.secondArc) {
             sp->drawArc2 = [t, s](QPainter& p, QPointF c) {
@@ -515,7 +520,6 @@ ElementalSigilItem::Sprites& ElementalSigilItem::sprites(qreal dpr) {
                 arc(&p, c, 1.25 * s, 0.18, 1.8,
                     clockwiseGradient(c, 0, 70, {clear, withAlpha(t.band2, 0.85), clear}));
             };
-            sp->arc2 = makePartSprite(sp->arc2Rect, dpr, sp->drawArc2);
         }
     }
     sprites_ = std::move(sp);
@@ -548,16 +552,7 @@ void ElementalSigilItem::paintFrame(QPainter* p, QPointF c, double now) {
     const qreal dpr = window() ? pixelRatio() : p->device()->devicePixelRatioF();
     Sprites& sp = sprites(dpr);
     if (sp.coreTime != now) renderCore(sp, now, dpr);
-    // The raster engine hands every fill or image copy of more than 96 rows to a thread pool, and waking
-    // those threads costs far more than the copy at this size: the layers are drawn band by band.
-    const QRectF area(c.x() - sp.glowSide / 2, c.y() - sp.glowSide / 2, sp.glowSide, sp.glowSide);
-    const double band = 90.0 / dpr;
-    for (double top = area.top(); top < area.bottom(); top += band) {
-        p->save();
-        p->setClipRect(QRectF(area.left(), top, area.width(), std::min(band, area.bottom() - top)));
-        paintLayers(p, c, now, sp, dpr);
-        p->restore();
-    }
+    paintLayers(p, c, now, sp, dpr);
 }
 
 // The disc of this frame: body, moving texture clipped to the disc, shading and rim.
@@ -565,25 +560,24 @@ void ElementalSigilItem::renderCore(Sprites& sp, double now, qreal dpr) {
     const double s = size_;
     const auto f = sigilFrame(state(), now, reduceMotion());
     sp.coreTime = now;
+    // Both are drawn alike (same size and format): the body is copied as it is.
+    std::memcpy(sp.core.bits(), sp.body.constBits(), std::size_t(sp.body.sizeInBytes()));
     QPainter cp(&sp.core);
-    cp.setCompositionMode(QPainter::CompositionMode_Source);
-    cp.drawImage(0, 0, sp.body);
-    cp.setCompositionMode(QPainter::CompositionMode_SourceOver);
     cp.setRenderHint(QPainter::Antialiasing);
     cp.scale(dpr, dpr);
     // The wave lines are cut from their strips: their paths are not needed.
-    for (const auto& shape : elementalTexture(textureKind(theme_.name), s, s, f.rotation, f.t, false)) {
+    const TextureKind kind = textureKind(theme_.name);
+    for (const auto& shape : elementalTexture(kind, s, s, f.rotation, f.t, false)) {
         switch (shape.motion) {
         case TextureMotion::still:
             break; // part of the body
-        case TextureMotion::wave: {
-            // The strip holds the wave from x = −margin to W + period at no drift; the drift moves
-            // the picture left by 2·D.
-            const auto& strip = sp.waveStrips[std::size_t(shape.index)];
-            const double shift = std::fmod(2 * (1.2 * s * f.rotation), wavePeriod);
-            cp.drawImage(QPointF(-shift - sp.waveMargin, strip.top), strip.image);
+        case TextureMotion::wave:
+            if (shape.index == 0) {
+                // The drift moves the picture left by 2·D.
+                const double shift = std::fmod(2 * (1.2 * s * f.rotation), wavePeriod);
+                cp.drawImage(QPointF(-shift - sp.waveMargin, sp.waveStrip.top), sp.waveStrip.image);
+            }
             break;
-        }
         case TextureMotion::spiralArm:
             if (shape.index == 0) { // both arms turn together as one picture
                 cp.save();
@@ -596,14 +590,25 @@ void ElementalSigilItem::renderCore(Sprites& sp, double now, qreal dpr) {
             }
             break;
         case TextureMotion::free:
-            drawTextureShape(cp, shape, theme_);
+            // Embers flicker, changing colour every frame: they are drawn as they are.
+            if (!shape.stroke && kind != TextureKind::fire)
+                sp.stamps.fill(cp, shape.path, textureColour(shape, theme_), dpr);
+            else
+                drawTextureShape(cp, shape, theme_);
             break;
         }
     }
-    cp.resetTransform();
-    cp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    cp.drawImage(0, 0, sp.mask);
-    cp.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    cp.end();
+    // The texture is cut to the disc: only the pixels the disc does not wholly cover are touched.
+    const int w = sp.core.width();
+    for (int y = 0; y < sp.core.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(sp.core.scanLine(y));
+        const auto* cover = reinterpret_cast<const QRgb*>(sp.mask.constScanLine(y));
+        const auto [from, to] = sp.maskSolid[std::size_t(y)];
+        for (int x = 0; x < w; x = x + 1 == from ? std::max(to, x + 1) : x + 1)
+            line[x] = scaledPixel(line[x], qAlpha(cover[x]));
+    }
+    cp.begin(&sp.core);
     cp.drawImage(0, 0, sp.overlay);
 }
 
@@ -612,50 +617,44 @@ void ElementalSigilItem::paintLayers(QPainter* p, QPointF c, double now, Sprites
     const auto params = sigilStateParams(state(), theme_.isLuminous);
     const auto f = sigilFrame(state(), now, reduceMotion());
     p->setRenderHint(QPainter::Antialiasing, false);
-    // Whole device pixels for the centre, so the still sprites land on the pixel grid.
-    c = QPointF(std::round(c.x() * dpr) / dpr, std::round(c.y() * dpr) / dpr);
-    // The glow and the glyph breathe: each step of half a pixel at their edge is scaled once, then copied.
-    drawSprite(p, scaledSprite(sp.glowScaled, sp.glow, f.breath, 1.0 / (sp.glowSide * dpr)), c, sp.glowSide);
-    // Where the rings turn by a few degrees from one frame to the next (while processing), each frame shows
-    // a copy turned once to the nearest step of a frame's turn: a copy instead of a filtered rotation, and
-    // the same look. Slower rings turn by less than a copy could follow and are rotated as they are drawn.
-    const double perFrame = 360.0 / params.secondsPerTurn * frameIntervalMs() / 1000.0;
-    const int steps = int(std::lround(360.0 / perFrame));
-    if (steps <= maxTurnedCopies) {
-        drawSprite(p, turnedSprite(sp.ringsTurned, sp.rings, f.rotation * 360, steps), c, sp.ringSide);
-        if (params.secondArc)
-            drawSprite(
-                p, turnedSprite(sp.innerTurned, sp.innerRing, -540 * f.rotation, std::max(1, steps * 2 / 3)),
-                c, sp.ringSide);
-    } else {
-        drawSprite(p, sp.rings, c, sp.ringSide, 1, f.rotation * 360);
-        if (params.secondArc) drawSprite(p, sp.innerRing, c, sp.ringSide, 1, -540 * f.rotation);
+    p->setRenderHint(QPainter::SmoothPixmapTransform, false);
+    // Whole device pixels for the centre, so the sprites land on the pixel grid and are copied as they are.
+    auto snap = [dpr](double v) { return std::round(v * dpr) / dpr; };
+    c = QPointF(snap(c.x()), snap(c.y()));
+    // The glow breathes: each step of half a pixel at its edge is scaled once, with the outer ring on it.
+    sprites::blitCentred(
+        p, scaledSprite(sp.glowScaled, sp.glow, f.breath, 1.0 / sp.glow.width(), sp.outerRing), c, dpr);
+    sprites::blitCentred(p, sprites::turned(sp.dashes, sp.ringSide, f.rotation * 360, dpr), c, dpr);
+    for (int i = 0; i < 8; ++i) {
+        const double a = sigilDotAngle(i, f.rotation) * M_PI / 180.0;
+        const QPointF at = c + QPointF(std::cos(a), std::sin(a)) * 0.56 * s;
+        if (i % 2 == 0)
+            sp.dots.disc(*p, at, 3.5, withAlpha(theme_.accent, 0.85), dpr);
+        else
+            sp.dots.disc(*p, at, 2.0, withAlpha(theme_.band2, 0.45), dpr);
     }
-    drawSprite(p, sp.coreShadow, c, sp.coreShadowSide);
+    if (params.secondArc)
+        sprites::blitCentred(p, sprites::turned(sp.innerDashes, sp.ringSide, -540 * f.rotation, dpr), c, dpr);
+    sprites::blitCentred(p, sp.coreShadow, c, dpr);
     drawSprite(p, sp.core, c, s);
-    drawSprite(p, scaledSprite(sp.glyphScaled, sp.glyph, f.pulse, 1.0 / (sp.glyphSide * dpr)),
-               c + QPointF(0, -0.035 * s), sp.glyphSide);
+    sprites::blitCentred(p, scaledSprite(sp.glyphScaled, sp.glyph, f.pulse, 1.0 / sp.glyph.width()),
+                         QPointF(c.x(), snap(c.y() - 0.035 * s)), dpr);
     if (params.arcSweepPeriod > 0) {
         // The arcs sweep by several pixels a frame: each step of a frame's sweep is drawn once, then copied.
         const int arcSteps =
-            int(std::lround(params.arcSweepPeriod * 1000.0 / std::max(1, frameIntervalMs())));
-        if (arcSteps <= 4 * maxTurnedCopies) {
-            auto copy = [&](std::vector<QImage>& cache, std::vector<QRectF>& at, const QRectF& rect,
-                            double angle, int steps, const std::function<void(QPainter&, QPointF)>& draw) {
-                const QImage& img = turnedPart(cache, at, rect, angle, steps, dpr, draw);
-                double a = std::fmod(angle, 360.0);
-                if (a < 0) a += 360.0;
-                const QRectF& where = at[std::size_t(int(std::lround(a / 360.0 * steps)) % steps)];
-                p->drawImage(where.translated(c), img);
-            };
-            copy(sp.arc1Turned, sp.arc1At, sp.arc1Rect, f.arcAngle, std::max(1, arcSteps), sp.drawArc1);
-            if (params.secondArc)
-                copy(sp.arc2Turned, sp.arc2At, sp.arc2Rect, -1.4 * f.arcAngle,
-                     std::max(1, int(std::lround(arcSteps / 1.4))), sp.drawArc2);
-        } else {
-            drawPartSprite(p, sp.arc1, sp.arc1Rect, c, f.arcAngle);
-            if (params.secondArc) drawPartSprite(p, sp.arc2, sp.arc2Rect, c, -1.4 * f.arcAngle);
-        }
+            std::max(1, int(std::lround(params.arcSweepPeriod * 1000.0 / std::max(1, frameIntervalMs()))));
+        auto copy = [&](std::vector<QImage>& cache, std::vector<QRectF>& at, const QRectF& rect, double angle,
+                        int steps, const std::function<void(QPainter&, QPointF)>& draw) {
+            const QImage& img = turnedPart(cache, at, rect, angle, steps, dpr, draw);
+            double a = std::fmod(angle, 360.0);
+            if (a < 0) a += 360.0;
+            const QRectF& where = at[std::size_t(int(std::lround(a / 360.0 * steps)) % steps)];
+            p->drawImage(where.translated(c), img);
+        };
+        copy(sp.arc1Turned, sp.arc1At, sp.arc1Rect, f.arcAngle, arcSteps, sp.drawArc1);
+        if (params.secondArc)
+            copy(sp.arc2Turned, sp.arc2At, sp.arc2Rect, -1.4 * f.arcAngle,
+                 std::max(1, int(std::lround(arcSteps / 1.4))), sp.drawArc2);
     }
 }
 
