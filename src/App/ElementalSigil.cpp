@@ -462,8 +462,8 @@ ElementalSigilItem::Sprites& ElementalSigilItem::sprites(qreal dpr) {
             p.strokePath(line, pen);
         }
         p.end();
-        strip.setDevicePixelRatio(dpr);
-        sp->waveStrip = {strip, top};
+        sp->waveStrip = {withoutPaintEngine(strip), top};
+        sp->waveStrip.image.setDevicePixelRatio(dpr);
     }
     sp->mask = makeSprite(s, dpr, [&](QPainter& p, QPointF) {
         p.setPen(Qt::NoPen);
