@@ -87,7 +87,8 @@ private slots:
         const QRect all(0, 0, stampedDisc.width(), stampedDisc.height());
         for (const auto& [stamped, drawn] :
              {std::pair{stampedDiamond, drawnDiamond}, {stampedDisc, drawnDisc}}) {
-            // An eighth of a pixel off at most each way, so edges differ by a fraction of their coverage only.
+            // An eighth of a pixel off at most each way, so edges differ by a fraction of their coverage
+            // only.
             const QPointF offset = centroid(stamped, all) - centroid(drawn, all);
             QVERIFY2(std::abs(offset.x()) <= 0.14 && std::abs(offset.y()) <= 0.14,
                      qPrintable(QStringLiteral("off by %1, %2").arg(offset.x()).arg(offset.y())));
@@ -155,14 +156,20 @@ private slots:
     void warmCachesDrawTheSameEmblemAsFreshOnes_data() {
         QTest::addColumn<int>("state");
         QTest::addColumn<QString>("element");
-        QTest::newRow("processing water") << int(ElementalSigilItem::Processing) << QStringLiteral("water");
-        QTest::newRow("scanning water") << int(ElementalSigilItem::Scanning) << QStringLiteral("water");
-        QTest::newRow("idle earth") << int(ElementalSigilItem::Idle) << QStringLiteral("earth");
-        QTest::newRow("success taiji") << int(ElementalSigilItem::Success) << QStringLiteral("taiji");
+        QTest::addColumn<qreal>("dpr");
+        QTest::newRow("processing water")
+            << int(ElementalSigilItem::Processing) << QStringLiteral("water") << 1.0;
+        QTest::newRow("processing water, double density")
+            << int(ElementalSigilItem::Processing) << QStringLiteral("water") << 2.0;
+        QTest::newRow("scanning water")
+            << int(ElementalSigilItem::Scanning) << QStringLiteral("water") << 1.0;
+        QTest::newRow("idle earth") << int(ElementalSigilItem::Idle) << QStringLiteral("earth") << 1.0;
+        QTest::newRow("success taiji") << int(ElementalSigilItem::Success) << QStringLiteral("taiji") << 1.0;
     }
     void warmCachesDrawTheSameEmblemAsFreshOnes() {
         QFETCH(int, state);
         QFETCH(QString, element);
+        QFETCH(qreal, dpr);
         const auto theme = element == QLatin1String("water")   ? ElementalTheme::water()
                            : element == QLatin1String("earth") ? ElementalTheme::earth()
                                                                : ElementalTheme::taiji();
@@ -173,8 +180,8 @@ private slots:
             item->setSigilState(ElementalSigilItem::SigilStateValue(state));
             return item;
         };
-        auto frame = [](ElementalSigilItem& item, double t) {
-            QImage img = blank(200, 1);
+        auto frame = [dpr](ElementalSigilItem& item, double t) {
+            QImage img = blank(int(200 * dpr), dpr);
             QPainter p(&img);
             item.paintFrame(&p, QPointF(100, 100), t);
             return img;
