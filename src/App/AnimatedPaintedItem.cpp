@@ -41,6 +41,17 @@ double AnimatedPaintedItem::clockNow() const {
     return FrameClock::shared().now();
 }
 
+bool AnimatedPaintedItem::windowShowedAFrame() {
+    QQuickWindow* w = window();
+    if (!w || WindowPresence::showedAFrame(w)) return true;
+    if (!firstFrame_)
+        firstFrame_ = connect(WindowPresence::of(w), &WindowPresence::firstFrameShown, this, [this] {
+            disconnect(firstFrame_);
+            update();
+        });
+    return false;
+}
+
 double AnimatedPaintedItem::animationTime() const {
     return stoppedAt_ >= 0 ? stoppedAt_ : clockNow() - timeOffset_;
 }
@@ -66,8 +77,8 @@ void AnimatedPaintedItem::refreshAnimation() {
         appeared();
     }
     const bool moving = shown && motionAllowed() && wantsFrames();
-    const bool focused = !isDecoration() ||
-                         (WindowPresence::isActive(w) && !(restsWithoutInput() && WindowPresence::isLeftAlone(w)));
+    const bool focused = !isDecoration() || (WindowPresence::isActive(w) &&
+                                             !(restsWithoutInput() && WindowPresence::isLeftAlone(w)));
     if (moving && focused) {
         windDownUntil_ = -1;
         if (stoppedAt_ >= 0) {

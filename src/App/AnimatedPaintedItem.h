@@ -57,6 +57,10 @@ protected:
     virtual void appeared() {}
     /// Time of the clock now.
     double clockNow() const;
+    /// Whether the item's window has shown a frame. A decoration that is slow to draw the first time calls
+    /// it from `paint` and draws nothing while it is false: the window's first frame shows without waiting
+    /// for it, and the item is repainted for the frame after.
+    bool windowShowedAFrame();
     /// The item's own animation time: the clock's time less every stretch during which the item stood
     /// still, so that a stopped item resumes where it stopped.
     double animationTime() const;
@@ -77,6 +81,7 @@ private:
     double stoppedAt_ = -1;     ///< animation time frozen while still; negative while moving
     double timeOffset_ = 0;     ///< clock time minus animation time
     QMetaObject::Connection windowPresence_;
+    QMetaObject::Connection firstFrame_;
 };
 
 } // namespace nerul

@@ -179,14 +179,16 @@ void SpinningItem::paintTurning(QPainter* painter, const std::function<void(QPai
     if (pixels.isEmpty()) return;
     // Poses one visible cycle apart look alike: only the steps of one cycle are drawn.
     const double cycle = 360.0 / std::max(1, symmetry());
-    const auto steps = std::size_t(std::clamp(
-        std::lround(period() / std::max(1, symmetry()) * 1000.0 / std::max(1, frameIntervalMs())), 1L, 3600L));
+    const auto steps = std::size_t(
+        std::clamp(std::lround(period() / std::max(1, symmetry()) * 1000.0 / std::max(1, frameIntervalMs())),
+                   1L, 3600L));
     if (pixels != turnPixels_ || ratio != turnRatio_ || turns_.size() != steps) {
         turns_.assign(steps, QImage());
         turnPixels_ = pixels;
         turnRatio_ = ratio;
     }
-    const std::size_t step = std::size_t(std::lround(std::fmod(angle(), cycle) / cycle * double(steps))) % steps;
+    const std::size_t step =
+        std::size_t(std::lround(std::fmod(angle(), cycle) / cycle * double(steps))) % steps;
     QImage& picture = turns_[step];
     if (picture.isNull()) {
         picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
@@ -282,6 +284,8 @@ void ElementalBadgeItem::appeared() {
 }
 
 void ElementalBadgeItem::paint(QPainter* p) {
+    // Its glyph comes from a fallback font, slow to load: the window's first frame does not wait for it.
+    if (!windowShowedAFrame()) return;
     paintTurning(p, [this](QPainter* q, double a) { paintAt(q, a); });
 }
 

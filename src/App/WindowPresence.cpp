@@ -3,6 +3,9 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QQuickWindow>
+
+#include <memory>
 
 namespace nerul {
 
@@ -33,6 +36,19 @@ WindowPresence::WindowPresence(QWindow* window) : QObject(window), timesInput_(t
     });
     // Focus moving into or out of a transient child leaves the window's own activation signal silent.
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &WindowPresence::changed);
+    if (auto* scene = qobject_cast<QQuickWindow*>(window)) {
+        // Emitted on the render thread where there is one: the slot runs on this one.
+        showedAFrame_ = false;
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = connect(
+            scene, &QQuickWindow::afterRendering, this,
+            [this, once] {
+                disconnect(*once);
+                showedAFrame_ = true;
+                emit firstFrameShown();
+            },
+            Qt::QueuedConnection);
+    }
     inputTimer_.setSingleShot(true);
     connect(&inputTimer_, &QTimer::timeout, this, &WindowPresence::checkInput);
     noteInput();
@@ -45,8 +61,7 @@ WindowPresence* WindowPresence::of(QWindow* window) {
 }
 
 bool WindowPresence::isShown(const QWindow* window) {
-    return window && window->isVisible() && window->isExposed() &&
-           window->visibility() != QWindow::Minimized;
+    return window && window->isVisible() && window->isExposed() && window->visibility() != QWindow::Minimized;
 }
 
 bool WindowPresence::isActive(const QWindow* window) {
@@ -54,6 +69,12 @@ bool WindowPresence::isActive(const QWindow* window) {
     for (const QWindow* w = QGuiApplication::focusWindow(); w; w = w->transientParent())
         if (w == window) return true;
     return window->isActive();
+}
+
+bool WindowPresence::showedAFrame(const QWindow* window) {
+    if (!window) return false;
+    const auto* presence = window->findChild<WindowPresence*>(QString(), Qt::FindDirectChildrenOnly);
+    return !presence || presence->showedAFrame_;
 }
 
 bool WindowPresence::isLeftAlone(const QWindow* window) {

@@ -2,7 +2,8 @@
 // Whether a window can be seen and whether it has the user's attention, with one signal for every change:
 // shown, exposed (the platform has not unmapped or fully covered it), minimized, active (it or a window
 // transient for it holds the focus), and left alone (no pointer move, click, key, wheel or touch in it for
-// `inputIdleMs`). One instance per window, made on first request.
+// `inputIdleMs`), and whether a scene window has shown its first frame. One instance per window, made on
+// first request.
 
 #include <QObject>
 #include <QPointer>
@@ -25,6 +26,9 @@ public:
     static bool isShown(const QWindow* window);
     /// The window or one transient for it holds the focus; false for no window.
     static bool isActive(const QWindow* window);
+    /// A scene window has put its first frame on screen since its presence was made; true for any other
+    /// window, false for no window.
+    static bool showedAFrame(const QWindow* window);
     /// No input reached the window for `inputIdleMs`; false for a window without a presence yet.
     static bool isLeftAlone(const QWindow* window);
     /// Whether windows made from now on time their input; off unless the application turns it on, so that
@@ -39,6 +43,8 @@ public:
 
 signals:
     void changed();
+    /// The first frame of a scene window is on screen.
+    void firstFrameShown();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -51,6 +57,7 @@ private:
     QTimer inputTimer_;
     qint64 lastInput_ = 0;
     bool leftAlone_ = false;
+    bool showedAFrame_ = true;
 };
 
 } // namespace nerul

@@ -7,9 +7,9 @@
 
 #include <QConicalGradient>
 #include <QFont>
-#include <QPainterPathStroker>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPainterPathStroker>
 #include <QQuickWindow>
 #include <QRadialGradient>
 
@@ -32,10 +32,13 @@ WuXingRingItem::WuXingRingItem(QQuickItem* parent) : AnimatedPaintedItem(parent)
 
 int WuXingRingItem::frameIntervalMs() const {
     const double dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
-    return smoothFrameIntervalMs(2 * M_PI * HomePageRules::orbitRadius * dpr / HomePageRules::ringTurnSeconds);
+    return smoothFrameIntervalMs(2 * M_PI * HomePageRules::orbitRadius * dpr /
+                                 HomePageRules::ringTurnSeconds);
 }
 
 void WuXingRingItem::paint(QPainter* painter) {
+    // Its badges' glyphs come from a fallback font, slow to load: the window's first frame does not wait.
+    if (!windowShowedAFrame()) return;
     ++paints_;
     paintFrame(painter, boundingRect(), animationTime());
 }
@@ -110,7 +113,8 @@ void WuXingRingItem::paintFrame(QPainter* p, const QRectF& bounds, double t) {
     Pictures& pics = pictures(ratio);
     const ElementalTheme& T = ElementalTheme::taiji();
     // Whole device pixels for the centre, so the pictures land on the pixel grid.
-    const QPointF c(std::round(bounds.center().x() * ratio) / ratio, std::round(bounds.center().y() * ratio) / ratio);
+    const QPointF c(std::round(bounds.center().x() * ratio) / ratio,
+                    std::round(bounds.center().y() * ratio) / ratio);
 
     // The halo at the nearest step of its breath.
     const double haloR = emblemSize * taijiBreathing(t, still);
@@ -131,7 +135,8 @@ void WuXingRingItem::paintFrame(QPainter* p, const QRectF& bounds, double t) {
                                                  // The disc and its ring lie on the halo.
                                                  const double size = emblemSize;
                                                  QRadialGradient disc(QPointF(0, 0), 0.55 * size);
-                                                 disc.setColorAt(2 / (0.55 * size), QColor::fromRgbF(0.82f, 0.75f, 1.0f));
+                                                 disc.setColorAt(2 / (0.55 * size),
+                                                                 QColor::fromRgbF(0.82f, 0.75f, 1.0f));
                                                  disc.setColorAt(0.5, T.base);
                                                  disc.setColorAt(1, T.deep);
                                                  q.setBrush(disc);
@@ -170,8 +175,9 @@ void WuXingRingItem::paintFrame(QPainter* p, const QRectF& bounds, double t) {
     // The generative cycle: water, wood, fire, earth, metal and water again, dashed, turning.
     // Stops run counter-clockwise on a conical gradient; they are given clockwise from angle 0.
     QConicalGradient cycle(QPointF(0, 0), 0);
-    const ElementalTheme* order[] = {&ElementalTheme::water(), &ElementalTheme::wood(), &ElementalTheme::fire(),
-                                     &ElementalTheme::earth(), &ElementalTheme::metal(), &ElementalTheme::water()};
+    const ElementalTheme* order[] = {&ElementalTheme::water(), &ElementalTheme::wood(),
+                                     &ElementalTheme::fire(),  &ElementalTheme::earth(),
+                                     &ElementalTheme::metal(), &ElementalTheme::water()};
     for (int i = 0; i < 6; ++i)
         cycle.setColorAt(1.0 - i / 5.0, withAlpha(order[i]->base, 0.4));
     const double angle = ringAngle(t, still);

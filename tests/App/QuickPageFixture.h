@@ -3,6 +3,7 @@
 // or only those shown), their text, a click, the sheets (popups) by name and screenshots into
 // DOVREK_SCREENSHOT_DIR.
 
+#include "App/WindowPresence.h"
 #include "QtTestSupport.h"
 
 #include <QCoreApplication>
@@ -25,13 +26,16 @@ struct QuickPage {
     QQmlApplicationEngine* engine = nullptr; ///< for the popups; may stay null when none are looked for
     Sheets sheets = Sheets::none;
 
-    /// Loads the application's main window into `qml` and waits until it is exposed and, with `activate`,
-    /// active. False when it did not load (or not as exactly one window) or did not show.
+    /// Loads the application's main window into `qml` and waits until it is exposed and has shown its first
+    /// frame (the slow decorations are drawn from the next) and, with `activate`, until it is active. False
+    /// when it did not load (or not as exactly one window) or did not show.
     bool loadMain(QQmlApplicationEngine& qml, Sheets where = Sheets::none, bool activate = true) {
         engine = &qml;
         sheets = where;
         window = loadMainWindow(qml);
-        if (!window || !QTest::qWaitForWindowExposed(window)) return false;
+        if (!window || !QTest::qWaitForWindowExposed(window) ||
+            !QTest::qWaitFor([this] { return WindowPresence::showedAFrame(window); }))
+            return false;
         if (!activate) return true;
         window->requestActivate();
         return QTest::qWaitForWindowActive(window);
@@ -48,7 +52,8 @@ struct QuickPage {
     QQuickItem* shown(const QString& name) const {
         if (auto* found = shownItem(window->contentItem(), name)) return found;
         if (sheets == Sheets::overlay) {
-            if (auto* overlay = window->property("overlay").value<QQuickItem*>()) return shownItem(overlay, name);
+            if (auto* overlay = window->property("overlay").value<QQuickItem*>())
+                return shownItem(overlay, name);
         } else if (sheets == Sheets::popups && engine) {
             for (auto* popup : engine->rootObjects().first()->findChildren<QObject*>())
                 if (auto* item = qobject_cast<QQuickItem*>(popup->property("contentItem").value<QObject*>()))

@@ -6,6 +6,7 @@
 #include "App/AppearanceController.h"
 #include "App/DecorItems.h"
 #include "App/FrameClock.h"
+#include "App/WindowPresence.h"
 #include "Core/SettingsStore.h"
 #include "QtTestSupport.h"
 
@@ -95,7 +96,6 @@ Window {
 }
 )QML";
 
-
 } // namespace
 
 class ComponentsTest : public QObject {
@@ -136,6 +136,8 @@ private slots:
         window = qobject_cast<QQuickWindow*>(root);
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
+        // The badges are drawn from the frame after the first.
+        QTRY_VERIFY(WindowPresence::showedAFrame(window));
     }
     void cleanupTestCase() {
         delete window;
@@ -322,6 +324,34 @@ private slots:
         item("badgeTaiji")->setProperty("active", false);
     }
 
+    void aBadgeIsDrawnFromTheFrameAfterItsWindowsFirst() {
+        QQmlComponent component(engine);
+        component.setData(R"QML(
+import QtQuick
+import Nerul
+Window {
+    width: 40; height: 40; color: "black"
+    ElementalBadge { objectName: "late"; theme: ElementalThemes.water; size: 17; width: 20; height: 20 }
+}
+)QML",
+                          QUrl(QStringLiteral("qrc:/Nerul/LateBadge.qml")));
+        std::unique_ptr<QObject> root(component.create());
+        auto* w = qobject_cast<QQuickWindow*>(root.get());
+        QVERIFY2(w, qPrintable(component.errorString()));
+        const auto inked = [w] {
+            const QImage img = w->grabWindow();
+            int n = 0;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x)
+                    n += img.pixel(x, y) != qRgb(0, 0, 0);
+            return n;
+        };
+        QVERIFY(!WindowPresence::showedAFrame(w));
+        QCOMPARE(inked(), 0); // the first frame
+        QTRY_VERIFY(WindowPresence::showedAFrame(w));
+        QVERIFY(inked() > 100);
+    }
+
     void aSymbolDrawsInTheColourItWasMadeWithAndInEachLaterOne() {
         auto* icon = item("symbol");
         QVERIFY(icon->property("valid").toBool());
@@ -379,7 +409,8 @@ private slots:
         painted.fill(Qt::transparent);
         {
             QPainter p(&painted);
-            p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+            p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                             QPainter::SmoothPixmapTransform);
             stars->paint(&p);
         }
         {
