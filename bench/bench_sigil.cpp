@@ -1,13 +1,19 @@
 // Cost of the animated elemental sigil: one frame painted into an image, and the processor time of an
 // offscreen window showing only a 92-point sigil animating at its full frame rate with the software
-// renderer. DOVREK_BENCH_SECONDS sets how long the window runs (20 s unless set). With
-// DOVREK_SIGIL_FRAMES=dir the frame benchmark also saves its first 60 frames of each state there
-// (dir/state<N>-<frame>.png), to compare two builds frame by frame.
+// renderer. DOVREK_BENCH_SECONDS sets how long the window runs (20 s unless set).
+// BM_TurnedRing compares two ways to show one of its dashed rings turning: copying the picture kept for the
+// nearest pixel step of the turn (way 0), or turning one picture each frame with nearest-pixel (way 1) or
+// smooth (way 2) sampling; `error` is the mean difference, per channel out of 255 over the pixels the ring
+// touches, from the ring drawn afresh at the exact angle.
+// With DOVREK_SIGIL_FRAMES=dir the frame benchmark also saves its first 60 frames of each state there
+// (dir/state<N>-<frame>.png), to compare two builds frame by frame, and BM_TurnedRing one frame of each way
+// (dir/ring-way<N>.png) and the ring drawn afresh (dir/ring-exact.png).
 // Under `valgrind --tool=callgrind --collect-atstart=no` the window benchmark counts only its measured
 // frames, so instructions per frame compare two builds whatever else the machine is doing.
 
 #include "App/ElementalSigil.h"
 #include "App/ElementalTheme.h"
+#include "App/SpriteCache.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,6 +29,8 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <sys/resource.h>
+
+#include <cmath>
 
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
@@ -77,6 +85,91 @@ void BM_SigilFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SigilFrame)->DenseRange(0, 3)->ArgName("state")->Unit(benchmark::kMicrosecond);
+
+// The inner dashed ring of a 92-point sigil: 30 dashes of 4 and gaps of 6 points (stretched to go round
+// a whole number of times), 0.8 wide.
+void drawInnerDashes(QPainter& p, QPointF c) {
+    const double diameter = 1.05 * 92, width = 0.8;
+    const double stretch = M_PI * diameter / (30 * 10.0);
+    QPen pen(QColor(120, 200, 255, 200), width, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+    pen.setDashPattern({4 * stretch / width, 6 * stretch / width});
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(c, diameter / 2, diameter / 2);
+}
+
+// Mean difference per channel over the pixels either picture touches.
+double meanDifference(const QImage& a, const QImage& b) {
+    double sum = 0;
+    int touched = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* la = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* lb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            if (la[x] == 0 && lb[x] == 0) continue;
+            ++touched;
+            sum += std::abs(qRed(la[x]) - qRed(lb[x])) + std::abs(qGreen(la[x]) - qGreen(lb[x])) +
+                   std::abs(qBlue(la[x]) - qBlue(lb[x])) + std::abs(qAlpha(la[x]) - qAlpha(lb[x]));
+        }
+    }
+    return touched ? sum / (4.0 * touched) : 0;
+}
+
+void BM_TurnedRing(benchmark::State& state) {
+    app();
+    const int way = int(state.range(0)); // 0 kept copies, 1 nearest-pixel turn, 2 smooth turn
+    const qreal dpr = 1;
+    const double side = 1.2 * 92 + 6;
+    nerul::sprites::TurnedRing ring;
+    ring.radius = 0.525 * 92;
+    ring.period = 12;
+    ring.draw = drawInnerDashes;
+    const QImage still = nerul::sprites::makeCentred(side, dpr, drawInnerDashes);
+    QImage frame(still.size(), QImage::Format_ARGB32_Premultiplied);
+    const QPointF c(frame.width() / 2.0, frame.height() / 2.0);
+    auto paint = [&](QImage& into, double angle) {
+        into.fill(Qt::transparent);
+        QPainter p(&into);
+        if (way == 0) {
+            nerul::sprites::blitCentred(&p, nerul::sprites::turned(ring, side, angle, dpr), c, dpr);
+            return;
+        }
+        p.setRenderHint(QPainter::SmoothPixmapTransform, way == 2);
+        p.translate(c);
+        p.rotate(angle);
+        p.translate(-c);
+        p.drawImage(0, 0, still);
+    };
+    double angle = 0;
+    for (auto _ : state) {
+        paint(frame, angle);
+        benchmark::DoNotOptimize(frame.constBits());
+        angle += 1.7; // about a pixel and a half at the ring, as the processing state turns it each frame
+    }
+    // How far each way lands from the ring drawn afresh, over a few angles between steps.
+    double error = 0;
+    QImage exact(frame.size(), QImage::Format_ARGB32_Premultiplied);
+    const QString frames = qEnvironmentVariable("DOVREK_SIGIL_FRAMES");
+    for (int i = 0; i < 10; ++i) {
+        const double a = 0.37 + 1.13 * i;
+        paint(frame, a);
+        exact.fill(Qt::transparent);
+        QPainter p(&exact);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(c);
+        p.rotate(a);
+        p.translate(-c);
+        drawInnerDashes(p, c);
+        p.end();
+        error += meanDifference(frame, exact) / 10;
+        if (!frames.isEmpty() && i == 3) {
+            frame.save(QStringLiteral("%1/ring-way%2.png").arg(frames).arg(way));
+            exact.save(QStringLiteral("%1/ring-exact.png").arg(frames));
+        }
+    }
+    state.counters["error"] = error;
+}
+BENCHMARK(BM_TurnedRing)->DenseRange(0, 2)->ArgName("way")->Unit(benchmark::kMicrosecond);
 
 void BM_SigilWindowCpu(benchmark::State& state) {
     app();
