@@ -63,7 +63,7 @@ SystemInfoProvider::Info SystemInfoProvider::sample() const {
     info.osVersion = std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.patch);
 
     const auto identifier = facts_->modelIdentifier();
-    const std::string lookup = identifier.value_or("Unknown Mac");
+    const std::string lookup = identifier.value_or("Unknown computer");
     const auto& table = modelNameMap();
     const auto row = table.find(lookup);
     info.model = row != table.end() ? row->second : lookup;

@@ -26,7 +26,7 @@ TEST(SystemInfoProvider, ModelNames) {
                                            {"Mac15,3-air", "MacBook Air (15-inch, M3, 2024)", "Mac15,3-air"},
                                            {"macbookair10,1", "macbookair10,1", "macbookair10,1"},
                                            {"ThinkPad X1 Carbon", "ThinkPad X1 Carbon", "ThinkPad X1 Carbon"},
-                                           {std::nullopt, "Unknown Mac", "unknown"}}) {
+                                           {std::nullopt, "Unknown computer", "unknown"}}) {
         SCOPED_TRACE(c.model);
         const auto info = sampleWith([&](FakeSystemFacts& f) { f.model = c.identifier; });
         EXPECT_EQ(info.model, c.model);
