@@ -18,7 +18,7 @@ class WindowPresence : public QObject {
     Q_OBJECT
 public:
     /// Milliseconds without input after which a window counts as left alone.
-    static constexpr int inputIdleMs = 8000;
+    static constexpr int inputIdleMs = 3000;
 
     /// The presence of `window`, made on first use and owned by the window.
     static WindowPresence* of(QWindow* window);
