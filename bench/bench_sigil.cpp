@@ -86,16 +86,9 @@ void BM_SigilFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_SigilFrame)->DenseRange(0, 3)->ArgName("state")->Unit(benchmark::kMicrosecond);
 
-// The inner dashed ring of a 92-point sigil: 30 dashes of 4 and gaps of 6 points (stretched to go round
-// a whole number of times), 0.8 wide.
+// The inner dashed ring of a 92-point sigil, as the sigil draws it.
 void drawInnerDashes(QPainter& p, QPointF c) {
-    const double diameter = 1.05 * 92, width = 0.8;
-    const double stretch = M_PI * diameter / (30 * 10.0);
-    QPen pen(QColor(120, 200, 255, 200), width, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
-    pen.setDashPattern({4 * stretch / width, 6 * stretch / width});
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(c, diameter / 2, diameter / 2);
+    nerul::dashedCircle(&p, c, 1.05 * 92, QColor(120, 200, 255, 200), 0.8, 4, 6);
 }
 
 // Mean difference per channel over the pixels either picture touches.
@@ -122,7 +115,7 @@ void BM_TurnedRing(benchmark::State& state) {
     const double side = 1.2 * 92 + 6;
     nerul::sprites::TurnedRing ring;
     ring.radius = 0.525 * 92;
-    ring.period = 12;
+    ring.period = 360.0 / nerul::dashRepeats(1.05 * 92, 4, 6);
     ring.draw = drawInnerDashes;
     const QImage still = nerul::sprites::makeCentred(side, dpr, drawInnerDashes);
     QImage frame(still.size(), QImage::Format_ARGB32_Premultiplied);

@@ -45,10 +45,9 @@ bool AnimatedPaintedItem::windowShowedAFrame() {
     QQuickWindow* w = window();
     if (!w || WindowPresence::showedAFrame(w)) return true;
     if (!firstFrame_)
-        firstFrame_ = connect(WindowPresence::of(w), &WindowPresence::firstFrameShown, this, [this] {
-            disconnect(firstFrame_);
-            update();
-        });
+        firstFrame_ = connect(
+            WindowPresence::of(w), &WindowPresence::firstFrameShown, this, [this] { update(); },
+            Qt::SingleShotConnection);
     return false;
 }
 

@@ -64,22 +64,6 @@ void blurredDisc(QPainter* p, QPointF c, double r, double sigma, const QColor& c
     p->drawEllipse(c, outer, outer);
 }
 
-// How many times a dash pattern goes round a circle, the pattern being stretched by the fraction of a pixel
-// it takes to make a whole number: the ring then looks the same again after turning by one pattern.
-int dashRepeats(double diameter, double on, double off) {
-    return std::max(1, int(std::lround(M_PI * diameter / (on + off))));
-}
-
-void dashedCircle(QPainter* p, QPointF c, double diameter, const QColor& colour, double width, double on,
-                  double off) {
-    const double stretch = M_PI * diameter / (dashRepeats(diameter, on, off) * (on + off));
-    QPen pen(colour, width, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
-    pen.setDashPattern({on * stretch / width, off * stretch / width});
-    p->setPen(pen);
-    p->setBrush(Qt::NoBrush);
-    p->drawEllipse(square(c, diameter));
-}
-
 // Conical gradient covering the clockwise screen angles [from, to] (degrees from 3 o'clock) with evenly
 // spaced colours; angles outside the range take the end colours.
 QConicalGradient clockwiseGradient(QPointF c, double from, double to, const QList<QColor>& colours) {
@@ -155,6 +139,20 @@ void boxBlur(QImage& img, int radius) {
 }
 
 } // namespace
+
+int dashRepeats(double diameter, double on, double off) {
+    return std::max(1, int(std::lround(M_PI * diameter / (on + off))));
+}
+
+void dashedCircle(QPainter* p, QPointF c, double diameter, const QColor& colour, double width, double on,
+                  double off) {
+    const double stretch = M_PI * diameter / (dashRepeats(diameter, on, off) * (on + off));
+    QPen pen(colour, width, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+    pen.setDashPattern({on * stretch / width, off * stretch / width});
+    p->setPen(pen);
+    p->setBrush(Qt::NoBrush);
+    p->drawEllipse(square(c, diameter));
+}
 
 QColor lighten(const QColor& colour, double amount) {
     const QColor c = colour.toRgb();

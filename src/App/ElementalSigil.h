@@ -64,4 +64,12 @@ private:
 /// `colour` with `amount` added to each of red, green and blue, capped at 1, opaque.
 QColor lighten(const QColor& colour, double amount);
 
+/// How many times a dash pattern of `on` and `off` points goes round a circle of `diameter`, the pattern
+/// being stretched by the fraction of a pixel it takes to make a whole number: the ring then looks the same
+/// again after turning by one pattern.
+int dashRepeats(double diameter, double on, double off);
+/// A dashed circle about `c`, its pattern stretched to go round `dashRepeats` times.
+void dashedCircle(QPainter* p, QPointF c, double diameter, const QColor& colour, double width, double on,
+                  double off);
+
 } // namespace nerul

@@ -5,8 +5,6 @@
 #include <QGuiApplication>
 #include <QQuickWindow>
 
-#include <memory>
-
 namespace nerul {
 
 namespace {
@@ -39,15 +37,13 @@ WindowPresence::WindowPresence(QWindow* window) : QObject(window), timesInput_(t
     if (auto* scene = qobject_cast<QQuickWindow*>(window)) {
         // Emitted on the render thread where there is one: the slot runs on this one.
         showedAFrame_ = false;
-        auto once = std::make_shared<QMetaObject::Connection>();
-        *once = connect(
+        connect(
             scene, &QQuickWindow::afterRendering, this,
-            [this, once] {
-                disconnect(*once);
+            [this] {
                 showedAFrame_ = true;
                 emit firstFrameShown();
             },
-            Qt::QueuedConnection);
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
     }
     inputTimer_.setSingleShot(true);
     connect(&inputTimer_, &QTimer::timeout, this, &WindowPresence::checkInput);

@@ -90,14 +90,8 @@ void onceOnMainWindow(QQmlApplicationEngine& engine, Signal signal, Step step) {
     auto* window =
         engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
     if (!window) return;
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = QObject::connect(
-        window, signal, window,
-        [connection, step] {
-            QObject::disconnect(*connection);
-            step();
-        },
-        Qt::DirectConnection);
+    QObject::connect(window, signal, window, step,
+                     Qt::ConnectionType(Qt::DirectConnection | Qt::SingleShotConnection));
 }
 
 // With DOVREK_REPORT_FIRST_FRAME set, the wall-clock time (nanoseconds since 1970) at which the main
@@ -120,14 +114,15 @@ void traceFirstFrame(QQmlApplicationEngine& engine) {
     // The first frame that shows the Overview's live figures: the first after its cards change.
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
     if (auto* home = window ? window->findChild<nerul::HomeViewModel*>() : nullptr) {
-        auto changed = std::make_shared<QMetaObject::Connection>();
-        *changed = QObject::connect(home, &nerul::HomeViewModel::cardsChanged, window, [changed, &engine] {
-            QObject::disconnect(*changed);
-            onceOnMainWindow(engine, &QQuickWindow::frameSwapped, [] {
-                mark("figures");
-                std::fflush(stderr);
-            });
-        });
+        QObject::connect(
+            home, &nerul::HomeViewModel::cardsChanged, window,
+            [&engine] {
+                onceOnMainWindow(engine, &QQuickWindow::frameSwapped, [] {
+                    mark("figures");
+                    std::fflush(stderr);
+                });
+            },
+            Qt::SingleShotConnection);
     }
     onceOnMainWindow(engine, &QQuickWindow::beforeSynchronizing, [] { mark("sync"); });
     onceOnMainWindow(engine, &QQuickWindow::beforeRendering, [] { mark("render"); });
