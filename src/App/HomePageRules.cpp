@@ -149,6 +149,9 @@ JournalRowLook journalRow(OperationType type, OperationOutcome outcome) {
     case OperationType::uninstall: look.icon = "trash", look.titleKey = "sw.uninstall"; break;
     case OperationType::optimize: look.icon = "wrench.adjustable", look.titleKey = "opt.title"; break;
     case OperationType::trash: look.icon = "trash", look.titleKey = "common.moveToTrash"; break;
+    case OperationType::scan: look.icon = "magnifyingglass", look.titleKey = "an.title"; break;
+    case OperationType::leftovers: look.icon = "trash", look.titleKey = "sw.leftovers"; break;
+    case OperationType::loginItem: look.icon = "power", look.titleKey = "sw.loginItems"; break;
     }
     switch (outcome) {
     case OperationOutcome::completed:

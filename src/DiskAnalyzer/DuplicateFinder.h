@@ -17,6 +17,16 @@
 
 namespace nerul {
 
+/// What a copy was when its contents were read: taken from the open file the finder read, so a copy
+/// changed after it was hashed no longer matches.
+struct HashedIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modifiedNs = 0; ///< modification time, nanoseconds since 1970
+    friend bool operator==(const HashedIdentity&, const HashedIdentity&) = default;
+};
+
 struct DuplicateGroup {
     /// The length and the whole-file digest ("<bytes>:<64 hex digits>"): equal ids mean equal contents.
     std::string id;
@@ -25,6 +35,10 @@ struct DuplicateGroup {
     FileNodePtr keep;
     /// The extra copies, at least one, in keep order after `keep`.
     std::vector<FileNodePtr> duplicates;
+    /// The identity each copy had when it was read: `keepIdentity` for `keep`, and one per entry of
+    /// `duplicates`, in the same order.
+    HashedIdentity keepIdentity;
+    std::vector<HashedIdentity> duplicateIdentities;
 };
 
 namespace DuplicateFindEvents {

@@ -8,11 +8,14 @@
 namespace nerul {
 
 namespace {
-constexpr std::array<std::pair<OperationType, std::string_view>, 4> kTypes{
+constexpr std::array<std::pair<OperationType, std::string_view>, 7> kTypes{
     {{OperationType::clean, "clean"},
      {OperationType::uninstall, "uninstall"},
      {OperationType::optimize, "optimize"},
-     {OperationType::trash, "trash"}}};
+     {OperationType::trash, "trash"},
+     {OperationType::scan, "scan"},
+     {OperationType::leftovers, "leftovers"},
+     {OperationType::loginItem, "loginItem"}}};
 constexpr std::array<std::pair<OperationOutcome, std::string_view>, 4> kOutcomes{
     {{OperationOutcome::completed, "completed"},
      {OperationOutcome::partial, "partial"},

@@ -11,7 +11,9 @@
 
 namespace nerul {
 
-enum class OperationType { clean, uninstall, optimize, trash };
+/// The first four are the journal's original kinds; a scan, a removal of leftovers and a login-item switch
+/// have kinds of their own, so the recent activity never shows one as another.
+enum class OperationType { clean, uninstall, optimize, trash, scan, leftovers, loginItem };
 enum class OperationOutcome { completed, partial, failed, cancelled };
 
 std::string_view rawValue(OperationType v);
