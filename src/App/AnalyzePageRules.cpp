@@ -64,8 +64,7 @@ bool isScannable(const DiskVolume& volume, const std::optional<VolumeResources>&
 }
 
 double usedFraction(const DiskVolume& volume) {
-    if (volume.totalBytes == 0) return 0;
-    return static_cast<double>(volume.usedBytes()) / static_cast<double>(volume.totalBytes);
+    return volume.usedFraction();
 }
 
 bool usageIsHigh(double fraction) {

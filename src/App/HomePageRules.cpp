@@ -40,11 +40,6 @@ std::string percentText(double fraction) {
     return Format::percent(std::isfinite(fraction) ? fraction * 100 : 0, 0);
 }
 
-std::uint64_t usedBytes(const DiskVolume& volume) {
-    if (volume.usedBytesOverride && *volume.usedBytesOverride != 0) return *volume.usedBytesOverride;
-    return volume.availableBytes >= volume.totalBytes ? 0 : volume.totalBytes - volume.availableBytes;
-}
-
 double fraction(std::uint64_t part, std::uint64_t whole) {
     if (whole == 0) return 0;
     if (part >= whole) return 1;
@@ -59,7 +54,7 @@ std::string cleanDetail(const std::optional<AppState::LastClean>& last, Date now
 std::string diskDetail(const MetricSnapshot& snapshot) {
     const auto volume = snapshot.disk ? snapshot.disk->primary() : std::nullopt;
     if (!volume || volume->totalBytes == 0) return L10n::tr("common.na");
-    return decimalBytes(usedBytes(*volume)) + " / " + Format::byteCounter().string(toSigned(volume->totalBytes));
+    return decimalBytes(volume->usedBytes()) + " / " + Format::byteCounter().string(toSigned(volume->totalBytes));
 }
 
 std::string cpuDetail(const MetricSnapshot& snapshot) {
@@ -100,8 +95,8 @@ std::optional<Card> diskCard(const MetricSnapshot& snapshot) {
     const auto volume = snapshot.disk ? snapshot.disk->primary() : std::nullopt;
     if (!volume) return std::nullopt;
     if (volume->totalBytes == 0) return Card{{}, L10n::tr("common.loading"), {}, -1, {}};
-    const std::uint64_t used = usedBytes(*volume);
-    const double u = fraction(used, volume->totalBytes);
+    const std::uint64_t used = volume->usedBytes();
+    const double u = volume->usedFraction();
     return Card{decimalBytes(used),
                 percentText(u) + join + L10n::tr("st.available") + " " + decimalBytes(volume->availableBytes),
                 {},
@@ -130,7 +125,7 @@ std::vector<InfoRow> systemInfoRows(const SystemInfoProvider::Info& info, const 
         checkedCast<std::int64_t>(std::round(secondsSince1970(info.bootTime) * 1000)));
     return {
         {"desktopcomputer", "sys.model", info.model + join + info.modelIdentifier},
-        {"gear", "sys.os", info.osName + " " + info.osVersion + " (" + info.osBuild + ")"},
+        {"gear", "sys.os", info.osName + " " + info.osVersion + (info.osBuild.empty() ? "" : " (" + info.osBuild + ")")},
         {"cpu", "sys.cpu", info.cpuBrand + join + std::to_string(info.coreCount) + " " + L10n::tr("sys.cores")},
         {"memorychip", "sys.memory", memory},
         {"circle.grid.3x3", "sys.arch", info.cpuArchitecture},

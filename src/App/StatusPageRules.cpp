@@ -334,8 +334,7 @@ std::string remoteSymbol(std::string_view remoteAddress) {
 // --- disk volumes -----------------------------------------------------------------------------------
 
 double usedShare(const DiskVolume& volume) {
-    if (volume.totalBytes == 0) return 0;
-    return static_cast<double>(volume.usedBytes()) / static_cast<double>(volume.totalBytes);
+    return volume.usedFraction();
 }
 
 bool isEjectable(const DiskVolume& volume) {

@@ -10,6 +10,8 @@
 #include "MenuBar/TrayRules.h"
 #include "Monitor/MetricEngine.h"
 
+#include <QSysInfo>
+
 #include <algorithm>
 #include <cmath>
 #include <ctime>
@@ -84,7 +86,9 @@ QVariantList TrayPanelModel::tiles() const {
 }
 
 QString TrayPanelModel::chipName() const {
-    return q(TrayRules::chipName(snapshot()));
+    // Without a graphics name the header names the system this computer runs.
+    const std::string name = TrayRules::chipName(snapshot());
+    return name.empty() ? QSysInfo::prettyProductName() : q(name);
 }
 
 QString TrayPanelModel::uptime() const {

@@ -27,7 +27,8 @@ std::string fanCountText(std::size_t fans) {
 }
 
 std::string sensorCountText(std::size_t sensors) {
-    return formatText(tr(Format::pluralKey("tray.sensorCount", static_cast<std::int64_t>(sensors))), {sensors});
+    return formatText(tr(Format::pluralKey("tray.sensorCount", static_cast<std::int64_t>(sensors))),
+                      {sensors});
 }
 
 std::string printfText(const char* format, double v) {
@@ -67,6 +68,9 @@ std::string fileBytes(std::uint64_t n) {
 std::string memoryBytes(std::uint64_t n) {
     return n == 0 ? std::string("0 KB") : Format::byteCounterBinary().string(static_cast<std::int64_t>(n));
 }
+
+// What a figure reads when the machine does not report it.
+const std::string kDash = "\u2014";
 
 std::optional<double> firstCelsius(const MetricSnapshot& s) {
     if (!s.temperature) return std::nullopt;
@@ -111,9 +115,7 @@ std::string percentText(double fraction) {
 }
 
 double usedFraction(const DiskVolume& volume) {
-    if (volume.totalBytes == 0) return 0;
-    const double f = static_cast<double>(volume.usedBytes()) / static_cast<double>(volume.totalBytes);
-    return std::min(f, 1.0);
+    return volume.usedFraction();
 }
 
 // ---- Status cells --------------------------------------------------------------------------------
@@ -437,7 +439,7 @@ std::string uptimeText(double seconds) {
 
 std::string chipName(const MetricSnapshot& s) {
     if (s.gpu && s.gpu->rendererName && !s.gpu->rendererName->empty()) return *s.gpu->rendererName;
-    return "Apple Silicon";
+    return {};
 }
 
 std::vector<Tile> tiles(const MetricSnapshot& s, const TileInputs& in) {
@@ -446,31 +448,32 @@ std::vector<Tile> tiles(const MetricSnapshot& s, const TileInputs& in) {
 
     { // processor
         Tile t{.id = "cpu", .title = "CPU", .tint = Tone::cyan, .navigatePage = "status"};
-        const int logical = s.cpu ? s.cpu->logicalCount : 8;
-        const auto first = firstCelsius(s);
-        t.badge = first ? temp(*first) : std::to_string(logical) + " Cores";
-        const double agg = s.cpu ? s.cpu->aggregate : 0;
-        t.value = percentText(agg);
-        t.side = s.cpu ? formatText(tr("tray.cores"), {s.cpu->logicalCount}) : "";
-        t.bar = agg;
+        if (const auto first = firstCelsius(s)) t.badge = temp(*first);
         t.barTone = Tone::cyan;
-        t.detailLeft = "U: " + percentText(s.cpu ? s.cpu->user : 0);
-        t.detailRight = "S: " + percentText(s.cpu ? s.cpu->system : 0);
+        if (s.cpu) {
+            if (!t.badge) t.badge = formatText(tr("tray.cores"), {s.cpu->logicalCount});
+            t.value = percentText(s.cpu->aggregate);
+            t.side = formatText(tr("tray.cores"), {s.cpu->logicalCount});
+            t.bar = s.cpu->aggregate;
+            t.detailLeft = "U: " + percentText(s.cpu->user);
+            t.detailRight = "S: " + percentText(s.cpu->system);
+        } else {
+            t.value = kDash;
+        }
         out.push_back(std::move(t));
     }
     { // graphics
         Tile t{.id = "gpu", .title = tr("hud.gpu"), .tint = Tone::electricPurple, .navigatePage = "status"};
-        t.badge = replaceAll(chipName(s), "Apple ", "");
-        const double u = s.gpu && s.gpu->utilization ? *s.gpu->utilization : 0;
-        t.value = percentText(u);
-        if (!s.gpu || !s.gpu->memoryUsed)
-            t.side = "Metal 3";
-        else
-            t.side = memoryBytes(*s.gpu->memoryUsed);
-        t.bar = u;
+        // Only what the graphics driver reports: no name, load or memory is made up where it says nothing.
+        if (const std::string name = chipName(s); !name.empty()) t.badge = replaceAll(name, "Apple ", "");
+        const auto u = s.gpu ? s.gpu->utilization : std::nullopt;
+        t.value = u ? percentText(*u) : kDash;
+        if (s.gpu && s.gpu->memoryUsed) t.side = memoryBytes(*s.gpu->memoryUsed);
+        t.bar = u ? clamp01(*u) : 0;
         t.barTone = Tone::electricPurple;
         t.detailLeft = tr("tray.gpuEngine");
-        t.detailRight = s.gpu && s.gpu->availability == GPUAvailability::available ? tr("tray.gpuUnified") : tr("tray.gpuReady");
+        t.detailRight = s.gpu && s.gpu->availability == GPUAvailability::available ? tr("tray.gpuReady")
+                                                                                   : tr("common.unavailable");
         out.push_back(std::move(t));
     }
     { // memory
@@ -511,17 +514,20 @@ std::vector<Tile> tiles(const MetricSnapshot& s, const TileInputs& in) {
             t.detailRight = "五行·兑金";
         } else {
             const auto volume = s.disk ? s.disk->primary() : std::nullopt;
-            const std::uint64_t total = volume ? volume->totalBytes : 0;
-            const std::uint64_t used = volume ? std::min(volume->usedBytes(), total) : 0;
-            if (volume) t.badge = formatText(tr("tray.available"), {fileBytes(total - used)});
             t.badgeTone = Tone::textSecondary;
-            const double f = volume ? usedFraction(*volume) : 0;
-            t.value = percentText(f);
-            t.side = volume ? volume->name : "SSD";
-            t.bar = f;
             t.barTone = Tone::amberGold;
-            t.detailLeft = fileBytes(used);
-            t.detailRight = fileBytes(total);
+            if (volume) {
+                // Free is what the user can still write (as df counts it), not total minus used.
+                t.badge = formatText(tr("tray.available"), {fileBytes(volume->availableBytes)});
+                const double f = usedFraction(*volume);
+                t.value = percentText(f);
+                t.side = volume->name;
+                t.bar = f;
+                t.detailLeft = fileBytes(std::min(volume->usedBytes(), volume->totalBytes));
+                t.detailRight = fileBytes(volume->totalBytes);
+            } else {
+                t.value = kDash;
+            }
         }
         out.push_back(std::move(t));
     }
@@ -533,7 +539,7 @@ std::vector<Tile> tiles(const MetricSnapshot& s, const TileInputs& in) {
                .navigateSub = "network"};
         const double down = s.network ? s.network->downloadRate : 0;
         const double up = s.network ? s.network->uploadRate : 0;
-        t.badge = s.network && s.network->interfaceName ? *s.network->interfaceName : std::string("Wi-Fi");
+        if (s.network && s.network->interfaceName) t.badge = *s.network->interfaceName;
         t.down = Format::rate(down);
         t.up = Format::rate(up);
         const auto& h = s.networkDownHistory;
@@ -545,7 +551,7 @@ std::vector<Tile> tiles(const MetricSnapshot& s, const TileInputs& in) {
         out.push_back(std::move(t));
     }
     { // battery
-        const double level = s.battery ? s.battery->level : 1.0;
+        const double level = s.battery ? s.battery->level : 0.0;
         const bool present = s.battery && s.battery->isPresent;
         const bool charging = s.battery && s.battery->isCharging;
         const std::string source = s.battery ? s.battery->powerSource : "AC";
@@ -556,23 +562,26 @@ std::vector<Tile> tiles(const MetricSnapshot& s, const TileInputs& in) {
                .tint = state,
                .navigatePage = "status"};
         if (!present)
-            t.badge = tr("hud.acPower");
+            t.badge = tr("st.noBattery");
         else if (charging)
             t.badge = tr("hud.charging");
         else if (source.find("AC") != std::string::npos)
             t.badge = tr("hud.acPower");
         else
             t.badge = tr("hud.onBattery");
-        t.value = present ? percentText(level) : "100%";
-        t.sideSymbol = !present      ? "powerplug.fill"
+        // Without a battery there is no level to show, and nothing tells how the machine is powered.
+        t.value = present ? percentText(level) : kDash;
+        t.sideSymbol = !present      ? ""
                        : charging    ? "battery.100.bolt"
                        : level > 0.5 ? "battery.75"
                                      : "battery.25";
         t.sideTone = state;
-        t.bar = present ? level : 1.0;
+        t.bar = present ? level : 0.0;
         t.barTone = state;
-        t.detailLeft = present ? tr(charging ? "tray.fastCharging" : "tray.batteryHealthy") : tr("tray.desktopPower");
-        t.detailRight = present ? formatText(tr("tray.remaining"), {percentText(level)}) : tr("tray.externalPower");
+        if (present) {
+            t.detailLeft = tr(charging ? "tray.fastCharging" : "tray.batteryHealthy");
+            t.detailRight = formatText(tr("tray.remaining"), {percentText(level)});
+        }
         out.push_back(std::move(t));
     }
     { // fans
@@ -582,35 +591,46 @@ std::vector<Tile> tiles(const MetricSnapshot& s, const TileInputs& in) {
         Tile t{.id = "fan", .title = tr("hud.fans"), .tint = Tone::cyan, .navigatePage = "status"};
         const double speed = has && fans.front().rpm ? *fans.front().rpm : 0;
         const double scale = has && fans.front().maxRPM ? std::max(*fans.front().maxRPM, 1000.0) : 6000;
-        t.badge = has ? fanCountText(fans.size()) : tr("hud.silentFanless");
-        t.badgeTone = has ? Tone::cyan : Tone::emerald;
-        t.value = has ? std::to_string(truncate(speed)) : "0";
-        t.unit = has ? " RPM" : " " + tr("tray.silent");
-        t.sideSymbol = has ? "fanblades.fill" : "wind.slash";
+        // No fan sensor says nothing about the machine's cooling: no speed, no "silent" is claimed.
+        t.badge = has ? fanCountText(fans.size()) : tr("common.unavailable");
+        t.badgeTone = has ? Tone::cyan : Tone::textTertiary;
+        t.value = has ? std::to_string(truncate(speed)) : kDash;
+        t.unit = has ? " RPM" : "";
+        t.sideSymbol = has ? "fanblades.fill" : "";
         t.sideTone = Tone::cyan;
         t.bar = has ? clamp01(speed / scale) : 0;
         t.barTone = Tone::cyan;
-        t.detailLeft = tr(has ? "tray.fanControl" : "tray.passiveCooling");
-        t.detailRight = has ? std::to_string(truncate(fans.front().minRPM.value_or(0))) + "-" +
-                                  std::to_string(truncate(scale))
-                            : "0 dB";
+        t.detailLeft = has ? tr("tray.fanControl") : tr("st.fan.unavailable");
+        if (has)
+            t.detailRight = std::to_string(truncate(fans.front().minRPM.value_or(0))) + "-" +
+                            std::to_string(truncate(scale));
         out.push_back(std::move(t));
     }
     { // thermal
-        const double peak = hottestCelsius(s).value_or(45.0);
-        const Tone level = peak > 80 ? Tone::danger : peak > 65 ? Tone::amberGold : Tone::emerald;
+        const auto hottest = hottestCelsius(s);
+        const double peak = hottest.value_or(0);
+        const Tone level = !hottest    ? Tone::textTertiary
+                           : peak > 80 ? Tone::danger
+                           : peak > 65 ? Tone::amberGold
+                                       : Tone::emerald;
         Tile t{.id = "temp",
                .title = tr("hud.thermal"),
                .badgeTone = level,
                .tint = level,
                .navigatePage = "status"};
-        t.badge = tr(peak > 80 ? "tray.hot" : peak > 65 ? "tray.warm" : "tray.cool");
-        t.value = temp(peak);
+        if (hottest) {
+            t.badge = tr(peak > 80 ? "tray.hot" : peak > 65 ? "tray.warm" : "tray.cool");
+            t.value = temp(peak);
+            t.detailLeft = tr("tray.peakTemperature");
+        } else {
+            t.badge = tr("common.unavailable");
+            t.value = kDash;
+            t.detailLeft = tr("st.temperature.unavailable");
+        }
         t.sideSymbol = "thermometer.medium";
         t.sideTone = level;
         t.bar = clamp01(peak / 100);
         t.barTone = level;
-        t.detailLeft = tr("tray.peakTemperature");
         t.detailRight = sensorCountText(s.temperature ? s.temperature->sensors.size() : 0);
         out.push_back(std::move(t));
     }
@@ -621,13 +641,15 @@ std::vector<Tile> tiles(const MetricSnapshot& s, const TileInputs& in) {
 
 WidgetCapsule widgetCapsule(const MetricSnapshot& s) {
     WidgetCapsule c;
-    c.cpu = std::to_string(s.cpu ? roundHalfAway(s.cpu->aggregate * 100) : 0) + "%";
-    const double mem = s.memory
-                           ? static_cast<double>(s.memory->usedBytes) /
-                                 static_cast<double>(std::max<std::uint64_t>(s.memory->totalBytes, 1)) * 100
-                           : 0;
-    c.memory = std::to_string(roundHalfAway(mem)) + "%";
-    c.download = s.network ? shortBytes(s.network->downloadRate) + "/s" : "0 B/s";
+    c.cpu = s.cpu ? std::to_string(roundHalfAway(s.cpu->aggregate * 100)) + "%" : kDash;
+    if (s.memory) {
+        const double mem = static_cast<double>(s.memory->usedBytes) /
+                           static_cast<double>(std::max<std::uint64_t>(s.memory->totalBytes, 1)) * 100;
+        c.memory = std::to_string(roundHalfAway(mem)) + "%";
+    } else {
+        c.memory = kDash;
+    }
+    c.download = s.network ? shortBytes(s.network->downloadRate) + "/s" : kDash;
     if (const auto hot = hottestCelsius(s)) c.temperature = std::to_string(roundHalfAway(*hot)) + "°C";
     return c;
 }
@@ -653,12 +675,15 @@ std::vector<WidgetCard> widgetCards(const MetricSnapshot& s) {
     { // GPU
         WidgetCard c{.title = "GPU", .colour = "purple"};
         c.badge = s.gpu && s.gpu->rendererName ? replaceAll(*s.gpu->rendererName, "Apple ", "") : "GPU";
-        double u = s.gpu && s.gpu->utilization ? *s.gpu->utilization : 0;
-        if (!std::isfinite(u)) u = 0;
-        if (u <= 1) u *= 100;
-        c.mainValue = Format::percent(u, 0);
+        if (s.gpu && s.gpu->utilization && std::isfinite(*s.gpu->utilization)) {
+            double u = *s.gpu->utilization;
+            if (u <= 1) u *= 100;
+            c.mainValue = Format::percent(u, 0);
+            c.progress = std::clamp(u / 100, 0.0, 1.0);
+        } else {
+            c.mainValue = dash;
+        }
         c.subValue = s.gpu && s.gpu->memoryUsed ? fileBytes(*s.gpu->memoryUsed) : dash;
-        c.progress = std::min(u / 100, 1.0);
         out.push_back(std::move(c));
     }
     { // memory
@@ -701,9 +726,7 @@ std::vector<WidgetCard> widgetCards(const MetricSnapshot& s) {
             c.subValue = "↑ " + shortBytes(s.network->uploadRate) + "/s";
             c.progress = std::min(s.network->downloadRate / 5242880.0, 1.0);
         } else {
-            c.mainValue = "0 B/s";
-            c.subValue = "↑ 0 B/s";
-            c.progress = 0.05;
+            c.mainValue = c.subValue = dash;
         }
         out.push_back(std::move(c));
     }
@@ -715,27 +738,26 @@ std::vector<WidgetCard> widgetCards(const MetricSnapshot& s) {
             c.subValue = tr(s.battery->isCharging ? "tray.chargingLine" : "tray.onBatteryLine");
             c.progress = s.battery->level;
         } else {
-            c.badge = tr("tray.externalSupply");
-            c.mainValue = "AC";
+            c.mainValue = dash;
             c.subValue = tr("tray.noBattery");
-            c.progress = 1.0;
         }
         out.push_back(std::move(c));
     }
     { // fan
         WidgetCard c{.title = tr("menubar.fan"), .colour = "teal"};
-        if (s.fan) c.badge = fanCountText(s.fan->fans.size());
+        if (s.fan && !s.fan->fans.empty()) c.badge = fanCountText(s.fan->fans.size());
         const auto rpm = s.fan && !s.fan->fans.empty() ? s.fan->fans.front().rpm : std::nullopt;
-        c.mainValue = rpm ? printfText("%.0f RPM", *rpm) : "0 RPM";
-        c.subValue = "RPM";
-        c.progress = rpm ? *rpm / 4900 : 0.3;
+        c.mainValue = rpm ? printfText("%.0f RPM", *rpm) : dash;
+        c.subValue = rpm ? "RPM" : tr("st.fan.unavailable");
+        if (rpm) c.progress = std::clamp(*rpm / 4900, 0.0, 1.0);
         out.push_back(std::move(c));
     }
     { // temperature
-        WidgetCard c{.title = tr("menubar.temperature"), .colour = "green", .badge = tr("tray.cool")};
+        WidgetCard c{.title = tr("menubar.temperature"), .colour = "green"};
+        if (hot) c.badge = tr(*hot > 80 ? "tray.hot" : *hot > 65 ? "tray.warm" : "tray.cool");
         c.mainValue = hot ? std::to_string(roundHalfAway(*hot)) + "°C" : dash;
-        c.subValue = s.temperature ? sensorCountText(s.temperature->sensors.size()) : "";
-        c.progress = hot ? std::min(*hot / 100, 1.0) : 0.4;
+        c.subValue = hot ? sensorCountText(s.temperature->sensors.size()) : tr("st.temperature.unavailable");
+        if (hot) c.progress = std::clamp(*hot / 100, 0.0, 1.0);
         out.push_back(std::move(c));
     }
     return out;

@@ -228,8 +228,11 @@ void MetricEngine::tick(int n, std::stop_token stop) {
         apply([&](Snapshot& s) { s.temperature = std::move(temperature); });
     }
     if (wanted(Need::thermal)) {
-        const int raw = sources_.thermal ? sources_.thermal->thermalState() : 0;
-        const auto reading = thermalStateReading(raw, sources_.clock->now());
+        // A source that knows no level (a machine without thermal zones) leaves the figure absent, so the
+        // views show it as unavailable instead of a calm state nobody measured.
+        const int raw = sources_.thermal ? sources_.thermal->thermalState() : -1;
+        std::optional<ThermalStateReading> reading;
+        if (thermalStateLevelFromRaw(raw)) reading = thermalStateReading(raw, sources_.clock->now());
         apply([&](Snapshot& s) { s.thermal = reading; });
     }
     if (wanted(Need::fan)) {

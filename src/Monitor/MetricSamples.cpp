@@ -1,10 +1,19 @@
 #include "Monitor/MetricSamples.h"
 
+#include <algorithm>
+
 namespace nerul {
 
 std::uint64_t DiskVolume::usedBytes() const {
     if (usedBytesOverride && *usedBytesOverride != 0) return *usedBytesOverride;
     return availableBytes >= totalBytes ? 0 : totalBytes - availableBytes;
+}
+
+double DiskVolume::usedFraction() const {
+    const double used = static_cast<double>(usedBytes());
+    const double whole = used + static_cast<double>(availableBytes);
+    if (whole <= 0) return 0;
+    return std::min(used / whole, 1.0);
 }
 
 std::optional<DiskVolume> DiskSample::primary() const {

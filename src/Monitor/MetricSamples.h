@@ -53,6 +53,9 @@ struct DiskVolume {
 
     /// `usedBytesOverride` when present and non-zero, else total − available (0 when available ≥ total).
     std::uint64_t usedBytes() const;
+    /// The share in use as df shows it: used / (used + available), so space reserved for the
+    /// administrator counts neither as used nor as free. 0 for an empty volume.
+    double usedFraction() const;
 };
 
 struct DiskSample {

@@ -270,23 +270,39 @@ Expected<std::vector<ProcessNetworkRecord>, AppError> ProcessNetworkProvider::sa
         const auto st = table_->stat(pid);
         // The socket counters come without names: the command name stands in for the listing's.
         r.name = names_->nameFor(pid).value_or(row.name.empty() && st ? st->comm : row.name);
-        r.cumulativeInBytes = row.inBytes;
-        r.cumulativeOutBytes = row.outBytes;
         r.startTime = st ? st->startTime : 0;
+        Counters next{row.inBytes, row.outBytes, now, r.startTime, row.inBytes, row.outBytes};
         // A previous reading counts only for the same process.
         if (const auto it = lastCounters_.find(pid);
             it != lastCounters_.end() && it->second.startTime == r.startTime) {
+            // The counters are sums over the sockets open now: a socket that closed takes its bytes out
+            // of the sum, so only growth is added to the session's total, which never goes down.
+            const auto din = row.inBytes >= it->second.in ? row.inBytes - it->second.in : 0;
+            const auto dout = row.outBytes >= it->second.out ? row.outBytes - it->second.out : 0;
+            next.totalIn = it->second.totalIn + din;
+            next.totalOut = it->second.totalOut + dout;
             const double elapsed = secondsBetween(now, it->second.at);
             if (elapsed > 0.2) {
-                const auto din = row.inBytes >= it->second.in ? row.inBytes - it->second.in : 0;
-                const auto dout = row.outBytes >= it->second.out ? row.outBytes - it->second.out : 0;
                 r.downloadRate = static_cast<double>(din) / elapsed;
                 r.uploadRate = static_cast<double>(dout) / elapsed;
                 r.hasRates = true;
             }
         }
-        counters[pid] = {row.inBytes, row.outBytes, now, r.startTime};
+        r.cumulativeInBytes = next.totalIn;
+        r.cumulativeOutBytes = next.totalOut;
+        counters[pid] = next;
         records.push_back(std::move(r));
+    }
+    // A process whose sockets all closed keeps its total while it lives, so traffic on a socket it
+    // opens later adds to it instead of starting over.
+    for (const auto& [pid, last] : lastCounters_) {
+        if (counters.contains(pid)) continue;
+        const auto st = table_->stat(pid);
+        if (!st || st->startTime != last.startTime) continue;
+        Counters kept = last;
+        kept.in = kept.out = 0;
+        kept.at = now;
+        counters[pid] = kept;
     }
     lastCounters_ = std::move(counters);
     std::stable_sort(records.begin(), records.end(),

@@ -53,10 +53,14 @@ public:
         friend bool operator==(const NetRow&, const NetRow&) = default;
     };
     struct Counters {
-        std::uint64_t in = 0;
+        std::uint64_t in = 0;  ///< what the process's open sockets carried, as last read
         std::uint64_t out = 0;
         Date at;
         std::uint64_t startTime = 0; ///< the process the reading belongs to
+        /// What the process carried since it was first seen: the open sockets' growth added up, so
+        /// the bytes of a socket that closed stay counted.
+        std::uint64_t totalIn = 0;
+        std::uint64_t totalOut = 0;
     };
     using Rows = std::map<std::int32_t, NetRow>;
 

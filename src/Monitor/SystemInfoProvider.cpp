@@ -60,7 +60,8 @@ std::string SystemInfoProvider::maskedSerial() const {
 SystemInfoProvider::Info SystemInfoProvider::sample() const {
     Info info;
     const OSVersion v = facts_->osVersion();
-    info.osVersion = std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.patch);
+    info.osVersion = facts_->osVersionText().value_or(std::to_string(v.major) + "." + std::to_string(v.minor) +
+                                                      "." + std::to_string(v.patch));
 
     const auto identifier = facts_->modelIdentifier();
     const std::string lookup = identifier.value_or("Unknown computer");

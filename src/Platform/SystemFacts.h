@@ -19,6 +19,9 @@ public:
     virtual std::optional<std::string> modelIdentifier() = 0;
     virtual std::string osName() = 0;
     virtual OSVersion osVersion() = 0;
+    /// The system's own version text where it has one ("12.11"), read as the system writes it; none
+    /// where only the numbers of `osVersion` are known.
+    virtual std::optional<std::string> osVersionText() { return std::nullopt; }
     virtual std::optional<std::string> osBuild() = 0;
     virtual std::optional<std::string> kernelVersion() = 0;
     virtual std::string hostName() = 0;

@@ -133,7 +133,8 @@ private slots:
         QTest::newRow("override 0 ignored") << 0 << 0LL << -1.0 << "SSD:76%";
         QTest::newRow("available above total") << 1 << 0LL << -1.0 << "SSD:0%";
         QTest::newRow("total 0") << 2 << 0LL << -1.0 << "SSD:0%";
-        QTest::newRow("override above total is capped") << 3 << 0LL << -1.0 << "SSD:100%";
+        // Used / (used + available), as df counts it, never above 100 %.
+        QTest::newRow("override above total") << 3 << 0LL << -1.0 << "SSD:90%";
         QTest::newRow("analyzing") << 0 << 1LL << 0.425 << "SCAN:43%";
         QTest::newRow("analyzing without progress") << 0 << 1LL << -1.0 << "SSD:76%";
         QTest::newRow("progress but not running") << 0 << 0LL << 0.425 << "SSD:76%";
@@ -263,24 +264,25 @@ private slots:
         QTest::addColumn<int>("tile");
         QTest::addColumn<int>("snapshotCase");
         QTest::addColumn<QString>("expected"); // badge|value|side|bar|left|right|tint
-        QTest::newRow("cpu empty") << 0 << 0 << "8 Cores|0%||0|U: 0%|S: 0%|cyan";
+        // Nothing read, nothing shown: no default core count, level, name or temperature.
+        QTest::newRow("cpu empty") << 0 << 0 << "-|—||0|||cyan";
         QTest::newRow("cpu sample") << 0 << 1 << "52°C|37%|10 cores|0.374|U: 20%|S: 17%|cyan";
-        QTest::newRow("gpu empty") << 1 << 0 << "Silicon|0%|Metal 3|0|GPU engine|Ready|electricPurple";
-        QTest::newRow("gpu named") << 1 << 1
-                                   << "M3 Max|42%|Metal 3|0.42|GPU engine|Unified memory|electricPurple";
+        QTest::newRow("gpu empty") << 1 << 0 << "-|—||0|GPU engine|Unavailable|electricPurple";
+        QTest::newRow("gpu named") << 1 << 1 << "M3 Max|42%||0.42|GPU engine|Ready|electricPurple";
         QTest::newRow("memory empty") << 2 << 0 << "Pressure 1/4|0%||0|0 KB|0 KB cached|electricPurple";
         QTest::newRow("memory level 4")
             << 2 << 1 << "Pressure 4/4|50%|2 KB|0.5|1 KB|0 KB cached|electricPurple";
-        QTest::newRow("disk empty") << 3 << 0 << "-|0%|SSD|0|0 KB|0 KB|amberGold";
+        QTest::newRow("disk empty") << 3 << 0 << "-|—||0|||amberGold";
         QTest::newRow("disk 500 GB") << 3 << 1 << "120 GB free|76%|Root|0.76|380 GB|500 GB|amberGold";
-        QTest::newRow("battery empty") << 5 << 0 << "AC Power|100%||1|Always powered|AC power|cyan";
+        QTest::newRow("battery empty") << 5 << 0 << "No battery|—||0|||cyan";
         QTest::newRow("battery low") << 5 << 1 << "AC Power|19%||0.19|Battery healthy|19% left|danger";
         QTest::newRow("battery charging") << 5 << 2 << "Charging|19%||0.19|Fast charging|19% left|emerald";
         QTest::newRow("battery on battery") << 5 << 3 << "On Battery|51%||0.51|Battery healthy|51% left|cyan";
-        QTest::newRow("fans empty") << 6 << 0 << "Zero Noise / Fanless|0||0|Silent passive cooling|0 dB|cyan";
+        QTest::newRow("fans empty") << 6 << 0 << "Unavailable|—||0|No fan sensors exposed||cyan";
         QTest::newRow("fan 2345.9") << 6 << 1 << "1 fan|2345||0.404466|Smart cooling|1200-5800|cyan";
         QTest::newRow("fan small max") << 6 << 2 << "1 fan|2345||1|Smart cooling|0-1000|cyan";
-        QTest::newRow("thermal empty") << 7 << 0 << "Cool|45°C||0.45|Peak core temp|0 sensors|emerald";
+        QTest::newRow("thermal empty")
+            << 7 << 0 << "Unavailable|—||0|No sensors exposed|0 sensors|textTertiary";
         QTest::newRow("thermal 80 warm") << 7 << 1 << "Warm|80°C||0.8|Peak core temp|2 sensors|amberGold";
         QTest::newRow("thermal 80.1 hot") << 7 << 2 << "High load|80°C||0.801|Peak core temp|2 sensors|danger";
         QTest::newRow("thermal 65 cool") << 7 << 3 << "Cool|65°C||0.65|Peak core temp|2 sensors|emerald";
@@ -353,7 +355,7 @@ private slots:
         QCOMPARE(net.spark.size(), 20u);
         QCOMPARE(net.spark.front(), 280.0);
         QCOMPARE(net.sparkScale, 9000.0);
-        QCOMPARE(net.badge, std::optional<std::string>("Wi-Fi"));
+        QVERIFY(!net.badge); // no interface carried traffic: none is named
         s.networkDownHistory = {0.5};
         QCOMPARE(TrayRules::tiles(s, {})[4].sparkScale, 1.0);
 
@@ -368,23 +370,27 @@ private slots:
             QCOMPARE(uptimeText(seconds), std::string(text));
         s.gpu = GPUSample{};
         s.gpu->rendererName = "";
-        QCOMPARE(chipName(s), std::string("Apple Silicon"));
+        QCOMPARE(chipName(s), std::string());
     }
 
     void widget() {
         auto capsule = widgetCapsule(empty());
-        QCOMPARE(capsule.cpu + capsule.memory + capsule.download, std::string("0%0%0 B/s"));
+        QCOMPARE(capsule.cpu + capsule.memory + capsule.download, std::string("———"));
         QVERIFY(!capsule.temperature);
         auto cards = widgetCards(empty());
         QCOMPARE(cards.size(), 8u);
         QCOMPARE(cards[0].mainValue, std::string("—"));
         QVERIFY(!cards[0].badge && cards[0].footerLeft.empty());
         QCOMPARE(cards[1].badge, std::optional<std::string>("GPU"));
-        QCOMPARE(cards[4].progress, 0.05);
-        QCOMPARE(cards[5].mainValue + cards[5].subValue, std::string("ACNo battery"));
-        QCOMPARE(cards[6].mainValue, std::string("0 RPM"));
-        QCOMPARE(cards[6].progress, 0.3);
-        QCOMPARE(cards[7].progress, 0.4);
+        // A machine without network figures, battery, fan or temperature sensors: no bar is filled and
+        // no state is claimed.
+        for (std::size_t i : {4u, 5u, 6u, 7u}) {
+            QCOMPARE(cards[i].mainValue, std::string("—"));
+            QCOMPARE(cards[i].progress, 0.0);
+        }
+        QCOMPARE(cards[5].subValue, std::string("No battery"));
+        QVERIFY(!cards[5].badge && !cards[6].badge && !cards[7].badge);
+        QCOMPARE(cards[7].subValue, std::string("No sensors exposed"));
 
         MetricSnapshot s;
         s.temperature = TemperatureSample{};

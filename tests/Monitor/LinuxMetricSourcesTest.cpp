@@ -210,7 +210,7 @@ TEST(LinuxThermalState, HighestTripPointReached) {
         }
     };
     LinuxThermalState state(t / "sys");
-    EXPECT_EQ(state.thermalState(), 0); // no zones: nominal
+    EXPECT_EQ(state.thermalState(), -1); // no zones: unknown, never a calm state nobody measured
 
     zone(0, "50000", {{"critical", "105000"}, {"passive", "95000"}, {"active", "45000"}});
     zone(1, "30000", {{"hot", "0"}}); // a disabled trip point
@@ -332,9 +332,18 @@ TEST(LinuxSystemFacts, FactsFromTheirFiles) {
     LinuxSystemFacts facts({t / "proc", t / "sys", t / "etc"});
     EXPECT_EQ(facts.modelIdentifier(), "20XW004KUS");
     EXPECT_EQ(facts.osName(), "Debian GNU/Linux");
-    const auto v = facts.osVersion();
+    auto v = facts.osVersion();
     EXPECT_EQ(std::tie(v.major, v.minor, v.patch), std::make_tuple(12, 0, 0));
-    EXPECT_EQ(facts.osBuild(), "#1 SMP PREEMPT_DYNAMIC Debian 6.1.90-1 (2024-05-03)");
+    EXPECT_EQ(facts.osVersionText(), "12");
+    // The system line names the kernel release, never the kernel's build string.
+    EXPECT_EQ(facts.osBuild(), "Linux 6.1.0-21-amd64");
+    // Debian keeps its point release beside os-release.
+    t.write("etc/debian_version", "12.11\n");
+    EXPECT_EQ(facts.osVersionText(), "12.11");
+    v = facts.osVersion();
+    EXPECT_EQ(std::tie(v.major, v.minor, v.patch), std::make_tuple(12, 11, 0));
+    t.write("etc/debian_version", "trixie/sid\n");
+    EXPECT_EQ(facts.osVersionText(), "12");
     EXPECT_EQ(facts.kernelVersion(), "Linux 6.1.0-21-amd64");
     EXPECT_EQ(facts.hostName(), "studio");
     EXPECT_EQ(facts.cpuBrand(), "AMD Ryzen 7 7840U");
@@ -351,7 +360,7 @@ TEST(LinuxSystemFacts, FactsFromTheirFiles) {
     t.write("sys/class/dmi/id/product_serial", "PF3ABCDE\n");
     t.write("sys/firmware/devicetree/base/compatible", std::string("apple,j314s\0apple,t6000\0", 25));
     EXPECT_EQ(facts.osVersion().minor, 4);
-    EXPECT_EQ(facts.osBuild(), "rolling");
+    EXPECT_EQ(facts.osVersionText(), "22.04");
     EXPECT_EQ(facts.platformSerialNumber(), "PF3ABCDE");
     EXPECT_TRUE(facts.isAppleSilicon());
 

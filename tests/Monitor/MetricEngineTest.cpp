@@ -2,6 +2,7 @@
 // battery notifications, on scripted sources and a clock the test steps; and one run on this machine.
 
 #include "Monitor/MetricEngine.h"
+#include "Core/FSUtil.h"
 #include "Core/MainQueue.h"
 #include "Monitor/FakeSamplers.h"
 #include "Monitor/MetricTestSupport.h"
@@ -555,6 +556,11 @@ TEST(MetricEngine, RunsOnThisMachine) {
     EXPECT_EQ(s->cpuHistory.size(), 3u);
     EXPECT_EQ(s->networkDownHistory.size(), 3u);
     ASSERT_TRUE(s->battery);
-    ASSERT_TRUE(s->thermal);
+    // The thermal level is known only where a thermal zone reports a temperature.
+    bool zoneReports = false;
+    for (const auto& zone : FSUtil::children("/sys/class/thermal"))
+        zoneReports = zoneReports || (zone.find("thermal_zone") != std::string::npos &&
+                                      FSUtil::fileExists(zone + "/temp"));
+    EXPECT_EQ(s->thermal.has_value(), zoneReports);
     ASSERT_TRUE(s->gpu);
 }

@@ -135,8 +135,9 @@ TEST(ProcessNetworkProvider, ratesAgainstThePreviousReading) {
     auto second = s.provider.sample();
     ASSERT_TRUE(second);
     ASSERT_EQ(second->size(), 2u);
-    // wget moved 220 bytes per second in total, curl 1000: curl first.
-    EXPECT_EQ((*second)[0], (ProcessNetworkRecord{900, "curl", 1000, 0, 3000, 400, true, 5}));
+    // wget moved 220 bytes per second in total, curl 1000: curl first. curl's sent counter fell (a socket
+    // closed): its session total keeps the 500 bytes already sent.
+    EXPECT_EQ((*second)[0], (ProcessNetworkRecord{900, "curl", 1000, 0, 3000, 500, true, 5}));
     EXPECT_EQ((*second)[1].downloadRate, 200);
     EXPECT_EQ((*second)[1].uploadRate, 10);
     EXPECT_EQ(s.provider.cachedRecords(), *second);
@@ -156,17 +157,21 @@ TEST(ProcessNetworkProvider, processesThatLeaveStartOverAndFailuresChangeNothing
     s.serve(Sampler::socket(910, "a", 1, 1) + Sampler::socket(911, "b", 1, 1));
     ASSERT_TRUE(s.provider.sample());
     s.clock->advance(1);
+    s.table->remove(911); // b quit: its sockets went with it
     s.serve(Sampler::socket(910, "a", 2, 2));
     ASSERT_TRUE(s.provider.sample());
     EXPECT_FALSE(s.provider.lastCounters().contains(911));
 
     s.clock->advance(1);
     s.table->at(910).stat.startTime = 2; // pid 910 now belongs to another process
+    s.table->add(911, "b", 0, 0, 1000, "/usr/bin/b", 3);
     s.serve(Sampler::socket(910, "a", 9, 9) + Sampler::socket(911, "b", 5, 5));
     auto rs = s.provider.sample();
     ASSERT_TRUE(rs);
-    for (const auto& r : *rs)
+    for (const auto& r : *rs) {
         EXPECT_FALSE(r.hasRates) << r.id;
+        EXPECT_EQ(r.cumulativeInBytes, r.id == 910 ? 9u : 5u) << r.id; // counted afresh
+    }
 
     const auto before = s.provider.cachedRecords();
     s.runner->fail(ProcessNetworkProvider::socketTool);
@@ -175,11 +180,42 @@ TEST(ProcessNetworkProvider, processesThatLeaveStartOverAndFailuresChangeNothing
     EXPECT_EQ(s.provider.cachedRecords(), before);
     EXPECT_EQ(s.provider.lastCounters().size(), 2u);
 
+    s.table->remove(910);
+    s.table->remove(911);
     s.serve("");
     rs = s.provider.sample();
     ASSERT_TRUE(rs);
     EXPECT_TRUE(rs->empty());
     EXPECT_TRUE(s.provider.lastCounters().empty());
+}
+
+TEST(ProcessNetworkProvider, theSessionTotalNeverGoesDownWhenASocketCloses) {
+    Sampler s;
+    s.table->add(920, "browser", 0, 0, 1000, "/usr/bin/browser", 4);
+    s.serve(Sampler::socket(920, "browser", 1000, 100) + Sampler::socket(920, "browser", 500, 50));
+    ASSERT_TRUE(s.provider.sample());
+    EXPECT_EQ(s.provider.cachedRecords().at(0).cumulativeInBytes, 1500u);
+
+    // The larger socket closed: the open sockets' sum falls, the session's total does not.
+    s.clock->advance(1);
+    s.serve(Sampler::socket(920, "browser", 500, 50));
+    auto rs = s.provider.sample();
+    ASSERT_TRUE(rs);
+    EXPECT_EQ(rs->at(0).cumulativeInBytes, 1500u);
+    EXPECT_EQ(rs->at(0).cumulativeOutBytes, 150u);
+
+    // Every socket closed, the process lives on and opens another: its total carries on.
+    s.clock->advance(1);
+    s.serve("");
+    ASSERT_TRUE(s.provider.sample());
+    EXPECT_EQ(s.provider.lastCounters().at(920).totalIn, 1500u);
+    s.clock->advance(1);
+    s.serve(Sampler::socket(920, "browser", 300, 30));
+    rs = s.provider.sample();
+    ASSERT_TRUE(rs);
+    EXPECT_EQ(rs->at(0).cumulativeInBytes, 1800u);
+    EXPECT_EQ(rs->at(0).cumulativeOutBytes, 180u);
+    EXPECT_DOUBLE_EQ(rs->at(0).downloadRate, 300);
 }
 
 TEST(ProcessNetworkProvider, socketCountersFirstAndTheListingWhenTheyCannotBeRead) {

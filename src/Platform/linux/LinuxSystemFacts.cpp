@@ -58,9 +58,22 @@ std::string LinuxSystemFacts::osName() {
     return v && !v->empty() ? *v : "Linux";
 }
 
+std::optional<std::string> LinuxSystemFacts::osVersionText() {
+    auto id = osRelease("VERSION_ID");
+    if (!id || id->empty()) return std::nullopt;
+    if (osRelease("ID") == std::optional<std::string>("debian")) {
+        // VERSION_ID names the major release only; the point release lives beside it.
+        if (const auto point = readTrimmedLine(roots_.etc + "/debian_version");
+            point && point->starts_with(*id + ".") &&
+            point->find_first_not_of("0123456789.") == std::string::npos)
+            return point;
+    }
+    return id;
+}
+
 OSVersion LinuxSystemFacts::osVersion() {
     OSVersion version;
-    const std::string id = osRelease("VERSION_ID").value_or("");
+    const std::string id = osVersionText().value_or("");
     int* parts[] = {&version.major, &version.minor, &version.patch};
     std::string_view rest(id);
     for (int* part : parts) {
@@ -73,8 +86,7 @@ OSVersion LinuxSystemFacts::osVersion() {
 }
 
 std::optional<std::string> LinuxSystemFacts::osBuild() {
-    if (auto build = osRelease("BUILD_ID"); build && !build->empty()) return build;
-    return readTrimmedLine(roots_.proc + "/sys/kernel/version");
+    return kernelVersion();
 }
 
 std::optional<std::string> LinuxSystemFacts::kernelVersion() {

@@ -20,8 +20,13 @@ public:
 
     std::optional<std::string> modelIdentifier() override; ///< DMI product_name
     std::string osName() override;                         ///< os-release NAME, else "Linux"
-    OSVersion osVersion() override;                        ///< os-release VERSION_ID
-    std::optional<std::string> osBuild() override;         ///< os-release BUILD_ID, else the kernel build
+    OSVersion osVersion() override;                        ///< the numbers of osVersionText
+    /// os-release VERSION_ID; on Debian the point release of /etc/debian_version ("12.11") when it
+    /// continues VERSION_ID.
+    std::optional<std::string> osVersionText() override;
+    /// The kernel release the system runs ("Linux 6.1.0-21-amd64"): the closest thing Linux has to a
+    /// build of the whole system.
+    std::optional<std::string> osBuild() override;
     std::optional<std::string> kernelVersion() override;   ///< "Linux 6.1.0-21-amd64"
     std::string hostName() override;
     std::optional<std::string> cpuBrand() override; ///< cpuinfo "model name"

@@ -26,12 +26,13 @@ std::optional<std::int64_t> LinuxThermalState::readNumber(const std::string& pat
 
 int LinuxThermalState::thermalState() {
     std::lock_guard g(m_);
-    int state = 0;
+    int state = -1; // no zone reports a temperature: the level is unknown
     for (const auto& zone : listFolder(folder_)) {
         if (zone.rfind("thermal_zone", 0) != 0) continue;
         const std::string dir = folder_ + "/" + zone;
         const auto temp = readNumber(dir + "/temp");
         if (!temp) continue;
+        state = std::max(state, 0);
         for (int i = 0;; ++i) {
             const std::string trip = dir + "/trip_point_" + std::to_string(i);
             const auto type = readTrimmedLine(trip + "_type");

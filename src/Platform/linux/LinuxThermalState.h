@@ -1,7 +1,7 @@
 #pragma once
 // The system's thermal state from the trip points of /sys/class/thermal: the highest trip point any
-// zone has reached decides (active → fair, passive → serious, hot or critical → critical); without
-// zones or trip points the state is nominal.
+// zone has reached decides (active → fair, passive → serious, hot or critical → critical); zones that
+// report a temperature but reached no trip point are nominal; without any such zone the state is unknown.
 
 #include "Platform/ThermalState.h"
 #include "Platform/linux/KeptOpenFile.h"
