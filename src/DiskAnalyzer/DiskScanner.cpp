@@ -117,8 +117,8 @@ std::int64_t flatSize(WalkRoot& root, std::span<const std::string_view> base, st
 /// One name of a file with several hard links, as the walk met it.
 struct SharedFileName {
     std::uint64_t device = 0, inode = 0;
-    FileNode* folder = nullptr; ///< the visited folder whose listing held the name, or the heavy folder
-    std::uint32_t entry = 0;    ///< position in that folder's listing
+    FileNode* folder = nullptr; ///< the visited folder whose listing held the name (or the heavy folder)
+    std::uint32_t entry = 0;    ///< position of the name (or of the heavy folder) in that listing
     std::uint32_t within = 0;   ///< position inside a heavy folder's flat walk
     FileNode* node = nullptr;   ///< the file's own node, or the heavy folder that holds its bytes
     bool inHeavy = false;
