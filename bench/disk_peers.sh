@@ -55,7 +55,7 @@ time_warm_and_cold() {
       --export-json "$DATA/$label-cold.json" "${cmds[@]:0:$cold_args}" >/dev/null
     report "$DATA/$label-cold.json" dovrek
   else
-    echo "(the page cache cannot be dropped here: no cold run)"
+    echo "(no cold run: COLD_RUNS=0, or the page cache cannot be dropped here)"
   fi
 }
 
