@@ -40,6 +40,7 @@ PY
 # time_warm_and_cold LABEL COLD_RUNS COLD_ARGS HYPERFINE_ARGS...: one hyperfine run of the named commands
 # with a warm page cache (RUNS runs), then, when the page cache can be dropped, COLD_RUNS runs with a cold
 # one over the first COLD_ARGS of the arguments (all of them when 0); each reported against "dovrek".
+# COLD_RUNS 0 leaves the page cache alone (a machine shared with other work).
 time_warm_and_cold() {
   local label=$1 cold_runs=$2 cold_args=$3
   shift 3
@@ -48,13 +49,13 @@ time_warm_and_cold() {
   echo "== warm cache =="
   hyperfine -N --warmup 1 --runs "$RUNS" --export-json "$DATA/$label-warm.json" "${cmds[@]}" >/dev/null
   report "$DATA/$label-warm.json" dovrek
-  if can_drop_caches; then
+  if [ "$cold_runs" -gt 0 ] && can_drop_caches; then
     echo "== cold cache =="
     hyperfine -N --runs "$cold_runs" --prepare "sh -c 'sync; echo 3 > /proc/sys/vm/drop_caches'" \
       --export-json "$DATA/$label-cold.json" "${cmds[@]:0:$cold_args}" >/dev/null
     report "$DATA/$label-cold.json" dovrek
   else
-    echo "(the page cache cannot be dropped here: no cold run)"
+    echo "(no cold run: COLD_RUNS=0, or the page cache cannot be dropped here)"
   fi
 }
 

@@ -8,8 +8,11 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <set>
 #include <system_error>
 #include <thread>
+#include <tuple>
+#include <unordered_map>
 
 namespace nerul {
 
@@ -38,14 +41,21 @@ bool isHidden(std::string_view name) {
 /// Folders a flat walk keeps open at most; deeper trees are walked by opening folders again.
 constexpr std::size_t kFlatWalkOpenFolders = 64;
 
+/// A file with several hard links: its bytes count once, for the name the walk meets first.
+bool isSharedFile(const WalkEntryInfo& info) {
+    return info.kind != WalkEntryInfo::Kind::directory && info.linkCount > 1;
+}
+
 /// The flat size of the folder reached from `root` through `base`: every item below it except hidden
-/// ones, depth first, never through a link or into another file system. `stop` is asked before each
-/// item; when it answers true the sum so far is returned. At most kFlatWalkOpenFolders folders stay
-/// open whatever the depth: a folder closed on the way down is opened again from the root on the way
-/// back; one that can no longer be opened is counted in `unreachable`.
-template <class Stop>
+/// ones, depth first, never through a link or into another file system; the folder's own blocks are
+/// not included. `stop` is asked before each item; when it answers true the sum so far is returned.
+/// A file with several hard links is handed to `shared(info, size, position)` (its position among the
+/// items read) and adds its size only when that answers true. At most kFlatWalkOpenFolders folders
+/// stay open whatever the depth: a folder closed on the way down is opened again from the root on the
+/// way back; one that can no longer be opened is counted in `unreachable`.
+template <class Stop, class Shared>
 std::int64_t flatSize(WalkRoot& root, std::span<const std::string_view> base, std::uint64_t device,
-                      Stop&& stop, std::int64_t* unreachable = nullptr) {
+                      Stop&& stop, Shared&& shared, std::int64_t* unreachable = nullptr) {
     struct Frame {
         std::unique_ptr<WalkDirectory> dir;
         WalkListing listing;
@@ -67,6 +77,7 @@ std::int64_t flatSize(WalkRoot& root, std::span<const std::string_view> base, st
         return stack[k].dir != nullptr;
     };
     std::int64_t sum = 0;
+    std::uint32_t position = 0;
     while (!stack.empty()) {
         Frame& f = stack.back();
         if (f.next >= f.listing.size()) {
@@ -85,7 +96,9 @@ std::int64_t flatSize(WalkRoot& root, std::span<const std::string_view> base, st
         if (stop()) return sum;
         const auto info = f.dir->stat(f.listing.name(i));
         if (!info || info->device != device || info->mountRoot) continue;
-        sum += sizeOf(*info);
+        const std::int64_t size = sizeOf(*info);
+        if (!isSharedFile(*info) || shared(*info, size, position)) sum += size;
+        ++position;
         if (info->kind != WalkEntryInfo::Kind::directory) continue;
         auto child = f.dir->openChild(f.listing.name(i));
         if (!child) continue;
@@ -99,6 +112,90 @@ std::int64_t flatSize(WalkRoot& root, std::span<const std::string_view> base, st
         }
     }
     return sum;
+}
+
+/// One name of a file with several hard links, as the walk met it.
+struct SharedFileName {
+    std::uint64_t device = 0, inode = 0;
+    FileNode* folder = nullptr; ///< the visited folder whose listing held the name (or the heavy folder)
+    std::uint32_t entry = 0;    ///< position of the name (or of the heavy folder) in that listing
+    std::uint32_t within = 0;   ///< position inside a heavy folder's flat walk
+    FileNode* node = nullptr;   ///< the file's own node, or the heavy folder that holds its bytes
+    bool inHeavy = false;
+    std::int64_t size = 0;
+};
+
+/// The order in which one breadth-first walk meets names: by folder depth, then by the positions of the
+/// folders' ancestors among their siblings, then by position in the listing.
+class WalkOrder {
+public:
+    bool before(const SharedFileName& a, const SharedFileName& b) {
+        if (a.folder != b.folder) return folderBefore(a.folder, b.folder);
+        if (a.entry != b.entry) return a.entry < b.entry;
+        return a.within < b.within;
+    }
+
+private:
+    bool folderBefore(const FileNode* a, const FileNode* b) {
+        const int da = depth(a), db = depth(b);
+        if (da != db) return da < db;
+        while (a->parent() != b->parent()) {
+            a = a->parent();
+            b = b->parent();
+        }
+        return position(a) < position(b);
+    }
+    static int depth(const FileNode* n) {
+        int d = 0;
+        for (; n->parent(); n = n->parent())
+            ++d;
+        return d;
+    }
+    std::size_t position(const FileNode* n) {
+        auto it = positions_.find(n);
+        if (it != positions_.end()) return it->second;
+        const auto& siblings = n->parent()->children();
+        for (std::size_t i = 0; i < siblings.size(); ++i)
+            positions_.emplace(siblings[i], i);
+        return positions_.at(n);
+    }
+    std::unordered_map<const FileNode*, std::size_t> positions_;
+};
+
+/// Every name of a file with several hard links but the first one a single breadth-first walk meets
+/// counts as an empty file: its bytes leave its folder (or heavy folder), and a large file loses its node
+/// and stays in its folder's count. Run before the final pass, on the names of the whole walk.
+void settleSharedFiles(std::vector<SharedFileName>& names) {
+    std::sort(names.begin(), names.end(), [](const SharedFileName& a, const SharedFileName& b) {
+        return std::tie(a.device, a.inode) < std::tie(b.device, b.inode);
+    });
+    WalkOrder order;
+    std::vector<const SharedFileName*> later;
+    for (std::size_t i = 0; i < names.size();) {
+        std::size_t end = i + 1;
+        while (end < names.size() && names[end].device == names[i].device &&
+               names[end].inode == names[i].inode)
+            ++end;
+        if (end - i > 1) {
+            std::size_t first = i;
+            for (std::size_t k = i + 1; k < end; ++k)
+                if (order.before(names[k], names[first])) first = k;
+            for (std::size_t k = i; k < end; ++k)
+                if (k != first) later.push_back(&names[k]);
+        }
+        i = end;
+    }
+    // Sibling positions were all read above; nodes are removed only now.
+    for (const SharedFileName* n : later) {
+        if (n->inHeavy) {
+            n->node->setSize(n->node->size() - n->size);
+        } else if (n->node) {
+            n->folder->removeChild(n->node);
+            n->folder->setFileCount(n->folder->fileCount() + 1);
+        } else {
+            n->folder->setSize(n->folder->size() - n->size);
+        }
+    }
 }
 
 class Walk {
@@ -115,14 +212,22 @@ public:
         out_.yield(DiskScanEvents::Started{});
 
         fsRoot_ = shared_.env.fileSystem->openRoot(rootPath_);
-        if (fsRoot_) device_ = fsRoot_->device();
+        if (fsRoot_) {
+            device_ = fsRoot_->device();
+            // The root folder's own blocks, as those of every folder below it.
+            if (const auto self = fsRoot_->info()) {
+                root_->setSize(sizeOf(*self));
+                bytes_ += root_->size();
+            }
+        }
 
         auto mainStore = std::make_unique<FileNodeStore>();
         WalkListing listing;
         std::vector<FileNode*> found;
+        std::vector<SharedFileName> sharedNames;
         bool cancelled = false;
         try {
-            VisitTotals t = visit(*root_, *mainStore, listing, found);
+            VisitTotals t = visit(*root_, *mainStore, listing, found, sharedNames);
             addTotals(t);
             std::lock_guard g(progressMutex_);
             entries_ += t.entries; // the root's own entries never send progress by themselves
@@ -148,6 +253,9 @@ public:
             for (auto& s : stores_)
                 root_->adoptStore(std::move(s));
             cancelled = sawCancel_;
+            for (auto& names : sharedNamesOfWorkers_)
+                sharedNames.insert(sharedNames.end(), names.begin(), names.end());
+            sharedNamesOfWorkers_.clear();
         }
 
         if (!error_.empty()) {
@@ -159,6 +267,7 @@ public:
             return;
         }
 
+        settleSharedFiles(sharedNames);
         const std::int64_t total = DiskScanner::recomputeSizes(*root_);
         const double elapsed = shared_.env.clock->uptime() - startedAt;
         char seconds[64];
@@ -210,6 +319,7 @@ private:
         auto store = std::make_unique<FileNodeStore>();
         WalkListing listing;
         std::vector<FileNode*> found;
+        std::vector<SharedFileName> sharedNames;
         try {
             for (;;) {
                 FileNode* folder = nullptr;
@@ -223,7 +333,7 @@ private:
                 }
                 if (shouldStop()) throw WalkCancelled{};
                 found.clear();
-                const VisitTotals t = visit(*folder, *store, listing, found);
+                const VisitTotals t = visit(*folder, *store, listing, found, sharedNames);
                 addTotals(t);
                 bool wake = false;
                 {
@@ -250,6 +360,7 @@ private:
         halt();
         std::lock_guard g(queueMutex_);
         stores_.push_back(std::move(store));
+        sharedNamesOfWorkers_.push_back(std::move(sharedNames));
     }
 
     bool isAnchor(const FileNode& folder) const {
@@ -257,8 +368,10 @@ private:
         return std::find(anchors_.begin(), anchors_.end(), p) != anchors_.end();
     }
 
+    /// Lists `folder` and makes its nodes; new folders go to `found`, names of files with several hard
+    /// links to `sharedNames`.
     VisitTotals visit(FileNode& folder, FileNodeStore& store, WalkListing& listing,
-                      std::vector<FileNode*>& found) {
+                      std::vector<FileNode*>& found, std::vector<SharedFileName>& sharedNames) {
         VisitTotals t;
         std::unique_ptr<WalkDirectory> dir;
         std::string_view names[256];
@@ -310,14 +423,24 @@ private:
             case WalkEntryInfo::Kind::symlink:
                 break;
             case WalkEntryInfo::Kind::directory: {
+                const std::int64_t ownBlocks = sizeOf(*info); // the folder's own entry
                 if (DiskScanner::isHeavyFolderName(name)) {
                     if (!anchor) anchor = isAnchor(folder);
                     if (*anchor) {
                         std::vector<std::string_view> heavyPath(components.begin(), components.end());
                         heavyPath.push_back(name);
-                        const std::int64_t size = flatSize(
-                            *fsRoot_, heavyPath, device_, [this] { return shouldStop(); }, &t.skipped);
                         FileNode* heavy = folder.addChild(name, true, store);
+                        const auto entry = static_cast<std::uint32_t>(i);
+                        const std::int64_t size =
+                            ownBlocks +
+                            flatSize(
+                                *fsRoot_, heavyPath, device_, [this] { return shouldStop(); },
+                                [&](const WalkEntryInfo& f, std::int64_t bytes, std::uint32_t at) {
+                                    sharedNames.push_back(
+                                        {f.device, f.inode, &folder, entry, at, heavy, true, bytes});
+                                    return true;
+                                },
+                                &t.skipped);
                         heavy->setSize(size);
                         heavy->setFileCount(1);
                         t.bytes += size;
@@ -326,7 +449,9 @@ private:
                     }
                 }
                 FileNode* child = folder.addChild(name, true, store);
+                child->setSize(ownBlocks);
                 child->setLastModified(info->modified);
+                t.bytes += ownBlocks;
                 found.push_back(child);
                 ++t.folders;
                 ++t.entries;
@@ -336,14 +461,18 @@ private:
                 ++t.files;
                 const std::int64_t size = sizeOf(*info);
                 t.bytes += size;
+                FileNode* file = nullptr;
                 if (size >= DiskScanner::largeFileThreshold) {
-                    FileNode* file = folder.addChild(name, false, store);
+                    file = folder.addChild(name, false, store);
                     file->setSize(size);
                     file->setLastModified(info->modified);
                 } else {
                     ownBytes += size;
                     ++ownCount;
                 }
+                if (isSharedFile(*info))
+                    sharedNames.push_back({info->device, info->inode, &folder, static_cast<std::uint32_t>(i),
+                                           0, file, false, size});
                 ++t.entries;
                 break;
             }
@@ -377,6 +506,7 @@ private:
     bool sawCancel_ = false;
     std::string error_;
     std::vector<std::unique_ptr<FileNodeStore>> stores_;
+    std::vector<std::vector<SharedFileName>> sharedNamesOfWorkers_;
 
     std::mutex progressMutex_;
     std::int64_t entries_ = 0;
@@ -461,7 +591,12 @@ std::int64_t DiskScanner::recomputeSizes(FileNode& node) {
 std::int64_t DiskScanner::fastSizeOfSubtree(const std::string& path, std::stop_token stop) {
     auto root = shared_->env.fileSystem->openRoot(path);
     if (!root) return 0;
-    return flatSize(*root, {}, root->device(), [&] { return stop.stop_requested(); });
+    std::set<std::pair<std::uint64_t, std::uint64_t>> seen; // files with several hard links count once
+    return flatSize(
+        *root, {}, root->device(), [&] { return stop.stop_requested(); },
+        [&](const WalkEntryInfo& f, std::int64_t, std::uint32_t) {
+            return seen.emplace(f.device, f.inode).second;
+        });
 }
 
 } // namespace nerul

@@ -127,6 +127,10 @@ std::size_t FileNode::removeChildren(std::string_view path) {
     return before - children_.size();
 }
 
+bool FileNode::removeChild(const FileNode* child) {
+    return std::erase(children_, child) > 0;
+}
+
 FileNodePtr FileNode::shared() {
     Tree* tree = root()->link_.tree;
     return FileNodePtr(tree->shared_from_this(), this);

@@ -61,6 +61,8 @@ public:
     /// Removes from the children every node whose path equals `path`; returns how many went. Removed
     /// nodes stay valid as long as the tree lives.
     std::size_t removeChildren(std::string_view path);
+    /// Removes `child` from the children; false when it is not one of them.
+    bool removeChild(const FileNode* child);
 
     /// A shared pointer to this node that keeps its tree alive.
     FileNodePtr shared();

@@ -28,7 +28,8 @@ struct WalkEntryInfo {
     std::optional<Date> modified;              ///< content modification date
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
-    bool mountRoot = false; ///< the entry is where another file system is mounted
+    std::uint64_t linkCount = 1; ///< names the entry has (hard links); above 1 its bytes are shared
+    bool mountRoot = false;      ///< the entry is where another file system is mounted
 };
 
 /// The names of one folder, in listing order.
@@ -83,6 +84,8 @@ public:
     virtual ~WalkRoot() = default;
     /// The device of the root's file system.
     virtual std::uint64_t device() const = 0;
+    /// The root folder's own entry (its allocated size among others); nullopt when it cannot be read.
+    virtual std::optional<WalkEntryInfo> info() = 0;
     /// Opens the folder reached from the root through `components` (empty: the root itself), without
     /// passing through a symbolic link or a mount point; nullptr when that fails.
     virtual std::unique_ptr<WalkDirectory> open(std::span<const std::string_view> components) = 0;

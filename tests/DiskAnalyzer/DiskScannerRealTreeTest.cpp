@@ -2,12 +2,15 @@
 
 #include "DiskAnalyzer/DiskScanner.h"
 
+#include "Core/Shell.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <grp.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -26,6 +29,8 @@ struct Outcome {
     FileNodePtr root;
     std::string reason;
     std::int64_t files = -1;
+    std::int64_t totalBytes = -1;
+    std::int64_t folders = -1;
 };
 
 Outcome scanAll(const std::string& path, const std::string& home, unsigned threads = 2) {
@@ -40,6 +45,8 @@ Outcome scanAll(const std::string& path, const std::string& home, unsigned threa
         if (auto* c = std::get_if<Ev::Completed>(&*e)) {
             o.root = c->root;
             o.files = c->fileCount;
+            o.totalBytes = c->totalBytes;
+            o.folders = c->folderCount;
         }
         if (auto* p = std::get_if<Ev::Partial>(&*e)) o.reason = p->reason;
     }
@@ -59,7 +66,74 @@ void sparse(const std::string& path, off_t length) {
     ::close(fd);
 }
 
+/// What `du -sB1 -x` reports for `path`, less the blocks of the symbolic links below it: du counts a
+/// link's own blocks (a link with a long target has some), the walk never counts links. -1 when du
+/// cannot be run.
+std::int64_t duBytesWithoutLinks(const std::string& path) {
+    const auto out = Shell::run("/usr/bin/du", {"-sB1", "-x", path}, 60);
+    if (!out || out->empty()) return -1;
+    std::int64_t bytes = std::strtoll(out->c_str(), nullptr, 10);
+    for (const auto& e : std::filesystem::recursive_directory_iterator(path)) {
+        struct stat st;
+        if (e.is_symlink() && ::lstat(e.path().c_str(), &st) == 0) bytes -= st.st_blocks * 512;
+    }
+    return bytes;
+}
+
 } // namespace
+
+TEST(DiskScannerRealTree, TotalsEqualDuOnTheSameTree) {
+    test::TempDir t;
+    test::TempDir outside;
+    outside.file("huge.bin", 3 << 20);
+    t.file("big/a.bin", 2 << 20);
+    t.file("big/b.bin", 300 * KiB);
+    // Enough long names that the folder itself takes several blocks.
+    for (int i = 0; i < 400; ++i)
+        t.file("many/a-file-with-a-rather-long-name-" + std::to_string(i), 100);
+    t.dir("empty");
+    // Two names of one large file and two of one small file, all inside "sub".
+    const std::string linked = t.file("sub/linked.bin", 1 << 20);
+    t.dir("sub/deeper");
+    ASSERT_EQ(::link(linked.c_str(), (t / "sub/deeper/linked-again").c_str()), 0);
+    const std::string small = t.file("sub/deeper/small-linked", 3000);
+    ASSERT_EQ(::link(small.c_str(), (t / "sub/small-linked-too").c_str()), 0);
+    t.file("sub/deeper/notes", 5000);
+    // 64 MiB long, 8 KiB of it written.
+    sparse(t / "sub/sparse.img", 64 << 20);
+    {
+        const int fd = ::open((t / "sub/sparse.img").c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        const std::string block(8 * KiB, 's');
+        ASSERT_EQ(::pwrite(fd, block.data(), block.size(), 1 << 20), static_cast<ssize_t>(block.size()));
+        ::close(fd);
+    }
+    // Links that must not be followed, one to a folder of the tree and one out of it.
+    t.symlink("to-big", "big");
+    t.symlink("sub/out", "../../" + std::filesystem::path(outside.path()).filename().string());
+
+    const Outcome o = scanAll(t.path(), "/nonexistent", 4);
+    ASSERT_EQ(o.shape, "started completed");
+    const FileNode& root = *o.root;
+    const FileNode* sub = child(root, "sub");
+    ASSERT_NE(sub, nullptr);
+
+    const std::int64_t du = duBytesWithoutLinks(t.path());
+    ASSERT_GT(du, 0) << "du could not be run";
+    EXPECT_EQ(root.size(), du);
+    EXPECT_EQ(sub->size(), duBytesWithoutLinks(t / "sub"));
+    EXPECT_EQ(child(root, "many")->size(), duBytesWithoutLinks(t / "many"));
+    EXPECT_EQ(child(root, "empty")->size(), duBytesWithoutLinks(t / "empty"));
+
+    // The large linked file keeps one node: the name met first, breadth first.
+    EXPECT_NE(child(*sub, "linked.bin"), nullptr);
+    EXPECT_EQ(child(*child(*sub, "deeper"), "linked-again"), nullptr);
+
+    EXPECT_EQ(o.totalBytes, root.size());
+    EXPECT_EQ(o.files, 2 + 400 + 6);                  // every name of a regular file
+    EXPECT_EQ(o.folders, 5);                          // big, many, empty, sub, deeper
+    EXPECT_EQ(root.fileCount(), o.files + o.folders); // links counted nowhere
+}
 
 TEST(DiskScannerRealTree, LinksAreNeverFollowedAndSizesAreOnDisk) {
     test::TempDir home;

@@ -212,6 +212,96 @@ TEST(DiskScanner, HeavyFoldersAtTheAnchorsAreSizedFlat) {
     EXPECT_EQ(root.size(), (16 + 300 + 2048 + 20 + 30 + 3) * KiB);
 }
 
+TEST(DiskScanner, FoldersCountTheirOwnBlocks) {
+    auto fs = makeFs();
+    const std::string home = "/home/u";
+    fs->addDirectory(home).allocatedSize = 8 * KiB;
+    fs->entry("/home").allocatedSize = 4 * KiB; // above the root: not counted
+    fs->addDirectory(home + "/a").allocatedSize = 4 * KiB;
+    fs->addFile(home + "/a/f", 1 * KiB);
+    fs->addDirectory(home + "/a/empty").allocatedSize = 12 * KiB; // a folder that once held many names
+    fs->addDirectory(home + "/locked").allocatedSize = 4 * KiB;
+    fs->entry(home + "/locked").listable = false;
+    fs->addFile(home + "/node_modules/pkg/index.js", 1 * KiB);
+    fs->entry(home + "/node_modules").allocatedSize = 4 * KiB;
+    fs->entry(home + "/node_modules/pkg").allocatedSize = 4 * KiB;
+
+    auto scanner = makeScanner(fs, 1, home);
+    const ScanRun r = scan(scanner, home);
+    FileNode& root = r.root();
+    EXPECT_EQ(child(*child(root, "a"), "empty")->size(), 12 * KiB);
+    EXPECT_EQ(child(root, "a")->size(), (4 + 1 + 12) * KiB);
+    EXPECT_EQ(child(root, "locked")->size(), 4 * KiB); // its entry can be read, its listing cannot
+    EXPECT_EQ(child(root, "node_modules")->size(), (4 + 4 + 1) * KiB);
+    EXPECT_EQ(root.size(), (8 + 17 + 4 + 9) * KiB);
+    EXPECT_EQ(root.fileCount(), 6); // a, f, empty, locked, node_modules (2)
+    EXPECT_EQ(r.first<Ev::Partial>()->totalBytes, root.size());
+    const auto* done = r.first<Ev::Completed>();
+    EXPECT_EQ(done->totalBytes, root.size());
+    EXPECT_EQ(done->fileCount, 1);
+    EXPECT_EQ(done->folderCount, 3);
+}
+
+TEST(DiskScanner, FilesWithSeveralLinksCountOnceWhereTheWalkMeetsThemFirst) {
+    auto fs = makeFs();
+    auto link = [&](const std::string& path, std::int64_t size, std::uint64_t inode, std::uint64_t links) {
+        auto& e = fs->addFile(path, size);
+        e.inode = inode;
+        e.linkCount = links;
+    };
+    // A large file named three times: breadth first, "b/second" (two levels down) comes before
+    // "a/sub/first" (three levels down) although "a" is listed first; "b/third" follows in b's listing.
+    link("/r/a/sub/first", 1024 * KiB, 7, 3);
+    link("/r/b/second", 1024 * KiB, 7, 3);
+    link("/r/b/third", 1024 * KiB, 7, 3);
+    // A small file named twice: the name in "a", listed before "b", counts.
+    link("/r/a/small", 10 * KiB, 8, 2);
+    link("/r/b/small", 10 * KiB, 8, 2);
+    // Its other name lies outside the walk: counted in full.
+    link("/r/b/alone", 300 * KiB, 9, 2);
+
+    for (unsigned threads : {1u, 4u}) {
+        auto scanner = makeScanner(fs, threads);
+        const ScanRun r = scan(scanner, "/r");
+        FileNode& root = r.root();
+        FileNode* a = child(root, "a");
+        FileNode* b = child(root, "b");
+        FileNode* sub = child(*a, "sub");
+        EXPECT_EQ(childNames(*b), (std::vector<std::string>{"second", "alone"})) << threads;
+        EXPECT_EQ(child(*b, "second")->size(), 1024 * KiB);
+        EXPECT_TRUE(sub->children().empty()); // a later name holds no bytes, so no node
+        EXPECT_EQ(sub->size(), 0);
+        EXPECT_EQ(sub->fileCount(), 1); // but it is still an item of its folder
+        EXPECT_EQ(b->size(), (1024 + 300) * KiB);
+        EXPECT_EQ(b->fileCount(), 4);
+        EXPECT_EQ(a->size(), 10 * KiB);
+        EXPECT_EQ(root.size(), (1024 + 300 + 10) * KiB);
+        const auto* done = r.first<Ev::Completed>();
+        EXPECT_EQ(done->totalBytes, root.size());
+        EXPECT_EQ(done->fileCount, 6); // every name the walk saw
+        EXPECT_EQ(root.fileCount(), 9);
+    }
+}
+
+TEST(DiskScanner, LinksInsideAHeavyFolderCountOnceAndBeforeDeeperNames) {
+    auto fs = makeFs();
+    const std::string home = "/home/u";
+    for (const char* p : {"/node_modules/a/lib.so", "/node_modules/b/lib.so", "/proj/lib.so"}) {
+        auto& e = fs->addFile(home + p, 400 * KiB);
+        e.inode = 5;
+        e.linkCount = 3;
+    }
+    fs->addFile(home + "/node_modules/c/own", 2 * KiB);
+    auto scanner = makeScanner(fs, 2, home);
+    const ScanRun r = scan(scanner, home);
+    FileNode& root = r.root();
+    EXPECT_EQ(child(root, "node_modules")->size(), (400 + 2) * KiB);
+    EXPECT_TRUE(child(root, "proj")->children().empty());
+    EXPECT_EQ(root.size(), (400 + 2) * KiB);
+    // Sized alone, the heavy folder counts its linked file once too.
+    EXPECT_EQ(scanner.fastSizeOfSubtree(home + "/node_modules"), (400 + 2) * KiB);
+}
+
 TEST(DiskScanner, UnlistableFoldersEndPartial) {
     auto fs = makeFs();
     fs->addFile("/d/ok/f", 1 * KiB);
@@ -321,8 +411,16 @@ TEST(DiskScanner, ParallelWalkBuildsTheSameTree) {
         else
             fs->addDirectory(name, dateFromSeconds(static_cast<double>(i)));
         folders.push_back(name);
-        for (std::uint64_t f = rnd(30); f > 0; --f)
-            fs->addFile(name + "/f" + std::to_string(f), static_cast<std::int64_t>(rnd(600 * KiB)));
+        fs->entry(name).allocatedSize = static_cast<std::int64_t>(4 * KiB * (1 + rnd(3)));
+        for (std::uint64_t f = rnd(30); f > 0; --f) {
+            auto& file =
+                fs->addFile(name + "/f" + std::to_string(f), static_cast<std::int64_t>(rnd(600 * KiB)));
+            if (rnd(8) == 0) { // a name of one of a few files linked all over the tree
+                file.inode = 1 + rnd(12);
+                file.logicalSize = static_cast<std::int64_t>(file.inode * 100 * KiB);
+                file.linkCount = 9;
+            }
+        }
     }
     auto one = makeScanner(fs, 1);
     auto four = makeScanner(fs, 4);

@@ -29,6 +29,19 @@ WalkEntryHint hintOf(WalkEntryInfo::Kind k) {
     return WalkEntryHint::unknown;
 }
 
+WalkEntryInfo infoOf(const FakeWalkFileSystem::Entry& e) {
+    WalkEntryInfo info;
+    info.kind = e.kind;
+    info.allocatedSize = e.allocatedSize;
+    info.logicalSize = e.logicalSize;
+    info.modified = e.modified;
+    info.device = e.device;
+    info.inode = e.inode;
+    info.linkCount = e.linkCount;
+    info.mountRoot = e.mountRoot;
+    return info;
+}
+
 class FakeDirectory final : public WalkDirectory {
 public:
     FakeDirectory(const FakeWalkFileSystem& fs, std::string path) : fs_(fs), path_(std::move(path)) {}
@@ -48,14 +61,7 @@ public:
     std::optional<WalkEntryInfo> stat(const char* name) override {
         const auto* e = fs_.find(join(path_, name));
         if (!e || !e->readable) return std::nullopt;
-        WalkEntryInfo info;
-        info.kind = e->kind;
-        info.allocatedSize = e->allocatedSize;
-        info.logicalSize = e->logicalSize;
-        info.modified = e->modified;
-        info.device = e->device;
-        info.mountRoot = e->mountRoot;
-        return info;
+        return infoOf(*e);
     }
 
     std::unique_ptr<WalkDirectory> openChild(const char* name) override {
@@ -75,6 +81,11 @@ public:
     FakeRoot(const FakeWalkFileSystem& fs, std::string path, std::uint64_t device)
         : fs_(fs), path_(std::move(path)), device_(device) {}
     std::uint64_t device() const override { return device_; }
+    std::optional<WalkEntryInfo> info() override {
+        const auto* e = fs_.find(path_);
+        if (!e || !e->readable) return std::nullopt;
+        return infoOf(*e);
+    }
     std::unique_ptr<WalkDirectory> open(std::span<const std::string_view> components) override {
         std::string p = path_;
         for (auto c : components) {

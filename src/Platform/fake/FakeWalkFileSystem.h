@@ -17,6 +17,8 @@ public:
         std::optional<std::int64_t> logicalSize;
         std::optional<Date> modified;
         std::uint64_t device = 1;
+        std::uint64_t inode = 0;
+        std::uint64_t linkCount = 1; ///< hard links: give each name of one file the same inode and count
         bool mountRoot = false;
         bool listable = true;              ///< folders: listing succeeds
         bool readable = true;              ///< the entry's values can be read

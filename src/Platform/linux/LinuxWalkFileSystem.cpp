@@ -46,6 +46,47 @@ WalkEntryHint hintOf(unsigned char type) {
 
 constexpr int dirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
+/// The entry `name` relative to the folder `dirFd` (with AT_EMPTY_PATH and "": the folder itself),
+/// never through a link.
+std::optional<WalkEntryInfo> statAt(int dirFd, const char* name, int extraFlags) {
+    struct statx sx;
+    constexpr unsigned mask =
+        STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_INO | STATX_SIZE | STATX_BLOCKS | STATX_MTIME;
+    if (::statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC | extraFlags, mask,
+                &sx) != 0)
+        return std::nullopt;
+    if (!(sx.stx_mask & STATX_TYPE)) return std::nullopt;
+    WalkEntryInfo info;
+    switch (sx.stx_mode & S_IFMT) {
+    case S_IFDIR:
+        info.kind = WalkEntryInfo::Kind::directory;
+        break;
+    case S_IFREG:
+        info.kind = WalkEntryInfo::Kind::regular;
+        break;
+    case S_IFLNK:
+        info.kind = WalkEntryInfo::Kind::symlink;
+        break;
+    default:
+        info.kind = WalkEntryInfo::Kind::other;
+        break;
+    }
+    if (sx.stx_mask & STATX_BLOCKS) info.allocatedSize = static_cast<std::int64_t>(sx.stx_blocks) * 512;
+    if (sx.stx_mask & STATX_SIZE) info.logicalSize = static_cast<std::int64_t>(sx.stx_size);
+    if (sx.stx_mask & STATX_MTIME) {
+        info.modified = Date{std::chrono::duration_cast<Date::duration>(
+            std::chrono::seconds(sx.stx_mtime.tv_sec) + std::chrono::nanoseconds(sx.stx_mtime.tv_nsec))};
+    }
+    info.device = ::makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    info.inode = sx.stx_ino;
+    if (sx.stx_mask & STATX_NLINK) info.linkCount = sx.stx_nlink;
+#ifdef STATX_ATTR_MOUNT_ROOT
+    if (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT)
+        info.mountRoot = (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+#endif
+    return info;
+}
+
 class LinuxDirectory final : public WalkDirectory {
 public:
     explicit LinuxDirectory(UniqueFd fd) : fd_(std::move(fd)) {}
@@ -73,46 +114,7 @@ public:
         }
     }
 
-    std::optional<WalkEntryInfo> stat(const char* name) override {
-        struct statx sx;
-        constexpr unsigned mask =
-            STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_BLOCKS | STATX_MTIME;
-        if (::statx(fd_.get(), name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC, mask, &sx) !=
-            0)
-            return std::nullopt;
-        WalkEntryInfo info;
-        if (sx.stx_mask & STATX_TYPE) {
-            switch (sx.stx_mode & S_IFMT) {
-            case S_IFDIR:
-                info.kind = WalkEntryInfo::Kind::directory;
-                break;
-            case S_IFREG:
-                info.kind = WalkEntryInfo::Kind::regular;
-                break;
-            case S_IFLNK:
-                info.kind = WalkEntryInfo::Kind::symlink;
-                break;
-            default:
-                info.kind = WalkEntryInfo::Kind::other;
-                break;
-            }
-        } else {
-            return std::nullopt;
-        }
-        if (sx.stx_mask & STATX_BLOCKS) info.allocatedSize = static_cast<std::int64_t>(sx.stx_blocks) * 512;
-        if (sx.stx_mask & STATX_SIZE) info.logicalSize = static_cast<std::int64_t>(sx.stx_size);
-        if (sx.stx_mask & STATX_MTIME) {
-            info.modified = Date{std::chrono::duration_cast<Date::duration>(
-                std::chrono::seconds(sx.stx_mtime.tv_sec) + std::chrono::nanoseconds(sx.stx_mtime.tv_nsec))};
-        }
-        info.device = ::makedev(sx.stx_dev_major, sx.stx_dev_minor);
-        info.inode = sx.stx_ino;
-#ifdef STATX_ATTR_MOUNT_ROOT
-        if (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT)
-            info.mountRoot = (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
-#endif
-        return info;
-    }
+    std::optional<WalkEntryInfo> stat(const char* name) override { return statAt(fd_.get(), name, 0); }
 
     std::unique_ptr<WalkDirectory> openChild(const char* name) override {
         UniqueFd fd(::openat(fd_.get(), name, dirFlags));
@@ -129,6 +131,8 @@ public:
     LinuxRoot(UniqueFd fd, std::uint64_t device) : fd_(std::move(fd)), device_(device) {}
 
     std::uint64_t device() const override { return device_; }
+
+    std::optional<WalkEntryInfo> info() override { return statAt(fd_.get(), "", AT_EMPTY_PATH); }
 
     std::unique_ptr<WalkDirectory> open(std::span<const std::string_view> components) override {
         if (components.empty()) {
