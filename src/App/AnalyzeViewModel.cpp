@@ -256,6 +256,7 @@ void AnalyzeViewModel::scan(const std::string& root) {
     lastScanRoot_ = root;
     volumeName_ = R::volumeNameFor(root);
     scanStartedAt_ = env_.clock->uptime();
+    scanStartDate_ = env_.clock->now();
     partialReason_.reset();
     currentPath_ = root;
     setScanProgress(0);
@@ -337,8 +338,9 @@ void AnalyzeViewModel::handle(std::uint64_t generation, const DiskScanEvent& eve
                     setState({ScanState::Kind::results, rootNode_, {}});
                 OperationRecord record;
                 record.id = Uuid::make();
-                record.startTime = record.endTime = env_.clock->now();
-                record.type = OperationType::optimize;
+                record.startTime = scanStartDate_;
+                record.endTime = env_.clock->now();
+                record.type = OperationType::scan;
                 record.targetCount = e.fileCount;
                 record.totalBytes = e.totalBytes;
                 record.result = OperationOutcome::completed;

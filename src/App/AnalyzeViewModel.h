@@ -369,6 +369,8 @@ private:
     std::vector<DiskVolume> localVolumes_;
     bool loadingVolumes_ = false;
     double scanStartedAt_ = 0;
+    /// When the scan in progress (or the last one) was started, for its journal record.
+    Date scanStartDate_;
     std::optional<std::string> partialReason_;
 
     std::vector<FileNode*> orderedChildren_;

@@ -122,6 +122,17 @@ std::string purgeSummary(std::int64_t freed) {
     return "optimize: memory purge (" + zeroOr(freed, Format::byteCounter().string(freed)) + " freed)";
 }
 
+OperationOutcome runOutcome(const std::vector<OptimizationResult>& results, bool stopped) {
+    if (stopped) return OperationOutcome::cancelled;
+    bool anyCompleted = false, anyFailed = false;
+    for (const auto& r : results) {
+        anyCompleted |= r.outcome == OptimizationResult::Outcome::completed;
+        anyFailed |= r.outcome == OptimizationResult::Outcome::failed;
+    }
+    if (!anyCompleted) return OperationOutcome::failed;
+    return anyFailed ? OperationOutcome::partial : OperationOutcome::completed;
+}
+
 std::map<std::string, Date> decodeLastRun(const std::optional<std::vector<std::uint8_t>>& data) {
     std::map<std::string, Date> out;
     if (!data) return out;

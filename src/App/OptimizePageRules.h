@@ -4,6 +4,8 @@
 
 #include "Cleaning/CleanModels.h"
 #include "Core/Date.h"
+#include "Optimization/OptimizationTask.h"
+#include "Safety/OperationRecord.h"
 
 #include <cstdint>
 #include <map>
@@ -41,6 +43,14 @@ std::string availableText(std::int64_t total, std::int64_t used);
 std::string freedText(std::int64_t freed);
 /// The journal summary of one memory purge.
 std::string purgeSummary(std::int64_t freed);
+
+/// The journal outcome of one run of the chosen tasks, from the results of the tasks that ran. A run
+/// stopped before its end is cancelled. A skipped task (one that could not or need not run: a missing
+/// tool, no rights, nothing there) neither succeeds nor fails, so the run is completed when some task
+/// completed and none failed, partial when some completed and some failed, and failed when none
+/// completed. A run whose tasks were all skipped is therefore failed: it carried out nothing the user
+/// chose, and the recent activity must not show it as done.
+OperationOutcome runOutcome(const std::vector<OptimizationResult>& results, bool stopped);
 
 /// The stored last-run map: UTF-8 JSON of task identifier → seconds since 1970. Anything else reads as
 /// an empty map.

@@ -206,6 +206,7 @@ void OptimizeViewModel::runSelected() {
     emit resultsChanged();
     QPointer<OptimizeViewModel> self(this);
     post([this, self, list](std::stop_token stop) {
+        const Date start = clock_->now();
         std::vector<OptimizationResult> done;
         for (const auto& task : list) {
             if (stop.stop_requested()) break;
@@ -229,11 +230,12 @@ void OptimizeViewModel::runSelected() {
         // Even a run stopped at quit journals what it did.
         OperationRecord record;
         record.id = Uuid::make();
-        record.startTime = record.endTime = clock_->now();
+        record.startTime = start;
+        record.endTime = clock_->now();
         record.type = OperationType::optimize;
         record.targetCount = static_cast<std::int64_t>(done.size());
         record.totalBytes = 0;
-        record.result = stop.stop_requested() ? OperationOutcome::cancelled : OperationOutcome::completed;
+        record.result = OptimizePageRules::runOutcome(done, stop.stop_requested());
         record.summary = "optimize: " + std::to_string(done.size()) + " tasks executed";
         OperationJournal::shared().append(record);
         QMetaObject::invokeMethod(

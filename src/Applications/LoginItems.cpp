@@ -445,7 +445,7 @@ void LoginItemsScanner::journal(Date start, bool disabled) const {
     record.id = Uuid::make();
     record.startTime = start;
     record.endTime = s_.clock->now();
-    record.type = OperationType::optimize;
+    record.type = OperationType::loginItem;
     record.targetCount = 1;
     record.totalBytes = 0;
     record.result = OperationOutcome::completed;

@@ -1,10 +1,9 @@
 #include "Cleaning/CleanHistoryStore.h"
 
-#include "Core/Base64.h"
 #include "Core/Clock.h"
+#include "Core/ExactText.h"
 #include "Core/FSUtil.h"
 #include "Core/FileIO.h"
-#include "Core/Utf8.h"
 #include "Platform/TrashService.h"
 #include "Platform/XdgDirs.h"
 
@@ -66,24 +65,6 @@ std::optional<std::int64_t> integer(const nlohmann::json& j) {
 const nlohmann::json* member(const nlohmann::json& object, const char* key) {
     const auto it = object.find(key);
     return it == object.end() ? nullptr : &*it;
-}
-
-// A path is kept as readable text; one that is not valid UTF-8 also as its exact bytes under
-// "<key>Bytes" (Base64), which readers that do not know the key pass over.
-void putPath(nlohmann::json& item, const std::string& key, const std::string& path) {
-    if (isValidUtf8(path)) {
-        item[key] = path;
-        return;
-    }
-    item[key] = utf8Replacing(path);
-    item[key + "Bytes"] = base64Encode(path);
-}
-
-// The exact bytes where the item has them, else the text.
-std::string pathOf(const nlohmann::json& item, const std::string& key, const nlohmann::json& text) {
-    if (const auto* bytes = member(item, (key + "Bytes").c_str()); bytes && bytes->is_string())
-        if (auto decoded = base64Decode(bytes->get_ref<const std::string&>())) return std::move(*decoded);
-    return text.get<std::string>();
 }
 
 // The item's folder with its links resolved, and its own name: how a Trash records where an item was.
@@ -157,8 +138,8 @@ std::string CleanHistoryStore::encode(const std::vector<Record>& records) {
         nlohmann::json items = nlohmann::json::array();
         for (const auto& i : r.items) {
             nlohmann::json item{{"id", i.id.toString()}, {"size", i.size}};
-            putPath(item, "originalPath", i.originalPath);
-            putPath(item, "trashPath", i.trashPath);
+            putExactText(item, "originalPath", i.originalPath);
+            putExactText(item, "trashPath", i.trashPath);
             items.push_back(std::move(item));
         }
         array.push_back({{"id", r.id.toString()},
@@ -200,8 +181,7 @@ std::optional<std::vector<CleanHistoryStore::Record>> CleanHistoryStore::decode(
             const auto itemId = Uuid::parse(iid->get<std::string>());
             const auto bytes = integer(*size);
             if (!itemId || !bytes) return std::nullopt;
-            rec.items.push_back(
-                {*itemId, pathOf(i, "originalPath", *original), pathOf(i, "trashPath", *trash), *bytes});
+            rec.items.push_back({*itemId, exactText(i, "originalPath"), exactText(i, "trashPath"), *bytes});
         }
         out.push_back(std::move(rec));
     }

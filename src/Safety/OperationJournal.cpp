@@ -86,8 +86,7 @@ void OperationJournal::setDidAppendObserver(std::function<void()> observer) {
 }
 
 void OperationJournal::append(const OperationRecord& record) {
-    const auto json = record.journalLine();
-    if (!json) return;
+    const std::string json = record.journalLine();
     {
         std::lock_guard g(m_);
         UniqueFd fd(::open(path_.c_str(), O_RDWR | O_APPEND | O_CLOEXEC));
@@ -104,7 +103,7 @@ void OperationJournal::append(const OperationRecord& record) {
             if (::fstat(fd.get(), &st) == 0 && st.st_size > 0 && ::pread(fd.get(), &last, 1, st.st_size - 1) == 1 &&
                 last != '\n')
                 line.push_back('\n');
-            line += *json;
+            line += json;
             line.push_back('\n');
             (void)writeAll(fd.get(), line);
         }

@@ -1,5 +1,7 @@
 #include "Safety/OperationRecord.h"
 
+#include "Core/ExactText.h"
+
 #include <nlohmann/json.hpp>
 
 #include <array>
@@ -46,9 +48,9 @@ std::optional<OperationOutcome> operationOutcomeFromRaw(std::string_view raw) {
 
 namespace {
 
-// A JSON string with every "/" escaped, as the journal's writer always did. Throws on invalid UTF-8.
-std::string jsonText(const std::string& text) {
-    const std::string dumped = nlohmann::json(text).dump();
+// A JSON string with every "/" escaped, as the journal's writer always did.
+std::string jsonText(const nlohmann::json& text) {
+    const std::string dumped = text.dump();
     std::string out;
     out.reserve(dumped.size() + 8);
     for (char c : dumped) {
@@ -86,19 +88,20 @@ std::optional<std::int64_t> integer(const nlohmann::json& j) {
 
 } // namespace
 
-std::optional<std::string> OperationRecord::journalLine() const {
-    try {
-        std::string line = "{\"id\":\"" + id.toString() + "\",\"startTime\":\"" + iso8601(startTime) +
-                           "\",\"endTime\":\"" + iso8601(endTime) + "\",\"type\":\"" +
-                           std::string(rawValue(type)) + "\",\"targetCount\":" + std::to_string(targetCount) +
-                           ",\"totalBytes\":" + std::to_string(totalBytes) + ",\"result\":\"" +
-                           std::string(rawValue(result)) + "\",\"summary\":" + jsonText(summary);
-        if (error) line += ",\"error\":" + jsonText(*error);
-        line += "}";
-        return line;
-    } catch (const nlohmann::json::exception&) {
-        return std::nullopt;
-    }
+std::string OperationRecord::journalLine() const {
+    nlohmann::json texts = nlohmann::json::object();
+    putExactText(texts, "summary", summary);
+    if (error) putExactText(texts, "error", *error);
+    std::string line = "{\"id\":\"" + id.toString() + "\",\"startTime\":\"" + iso8601(startTime) +
+                       "\",\"endTime\":\"" + iso8601(endTime) + "\",\"type\":\"" +
+                       std::string(rawValue(type)) + "\",\"targetCount\":" + std::to_string(targetCount) +
+                       ",\"totalBytes\":" + std::to_string(totalBytes) + ",\"result\":\"" +
+                       std::string(rawValue(result)) + "\"";
+    for (const std::string key : {"summary", "summaryBytes", "error", "errorBytes"})
+        if (const auto text = texts.find(key); text != texts.end())
+            line += ",\"" + key + "\":" + jsonText(*text);
+    line += "}";
+    return line;
 }
 
 std::optional<OperationRecord> OperationRecord::fromJournalLine(std::string_view line) {
@@ -133,8 +136,8 @@ std::optional<OperationRecord> OperationRecord::fromJournalLine(std::string_view
     r.targetCount = *targetCount;
     r.totalBytes = *totalBytes;
     r.result = *outcome;
-    r.summary = summary->get<std::string>();
-    if (error && error->is_string()) r.error = error->get<std::string>();
+    r.summary = exactText(j, "summary");
+    if (error && error->is_string()) r.error = exactText(j, "error");
     return r;
 }
 

@@ -35,10 +35,13 @@ struct OperationRecord {
     /// The journal's line for this record, without its line feed: one compact JSON object with the keys
     /// id, startTime, endTime, type, targetCount, totalBytes, result, summary and error in this order
     /// ("error" left out when absent), dates in UTC with whole seconds, and every "/" in the texts
-    /// written as "\/". None when a text is not valid UTF-8.
-    std::optional<std::string> journalLine() const;
+    /// written as "\/". Every record has a line: a text that is not valid UTF-8 is written readable, with
+    /// replacement characters, and its exact bytes follow it in Base64 under "summaryBytes" or
+    /// "errorBytes".
+    std::string journalLine() const;
     /// Reads one journal line. Keys may come in any order and unknown keys are ignored; an absent or null
-    /// "error" is none. A missing key, a value of the wrong kind, an unknown type or result, or a date
+    /// "error" is none. A text's exact bytes, where the line has them, are taken over its readable form.
+    /// A missing key, a value of the wrong kind, an unknown type or result, or a date
     /// that is not an internet date-time with whole seconds makes the line unreadable.
     static std::optional<OperationRecord> fromJournalLine(std::string_view line);
 

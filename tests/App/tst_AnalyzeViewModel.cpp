@@ -13,6 +13,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <cmath>
+
 #include <sys/stat.h>
 #include <sys/time.h>
 
@@ -81,6 +83,7 @@ private slots:
         auto& vm = *h.vm;
         h.volumes->setStats("/", FileSystemStats{1000, 0, 0, 4096});
         h.volumes->setStats("/r", FileSystemStats{1000, 500, 250, 4096});
+        const double startedAt = std::floor(secondsSince1970(h.clock->now()));
         vm.scan(std::string("/r"));
         QCOMPARE(vm.state().kind, Kind::scanning);
         QCOMPARE(vm.volumeName(), std::string("r"));
@@ -121,7 +124,10 @@ private slots:
         const auto records = h.records();
         QCOMPARE(records.size(), std::size_t(1));
         QCOMPARE(records[0].summary, std::string("analyze-scan: /r"));
-        QVERIFY(records[0].type == OperationType::optimize);
+        // A scan of its own kind, from when it was started to when it completed (6.5 s on the clock).
+        QVERIFY(records[0].type == OperationType::scan);
+        QCOMPARE(secondsSince1970(records[0].startTime), startedAt);
+        QCOMPARE(secondsSince1970(records[0].endTime), startedAt + 6);
         QCOMPARE(records[0].targetCount, std::int64_t(4));
         QCOMPARE(records[0].totalBytes, total);
     }

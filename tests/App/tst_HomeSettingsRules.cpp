@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 
 using namespace nerul;
 
@@ -220,6 +221,18 @@ private slots:
         QCOMPARE(q(journalRow(OperationType::optimize, OperationOutcome::failed).colorToken), QStringLiteral("danger"));
         QCOMPARE(q(journalRow(OperationType::clean, OperationOutcome::cancelled).colorToken), QStringLiteral("neutral"));
         QCOMPARE(q(journalRow(OperationType::clean, OperationOutcome::completed).icon), QStringLiteral("sparkles"));
+
+        // Every kind of record shows under a title of its own: a scan or a login-item switch never reads
+        // as maintenance.
+        std::set<std::string> titles;
+        for (auto type : {OperationType::clean, OperationType::uninstall, OperationType::optimize, OperationType::trash,
+                          OperationType::scan, OperationType::leftovers, OperationType::loginItem}) {
+            const auto look = journalRow(type, OperationOutcome::completed);
+            QVERIFY2(!look.icon.empty(), rawValue(type).data());
+            QVERIFY2(L10n::tr(look.titleKey) != look.titleKey, rawValue(type).data());
+            titles.insert(look.titleKey);
+        }
+        QCOMPARE(titles.size(), std::size_t(7));
     }
 
     void ring() {

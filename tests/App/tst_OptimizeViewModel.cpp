@@ -77,11 +77,56 @@ private slots:
         QCOMPARE(records.size(), size_t(1));
         QCOMPARE(records[0].targetCount, 3);
         QCOMPARE(QString::fromStdString(records[0].summary), QString("optimize: 3 tasks executed"));
+        // Two tasks completed and the admin task was skipped: nothing failed, so the run completed.
+        QCOMPARE(records[0].result, OperationOutcome::completed);
         QCOMPARE(h.vm->taskCount(), 12); // inspected again
         // Coming back to the page starts afresh.
         h.vm->appear();
         QVERIFY(h.vm->selected().empty());
         QVERIFY(h.vm->results().empty());
+    }
+
+    void aRunThatCarriedOutNothingIsJournaledFailed() {
+        Harness h;
+        h.vm->inspectAll();
+        h.settle();
+        h.vm->select("flushMemory", true); // needs rights the test does not have: skipped
+        h.vm->runSelected();
+        h.settle();
+        QCOMPARE(h.vm->results().size(), size_t(1));
+        QCOMPARE(h.vm->results()[0].outcome, OptimizationResult::Outcome::skipped);
+        const auto records = h.journal->loadAll();
+        QCOMPARE(records.size(), size_t(1));
+        QCOMPARE(records[0].type, OperationType::optimize);
+        QCOMPARE(records[0].result, OperationOutcome::failed);
+    }
+
+    void runOutcomeFollowsTheTasks() {
+        using O = OptimizationResult::Outcome;
+        const O ok = O::completed, skip = O::skipped, fail = O::failed;
+        struct Case {
+            std::vector<O> tasks;
+            bool stopped;
+            OperationOutcome expected;
+        };
+        const Case cases[] = {
+            {{ok, ok}, false, OperationOutcome::completed},
+            {{ok, skip}, false, OperationOutcome::completed},
+            {{ok, fail}, false, OperationOutcome::partial},
+            {{skip, fail, ok}, false, OperationOutcome::partial},
+            {{fail, fail}, false, OperationOutcome::failed},
+            {{fail, skip}, false, OperationOutcome::failed},
+            {{skip, skip}, false, OperationOutcome::failed},
+            {{}, false, OperationOutcome::failed},
+            {{ok, ok}, true, OperationOutcome::cancelled},
+            {{fail}, true, OperationOutcome::cancelled},
+        };
+        for (const auto& c : cases) {
+            std::vector<OptimizationResult> results;
+            for (auto o : c.tasks)
+                results.push_back({"task" + std::to_string(results.size()), o, {}});
+            QCOMPARE(Rules::runOutcome(results, c.stopped), c.expected);
+        }
     }
 
     void anEmptyRunIsStillRecordedAndBadStoredTimesReadAsNone() {

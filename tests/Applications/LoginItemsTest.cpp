@@ -166,7 +166,8 @@ TEST_F(LoginItemsTest, TogglingAUserAgentRenamesItAndJournals) {
     ASSERT_EQ(records().size(), 2u);
     EXPECT_EQ(records()[0].summary, "disabled");
     EXPECT_EQ(records()[1].summary, "re-enabled");
-    EXPECT_EQ(records()[1].type, OperationType::optimize);
+    EXPECT_EQ(records()[0].type, OperationType::loginItem);
+    EXPECT_EQ(records()[1].type, OperationType::loginItem);
     EXPECT_TRUE(runner->calls().empty()); // no elevation for the user's own folder
 
     // Turning off replaces an old disabled copy; turning on over a reappeared live file drops the copy.

@@ -2,6 +2,7 @@
 #include "Core/FSUtil.h"
 #include "Core/MainQueue.h"
 #include "Core/NotificationCenter.h"
+#include "Core/Utf8.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -65,11 +66,16 @@ TEST(OperationRecord, JournalLineBytes) {
     r.summary = "moved ~/Library/Caches \"a\"\n√";
     r.error = "";
     const std::string tail = R"("summary":"moved ~\/Library\/Caches \"a\"\n√","error":""})";
-    EXPECT_TRUE(r.journalLine()->ends_with(tail)) << *r.journalLine();
+    EXPECT_TRUE(r.journalLine().ends_with(tail)) << r.journalLine();
     r.error = "/var/x: denied";
-    EXPECT_TRUE(r.journalLine()->ends_with(R"("error":"\/var\/x: denied"})")) << *r.journalLine();
+    EXPECT_TRUE(r.journalLine().ends_with(R"("error":"\/var\/x: denied"})")) << r.journalLine();
+    // A text that is not UTF-8 is written readable, and exactly in Base64 right after it.
+    r.summary = "scan: /home/\xe9t\xe9";
     r.error = std::string("\xff\xfe");
-    EXPECT_FALSE(r.journalLine().has_value());
+    EXPECT_TRUE(r.journalLine().ends_with(R"("summary":"scan: \/home\/�t�",)"
+                                          R"("summaryBytes":"c2NhbjogL2hvbWUv6XTp","error":"��",)"
+                                          R"("errorBytes":"\/\/4="})"))
+        << r.journalLine();
 }
 
 TEST(OperationRecord, ReadingJournalLines) {
@@ -135,7 +141,7 @@ TEST(OperationJournal, FirstAppendMakesFolderAndFile) {
     std::filesystem::remove_all(t / "support");
     const auto r = record(1);
     journal.append(r);
-    EXPECT_EQ(lines(journal.url()), std::vector<std::string>{*r.journalLine()});
+    EXPECT_EQ(lines(journal.url()), std::vector<std::string>{r.journalLine()});
     EXPECT_EQ(journal.loadAll(), std::vector<OperationRecord>{r});
 
     // A record whose dates carry fractions reads back with whole seconds.
@@ -147,6 +153,36 @@ TEST(OperationJournal, FirstAppendMakesFolderAndFile) {
     EXPECT_NE(loaded[1], fractional);
     fractional.startTime -= std::chrono::milliseconds(250);
     EXPECT_EQ(loaded[1], fractional);
+}
+
+TEST(OperationJournal, TextsThatAreNotUtf8AreJournaledAndReadBackExactly) {
+    test::TempDir t;
+    OperationJournal journal(t / "journal.jsonl");
+    // A scan of a folder named in Latin-1, and an error cut inside a multi-byte character.
+    auto r = record(1, std::string("remove failed: \xc3"));
+    r.type = OperationType::scan;
+    r.summary = "analyze-scan: /data/Photos \xe9t\xe9 2019";
+    journal.append(r);
+    const auto written = lines(journal.url());
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_TRUE(isValidUtf8(written[0])) << written[0];
+    EXPECT_EQ(journal.loadAll(), std::vector<OperationRecord>{r});
+
+    // Bytes that do not decode leave the readable text; a line written before the bytes were kept reads
+    // as it always did.
+    const std::string head =
+        R"({"id":"0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d","startTime":"2024-05-01T09:30:00Z",)"
+        R"("endTime":"2024-05-01T09:31:05Z","type":"scan","targetCount":3,"totalBytes":4096,)"
+        R"("result":"completed","summary":"a\/�")";
+    for (const auto& [tail, summary] :
+         std::vector<std::pair<std::string, std::string>>{{"}", "a/�"},
+                                                          {R"(,"summaryBytes":"*not base64*"})", "a/�"},
+                                                          {R"(,"summaryBytes":7})", "a/�"},
+                                                          {R"(,"summaryBytes":"YS//"})", "a/\xff"}}) {
+        const auto read = OperationRecord::fromJournalLine(head + tail);
+        ASSERT_TRUE(read) << tail;
+        EXPECT_EQ(read->summary, summary) << tail;
+    }
 }
 
 TEST(OperationJournal, SharedJournalLivesInTheDataHome) {
@@ -171,7 +207,7 @@ TEST(OperationJournal, KeepsTheNewest500) {
     OperationJournal journal(t / "journal.jsonl");
     std::string seed;
     for (int i = 0; i < 498; ++i)
-        seed += *record(i).journalLine() + "\n";
+        seed += record(i).journalLine() + "\n";
     seed += "{corrupt line\n";
     std::ofstream(journal.url()) << seed;
     journal.append(record(500));
@@ -193,12 +229,12 @@ TEST(OperationJournal, DamagedFilesStayReadable) {
     OperationJournal journal(t / "journal.jsonl");
     const auto a = record(1), b = record(2), c = record(3);
     // An edited line, a line that is not UTF-8, and a last line cut short without its line feed.
-    std::ofstream(journal.url()) << *a.journalLine() << "\n{\"id\": oops}\n\n"
+    std::ofstream(journal.url()) << a.journalLine() << "\n{\"id\": oops}\n\n"
                                  << "\xff\xfe\n"
-                                 << *b.journalLine() << "\n{\"id\":\"cut sho";
+                                 << b.journalLine() << "\n{\"id\":\"cut sho";
     journal.append(c);
     EXPECT_EQ(counts(journal.loadAll()), (std::vector<std::int64_t>{1, 2, 3}));
-    EXPECT_EQ(lines(journal.url()).back(), *c.journalLine());
+    EXPECT_EQ(lines(journal.url()).back(), c.journalLine());
 }
 
 TEST(OperationJournal, AFileThatCannotBeOpenedIsNotReplaced) {
@@ -217,7 +253,7 @@ TEST(OperationJournal, ConcurrentAppendsAroundTheTrimAreNeverLost) {
     OperationJournal journal(t / "journal.jsonl");
     std::string seed;
     for (int i = 0; i < 490; ++i)
-        seed += *record(i).journalLine() + "\n";
+        seed += record(i).journalLine() + "\n";
     std::ofstream(journal.url()) << seed;
 
     constexpr int threads = 8, each = 20;
@@ -269,9 +305,10 @@ TEST(OperationJournal, ObserverThenNotificationOnTheMainQueue) {
     EXPECT_EQ(main.drain(), 1);
     EXPECT_EQ(events, (std::vector<std::string>{"refresh:1", "notification"}));
 
-    // A record that cannot be encoded is dropped: nothing is written, refreshed or posted.
+    // A record whose texts are not UTF-8 is written, refreshed and posted like any other.
     journal.append(record(2, std::string("\xc3")));
-    EXPECT_EQ(main.drain(), 0);
-    EXPECT_EQ(lines(journal.url()).size(), 1u);
+    EXPECT_EQ(lines(journal.url()).size(), 2u);
+    EXPECT_EQ(main.drain(), 1);
+    EXPECT_EQ(events.size(), 4u);
     MainQueue::setShared(nullptr);
 }
