@@ -223,7 +223,7 @@ std::int64_t AppDiscovery::totalAppSize(const AppRecord& app) const {
         counted.insert(path);
         total += logicalSize(path);
     }
-    for (const auto& twin : AppDataTwins::locations(s_.paths, id, name, app.aliases)) {
+    for (const auto& twin : AppDataTwins::locations(s_.paths, id, name, app.aliases, app.desktopEntry)) {
         if (!counted.insert(twin.path).second) continue;
         total += logicalSize(twin.path);
     }
