@@ -16,11 +16,19 @@
 #include <QMetaObject>
 #include <QString>
 
+#include <algorithm>
 #include <chrono>
+#include <mutex>
 
 namespace nerul {
 
 namespace {
+
+/// Services given no source of last-used dates: every application reads "never".
+class NoUsageRecords final : public MetadataIndex {
+public:
+    std::vector<MetadataItem> applications(const std::vector<std::string>&, double) override { return {}; }
+};
 
 class StandardSoftwareEngine final : public SoftwareViewModel::Engine {
 public:
@@ -31,11 +39,16 @@ public:
           discovery_(AppDiscovery::Services{.home = s_.home,
                                             .paths = s_.paths,
                                             .desktopApplications = s_.desktopApplications,
-                                            .metadata = {},
+                                            .metadata = s_.metadata ? s_.metadata
+                                                                    : std::make_shared<NoUsageRecords>(),
                                             .displayName = {},
                                             .languages = {}}),
-          scanner_(AppResidualScanner::Services{
-              .home = s_.home, .paths = s_.paths, .runner = s_.runner, .processes = processes_, .clock = {}}),
+          scanner_(AppResidualScanner::Services{.home = s_.home,
+                                                .paths = s_.paths,
+                                                .runner = s_.runner,
+                                                .processes = processes_,
+                                                .clock = {},
+                                                .desktopApplications = s_.desktopApplications}),
           uninstall_(scanner_,
                      std::make_shared<SafetyPlatform>(SafetyScope::uninstall,
                                                       SafetyServices{.homePath = s_.home,
@@ -62,7 +75,12 @@ public:
                                              .isWritable = {},
                                              .locale = {}}) {}
 
-    std::vector<AppRecord> scan() override { return discovery_.scan(); }
+    std::vector<AppRecord> scan() override {
+        auto apps = discovery_.scan();
+        std::lock_guard g(scannedMutex_);
+        scanned_ = apps;
+        return apps;
+    }
 
     void fillBundleSizes(const std::vector<AppRecord>& apps,
                          const std::function<void(const SoftwareViewModel::SizeMap&)>& onUpdate,
@@ -71,7 +89,18 @@ public:
     }
 
     std::map<std::string, Date> batchLastUsed(const std::vector<std::string>& ids) override {
-        return discovery_.batchLastUsed(ids);
+        // The desktop's records know an application by its entry, names and program: the last scan's
+        // records carry them.
+        std::vector<AppRecord> apps;
+        {
+            std::lock_guard g(scannedMutex_);
+            for (const std::string& id : ids) {
+                const auto it = std::find_if(scanned_.begin(), scanned_.end(),
+                                             [&](const AppRecord& r) { return r.id == id; });
+                apps.push_back(it != scanned_.end() ? *it : AppRecord{.id = id});
+            }
+        }
+        return discovery_.batchLastUsedFor(apps);
     }
 
     AppSizeBreakdown sizeBreakdown(const AppRecord& app, const std::map<std::string, int>& refs) override {
@@ -192,6 +221,8 @@ private:
     UninstallEngine uninstall_;
     std::shared_ptr<SafetyPlatform> cleanPlatform_;
     LoginItemsScanner login_;
+    std::mutex scannedMutex_;
+    std::vector<AppRecord> scanned_; ///< the last inventory scan
 };
 
 } // namespace
@@ -201,6 +232,7 @@ SoftwareEngineServices SoftwareEngineServices::system() {
     s.home = FSUtil::homeDirectory();
     s.paths = PlatformPaths::fromEnvironment(s.home);
     s.desktopApplications = InstalledApplications::system();
+    s.metadata = MetadataIndex::system();
     s.running = RunningApplications::system();
     s.processTable = ProcessTable::system();
     s.processControl = ProcessControl::system();

@@ -25,6 +25,8 @@ struct SoftwareEngineServices {
     std::string home; ///< empty: the user's home folder
     PlatformPaths paths;
     std::shared_ptr<const InstalledApplications> desktopApplications;
+    /// Where last-used dates come from; none: no dates at all.
+    std::shared_ptr<MetadataIndex> metadata;
     std::shared_ptr<const RunningApplications> running;
     std::shared_ptr<ProcessTable> processTable;
     std::shared_ptr<ProcessControl> processControl;

@@ -149,12 +149,21 @@ std::vector<AppRecord> AppDiscovery::scan() const {
 }
 
 std::map<std::string, Date> AppDiscovery::batchLastUsed(const std::vector<std::string>& bundleIDs) const {
+    std::vector<AppRecord> apps(bundleIDs.size());
+    for (size_t i = 0; i < bundleIDs.size(); ++i)
+        apps[i].id = bundleIDs[i];
+    return batchLastUsedFor(apps);
+}
+
+std::map<std::string, Date> AppDiscovery::batchLastUsedFor(const std::vector<AppRecord>& apps) const {
     std::map<std::string, Date> out;
     constexpr size_t kBatch = 50;
-    for (size_t start = 0; start < bundleIDs.size(); start += kBatch) {
-        const std::vector<std::string> batch(bundleIDs.begin() + static_cast<std::ptrdiff_t>(start),
-                                             bundleIDs.begin() + static_cast<std::ptrdiff_t>(std::min(start + kBatch, bundleIDs.size())));
-        for (const MetadataItem& item : s_.metadata->applications(batch, 5.0)) {
+    for (size_t start = 0; start < apps.size(); start += kBatch) {
+        std::vector<UsageSubject> batch;
+        for (size_t i = start; i < std::min(start + kBatch, apps.size()); ++i)
+            batch.push_back(
+                {apps[i].id, apps[i].name, apps[i].aliases, apps[i].desktopEntry, apps[i].bundleURL});
+        for (const MetadataItem& item : s_.metadata->usage(batch, 5.0)) {
             if (!item.bundleIdentifier) continue;
             if (item.lastUsedSeconds) out[*item.bundleIdentifier] = dateFromSeconds(*item.lastUsedSeconds);
         }
@@ -223,7 +232,7 @@ std::int64_t AppDiscovery::totalAppSize(const AppRecord& app) const {
         counted.insert(path);
         total += logicalSize(path);
     }
-    for (const auto& twin : AppDataTwins::locations(s_.paths, id, name, app.aliases)) {
+    for (const auto& twin : AppDataTwins::locations(s_.paths, id, name, app.aliases, app.desktopEntry)) {
         if (!counted.insert(twin.path).second) continue;
         total += logicalSize(twin.path);
     }

@@ -29,7 +29,7 @@ public:
         PlatformPaths paths;
         /// Desktop applications besides the bundles; none: bundles only.
         std::shared_ptr<const InstalledApplications> desktopApplications;
-        /// Where last-used dates come from; none: this machine's (which has none on Linux).
+        /// Where last-used dates come from; none: this machine's.
         std::shared_ptr<MetadataIndex> metadata;
         /// Empty: the file's own name.
         DisplayNameProvider displayName;
@@ -49,6 +49,9 @@ public:
 
     /// Last-used dates from the metadata index, asked 50 identifiers at a time, one query after another.
     std::map<std::string, Date> batchLastUsed(const std::vector<std::string>& bundleIDs) const;
+    /// The same for records, so that the index can also go by a desktop application's entry, names and
+    /// program file.
+    std::map<std::string, Date> batchLastUsedFor(const std::vector<AppRecord>& apps) const;
 
     /// Measures every record whose bundleSize is 0, at most 8 at once; `onUpdate` gets the map so far
     /// after every 8th result, when the last measurement ends, and once more at the end. Called on the

@@ -17,14 +17,28 @@ namespace nerul {
 
 namespace {
 
-constexpr std::array<std::string_view, 19> kSensitivePrefixes{
-    "com.1password", "com.agilebits",  "to.1password",   "com.bitwarden",       "com.microsoft.authenticator",
-    "com.authy",     "com.twilio.authy", "com.apple.security", "com.apple.passwordmanager", "org.openssh",
-    "com.apple.openssh", "com.wireguard", "com.viscosityvpn", "net.sparklabs", "com.expressvpn", "com.nordvpn",
-    "org.openvpn",   "keychain",       "keychains"};
+constexpr std::array<std::string_view, 19> kSensitivePrefixes{"com.1password",
+                                                              "com.agilebits",
+                                                              "to.1password",
+                                                              "com.bitwarden",
+                                                              "com.microsoft.authenticator",
+                                                              "com.authy",
+                                                              "com.twilio.authy",
+                                                              "com.apple.security",
+                                                              "com.apple.passwordmanager",
+                                                              "org.openssh",
+                                                              "com.apple.openssh",
+                                                              "com.wireguard",
+                                                              "com.viscosityvpn",
+                                                              "net.sparklabs",
+                                                              "com.expressvpn",
+                                                              "com.nordvpn",
+                                                              "org.openvpn",
+                                                              "keychain",
+                                                              "keychains"};
 constexpr std::array<std::string_view, 10> kSensitiveSubstrings{
-    "1password", "bitwarden", "authenticator", "authy",           "keychain",
-    "openssh",   "wireguard", "viscosity",     "password-manager", "passwordmanager"};
+    "1password", "bitwarden", "authenticator",    "authy",          "keychain", "openssh",
+    "wireguard", "viscosity", "password-manager", "passwordmanager"};
 
 std::string lowerAscii(std::string s) {
     for (char& c : s)
@@ -62,7 +76,8 @@ std::unordered_set<std::string> runningIDs(const ProcessSnapshot& processes) {
 AppResidualScanner::AppResidualScanner(Services services) : s_(std::move(services)) {
     if (s_.home.empty()) s_.home = FSUtil::homeDirectory();
     if (!s_.runner) s_.runner = CommandRunner::system();
-    if (!s_.processes) s_.processes = std::shared_ptr<const ProcessSnapshot>(&ProcessSnapshot::system(), [](auto*) {});
+    if (!s_.processes)
+        s_.processes = std::shared_ptr<const ProcessSnapshot>(&ProcessSnapshot::system(), [](auto*) {});
     if (!s_.clock) s_.clock = Clock::system();
 }
 
@@ -91,20 +106,24 @@ std::vector<ResidualItem> AppResidualScanner::scan(const std::string& bundleID,
     return scanFor(bundleID, bundleURL, groupRefs, it == installedApps.end() ? nullptr : &*it);
 }
 
-std::vector<ResidualItem> AppResidualScanner::scanFor(const std::string& id, const std::optional<std::string>& given,
+std::vector<ResidualItem> AppResidualScanner::scanFor(const std::string& id,
+                                                      const std::optional<std::string>& given,
                                                       const std::map<std::string, int>& groupRefs,
                                                       const AppRecord* app) const {
     std::vector<ResidualItem> items;
     auto keep = [&](const std::string& path, ResidualKind kind, ResidualClassification cls, double confidence,
                     const char* why) {
-        if (auto size = keptSize(path)) items.push_back(ResidualItem::make(path, kind, *size, cls, confidence, why, id));
+        if (auto size = keptSize(path))
+            items.push_back(ResidualItem::make(path, kind, *size, cls, confidence, why, id));
     };
 
     std::optional<std::string> bundle = given;
     if (!bundle) bundle = bundleURL(id);
     // A desktop application has no bundle to look up: its own location stands for it.
-    if (!bundle && app && app->source >= AppSource::flatpak && !app->bundleURL.empty()) bundle = app->bundleURL;
-    if (bundle) keep(*bundle, ResidualKind::application, ResidualClassification::own, 1.0, "Bundle identifier match");
+    if (!bundle && app && app->source >= AppSource::flatpak && !app->bundleURL.empty())
+        bundle = app->bundleURL;
+    if (bundle)
+        keep(*bundle, ResidualKind::application, ResidualClassification::own, 1.0, "Bundle identifier match");
     // A local desktop application leaves with its entry.
     if (app && app->source == AppSource::local && !app->desktopEntry.empty() && app->desktopEntry != bundle)
         keep(app->desktopEntry, ResidualKind::application, ResidualClassification::own, 1.0, "Desktop entry");
@@ -121,14 +140,24 @@ std::vector<ResidualItem> AppResidualScanner::scanFor(const std::string& id, con
     keep(L + "/WebKit/" + id, ResidualKind::webKit, own, 0.95, "WebKit storage");
     keep(L + "/Containers/" + id, ResidualKind::containers, own, 0.95, "Bundle sandbox container");
     keep(L + "/Application Scripts/" + id, ResidualKind::scripts, own, 0.95, "Bundle scripts directory");
-    keep(L + "/LaunchAgents/" + id + ".plist", ResidualKind::launchAgents, own, 0.95, "Per-user launch agent");
+    keep(L + "/LaunchAgents/" + id + ".plist", ResidualKind::launchAgents, own, 0.95,
+         "Per-user launch agent");
 
     // The same data where Linux keeps it.
     const std::string name = app ? app->name : std::string();
     const std::vector<std::string> aliases = app ? app->aliases : std::vector<std::string>{};
-    for (const auto& twin : AppDataTwins::locations(s_.paths, id, name, aliases)) {
-        if (std::any_of(items.begin(), items.end(), [&](const ResidualItem& i) { return i.url == twin.path; }))
+    const std::string entry = app ? app->desktopEntry : std::string();
+    for (const auto& twin : AppDataTwins::locations(s_.paths, id, name, aliases, entry)) {
+        if (std::any_of(items.begin(), items.end(),
+                        [&](const ResidualItem& i) { return i.url == twin.path; }))
             continue;
+        // A folder found only by a loose name (the display name, the window class, the identifier's last
+        // piece) may hold another installation's data, so it is kept out of what leaves with the app.
+        if (!twin.exact) {
+            keep(twin.path, twin.kind, ResidualClassification::shared, 0.5,
+                 "Named like this app — may belong to another app");
+            continue;
+        }
         keep(twin.path, twin.kind, own, 0.95,
              twin.kind == ResidualKind::containers ? "Bundle sandbox container" : "Bundle-named directory");
     }
@@ -152,22 +181,44 @@ AppSizeBreakdown AppResidualScanner::sizeBreakdown(const AppRecord& app,
     AppSizeBreakdown b;
     for (const ResidualItem& item : scanFor(app.id, std::nullopt, groupRefs, &app)) {
         switch (item.kind) {
-        case ResidualKind::application: b.application += item.size; break;
-        case ResidualKind::appSupport:
-        case ResidualKind::scripts: b.appSupport += item.size; break;
-        case ResidualKind::caches: b.caches += item.size; break;
-        case ResidualKind::preferences: b.preferences += item.size; break;
-        case ResidualKind::logs: b.logs += item.size; break;
-        case ResidualKind::savedState: b.savedState += item.size; break;
-        case ResidualKind::webKit: b.webKit += item.size; break;
-        case ResidualKind::containers: b.containers += item.size; break;
-        case ResidualKind::groupContainers:
-            b.groupContainers.push_back({FSUtil::lastPathComponent(item.url), item.size,
-                                         item.classification == ResidualClassification::shared, {}, item.url});
+        case ResidualKind::application:
+            b.application += item.size;
             break;
-        case ResidualKind::leftovers: b.leftovers += item.size; break;
+        case ResidualKind::appSupport:
+        case ResidualKind::scripts:
+            b.appSupport += item.size;
+            break;
+        case ResidualKind::caches:
+            b.caches += item.size;
+            break;
+        case ResidualKind::preferences:
+            b.preferences += item.size;
+            break;
+        case ResidualKind::logs:
+            b.logs += item.size;
+            break;
+        case ResidualKind::savedState:
+            b.savedState += item.size;
+            break;
+        case ResidualKind::webKit:
+            b.webKit += item.size;
+            break;
+        case ResidualKind::containers:
+            b.containers += item.size;
+            break;
+        case ResidualKind::groupContainers:
+            b.groupContainers.push_back({FSUtil::lastPathComponent(item.url),
+                                         item.size,
+                                         item.classification == ResidualClassification::shared,
+                                         {},
+                                         item.url});
+            break;
+        case ResidualKind::leftovers:
+            b.leftovers += item.size;
+            break;
         case ResidualKind::launchAgents:
-        case ResidualKind::launchDaemons: break;
+        case ResidualKind::launchDaemons:
+            break;
         }
     }
     return b;
@@ -181,6 +232,50 @@ bool AppResidualScanner::isSensitive(const std::string& owner) {
         if (lower.find(s) != std::string::npos) return true;
     return false;
 }
+
+bool AppResidualScanner::isApplicationID(std::string_view name) {
+    int pieces = 0;
+    while (true) {
+        const size_t dot = name.find('.');
+        const std::string_view piece = name.substr(0, dot);
+        if (piece.empty() || (piece.front() >= '0' && piece.front() <= '9')) return false;
+        for (char c : piece)
+            if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                  c == '-'))
+                return false;
+        ++pieces;
+        if (dot == std::string_view::npos) break;
+        name.remove_prefix(dot + 1);
+    }
+    return pieces >= 3;
+}
+
+namespace {
+
+/// Every name under which an installed application may keep a folder, folded: its identifier, the
+/// identifier's last piece, its desktop-file id, window class and name; and the Flatpak ids installed for
+/// the user or the system (also those without a desktop entry).
+std::unordered_set<std::string> ownerKeys(const std::set<std::string>& installed,
+                                          const InstalledApplications* desktop, const PlatformPaths& paths) {
+    std::unordered_set<std::string> keys;
+    for (const std::string& id : installed)
+        for (std::string& k : AppDataTwins::matchKeys(id, {}, {}))
+            keys.insert(std::move(k));
+    if (desktop)
+        for (const InstalledApplication& a : desktop->list())
+            for (std::string& k : AppDataTwins::matchKeys(a.id, a.name, a.aliases))
+                keys.insert(std::move(k));
+    std::vector<std::string> installations;
+    if (!paths.xdgDataHome.empty()) installations.push_back(paths.xdgDataHome + "/flatpak/app");
+    if (!paths.flatpakSystemInstallation.empty())
+        installations.push_back(paths.flatpakSystemInstallation + "/app");
+    for (const std::string& folder : installations)
+        for (const std::string& id : listEntries(folder))
+            keys.insert(AppDataTwins::foldCase(id));
+    return keys;
+}
+
+} // namespace
 
 std::vector<ResidualItem> AppResidualScanner::orphanLeftovers(const std::set<std::string>& installed) const {
     const std::unordered_set<std::string> running = runningIDs(*s_.processes);
@@ -207,12 +302,21 @@ std::vector<ResidualItem> AppResidualScanner::orphanLeftovers(const std::set<std
         {L + "/Preferences", ResidualKind::preferences, 0.85, false},
     };
 
+    std::optional<std::unordered_set<std::string>> owners; // read when a Linux folder first needs them
+    auto mayBeOwned = [&](const std::string& owner) {
+        if (!owners) owners = ownerKeys(installed, s_.desktopApplications.get(), s_.paths);
+        const std::string folded = AppDataTwins::foldCase(owner);
+        return owners->count(folded) > 0 || owners->count(folded.substr(folded.rfind('.') + 1)) > 0;
+    };
+
     std::vector<ResidualItem> found;
+    std::unordered_set<Uuid> twins; // already judged against the installed applications
     for (const Folder& f : folders) {
         if (f.path.empty()) continue;
         for (const std::string& entry : listEntries(f.path)) {
             std::string owner = entry;
-            if (entry.ends_with(".plist") || entry.ends_with(".savedState")) owner = FSUtil::deletingPathExtension(entry);
+            if (entry.ends_with(".plist") || entry.ends_with(".savedState"))
+                owner = FSUtil::deletingPathExtension(entry);
             if (isSensitive(owner)) continue;
             if (owner.starts_with("group.")) continue;
             if (owner.find('.') == std::string::npos) continue;
@@ -220,9 +324,11 @@ std::vector<ResidualItem> AppResidualScanner::orphanLeftovers(const std::set<std
             if (installed.count(owner)) continue;
             const std::string path = FSUtil::appendingPathComponent(f.path, entry);
             if (!FSUtil::fileExists(path)) continue;
-            // Linux base folders also hold the desktop's own files ("mimeapps.list", "gtk-3.0"): only an
-            // application's folder named like an identifier (two dots or more) is taken there.
-            if (f.twin && (!isDirectoryNoFollow(path) || std::count(owner.begin(), owner.end(), '.') < 2)) continue;
+            // Linux base folders also hold the desktop's own files ("mimeapps.list", "gtk-3.0"): only a
+            // folder named by an application id is taken there, and never one an installed application
+            // may keep under that name.
+            if (f.twin && (!isDirectoryNoFollow(path) || !isApplicationID(owner) || mayBeOwned(owner)))
+                continue;
             if (auto modified = FSUtil::modifiedDate(path)) {
                 if (secondsBetween(now, *modified) < 2'592'000.0) continue; // also a date in the future
             }
@@ -232,11 +338,21 @@ std::vector<ResidualItem> AppResidualScanner::orphanLeftovers(const std::set<std
             if (!measured || measured->size < 1025) continue;
             found.push_back(ResidualItem::make(path, f.kind, measured->size, ResidualClassification::own,
                                                f.confidence, "Orphan — original app not installed", owner));
+            if (f.twin) twins.insert(found.back().id);
         }
     }
-    if (found.empty()) return {};
-    if (!FSUtil::fileExists(s_.paths.mdfind)) return {};
-    return filterBySpotlight(found);
+    // The Library's candidates still need the metadata index to find no application for them.
+    std::vector<ResidualItem> library;
+    for (const ResidualItem& item : found)
+        if (!twins.count(item.id)) library.push_back(item);
+    std::unordered_set<Uuid> kept = twins;
+    if (!library.empty() && FSUtil::fileExists(s_.paths.mdfind))
+        for (const ResidualItem& item : filterBySpotlight(library))
+            kept.insert(item.id);
+    std::vector<ResidualItem> out;
+    for (ResidualItem& item : found)
+        if (kept.count(item.id)) out.push_back(std::move(item));
+    return out;
 }
 
 std::string AppResidualScanner::spotlightQuery(const std::string& owner) {
@@ -248,7 +364,8 @@ std::string AppResidualScanner::spotlightQuery(const std::string& owner) {
     return "kMDItemCFBundleIdentifier == '" + escaped + "'c";
 }
 
-std::vector<ResidualItem> AppResidualScanner::filterBySpotlight(const std::vector<ResidualItem>& items) const {
+std::vector<ResidualItem>
+AppResidualScanner::filterBySpotlight(const std::vector<ResidualItem>& items) const {
     std::vector<char> keep(items.size(), 0);
     std::atomic<size_t> next{0};
     auto work = [&] {
@@ -264,7 +381,8 @@ std::vector<ResidualItem> AppResidualScanner::filterBySpotlight(const std::vecto
     {
         std::vector<std::jthread> pool;
         const size_t n = std::min<size_t>(8, items.size());
-        for (size_t w = 0; w < n; ++w) pool.emplace_back(work);
+        for (size_t w = 0; w < n; ++w)
+            pool.emplace_back(work);
     }
     std::vector<ResidualItem> out;
     for (size_t i = 0; i < items.size(); ++i)

@@ -8,6 +8,7 @@
 #include "Cleaning/ProcessSnapshot.h"
 #include "Core/Clock.h"
 #include "Core/Shell.h"
+#include "Platform/InstalledApplications.h"
 #include "Platform/PlatformPaths.h"
 
 #include <map>
@@ -24,9 +25,12 @@ public:
     struct Services {
         std::string home; ///< empty: the user's home folder
         PlatformPaths paths;
-        std::shared_ptr<CommandRunner> runner;          ///< none: real programs
+        std::shared_ptr<CommandRunner> runner;            ///< none: real programs
         std::shared_ptr<const ProcessSnapshot> processes; ///< none: this machine's
-        std::shared_ptr<Clock> clock;                   ///< none: the system clock
+        std::shared_ptr<Clock> clock;                     ///< none: the system clock
+        /// The desktop applications whose data the Linux folders may hold; none: only the identifiers
+        /// the caller names and the Flatpak installations count as installed.
+        std::shared_ptr<const InstalledApplications> desktopApplications;
     };
 
     explicit AppResidualScanner(Services services = {});
@@ -43,9 +47,14 @@ public:
     /// The first bundle directly inside the discovery folders whose identifier is `bundleID`.
     std::optional<std::string> bundleURL(const std::string& bundleID) const;
 
-    /// Data of applications neither installed nor running, untouched for 30 days, above 1024 bytes, that
-    /// the metadata index does not find an application for.
+    /// Data of applications neither installed nor running, untouched for 30 days, above 1024 bytes: in the
+    /// Library, entries the metadata index finds no application for; in the Linux folders, the Flatpak
+    /// folder of an id no longer installed and XDG folders named by an application id that no installed
+    /// application (desktop entry, Flatpak or package) may own.
     std::vector<ResidualItem> orphanLeftovers(const std::set<std::string>& installedBundleIDs) const;
+    /// Shaped like an application id: three or more dot-separated pieces of letters, digits, "_" and "-",
+    /// none starting with a digit.
+    static bool isApplicationID(std::string_view name);
     /// The items for which no application with the owner's identifier is found (at most 8 queries at once).
     std::vector<ResidualItem> filterBySpotlight(const std::vector<ResidualItem>& items) const;
 
@@ -55,8 +64,10 @@ public:
     static bool isSensitive(const std::string& owner);
 
 private:
-    std::vector<ResidualItem> scanFor(const std::string& bundleID, const std::optional<std::string>& bundleURL,
-                                      const std::map<std::string, int>& groupRefs, const AppRecord* app) const;
+    std::vector<ResidualItem> scanFor(const std::string& bundleID,
+                                      const std::optional<std::string>& bundleURL,
+                                      const std::map<std::string, int>& groupRefs,
+                                      const AppRecord* app) const;
 
     Services s_;
 };

@@ -191,4 +191,18 @@ std::optional<bool> DesktopEntry::boolean(std::string_view group, std::string_vi
     return std::nullopt;
 }
 
+std::string DesktopEntry::execProgram(std::string_view exec) {
+    while (!exec.empty() && exec.front() == ' ')
+        exec.remove_prefix(1);
+    std::string out;
+    if (!exec.empty() && exec.front() == '"') {
+        for (size_t i = 1; i < exec.size() && exec[i] != '"'; ++i) {
+            if (exec[i] == '\\' && i + 1 < exec.size()) ++i;
+            out += exec[i];
+        }
+        return out;
+    }
+    return std::string(exec.substr(0, exec.find_first_of(" \t")));
+}
+
 } // namespace nerul

@@ -54,6 +54,9 @@ public:
     static std::vector<std::string> localeKeys(std::string_view key, std::string_view locale);
     /// `raw` with the escapes \s \n \t \r \\ applied; any other backslash is kept as it stands.
     static std::string unescape(std::string_view raw);
+    /// The program an Exec value starts: its first word, or the first double-quoted string with its
+    /// backslash escapes applied.
+    static std::string execProgram(std::string_view exec);
 
 private:
     struct Group {

@@ -119,6 +119,7 @@ constexpr Entry kEntries[] = {
     {"sub.processes.poetry", "ألف عدّاء، ومسرح واحد ثابت"},
     {"sub.processes.title", "كل العمليات"},
     {"sub.sortHint", "الفرز حسب %@"},
+    {"sw.leftovers.empty.where", "لم يتبقَّ شيء من التطبيقات المحذوفة في ‎~/.var/app أو في مجلدات الإعدادات والبيانات وذاكرة التخزين المؤقت والحالة."},
     {"sw.login.privilege.canceled", "أُلغي تفويض المسؤول — لم يتم تغيير \"%@\"."},
     {"sw.search.placeholder", "ابحث في التطبيقات…"},
     {"sw.uninstall.done", "نُقل %@ إلى سلة المهملات"},

@@ -123,6 +123,7 @@ constexpr Entry kEntries[] = {
     {"sub.processes.poetry", "Tausend Läufer, eine ruhige Bühne"},
     {"sub.processes.title", "Alle Prozesse"},
     {"sub.sortHint", "Sortieren nach %@"},
+    {"sw.leftovers.empty.where", "In ~/.var/app und deinen Konfigurations-, Daten-, Cache- und Statusordnern ist nichts von entfernten Apps übrig."},
     {"sw.login.privilege.canceled", "Die Administratorautorisierung wurde abgebrochen – „%@“ wurde nicht geändert."},
     {"sw.search.placeholder", "Apps suchen …"},
     {"sw.uninstall.done", "%@ in den Papierkorb gelegt"},

@@ -831,6 +831,7 @@ constexpr Entry kEntries[] = {
     {"sw.leftovers.confirmedOnly.body", "Only select leftovers whose owner app is 100% identified. Items marked Review stay unselected."},
     {"sw.leftovers.empty", "No leftover data"},
     {"sw.leftovers.empty.body", "Your Library is clean."},
+    {"sw.leftovers.empty.where", "Nothing is left from removed apps in ~/.var/app or in your config, data, cache and state folders."},
     {"sw.leftovers.owner", "from %@"},
     {"sw.leftovers.review", "Review"},
     {"sw.login.btm.managed", "\"%@\" is registered as a background item and can only be enabled/disabled in System Settings → General → Login Items."},

@@ -121,6 +121,7 @@ constexpr Entry kEntries[] = {
     {"sub.processes.poetry", "Mil corredores, un escenario firme"},
     {"sub.processes.title", "Todos los procesos"},
     {"sub.sortHint", "Ordenar por %@"},
+    {"sw.leftovers.empty.where", "No quedan datos de apps eliminadas en ~/.var/app ni en tus carpetas de configuración, datos, caché y estado."},
     {"sw.login.privilege.canceled", "Se canceló la autorización de administrador: «%@» no se modificó."},
     {"sw.search.placeholder", "Buscar apps…"},
     {"sw.uninstall.done", "%@ se movió a la papelera"},

@@ -131,6 +131,7 @@ constexpr Entry kEntries[] = {
     {"sub.processes.poetry", "Mille coureurs, une seule scène stable"},
     {"sub.processes.title", "Tous les processus"},
     {"sub.sortHint", "Trier par %@"},
+    {"sw.leftovers.empty.where", "Aucune donnée d’app supprimée dans ~/.var/app ni dans vos dossiers de configuration, de données, de cache et d’état."},
     {"sw.login.privilege.canceled", "L’autorisation administrateur a été annulée — « %@ » n’a pas été modifié."},
     {"sw.search.placeholder", "Rechercher des apps…"},
     {"sw.uninstall.done", "%@ placé dans la corbeille"},

@@ -763,6 +763,7 @@ constexpr Entry kEntries[] = {
     {"sw.leftovers.confirmedOnly.body", "所有アプリが 100% 特定できた残存ファイルだけを選択します。「要確認」の項目は選択されません。"},
     {"sw.leftovers.empty", "残存データはありません"},
     {"sw.leftovers.empty.body", "ライブラリはきれいです。"},
+    {"sw.leftovers.empty.where", "~/.var/app と設定・データ・キャッシュ・状態フォルダに、削除したアプリのデータは残っていません。"},
     {"sw.leftovers.owner", "%@ から"},
     {"sw.leftovers.review", "要確認"},
     {"sw.login.btm.managed", "「%@」はバックグラウンド項目として登録されており、「システム設定」→「一般」→「ログイン項目」でのみ有効／無効を切り替えられます。"},

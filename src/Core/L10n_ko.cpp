@@ -119,6 +119,7 @@ constexpr Entry kEntries[] = {
     {"sub.processes.poetry", "천 명의 주자, 하나의 굳건한 무대"},
     {"sub.processes.title", "모든 프로세스"},
     {"sub.sortHint", "%@ 기준 정렬"},
+    {"sw.leftovers.empty.where", "~/.var/app 및 설정, 데이터, 캐시, 상태 폴더에 제거된 앱의 데이터가 남아 있지 않습니다."},
     {"sw.login.privilege.canceled", "관리자 인증이 취소되었습니다 — ‘%@’은(는) 변경되지 않았습니다."},
     {"sw.search.placeholder", "앱 검색…"},
     {"sw.uninstall.done", "%@을(를) 휴지통으로 이동함"},

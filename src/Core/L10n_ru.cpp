@@ -119,6 +119,7 @@ constexpr Entry kEntries[] = {
     {"sub.processes.poetry", "Тысяча бегунов, одна устойчивая сцена"},
     {"sub.processes.title", "Все процессы"},
     {"sub.sortHint", "Сортировать по: %@"},
+    {"sw.leftovers.empty.where", "В ~/.var/app и в папках настроек, данных, кэша и состояния не осталось данных удалённых приложений."},
     {"sw.login.privilege.canceled", "Авторизация администратора отменена — «%@» не изменён."},
     {"sw.search.placeholder", "Поиск приложений…"},
     {"sw.uninstall.done", "%@ перемещено в Корзину"},

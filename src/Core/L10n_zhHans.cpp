@@ -828,6 +828,7 @@ constexpr Entry kEntries[] = {
     {"sw.leftovers.confirmedOnly.body", "只选择所属应用已 100% 确认的残留文件。标记为“待审查”的项目保持未选中。"},
     {"sw.leftovers.empty", "没有残留数据"},
     {"sw.leftovers.empty.body", "你的资源库很干净。"},
+    {"sw.leftovers.empty.where", "~/.var/app 以及配置、数据、缓存和状态文件夹中没有已移除应用留下的数据。"},
     {"sw.leftovers.owner", "来自 %@"},
     {"sw.leftovers.review", "待审查"},
     {"sw.login.btm.managed", "“%@”已注册为后台项目，只能在“系统设置”→“通用”→“登录项”中启用或停用。"},

@@ -49,6 +49,15 @@ struct MetadataItem {
     std::optional<double> lastUsedSeconds; ///< seconds since 1970
 };
 
+/// What else identifies an application to the desktop's records of use besides its identifier.
+struct UsageSubject {
+    std::string id; ///< the identifier the answer is keyed by
+    std::string name;
+    std::vector<std::string> aliases; ///< desktop-file id and window class
+    std::string desktopEntry;         ///< the entry's path, where there is one
+    std::string location;             ///< the AppImage, executable or deployment, where one is known
+};
+
 class MetadataIndex {
 public:
     virtual ~MetadataIndex() = default;
@@ -56,7 +65,16 @@ public:
     /// query does not finish within `timeoutSeconds` or the machine has no index.
     virtual std::vector<MetadataItem> applications(const std::vector<std::string>& bundleIDs,
                                                    double timeoutSeconds) = 0;
-    /// This machine's index: none on Linux, so every query answers nothing.
+    /// The same query for applications described more fully; an index that knows only identifiers
+    /// answers for those.
+    virtual std::vector<MetadataItem> usage(const std::vector<UsageSubject>& apps, double timeoutSeconds) {
+        std::vector<std::string> ids;
+        ids.reserve(apps.size());
+        for (const UsageSubject& a : apps)
+            ids.push_back(a.id);
+        return applications(ids, timeoutSeconds);
+    }
+    /// This machine's index: on Linux the desktop's own records of use and the executables' access times.
     static std::shared_ptr<MetadataIndex> system();
 };
 

@@ -128,17 +128,21 @@ TEST_F(ResidualScannerTest, LinuxTwinsOfADesktopApplication) {
     root.file("home/.config/autostart/draw.desktop", 1); // shared folder: never the application's
     root.file("home/.config/Drawing/x", 1);
     const auto items = scanner().scan(app.id, std::nullopt, {}, {app});
-    std::vector<std::pair<std::string, ResidualKind>> got;
+    using Row = std::tuple<std::string, ResidualKind, ResidualClassification>;
+    std::vector<Row> got;
     for (const auto& i : items)
-        got.emplace_back(i.url.substr(home.size()), i.kind);
-    EXPECT_EQ(got, (std::vector<std::pair<std::string, ResidualKind>>{
-                       {"/Applications/Draw.AppImage", ResidualKind::application},
-                       {"/.local/share/applications/draw.desktop", ResidualKind::application},
-                       {"/.config/Draw", ResidualKind::appSupport},
-                       {"/.local/share/draw-app", ResidualKind::appSupport},
-                       {"/.cache/org.example.draw", ResidualKind::caches},
-                       {"/.local/state/draw", ResidualKind::logs},
-                       {"/.var/app/org.example.Draw", ResidualKind::containers}}));
+        got.emplace_back(i.url.substr(home.size()), i.kind, i.classification);
+    // Only the identifier (any case) and the Flatpak folder name the app exactly; the name, the window
+    // class and the identifier's last piece may name another app's folder.
+    const auto own = ResidualClassification::own, shared = ResidualClassification::shared;
+    EXPECT_EQ(got,
+              (std::vector<Row>{{"/Applications/Draw.AppImage", ResidualKind::application, own},
+                                {"/.local/share/applications/draw.desktop", ResidualKind::application, own},
+                                {"/.config/Draw", ResidualKind::appSupport, shared},
+                                {"/.local/share/draw-app", ResidualKind::appSupport, shared},
+                                {"/.cache/org.example.draw", ResidualKind::caches, own},
+                                {"/.local/state/draw", ResidualKind::logs, shared},
+                                {"/.var/app/org.example.Draw", ResidualKind::containers, own}}));
 }
 
 TEST_F(ResidualScannerTest, OrphansPassTheNameAgeRunningAndSizeTests) {
@@ -175,6 +179,37 @@ TEST_F(ResidualScannerTest, OrphansPassTheNameAgeRunningAndSizeTests) {
                                                                 {"com.gone.prefs", 0.85}}));
     EXPECT_TRUE(items.back().url.ends_with("com.gone.prefs.plist"));
     EXPECT_EQ(items.back().whyRelated, "Orphan — original app not installed");
+}
+
+TEST_F(ResidualScannerTest, LinuxOrphansAreDataOfApplicationsNoLongerInstalled) {
+    auto folder = [&](const std::string& relative) {
+        const std::string path = orphan(relative + "/data");
+        setAge(FSUtil::deletingLastPathComponent(path), 40);
+    };
+    folder(".var/app/org.gone.Paint");     // a Flatpak removed: reported
+    folder(".var/app/org.kept.Viewer");    // installed without a desktop entry
+    folder(".var/app/org.example.Editor"); // installed, with its entry
+    folder(".config/org.example.Editor");  // an installed app's id, another case below
+    folder(".cache/ORG.EXAMPLE.EDITOR");
+    folder(".local/share/org.gone.Notes");  // nobody carries this id: reported
+    folder(".local/state/com.vendor.Draw"); // "draw" names an installed app
+    folder(".config/org.bundle.app");       // an identifier the caller names, another case
+    folder(".config/Code");                 // a plain name is never an orphan
+    folder(".config/gtk.3.0");              // not an application id
+    root.dir("home/.local/share/flatpak/app/org.kept.Viewer");
+    desktopApps->apps = {
+        {.id = "org.example.Editor", .name = "Editor", .kind = InstalledApplication::Kind::flatpak},
+        {.id = "drawing", .name = "Draw", .kind = InstalledApplication::Kind::systemPackage}};
+
+    // No metadata index on this machine: the Library's rules give nothing, the Linux folders still do.
+    const auto items = scanner().orphanLeftovers({"org.bundle.App"});
+    std::vector<std::pair<std::string, ResidualKind>> got;
+    for (const auto& i : items)
+        got.emplace_back(i.url.substr(home.size()), i.kind);
+    EXPECT_EQ(got, (std::vector<std::pair<std::string, ResidualKind>>{
+                       {"/.local/share/org.gone.Notes", ResidualKind::appSupport},
+                       {"/.var/app/org.gone.Paint", ResidualKind::containers}}));
+    EXPECT_EQ(items.back().owner, "org.gone.Paint");
 }
 
 TEST_F(ResidualScannerTest, OrphansNeedVisibleProcessesAndTheIndexTool) {

@@ -84,6 +84,7 @@ AppResidualScanner SoftwareFixture::scanner() const {
     s.runner = runner;
     s.processes = processes;
     s.clock = clock;
+    s.desktopApplications = desktopApps;
     return AppResidualScanner(s);
 }
 

@@ -10,6 +10,7 @@
 #include "Cleaning/ProcessSnapshot.h"
 #include "Core/Clock.h"
 #include "Core/Shell.h"
+#include "Platform/InstalledApplications.h"
 #include "Platform/PlatformPaths.h"
 #include "Platform/fake/FakeRunningApplications.h"
 #include "Platform/fake/FakeTrash.h"
@@ -25,6 +26,13 @@
 
 namespace nerul::test {
 
+/// Desktop applications as the test lists them.
+class ListedApplications final : public InstalledApplications {
+public:
+    std::vector<InstalledApplication> apps;
+    std::vector<InstalledApplication> list() const override { return apps; }
+};
+
 class SoftwareFixture {
 public:
     SoftwareFixture();
@@ -39,6 +47,8 @@ public:
     std::shared_ptr<ScriptedToolRunner> runner = std::make_shared<ScriptedToolRunner>();
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     std::shared_ptr<FakeTrash> trash;
+    /// What the footprint scanner takes for the installed desktop applications.
+    std::shared_ptr<ListedApplications> desktopApps = std::make_shared<ListedApplications>();
 
     /// A bundle "<folder>/<entry>" whose Info.plist holds `info` (none: no Info.plist).
     std::string bundle(const std::string& folder, const std::string& entry,

@@ -178,6 +178,47 @@ TEST_F(UninstallEngineTest, CancelledRunJournalsWhatItMoved) {
     EXPECT_EQ(records().size(), 1u);
 }
 
+TEST_F(UninstallEngineTest, DataFoldersFoundOnlyByALooseNameAreKept) {
+    // The Flatpak of an editor beside the package of the same editor: ~/.config/Code is the package's.
+    root.file("home/.config/Code/settings.json", 40);
+    root.file("home/.cache/code/c", 30);
+    root.file("home/.var/app/com.visualstudio.code/config/x", 20);
+    root.file("home/.local/share/org.example.Notes/db", 10);
+    const std::string deployment =
+        root.dir("home/.local/share/flatpak/app/com.visualstudio.code/current/active");
+    const AppRecord flatpak{.id = "com.visualstudio.code",
+                            .bundleURL = deployment,
+                            .name = "Code",
+                            .source = AppSource::flatpak,
+                            .desktopEntry = root.write("home/.local/share/flatpak/exports/share/applications/"
+                                                       "com.visualstudio.code.desktop",
+                                                       "[Desktop Entry]\n"),
+                            .aliases = {"Code"}};
+    auto relative = [&](const std::vector<ResidualItem>& items) {
+        std::vector<std::string> out;
+        for (const auto& i : items)
+            if (i.kind != ResidualKind::application) out.push_back(i.url.substr(home.size()));
+        return out;
+    };
+    const auto plan = engine().makePlan(flatpak, {}, {});
+    EXPECT_EQ(relative(plan.deletable), (std::vector<std::string>{"/.var/app/com.visualstudio.code"}));
+    EXPECT_EQ(relative(plan.shared), (std::vector<std::string>{"/.config/Code", "/.cache/code"}));
+    EXPECT_EQ(plan.totalDeletable, plan.deletable[0].size + 20);
+
+    // Named by its identifier or its desktop-file id (whatever the case), a folder is the app's own.
+    const AppRecord local{.id = "org.example.Notes",
+                          .bundleURL = root.file("home/Applications/Notes.AppImage", 5),
+                          .name = "Notes",
+                          .source = AppSource::local,
+                          .desktopEntry =
+                              root.write("home/.local/share/applications/code.desktop", "[Desktop Entry]\n"),
+                          .aliases = {"code"}};
+    const auto own = engine().makePlan(local, {}, {});
+    EXPECT_EQ(relative(own.deletable),
+              (std::vector<std::string>{"/.config/Code", "/.local/share/org.example.Notes", "/.cache/code"}));
+    EXPECT_TRUE(own.shared.empty());
+}
+
 TEST_F(UninstallEngineTest, FlatpakApplicationsLeaveThroughTheFlatpakTool) {
     const std::string deployment = root.dir("home/.local/share/flatpak/app/org.example.Paint/current/active");
     root.file("home/.local/share/flatpak/app/org.example.Paint/current/active/files/bin", 50);

@@ -301,6 +301,9 @@ const char* const kAddedKeys[] = {
     "tray.externalSupply", "tray.noBattery", "tray.shortcuts",
     "an.kind.file", "an.kind.typedFile", "an.exactSize"};
 
+// Keys that pages add beyond the list and that every language carries.
+const char* const kAddedEverywhere[] = {"sw.leftovers.empty.where"};
+
 // Plural forms of languages that have them: Chinese and Japanese count with one form ("other").
 const char* const kSingularForms[] = {"clean.confirmSubtitle.one", "common.itemCount.one", "common.itemUnit.one",
                                       "tray.fanCount.one", "tray.sensorCount.one"};
@@ -348,6 +351,10 @@ const KeySet& listed() {
 }
 const KeySet& added() {
     static const KeySet s(std::begin(kAddedKeys), std::end(kAddedKeys));
+    return s;
+}
+const KeySet& addedEverywhere() {
+    static const KeySet s(std::begin(kAddedEverywhere), std::end(kAddedEverywhere));
     return s;
 }
 
@@ -422,23 +429,23 @@ TEST(L10nTables, TheCoverageRulesHoldTheirStatedSizes) {
     EXPECT_EQ(spanishKeys().size(), 123u);
     EXPECT_EQ(russianKoreanArabicKeys().size(), 121u);
     EXPECT_EQ(difference(listed(), listed() + keysOf(kJapaneseLacks) + frenchKeys() + germanKeys()), "");
-    for (const auto& k : added())
+    for (const auto& k : added() + addedEverywhere())
         EXPECT_FALSE(listed().count(k)) << k;
 }
 
 TEST(L10nTables, EachLanguageCarriesExactlyItsKeys) {
-    const KeySet everyKey = listed() + added();
+    const KeySet everyKey = listed() + added() + addedEverywhere();
     const KeySet singular(std::begin(kSingularForms), std::end(kSingularForms));
     const std::map<std::string, KeySet> expected = {
         {"en", everyKey},
         {"zh-Hans", everyKey - singular},
         {"ja", everyKey - keysOf(kJapaneseLacks) - singular},
-        {"fr", frenchKeys()},
-        {"de", germanKeys()},
-        {"es", spanishKeys()},
-        {"ru", russianKoreanArabicKeys()},
-        {"ko", russianKoreanArabicKeys()},
-        {"ar", russianKoreanArabicKeys()},
+        {"fr", frenchKeys() + addedEverywhere()},
+        {"de", germanKeys() + addedEverywhere()},
+        {"es", spanishKeys() + addedEverywhere()},
+        {"ru", russianKoreanArabicKeys() + addedEverywhere()},
+        {"ko", russianKoreanArabicKeys() + addedEverywhere()},
+        {"ar", russianKoreanArabicKeys() + addedEverywhere()},
     };
     for (const auto& lang : kLanguages) {
         const auto& keys = expected.at(lang.code);

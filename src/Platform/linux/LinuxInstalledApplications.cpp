@@ -34,19 +34,6 @@ void collectEntries(const std::string& folder, const std::string& prefix, int de
     }
 }
 
-std::string execProgram(std::string_view exec) {
-    while (!exec.empty() && exec.front() == ' ') exec.remove_prefix(1);
-    std::string out;
-    if (!exec.empty() && exec.front() == '"') {
-        for (size_t i = 1; i < exec.size() && exec[i] != '"'; ++i) {
-            if (exec[i] == '\\' && i + 1 < exec.size()) ++i;
-            out += exec[i];
-        }
-        return out;
-    }
-    return std::string(exec.substr(0, exec.find_first_of(" \t")));
-}
-
 bool endsWithNoCase(const std::string& s, std::string_view suffix) {
     if (s.size() < suffix.size()) return false;
     for (size_t i = 0; i < suffix.size(); ++i) {
@@ -60,17 +47,6 @@ bool endsWithNoCase(const std::string& s, std::string_view suffix) {
 
 } // namespace
 
-namespace {
-
-/// Linux keeps no index of when an application was last opened.
-class AbsentMetadataIndex final : public MetadataIndex {
-public:
-    std::vector<MetadataItem> applications(const std::vector<std::string>&, double) override { return {}; }
-};
-
-} // namespace
-
-std::shared_ptr<MetadataIndex> MetadataIndex::system() { return std::make_shared<AbsentMetadataIndex>(); }
 std::shared_ptr<InstalledApplications> InstalledApplications::system() { return LinuxInstalledApplications::system(); }
 
 LinuxInstalledApplications::LinuxInstalledApplications(Services services) : s_(std::move(services)) {
@@ -174,7 +150,7 @@ std::vector<InstalledApplication> LinuxInstalledApplications::list() const {
             } else {
                 app.id = desktopId;
                 app.kind = InstalledApplication::Kind::local;
-                const std::string program = execProgram(*exec);
+                const std::string program = DesktopEntry::execProgram(*exec);
                 if (endsWithNoCase(program, ".appimage") && program.front() == '/') {
                     app.location = program;
                 } else if (auto resolved = Shell::resolveTool(program);

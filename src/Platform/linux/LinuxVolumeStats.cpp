@@ -92,6 +92,7 @@ std::vector<LinuxVolumeStats::MountEntry> LinuxVolumeStats::parseMountInfo(std::
         while (!options.empty()) {
             const auto comma = options.find(',');
             if (options.substr(0, comma) == "ro") e.readOnly = true;
+            if (options.substr(0, comma) == "noatime") e.noAtime = true;
             if (comma == std::string_view::npos) break;
             options.remove_prefix(comma + 1);
         }

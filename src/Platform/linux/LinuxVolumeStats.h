@@ -36,6 +36,7 @@ public:
         std::string fsType;
         std::string source;
         bool readOnly = false;
+        bool noAtime = false; ///< mounted "noatime": reading a file leaves its access time alone
     };
 
     LinuxVolumeStats();
