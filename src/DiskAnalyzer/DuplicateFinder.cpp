@@ -386,6 +386,14 @@ private:
         std::vector<std::size_t> work;
         for (const auto& g : groups)
             work.insert(work.end(), g.begin(), g.end());
+        // Read in the order of the files' numbers on their disks, which mostly follows where their
+        // contents lie, so a cold disk is read across rather than all over. The groups formed from the
+        // digests keep their files in collection order whatever the order of reading.
+        std::sort(work.begin(), work.end(), [&](std::size_t a, std::size_t b) {
+            const HashedIdentity& x = files_[a].identity;
+            const HashedIdentity& y = files_[b].identity;
+            return std::tie(x.device, x.inode, a) < std::tie(y.device, y.inode, b);
+        });
         const auto total = static_cast<std::int64_t>(work.size());
         Digests digests(files_.size());
         std::mutex progressMutex;
