@@ -53,7 +53,7 @@ constexpr std::size_t lockstepLimit = 32;
 
 struct Candidate {
     FileNode* node = nullptr;
-    std::uint32_t pathOffset = 0; // in `Candidates::paths`
+    std::size_t pathOffset = 0; // in `Candidates::paths`
     int components = 0;
     std::int64_t nodeSize = 0;
     std::optional<Date> modified;
@@ -215,7 +215,7 @@ void collect(FileNode* root, std::int64_t minSize, Candidates& out) {
         } else if (n->size() >= minSize) {
             Candidate c;
             c.node = n;
-            c.pathOffset = static_cast<std::uint32_t>(out.paths.size());
+            c.pathOffset = out.paths.size();
             c.components = n->pathComponentCount();
             c.nodeSize = n->size();
             c.modified = n->lastModified();
