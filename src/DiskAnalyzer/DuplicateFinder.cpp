@@ -349,18 +349,20 @@ private:
         if (shared_.options.beforeHash) shared_.options.beforeHash(path);
     }
 
+    /// Orders candidates by device and file number (from the size grouping), then by collection order.
+    bool byFile(std::size_t a, std::size_t b) const {
+        const HashedIdentity& x = files_[a].identity;
+        const HashedIdentity& y = files_[b].identity;
+        return std::tie(x.device, x.inode, a) < std::tie(y.device, y.inode, b);
+    }
+
     /// The candidates that share their length with another, one path per file (hard links to one file
     /// take part as their first path), in groups ordered by their first file.
     std::vector<std::vector<std::size_t>> sizeGroups() {
         std::vector<std::size_t> order;
         for (std::size_t i = 0; i < files_.size(); ++i)
             if (files_[i].length >= 0) order.push_back(i);
-        auto byFile = [&](std::size_t a, std::size_t b) {
-            const HashedIdentity& x = files_[a].identity;
-            const HashedIdentity& y = files_[b].identity;
-            return std::tie(x.device, x.inode, a) < std::tie(y.device, y.inode, b);
-        };
-        std::sort(order.begin(), order.end(), byFile);
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return byFile(a, b); });
         auto sameFile = [&](std::size_t a, std::size_t b) {
             return files_[a].identity.device == files_[b].identity.device &&
                    files_[a].identity.inode == files_[b].identity.inode;
@@ -389,11 +391,7 @@ private:
         // Read in the order of the files' numbers on their disks, which mostly follows where their
         // contents lie, so a cold disk is read across rather than all over. The groups formed from the
         // digests keep their files in collection order whatever the order of reading.
-        std::sort(work.begin(), work.end(), [&](std::size_t a, std::size_t b) {
-            const HashedIdentity& x = files_[a].identity;
-            const HashedIdentity& y = files_[b].identity;
-            return std::tie(x.device, x.inode, a) < std::tie(y.device, y.inode, b);
-        });
+        std::sort(work.begin(), work.end(), [&](std::size_t a, std::size_t b) { return byFile(a, b); });
         const auto total = static_cast<std::int64_t>(work.size());
         Digests digests(files_.size());
         std::mutex progressMutex;
