@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/resource.h>
 
 using namespace nerul;
 
@@ -22,7 +23,17 @@ int main(int argc, char** argv) {
     auto mark = [&](const std::string& what) {
         if (!verbose) return;
         const std::chrono::duration<double> s = std::chrono::steady_clock::now() - start;
-        std::fprintf(stderr, "%8.3f s  %s\n", s.count(), what.c_str());
+        long pages = 0, resident = 0;
+        if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+            std::fclose(f);
+        }
+        struct rusage u {};
+        ::getrusage(RUSAGE_SELF, &u);
+        const double user = static_cast<double>(u.ru_utime.tv_sec) + static_cast<double>(u.ru_utime.tv_usec) / 1e6;
+        const double sys = static_cast<double>(u.ru_stime.tv_sec) + static_cast<double>(u.ru_stime.tv_usec) / 1e6;
+        std::fprintf(stderr, "%8.3f s  user %6.3f s  sys %6.3f s  %6ld KiB resident  %s\n", s.count(), user, sys,
+                     resident * 4, what.c_str());
     };
     DiskScanner scanner({WalkFileSystem::system(), "/nonexistent-home", Clock::system(), 0});
     FileNodePtr root;

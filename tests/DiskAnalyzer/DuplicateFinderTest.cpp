@@ -6,6 +6,8 @@
 
 #include <fcntl.h>
 #include <filesystem>
+#include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace nerul;
@@ -294,4 +296,94 @@ TEST(DuplicateFinder, Digest) {
     EXPECT_EQ(missing.error().domain, "DuplicateFinder");
     EXPECT_EQ(missing.error().code, 1);
     EXPECT_EQ(missing.error().message, "cannot open " + (t / "missing"));
+}
+
+TEST(DuplicateFinder, ADifferenceInTheLastByteSplitsEveryWayOfReading) {
+    // Groups compared side by side (a short last chunk, and a length the chunks divide), one too large
+    // to compare side by side (hashed file by file), and files read whole by the quick hash.
+    struct Case {
+        const char* what;
+        int copies;
+        std::size_t length;
+    } cases[] = {
+        {"side by side, short last chunk", 3, static_cast<std::size_t>(3 * MiB + 1)},
+        {"side by side, whole chunks", 2, static_cast<std::size_t>(2 * MiB)},
+        {"file by file", 40, 9000},
+        {"read whole by the quick hash", 3, 4096},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        for (int i = 0; i < c.copies; ++i)
+            f.file("f" + std::to_string(i), bytes(c.length, 'z'));
+        f.file("odd", bytes(c.length, 'z', c.length - 1, 'Q'));
+        DuplicateFinder finder;
+        const Search s = run(finder, f.root);
+        ASSERT_EQ(s.groups().size(), 1u) << c.what;
+        EXPECT_EQ(s.groups()[0].duplicates.size(), static_cast<std::size_t>(c.copies - 1)) << c.what;
+        for (const auto& p : paths(s.groups()[0]))
+            EXPECT_NE(p, f.dir / "odd") << c.what;
+        EXPECT_EQ(s.groups()[0].id, std::to_string(c.length) + ":" +
+                                        finder.SHA256Async(f.dir / "f0", DuplicateFinder::wholeFile).value())
+            << c.what;
+    }
+}
+
+TEST(DuplicateFinder, EachCopyCarriesWhatItWasWhenRead) {
+    auto identity = [](const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+        return HashedIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                              static_cast<std::int64_t>(st.st_size),
+                              static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 +
+                                  st.st_mtim.tv_nsec};
+    };
+    struct Case {
+        const char* what;
+        int copies;
+        std::size_t length;
+    } cases[] = {
+        {"compared side by side", 3, static_cast<std::size_t>(MiB + 7)},
+        {"hashed file by file", 34, 5000},
+        {"read whole by the quick hash", 3, 100},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        // Older dates first, so the keep order is the collection order.
+        for (int i = 0; i < c.copies; ++i)
+            f.file("f" + std::to_string(i), bytes(c.length, 'i'), MiB, 1000.0 + i);
+        // Every time a copy is about to be opened for reading, its modification time moves on: what a
+        // copy carries must be what it was when its contents were read, not when it was grouped.
+        std::int64_t tick = 1'600'000'000;
+        std::mutex m;
+        DuplicateFinder finder({1, [&](const std::string& path) {
+                                    std::lock_guard g(m);
+                                    const timespec times[2] = {{tick, 0}, {tick, 123}};
+                                    ++tick;
+                                    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+                                }});
+        const Search s = run(finder, f.root);
+        ASSERT_EQ(s.groups().size(), 1u) << c.what;
+        const DuplicateGroup& g = s.groups()[0];
+        EXPECT_EQ(g.keepIdentity, identity(g.keep->path())) << c.what;
+        ASSERT_EQ(g.duplicateIdentities.size(), g.duplicates.size()) << c.what;
+        for (std::size_t k = 0; k < g.duplicates.size(); ++k)
+            EXPECT_EQ(g.duplicateIdentities[k], identity(g.duplicates[k]->path())) << c.what << " copy " << k;
+        EXPECT_EQ(g.keepIdentity.size, static_cast<std::int64_t>(c.length)) << c.what;
+        EXPECT_EQ(g.keepIdentity.modifiedNs % 1'000'000'000, 123) << c.what;
+    }
+}
+
+TEST(DuplicateFinder, ACopyThatChangesLengthBeforeItIsReadIsLeftOut) {
+    Fixture f;
+    for (const char* name : {"a", "b", "c"})
+        f.file(name, bytes(2 * MiB, 'g'));
+    // "c" grows once the search has grouped it by length and read its head.
+    int opened = 0;
+    DuplicateFinder finder({1, [&](const std::string& path) {
+                                if (path == f.dir / "c" && ++opened == 2)
+                                    f.dir.write("c", bytes(2 * MiB + 1, 'g'));
+                            }});
+    const Search s = run(finder, f.root);
+    ASSERT_EQ(s.groups().size(), 1u);
+    EXPECT_EQ(paths(s.groups()[0]), (std::vector<std::string>{f.dir / "a", f.dir / "b"}));
 }
