@@ -44,7 +44,7 @@ throwaway_home() {
 }
 
 # The number of processes on this machine now.
-process_count() { find /proc -maxdepth 1 -name '[1-9]*' | wc -l; }
+process_count() { ls -1 /proc | grep -c '^[1-9]' || true; }
 
 # Starts idle `sleep` processes (owned by "nobody" when run as root, as ordinary user processes) until the
 # machine has about $1 processes; none when it has that many already. Their ids go to $fillers.
