@@ -1,8 +1,12 @@
-// Processor cost of the metric engine on this machine's real sources (the process samplers and the
-// sensor reader included; the Bluetooth D-Bus source and notifications are left out), per tick and per
-// provider (see DOVREK_BENCH_STANDINS below). With DOVREK_ENGINE_SECONDS=N set, one more benchmark
-// runs the engine on the real clock at a 1-second interval for N seconds, for the side-by-side run of
-// bench/metrics_vs_peers.sh.
+// Processor cost of the metric engine on this machine's real sources (the Bluetooth D-Bus source and
+// notifications are left out), per tick and per provider (see DOVREK_BENCH_STANDINS below). The tick
+// benchmarks subscribe to every figure, the per-process memory and network lists included.
+//
+// With DOVREK_ENGINE_SECONDS=N set, one more benchmark runs the engine on the real clock at a 1-second
+// interval for N seconds, for the side-by-side run of bench/metrics_vs_peers.sh. It subscribes to what the
+// System Monitor page reads (as MonitorViewModel does for that page): every figure and the process table
+// (sampled on the first and every fifth tick), not the per-process memory and network lists, which only
+// their own pages read; like the page's LiveMetrics, the subscriber copies each snapshot it is sent.
 
 #include "../tests/Monitor/FakeSamplers.h"
 #include "../tests/Monitor/MetricTestSupport.h"
@@ -21,6 +25,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <sys/resource.h>
 #include <thread>
@@ -38,7 +43,8 @@ MetricEngine::Sources benchSources(std::shared_ptr<Clock> clock) {
     if (const char* list = std::getenv("DOVREK_BENCH_STANDINS")) {
         const std::string w = list;
         if (w.find("processes") != std::string::npos) s.processes = std::make_shared<FakeProcessSampler>();
-        if (w.find("memory") != std::string::npos) s.processMemory = std::make_shared<FakeProcessMemorySampler>();
+        if (w.find("memory") != std::string::npos)
+            s.processMemory = std::make_shared<FakeProcessMemorySampler>();
         if (w.find("network") != std::string::npos)
             s.processNetwork = std::make_shared<FakeProcessNetworkSampler>();
         if (w.find("sensors") != std::string::npos) s.smc = std::make_shared<FakeSMCReader>();
@@ -152,18 +158,35 @@ static void BM_BluetoothProvider(benchmark::State& state) {
 }
 BENCHMARK(BM_BluetoothProvider)->Unit(benchmark::kMicrosecond);
 
-// The side-by-side run: the engine on the real clock at a 1-second interval for N seconds.
+/// What the System Monitor page subscribes to.
+constexpr MetricEngine::Needs systemMonitorPageNeeds =
+    MetricEngine::Need::all & ~(MetricEngine::Need::processMemory | MetricEngine::Need::processNetwork);
+
+// The side-by-side run: the engine on the real clock at a 1-second interval for N seconds, followed as the
+// System Monitor page follows it.
 static void BM_EngineSideBySide(benchmark::State& state, double seconds) {
     for (auto _ : state) {
         const double before = processCpuSeconds();
+        std::atomic<std::size_t> processes = 0;
+        std::atomic<int> snapshots = 0;
         {
             MetricEngine engine(benchSources(Clock::system()));
+            const auto page = engine.listen(
+                [&](const MetricSnapshot& s) {
+                    auto copy = std::make_shared<MetricSnapshot>(s);
+                    benchmark::DoNotOptimize(copy);
+                    processes = s.processes.size();
+                    ++snapshots;
+                },
+                systemMonitorPageNeeds);
             engine.start();
             SystemClock().sleepFor(seconds);
             engine.stop();
         }
         state.counters["engine_cpu_ms"] = (processCpuSeconds() - before) * 1000;
         state.counters["seconds"] = seconds;
+        state.counters["processes"] = static_cast<double>(processes.load());
+        state.counters["snapshots"] = snapshots.load();
     }
 }
 

@@ -1,6 +1,8 @@
 // One full process pass (processor use, memory, owner, path of every process, then resident size,
 // footprint and history of every process) over this machine's process table, next to `ps` listing the
-// same table. Wall time; the "per_process" counters are seconds per process.
+// same table and next to the floor: a minimal sampler that lists the table and reads every process's
+// stat and status through descriptors it keeps open (one pread each), parsing only the figures the pass
+// shows. Wall time; the "per_process" counters are seconds per process.
 //
 // Then the TCP byte counters per process, read in-process from the kernel's socket dump, next to
 // `ss -tinpH` listing the same sockets with their owners. Processor time: the whole process's for the
@@ -8,16 +10,28 @@
 // this process). The argument is the number of loopback connections the benchmark itself holds (two
 // sockets each, both ends its own) on top of the machine's.
 
+#include "Core/FileIO.h"
 #include "Core/Shell.h"
+#include "Core/TextUtil.h"
+#include "Monitor/ProcessMemoryProvider.h"
+#include "Monitor/ProcessMonitor.h"
 #include "Monitor/ProcessNetworkProvider.h"
 #include "Monitor/SystemSamplers.h"
+#include "Platform/RecentProcessTable.h"
+#include "Platform/RecentRunningApplications.h"
 #include "Platform/RunningApplications.h"
+#include "Platform/linux/LinuxProcessTable.h"
 #include "Platform/linux/LinuxSocketCounters.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <charconv>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <map>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -39,9 +53,15 @@ void perProcess(benchmark::State& state, double processes) {
 struct EnginePass {
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     MetricEngine::Sources sources;
-    EnginePass() {
+    /// With `base`, the same samplers over that table in place of the engine's own.
+    explicit EnginePass(std::shared_ptr<ProcessTable> base = nullptr) {
         sources.clock = clock;
         useSystemSamplers(sources);
+        if (!base) return;
+        const auto apps = std::make_shared<RecentRunningApplications>(RunningApplications::system(), clock);
+        const auto table = std::make_shared<RecentProcessTable>(std::move(base), clock);
+        sources.processes = std::make_shared<ProcessMonitor>(table, apps, clock);
+        sources.processMemory = std::make_shared<ProcessMemoryProvider>(table, apps, clock);
     }
     std::size_t run() {
         clock->advance(1);
@@ -63,6 +83,16 @@ void BM_ProcessPass(benchmark::State& state) {
 }
 BENCHMARK(BM_ProcessPass)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+/// The same over a table that keeps no file open: every read opens and closes its file.
+void BM_ProcessPassReopen(benchmark::State& state) {
+    EnginePass pass(std::make_shared<LinuxProcessTable>());
+    std::size_t n = 0;
+    for (auto _ : state)
+        n = pass.run();
+    perProcess(state, static_cast<double>(n));
+}
+BENCHMARK(BM_ProcessPassReopen)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 /// A first pass: new samplers, so user names and every history start empty.
 void BM_ProcessPassCold(benchmark::State& state) {
     std::size_t n = 0;
@@ -73,6 +103,90 @@ void BM_ProcessPassCold(benchmark::State& state) {
     perProcess(state, static_cast<double>(n));
 }
 BENCHMARK(BM_ProcessPassCold)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+/// The floor a pass is measured against: what any sampler of these figures must do at least. It lists
+/// /proc, keeps each process's stat and status open from pass to pass (opening them for new processes,
+/// closing them for processes that left) and reads each with one pread, taking the processor time,
+/// start time and resident size from stat and the owner and anonymous memory from status.
+class KeepOpenFloor {
+public:
+    std::size_t pass() {
+        std::vector<std::int32_t> pids;
+        DIR* dir = ::opendir("/proc");
+        if (!dir) return 0;
+        while (const dirent* e = ::readdir(dir))
+            if (e->d_name[0] >= '1' && e->d_name[0] <= '9') pids.push_back(std::atoi(e->d_name));
+        ::closedir(dir);
+        std::map<std::int32_t, Files> next;
+        std::size_t read = 0;
+        for (const auto pid : pids) {
+            auto node = files_.extract(pid);
+            Files f = node ? std::move(node.mapped()) : open(pid);
+            if (!f.stat) continue;
+            std::uint64_t sum = 0;
+            if (!readStat(f.stat.get(), sum)) continue;
+            sum += readStatus(f.status.get());
+            benchmark::DoNotOptimize(sum);
+            next.emplace(pid, std::move(f));
+            ++read;
+        }
+        files_ = std::move(next); // the files of processes that left close here
+        return read;
+    }
+
+private:
+    struct Files {
+        UniqueFd stat;
+        UniqueFd status;
+    };
+    static Files open(std::int32_t pid) {
+        const std::string dir = "/proc/" + std::to_string(pid);
+        return {UniqueFd(::open((dir + "/stat").c_str(), O_RDONLY | O_CLOEXEC)),
+                UniqueFd(::open((dir + "/status").c_str(), O_RDONLY | O_CLOEXEC))};
+    }
+    /// utime + stime + starttime + rss: the numbered fields 14, 15, 22 and 24 after the command.
+    static bool readStat(int fd, std::uint64_t& sum) {
+        char buf[1024];
+        const ssize_t n = ::pread(fd, buf, sizeof buf, 0);
+        if (n <= 0) return false;
+        const std::string_view text(buf, static_cast<std::size_t>(n));
+        auto pos = text.rfind(')');
+        if (pos == std::string_view::npos) return false;
+        for (int field = 3; field <= 24 && pos != std::string_view::npos; ++field) {
+            pos = text.find(' ', pos + 1);
+            if (field == 14 || field == 15 || field == 22 || field == 24) {
+                std::uint64_t v = 0;
+                std::from_chars(text.data() + pos + 1, text.data() + text.size(), v);
+                sum += v;
+            }
+        }
+        return true;
+    }
+    static std::uint64_t readStatus(int fd) {
+        char buf[4096];
+        const ssize_t n = fd < 0 ? -1 : ::pread(fd, buf, sizeof buf, 0);
+        if (n <= 0) return 0;
+        const std::string_view text(buf, static_cast<std::size_t>(n));
+        std::uint64_t uid = 0;
+        if (const auto at = text.find("\nUid:"); at != std::string_view::npos) {
+            auto p = text.find('\t', at + 5);
+            p = text.find('\t', p + 1);
+            if (p != std::string_view::npos)
+                std::from_chars(text.data() + p + 1, text.data() + text.size(), uid);
+        }
+        return uid + kilobyteField(text, "RssAnon").value_or(0) + kilobyteField(text, "VmSwap").value_or(0);
+    }
+    std::map<std::int32_t, Files> files_;
+};
+
+void BM_KeepOpenFloor(benchmark::State& state) {
+    KeepOpenFloor floor;
+    std::size_t n = floor.pass();
+    for (auto _ : state)
+        n = floor.pass();
+    perProcess(state, static_cast<double>(n));
+}
+BENCHMARK(BM_KeepOpenFloor)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 /// The application look-up both samplers make on every pass.
 void BM_RunningApplications(benchmark::State& state) {

@@ -37,13 +37,9 @@ ProcessMemoryProvider::growthRate(const std::vector<HistoryEntry>& history) {
 std::vector<ProcessMemoryRecord> ProcessMemoryProvider::sample() {
     const Date now = clock_->now();
     const auto pids = table_->listAllPids();
-    std::unordered_map<ProcessKey, std::vector<HistoryEntry>, ProcessKeyHash> kept;
-    std::unordered_map<ProcessKey, Naming, ProcessKeyHash> namings;
+    ++pass_;
     std::vector<ProcessMemoryRecord> records;
-    if (pids) {
-        kept.reserve(pids->size());
-        records.reserve(pids->size());
-    }
+    if (pids) records.reserve(pids->size());
     for (const auto pid : pids.value_or(std::vector<std::int32_t>{})) {
         const auto st = table_->stat(pid);
         if (!st) continue;
@@ -57,11 +53,11 @@ std::vector<ProcessMemoryRecord> ProcessMemoryProvider::sample() {
 
         // The name and path stay while the process lives (and runs the same command): read them once.
         const ProcessKey key{pid, st->startTime};
-        Naming naming;
-        if (const auto it = namings_.find(key); it != namings_.end() && it->second.comm == st->comm) {
-            naming = std::move(it->second);
-        } else {
+        auto [named, added] = namings_.try_emplace(key);
+        Naming& naming = named->second;
+        if (added || naming.comm != st->comm) {
             naming.comm = st->comm;
+            naming.path.clear();
             std::unordered_map<std::int32_t, std::string> appName;
             if (!st->kernelThread) {
                 if (auto path = table_->executablePath(pid)) naming.path = utf8Replacing(*path);
@@ -70,15 +66,12 @@ std::vector<ProcessMemoryRecord> ProcessMemoryProvider::sample() {
             }
             naming.name = ProcessMonitor::displayName(pid, naming.path, st->comm, appName);
         }
-        if (!naming.name) continue;
+        if (!naming.name) continue; // read again next pass
+        naming.pass = pass_;
         r.path = naming.path;
         r.name = *naming.name;
-        namings.emplace(key, std::move(naming));
 
-        auto entries = [&] {
-            const auto it = history_.find(key);
-            return it == history_.end() ? std::vector<HistoryEntry>{} : std::move(it->second);
-        }();
+        auto& entries = history_[key];
         entries.push_back({r.rssBytes, now});
         if (entries.size() > maxHistory)
             entries.erase(entries.begin(),
@@ -87,12 +80,17 @@ std::vector<ProcessMemoryRecord> ProcessMemoryProvider::sample() {
             r.growthBytesPerMin = g->perMin;
             r.isLeakSuspected = g->leakSuspected;
         }
-        kept[key] = std::move(entries);
         records.push_back(std::move(r));
     }
     // Processes that ended, or could not be read in this pass, lose their history.
-    history_ = std::move(kept);
-    namings_ = std::move(namings);
+    for (auto it = namings_.begin(); it != namings_.end();) {
+        if (it->second.pass == pass_) {
+            ++it;
+            continue;
+        }
+        history_.erase(it->first);
+        it = namings_.erase(it);
+    }
     return records;
 }
 

@@ -71,8 +71,12 @@ private:
         std::string comm;
         std::string path;
         std::optional<std::string> name;
+        std::uint64_t pass = 0; ///< the latest pass that sampled the process
     };
+    /// Both maps are updated in place, so that a pass over a table that hardly changed allocates next to
+    /// nothing; what the latest pass did not sample is dropped at its end.
     std::unordered_map<ProcessKey, Naming, ProcessKeyHash> namings_;
+    std::uint64_t pass_ = 0;
 };
 
 } // namespace nerul

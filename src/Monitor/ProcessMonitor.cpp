@@ -237,7 +237,8 @@ std::string ProcessMonitor::userFor(std::int32_t pid, bool kernelThread) {
     return *name;
 }
 
-std::unordered_map<std::int32_t, std::string> ProcessMonitor::applicationNames(const RunningApplications& apps) {
+std::unordered_map<std::int32_t, std::string>
+ProcessMonitor::applicationNames(const RunningApplications& apps) {
     std::unordered_map<std::int32_t, std::string> names;
     for (auto& app : apps.processes())
         if (app.pid > 0 && !app.localizedName.empty()) names.emplace(app.pid, std::move(app.localizedName));
@@ -253,26 +254,28 @@ ProcessMonitor::displayName(std::int32_t pid, const std::string& path, const std
     return std::nullopt;
 }
 
-const ProcessMonitor::Identity& ProcessMonitor::identityOf(std::int32_t pid, const ProcessStat& st,
-                                                         std::unordered_map<std::int32_t, Identity>& next) {
+const ProcessMonitor::Identity& ProcessMonitor::identityOf(std::int32_t pid, const ProcessStat& st) {
     // What names a process does not change while it lives: read it once per pid, start time and command
     // (an exec keeps the first two but gives a new command).
-    if (auto it = identities_.find(pid);
-        it != identities_.end() && it->second.startTime == st.startTime && it->second.comm == st.comm) {
-        auto& kept = next.emplace(pid, std::move(it->second)).first->second;
-        if (kept.user == "unknown") kept.user = userFor(pid, st.kernelThread); // a user unknown so far is asked again
-        return kept;
+    auto [it, added] = identities_.try_emplace(pid);
+    Identity& id = it->second;
+    id.pass = pass_;
+    if (!added && id.startTime == st.startTime && id.comm == st.comm) {
+        if (id.user == "unknown")
+            id.user = userFor(pid, st.kernelThread); // a user unknown so far is asked again
+        return id;
     }
-    Identity id;
     id.startTime = st.startTime;
     id.comm = st.comm;
+    id.path.clear();
+    id.applicationName.reset();
     if (!st.kernelThread) {
         if (auto path = table_->executablePath(pid)) id.path = utf8Replacing(*path);
         if (auto app = apps_->application(pid); app && !app->localizedName.empty())
             id.applicationName = std::move(app->localizedName);
     }
     id.user = userFor(pid, st.kernelThread);
-    return next.emplace(pid, std::move(id)).first->second;
+    return id;
 }
 
 std::vector<ProcessRecord> ProcessMonitor::sample() {
@@ -282,10 +285,7 @@ std::vector<ProcessRecord> ProcessMonitor::sample() {
     const Date now = clock_->now();
     const double cpuCap = 100.0 * std::max(1, onlineProcessors_ ? onlineProcessors_() : 1);
 
-    std::unordered_map<std::int32_t, CpuTime> newTimes;
-    newTimes.reserve(pids->size());
-    std::unordered_map<std::int32_t, Identity> identities;
-    identities.reserve(pids->size());
+    ++pass_;
     std::vector<ProcessRecord> records;
     records.reserve(pids->size());
 
@@ -302,17 +302,17 @@ std::vector<ProcessRecord> ProcessMonitor::sample() {
 
         double cpu = 0;
         // A previous reading counts only for the same process: a pid handed to a new process starts over.
-        if (const auto it = lastCpuTimes_.find(pid);
-            it != lastCpuTimes_.end() && it->second.startTime == st->startTime) {
-            const double dt = secondsBetween(now, it->second.at);
+        auto [last, added] = lastCpuTimes_.try_emplace(pid);
+        if (!added && last->second.startTime == st->startTime) {
+            const double dt = secondsBetween(now, last->second.at);
             if (dt > 0.2) {
-                const std::uint64_t delta = total >= it->second.time ? total - it->second.time : 0;
+                const std::uint64_t delta = total >= last->second.time ? total - last->second.time : 0;
                 cpu = static_cast<double>(delta) / (dt * 1'000'000'000.0) * 100.0;
             }
         }
-        newTimes.emplace(pid, CpuTime{total, now, st->startTime});
+        last->second = CpuTime{total, now, st->startTime};
 
-        const auto& id = identityOf(pid, *st, identities);
+        const auto& id = identityOf(pid, *st);
         r.path = id.path;
         if (id.applicationName)
             r.name = *id.applicationName;
@@ -323,8 +323,15 @@ std::vector<ProcessRecord> ProcessMonitor::sample() {
         records.push_back(std::move(r));
     }
 
-    lastCpuTimes_ = std::move(newTimes);
-    identities_ = std::move(identities); // processes that ended are forgotten
+    // Processes that ended, or could not be read in this pass, are forgotten.
+    for (auto it = identities_.begin(); it != identities_.end();) {
+        if (it->second.pass == pass_) {
+            ++it;
+            continue;
+        }
+        lastCpuTimes_.erase(it->first);
+        it = identities_.erase(it);
+    }
     std::stable_sort(records.begin(), records.end(),
                      [](const ProcessRecord& a, const ProcessRecord& b) { return a.cpu > b.cpu; });
     return records;

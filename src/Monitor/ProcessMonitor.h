@@ -59,8 +59,9 @@ public:
     static std::unordered_map<std::int32_t, std::string> applicationNames(const RunningApplications& apps);
     /// A process's display name: its application's name, else its executable's file name, else the kernel's
     /// short name; none when all three are missing.
-    static std::optional<std::string> displayName(std::int32_t pid, const std::string& path, const std::string& comm,
-                                                  const std::unordered_map<std::int32_t, std::string>& appNames);
+    static std::optional<std::string>
+    displayName(std::int32_t pid, const std::string& path, const std::string& comm,
+                const std::unordered_map<std::int32_t, std::string>& appNames);
 
     /// The 46 names of system processes.
     static const std::unordered_set<std::string_view>& protectedNames();
@@ -77,11 +78,12 @@ private:
         std::string path;
         std::string user;
         std::optional<std::string> applicationName;
+        std::uint64_t pass = 0; ///< the latest pass that sampled the process
     };
     std::string userFor(std::int32_t pid, bool kernelThread);
     /// The process's identity: kept from the previous pass while pid, start time and command match, else
-    /// read now. Stored into `next`.
-    const Identity& identityOf(std::int32_t pid, const ProcessStat& st, std::unordered_map<std::int32_t, Identity>& next);
+    /// read now; marked as sampled in this pass.
+    const Identity& identityOf(std::int32_t pid, const ProcessStat& st);
 
     std::shared_ptr<ProcessTable> table_;
     std::shared_ptr<RunningApplications> apps_;
@@ -89,7 +91,10 @@ private:
     ProcessorCount onlineProcessors_;
     std::unordered_map<std::int32_t, CpuTime> lastCpuTimes_;
     std::unordered_map<std::uint32_t, std::string> userCache_;
+    /// Every process of the latest pass, as `lastCpuTimes_`: both are updated in place, so that a pass
+    /// over a table that hardly changed allocates next to nothing.
     std::unordered_map<std::int32_t, Identity> identities_;
+    std::uint64_t pass_ = 0;
 };
 
 } // namespace nerul

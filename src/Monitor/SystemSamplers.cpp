@@ -12,7 +12,7 @@ namespace nerul {
 void useSystemSamplers(MetricEngine::Sources& sources) {
     const auto clock = sources.clock ? sources.clock : Clock::system();
     const auto apps = std::make_shared<RecentRunningApplications>(RunningApplications::system(), clock);
-    const auto table = std::make_shared<RecentProcessTable>(ProcessTable::system(), clock);
+    const auto table = std::make_shared<RecentProcessTable>(ProcessTable::forSampler(), clock);
     sources.processes = std::make_shared<ProcessMonitor>(table, apps, clock);
     sources.processMemory = std::make_shared<ProcessMemoryProvider>(table, apps, clock);
     sources.processNetwork = std::make_shared<ProcessNetworkProvider>();

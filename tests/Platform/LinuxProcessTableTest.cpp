@@ -3,7 +3,10 @@
 #include "Platform/linux/LinuxProcessTable.h"
 #include "support/TestSupport.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace nerul {
@@ -91,6 +94,133 @@ TEST(LinuxProcessTable, readsThisProcess) {
     EXPECT_EQ(table->ownerUid(self), ::geteuid());
     EXPECT_TRUE(table->footprintBytes(self).value_or(1) > 0);
     EXPECT_FALSE(table->threadIds(self).empty());
+}
+
+// --- files kept open between passes --------------------------------------------------------------------
+
+/// One process of a fixture tree: stat and status with the figures a pass reads.
+void writeProcess(const test::TempDir& proc, int pid, const std::string& comm, unsigned long utime,
+                  unsigned long start, long rss, unsigned uid, unsigned anonKb) {
+    const std::string dir = std::to_string(pid);
+    proc.write(dir + "/stat", statLine(pid, comm, 'S', 0x400000, utime, 0, start, rss));
+    proc.write(dir + "/status", "Name:\t" + comm + "\nUid:\t" + std::to_string(uid) + "\t" +
+                                    std::to_string(uid) + "\t0\t0\nRssAnon:\t" + std::to_string(anonKb) +
+                                    " kB\n");
+}
+
+/// A process ends as it does in procfs: what is still open of it reads nothing (the kernel answers 0
+/// bytes or ESRCH), and its folder leaves the listing.
+void endProcess(const test::TempDir& proc, int pid) {
+    for (const char* file : {"/stat", "/status"})
+        std::filesystem::resize_file(proc / (std::to_string(pid) + file), 0);
+    std::filesystem::remove_all(proc / std::to_string(pid));
+}
+
+/// Everything a pass reads of every listed process.
+using Reading =
+    std::vector<std::tuple<std::int32_t, std::optional<ProcessStat>,
+                           std::pair<std::optional<std::uint32_t>, std::optional<std::uint64_t>>>>;
+Reading readAll(LinuxProcessTable& table) {
+    Reading r;
+    for (const auto pid : table.listAllPids().value_or(std::vector<std::int32_t>{})) {
+        auto st = table.stat(pid); // first, as the samplers read
+        r.emplace_back(pid, std::move(st), table.ownerAndFootprint(pid));
+    }
+    return r;
+}
+
+std::size_t openDescriptors() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++n;
+    return n;
+}
+
+TEST(LinuxProcessTableKeptFiles, readsWhatATableWithoutThemReadsAsProcessesComeAndGo) {
+    test::TempDir proc;
+    writeProcess(proc, 300, "editor", 10, 500, 100, 1000, 2000);
+    writeProcess(proc, 400, "shell", 20, 600, 200, 1000, 300);
+    writeProcess(proc, 500, "daemon", 30, 700, 300, 0, 50);
+    LinuxProcessTable plain(proc.path(), 100, 4096);
+    LinuxProcessTable keeping(proc.path(), 100, 4096, 64);
+    const auto baseline = openDescriptors();
+
+    const auto pass = [&](const char* what) {
+        const auto expected = readAll(plain);
+        EXPECT_EQ(readAll(keeping), expected) << what;
+        EXPECT_EQ(openDescriptors(), baseline + keeping.keptDescriptors()) << what;
+        return expected;
+    };
+    pass("first pass");
+    EXPECT_EQ(keeping.keptDescriptors(), 6u);
+
+    // Counters move in place, as procfs shows them: the kept files read the new figures.
+    writeProcess(proc, 300, "editor", 90, 500, 150, 1000, 2500);
+    pass("counters moved");
+
+    // 400 ends; its pid goes to a new process of another user.
+    endProcess(proc, 400);
+    writeProcess(proc, 400, "intruder", 1, 900, 10, 2000, 7);
+    // 300 ends for good; 600 starts.
+    endProcess(proc, 300);
+    writeProcess(proc, 600, "newcomer", 0, 950, 5, 1000, 1);
+    const auto r = pass("processes came and went");
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(std::get<1>(r[0])->startTime, 900u);
+    EXPECT_EQ(std::get<2>(r[0]).first, 2000u);
+    EXPECT_FALSE(keeping.stat(300));
+    EXPECT_EQ(keeping.keptDescriptors(), 6u); // 400 anew, 500 and 600; 300's were closed
+
+    // Everything ends: a listing closes every kept file.
+    for (const int pid : {400, 500, 600})
+        endProcess(proc, pid);
+    pass("all ended");
+    EXPECT_EQ(keeping.keptDescriptors(), 0u);
+    EXPECT_EQ(openDescriptors(), baseline);
+}
+
+TEST(LinuxProcessTableKeptFiles, aProcessIsKnownByItsStartTimeNotItsPid) {
+    // A stat that reads as a process started at another time belongs to another process: the status kept
+    // for the earlier one is not read for it, even while it still reads (here: replaced, not emptied).
+    test::TempDir proc;
+    writeProcess(proc, 700, "first", 5, 100, 10, 1000, 11);
+    LinuxProcessTable table(proc.path(), 100, 4096, 64);
+    (void)readAll(table);
+    ASSERT_EQ(table.keptDescriptors(), 2u);
+
+    proc.write("700/stat", statLine(700, "second", 'S', 0x400000, 1, 0, 200, 20)); // rewritten in place
+    const auto replaced =
+        proc.write("700/status.new", "Name:\tsecond\nUid:\t3000\t3000\t0\t0\nRssAnon:\t33 kB\n");
+    std::filesystem::rename(replaced, proc / "700/status");
+    const auto r = readAll(table);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(std::get<1>(r[0])->startTime, 200u);
+    EXPECT_EQ(std::get<2>(r[0]),
+              std::pair(std::optional<std::uint32_t>(3000u), std::optional<std::uint64_t>(33u * 1024)));
+}
+
+TEST(LinuxProcessTableKeptFiles, keepsNoMoreThanItsBudgetAndReadsTheRestByPath) {
+    test::TempDir proc;
+    for (int pid = 10; pid < 15; ++pid)
+        writeProcess(proc, pid, "p" + std::to_string(pid), static_cast<unsigned long>(pid),
+                     100 + static_cast<unsigned long>(pid), pid, 1000, static_cast<unsigned>(pid));
+    LinuxProcessTable plain(proc.path(), 100, 4096);
+    LinuxProcessTable keeping(proc.path(), 100, 4096, 3);
+    const auto baseline = openDescriptors();
+    for (int pass = 0; pass < 3; ++pass) {
+        writeProcess(proc, 14, "p14", 40 + static_cast<unsigned long>(pass), 114, 14, 1000, 14);
+        EXPECT_EQ(readAll(keeping), readAll(plain)) << "pass " << pass;
+        EXPECT_EQ(keeping.keptDescriptors(), 3u);
+        EXPECT_EQ(openDescriptors(), baseline + 3);
+    }
+
+    const auto budget = LinuxProcessTable::keptDescriptorBudget();
+    EXPECT_LE(budget, LinuxProcessTable::maxKeptDescriptors);
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    if (limit.rlim_cur != RLIM_INFINITY) {
+        EXPECT_LE(budget, limit.rlim_cur / 4);
+    }
 }
 
 } // namespace

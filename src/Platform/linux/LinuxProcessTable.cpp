@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <string_view>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace nerul {
@@ -23,6 +24,24 @@ template <class T> bool parseNumber(std::string_view s, T& out) {
     return ec == std::errc() && p == end;
 }
 
+/// Reads a small file from its start into `buf`; returns the length or -1. procfs hands out a whole small
+/// file in one read: a short read is its end, and stopping there saves the extra call that would only
+/// report it.
+long readFromStart(int fd, char* buf, std::size_t size) {
+    std::size_t total = 0;
+    while (total < size) {
+        const std::size_t wanted = size - total;
+        const ssize_t n = ::pread(fd, buf + total, wanted, static_cast<off_t>(total));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        total += static_cast<std::size_t>(n);
+        if (static_cast<std::size_t>(n) < wanted) break;
+    }
+    return static_cast<long>(total);
+}
+
 std::optional<std::int32_t> pidFromName(const char* name) {
     std::int32_t pid = 0;
     const std::string_view s(name);
@@ -32,10 +51,11 @@ std::optional<std::int32_t> pidFromName(const char* name) {
 
 } // namespace
 
-LinuxProcessTable::LinuxProcessTable(std::string procRoot, long clockTicksPerSecond, long pageSize)
+LinuxProcessTable::LinuxProcessTable(std::string procRoot, long clockTicksPerSecond, long pageSize,
+                                     std::size_t keptDescriptors)
     : root_(std::move(procRoot)),
       ticks_(clockTicksPerSecond > 0 ? clockTicksPerSecond : ::sysconf(_SC_CLK_TCK)),
-      pageSize_(pageSize > 0 ? pageSize : ::sysconf(_SC_PAGESIZE)) {
+      pageSize_(pageSize > 0 ? pageSize : ::sysconf(_SC_PAGESIZE)), keptLimit_(keptDescriptors) {
     if (ticks_ <= 0) ticks_ = 100;
     if (pageSize_ <= 0) pageSize_ = 4096;
     rootFd_.reset(::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -47,20 +67,42 @@ long LinuxProcessTable::readFile(const std::string& relative, char* buf, std::si
     if (!rootFd_) return -1;
     const UniqueFd fd(::openat(rootFd_.get(), relative.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd) return -1;
-    std::size_t total = 0;
-    while (total < size) {
-        const std::size_t wanted = size - total;
-        const ssize_t n = ::read(fd.get(), buf + total, wanted);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return -1;
-        }
-        total += static_cast<std::size_t>(n);
-        // procfs hands out a whole small file in one read: a short read is its end, and stopping there
-        // saves the extra call that would only report it.
-        if (static_cast<std::size_t>(n) < wanted) break;
+    return readFromStart(fd.get(), buf, size);
+}
+
+UniqueFd LinuxProcessTable::openFile(std::int32_t pid, File file) const {
+    if (!rootFd_) return UniqueFd();
+    const auto relative = std::to_string(pid) + (file == File::stat ? "/stat" : "/status");
+    return UniqueFd(::openat(rootFd_.get(), relative.c_str(), O_RDONLY | O_CLOEXEC));
+}
+
+std::size_t LinuxProcessTable::keptDescriptorBudget() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+    if (limit.rlim_cur == RLIM_INFINITY) return maxKeptDescriptors;
+    return static_cast<std::size_t>(std::min<rlim_t>(limit.rlim_cur / 4, maxKeptDescriptors));
+}
+
+std::size_t LinuxProcessTable::keptDescriptors() const {
+    std::lock_guard lock(keptMutex_);
+    return keptCount_;
+}
+
+void LinuxProcessTable::forget(std::unordered_map<std::int32_t, KeptFiles>::iterator it) {
+    keptCount_ -= (it->second.stat ? 1 : 0) + (it->second.status ? 1 : 0);
+    kept_.erase(it);
+}
+
+void LinuxProcessTable::sweep(const std::vector<std::int32_t>& pids) {
+    std::lock_guard lock(keptMutex_);
+    for (auto it = kept_.begin(); it != kept_.end();) {
+        const auto next = std::next(it);
+        if (!it->second.read || !std::binary_search(pids.begin(), pids.end(), it->first))
+            forget(it);
+        else
+            it->second.read = false;
+        it = next;
     }
-    return static_cast<long>(total);
 }
 
 std::optional<std::vector<std::int32_t>> LinuxProcessTable::listAllPids() {
@@ -74,6 +116,7 @@ std::optional<std::vector<std::int32_t>> LinuxProcessTable::listAllPids() {
     }
     ::closedir(dir);
     std::sort(pids.begin(), pids.end());
+    if (keptLimit_ > 0) sweep(pids);
     return pids;
 }
 
@@ -117,9 +160,53 @@ std::optional<ProcessStat> LinuxProcessTable::parseStat(std::string_view text, l
 
 std::optional<ProcessStat> LinuxProcessTable::stat(std::int32_t pid) {
     char buf[1024];
-    const long n = readFile(std::to_string(pid) + "/stat", buf, sizeof buf);
-    if (n <= 0) return std::nullopt;
-    return parseStat(std::string_view(buf, static_cast<std::size_t>(n)), ticks_, pageSize_);
+    const auto parse = [&](long n) {
+        return n <= 0 ? std::nullopt
+                      : parseStat(std::string_view(buf, static_cast<std::size_t>(n)), ticks_, pageSize_);
+    };
+    if (keptLimit_ == 0) return parse(readFile(std::to_string(pid) + "/stat", buf, sizeof buf));
+
+    std::lock_guard lock(keptMutex_);
+    if (const auto it = kept_.find(pid); it != kept_.end()) {
+        auto st = parse(readFromStart(it->second.stat.get(), buf, sizeof buf));
+        if (st && st->startTime == it->second.startTime) {
+            it->second.read = true;
+            return st;
+        }
+        // The process is gone (its files read nothing), or the file no longer describes the process it
+        // was opened for: open it afresh below.
+        forget(it);
+    }
+    auto fd = openFile(pid, File::stat);
+    if (!fd) return std::nullopt;
+    auto st = parse(readFromStart(fd.get(), buf, sizeof buf));
+    if (st && keptCount_ < keptLimit_) {
+        auto& kept = kept_[pid];
+        kept.startTime = st->startTime;
+        kept.stat = std::move(fd);
+        ++keptCount_;
+    }
+    return st;
+}
+
+long LinuxProcessTable::readStatus(std::int32_t pid, char* buf, std::size_t size) {
+    if (keptLimit_ > 0) {
+        std::lock_guard lock(keptMutex_);
+        // Only a process whose stat is kept keeps its status: the two belong to the same process.
+        if (const auto it = kept_.find(pid); it != kept_.end()) {
+            auto& kept = it->second;
+            if (!kept.status && keptCount_ < keptLimit_) {
+                kept.status = openFile(pid, File::status);
+                if (kept.status) ++keptCount_;
+            }
+            if (kept.status) {
+                const long n = readFromStart(kept.status.get(), buf, size);
+                if (n > 0) return n;
+                forget(it); // gone
+            }
+        }
+    }
+    return readFile(std::to_string(pid) + "/status", buf, size);
 }
 
 std::optional<std::string> LinuxProcessTable::executablePath(std::int32_t pid) {
@@ -164,14 +251,14 @@ std::optional<std::uint64_t> anonymousAndSwap(std::string_view text) {
 
 std::optional<std::uint32_t> LinuxProcessTable::ownerUid(std::int32_t pid) {
     char buf[4096];
-    const long n = readFile(std::to_string(pid) + "/status", buf, sizeof buf);
+    const long n = readStatus(pid, buf, sizeof buf);
     if (n <= 0) return std::nullopt;
     return effectiveUid(std::string_view(buf, static_cast<std::size_t>(n)));
 }
 
 std::optional<std::uint64_t> LinuxProcessTable::footprintBytes(std::int32_t pid) {
     char buf[4096];
-    const long n = readFile(std::to_string(pid) + "/status", buf, sizeof buf);
+    const long n = readStatus(pid, buf, sizeof buf);
     if (n <= 0) return std::nullopt;
     return anonymousAndSwap(std::string_view(buf, static_cast<std::size_t>(n)));
 }
@@ -179,7 +266,7 @@ std::optional<std::uint64_t> LinuxProcessTable::footprintBytes(std::int32_t pid)
 std::pair<std::optional<std::uint32_t>, std::optional<std::uint64_t>>
 LinuxProcessTable::ownerAndFootprint(std::int32_t pid) {
     char buf[4096];
-    const long n = readFile(std::to_string(pid) + "/status", buf, sizeof buf);
+    const long n = readStatus(pid, buf, sizeof buf);
     if (n <= 0) return {};
     const std::string_view text(buf, static_cast<std::size_t>(n));
     return {effectiveUid(text), anonymousAndSwap(text)};
@@ -201,6 +288,10 @@ std::shared_ptr<LinuxProcessTable> LinuxProcessTable::shared() {
 
 std::shared_ptr<ProcessTable> ProcessTable::system() {
     return LinuxProcessTable::shared();
+}
+
+std::shared_ptr<ProcessTable> ProcessTable::forSampler() {
+    return std::make_shared<LinuxProcessTable>("/proc", 0, 0, LinuxProcessTable::keptDescriptorBudget());
 }
 
 std::vector<std::int32_t> LinuxProcessTable::threadIds(std::int32_t pid) {
