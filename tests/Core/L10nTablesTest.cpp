@@ -301,6 +301,9 @@ const char* const kAddedKeys[] = {
     "tray.externalSupply", "tray.noBattery", "tray.shortcuts",
     "an.kind.file", "an.kind.typedFile", "an.exactSize"};
 
+// Keys that pages add beyond the list in every language.
+const char* const kAddedEverywhere[] = {"pm.err.restoreNeedsAdmin"};
+
 // Plural forms of languages that have them: Chinese and Japanese count with one form ("other").
 const char* const kSingularForms[] = {"clean.confirmSubtitle.one", "common.itemCount.one", "common.itemUnit.one",
                                       "tray.fanCount.one", "tray.sensorCount.one"};
@@ -424,21 +427,24 @@ TEST(L10nTables, TheCoverageRulesHoldTheirStatedSizes) {
     EXPECT_EQ(difference(listed(), listed() + keysOf(kJapaneseLacks) + frenchKeys() + germanKeys()), "");
     for (const auto& k : added())
         EXPECT_FALSE(listed().count(k)) << k;
+    for (const char* k : kAddedEverywhere)
+        EXPECT_FALSE(listed().count(k) || added().count(k)) << k;
 }
 
 TEST(L10nTables, EachLanguageCarriesExactlyItsKeys) {
-    const KeySet everyKey = listed() + added();
+    const KeySet everywhere(std::begin(kAddedEverywhere), std::end(kAddedEverywhere));
+    const KeySet everyKey = listed() + added() + everywhere;
     const KeySet singular(std::begin(kSingularForms), std::end(kSingularForms));
     const std::map<std::string, KeySet> expected = {
         {"en", everyKey},
         {"zh-Hans", everyKey - singular},
         {"ja", everyKey - keysOf(kJapaneseLacks) - singular},
-        {"fr", frenchKeys()},
-        {"de", germanKeys()},
-        {"es", spanishKeys()},
-        {"ru", russianKoreanArabicKeys()},
-        {"ko", russianKoreanArabicKeys()},
-        {"ar", russianKoreanArabicKeys()},
+        {"fr", frenchKeys() + everywhere},
+        {"de", germanKeys() + everywhere},
+        {"es", spanishKeys() + everywhere},
+        {"ru", russianKoreanArabicKeys() + everywhere},
+        {"ko", russianKoreanArabicKeys() + everywhere},
+        {"ar", russianKoreanArabicKeys() + everywhere},
     };
     for (const auto& lang : kLanguages) {
         const auto& keys = expected.at(lang.code);
