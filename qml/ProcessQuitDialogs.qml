@@ -1,12 +1,15 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
 import Nerul
 
 // The two questions before a process is ended: the quit alert (SIGTERM) and the force-quit dialog
-// (SIGKILL), shown by the model's quit phase. Escape or Cancel sends nothing; Return confirms.
+// (SIGKILL), shown by the model's quit phase. Escape or Cancel sends nothing; Return confirms. Below them,
+// the note that says why a pause, resume, lowering or restore did not go through.
 Item {
     id: dialogs
     required property MonitorViewModel vm
+    anchors.fill: parent
 
     component Question: CleanSheet {
         id: sheet
@@ -84,5 +87,48 @@ Item {
         confirmText: L10n.tr("st.terminateForce", L10n.language)
         destructive: true
         onConfirmed: dialogs.vm.confirmForce()
+    }
+
+    Rectangle {
+        id: note
+        objectName: "actionErrorNote"
+        visible: dialogs.vm.actionError.length > 0
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: Theme.spacing.xl
+        width: Math.min(460, noteRow.implicitWidth + 2 * Theme.spacing.l, dialogs.width - 2 * Theme.spacing.l)
+        height: noteRow.implicitHeight + 2 * Theme.spacing.m
+        radius: Theme.radius.card
+        color: Theme.spaceRaised
+        border.width: 1
+        border.color: Qt.rgba(Theme.danger.r, Theme.danger.g, Theme.danger.b, 0.35)
+
+        RowLayout {
+            id: noteRow
+            anchors.fill: parent
+            anchors.leftMargin: Theme.spacing.l
+            anchors.rightMargin: Theme.spacing.l
+            spacing: Theme.spacing.m
+            SymbolIcon { implicitWidth: 20; implicitHeight: 20; name: "exclamationmark.triangle.fill"; color: Theme.danger }
+            Text {
+                objectName: "actionErrorText"
+                Layout.fillWidth: true
+                Layout.maximumWidth: 380
+                text: dialogs.vm.actionError
+                wrapMode: Text.Wrap
+                font.pixelSize: 13
+                color: Theme.textPrimary
+            }
+            AbstractButton {
+                id: noteClose
+                objectName: "actionErrorClose"
+                implicitWidth: 14
+                implicitHeight: 14
+                onClicked: dialogs.vm.dismissActionError()
+                contentItem: SymbolIcon { name: "xmark"; color: Theme.textTertiary }
+                background: null
+                FocusRing { controlRadius: 7; shown: noteClose.visualFocus }
+            }
+        }
     }
 }

@@ -1,3 +1,6 @@
+// Before any Qt header: the releaser's change signal has a member that Qt's keywords would rename.
+#include "Monitor/MemoryReleaser.h"
+
 #include "App/AppServices.h"
 
 #include "App/AppModel.h"
@@ -41,26 +44,33 @@ std::vector<BackgroundWork*>& liveWork() {
     return work;
 }
 
-void configureEngines() {
+/// How often the accessory batteries are read from the Bluetooth daemon while the engine reads them.
+constexpr int accessoryPollMs = 2000;
+
+std::unique_ptr<MetricEngine> makeMetricEngine(std::shared_ptr<BlueZAccessoryBatteries> accessories) {
     NotificationSink::setShared(std::make_shared<DesktopNotificationSink>());
 
     auto sources = linuxMetricSources();
     useSystemSamplers(sources);
-    sources.accessories.push_back(std::make_shared<BlueZAccessoryBatteries>());
+    // Read on this thread; the engine's thread only takes the values.
+    sources.accessories.push_back(std::move(accessories));
     // The engine calls this on the main queue.
     sources.notify = [](const std::vector<BluetoothDeviceBattery>& bluetooth, const std::optional<BatterySample>& battery,
                         bool airpodsNotify, int airpodsThreshold, bool batteryCare, int batteryCareThreshold) {
         NotificationsMonitor::shared().evaluate(bluetooth, battery, airpodsNotify, airpodsThreshold, batteryCare,
                                                 batteryCareThreshold);
     };
-    MetricEngine::configureShared(std::move(sources));
+    return std::make_unique<MetricEngine>(std::move(sources));
 }
 
 } // namespace
 
-AppServices::AppServices() {
+AppServices::AppServices()
+    : accessories_(std::make_shared<BlueZAccessoryBatteries>()),
+      metricEngine_(makeMetricEngine(accessories_)) {
     currentRoot() = this;
-    configureEngines();
+    MetricEngine::setShared(metricEngine_.get());
+    accessories_->startPolling(accessoryPollMs);
     // The order of making is the reverse of the order of destroying: what others use comes first.
     FrameClock::shared();
     L10nBridge::instance();
@@ -80,12 +90,20 @@ AppServices::AppServices() {
 
 AppServices::~AppServices() {
     endWork();
+    // No thread of an engine outlives this: the metric loop ends after its current tick and is waited for,
+    // and a memory release still running is waited for, while the main queue and everything a tick or a
+    // release reaches still exist. The objects below may still end their subscriptions and starts.
+    metricEngine_->shutdown();
+    MemoryReleaser::shared().waitUntilIdle();
     while (!owned_.empty()) {
         Owned last = std::move(owned_.back());
         owned_.pop_back();
         last.forget();
         delete last.object;
     }
+    MetricEngine::setShared(nullptr);
+    metricEngine_.reset();
+    accessories_.reset();
     if (currentRoot() == this) currentRoot() = nullptr;
 }
 

@@ -1,16 +1,21 @@
 #pragma once
 // The application's composition root. Made once in main(), after the application object and before the
-// first window: it connects the engines to the real samplers, sensors and desktop services of this machine
-// and makes the Qt layer's process-wide objects in a fixed order. It owns them until quit, when it ends
-// their work (a running clean or scan is cancelled and waited for, so its journal line and history record
-// are written) and destroys them, newest first, before the application object goes.
+// first window: it makes the metric engine on the real samplers, sensors and desktop services of this
+// machine and makes the Qt layer's process-wide objects in a fixed order. It owns them until quit, when it
+// ends their work (a running clean or scan is cancelled and waited for, so its journal line and history
+// record are written), ends the engine's loop and waits for it, and destroys everything, newest first,
+// before the application object goes.
 
 #include <QObject>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace nerul {
+
+class BlueZAccessoryBatteries;
+class MetricEngine;
 
 class AppServices {
 public:
@@ -35,6 +40,8 @@ private:
         QObject* object;
         std::function<void()> forget;
     };
+    std::shared_ptr<BlueZAccessoryBatteries> accessories_;
+    std::unique_ptr<MetricEngine> metricEngine_;
     std::vector<Owned> owned_;
 };
 

@@ -1,8 +1,10 @@
 #include "App/BlueZAccessoryBatteries.h"
 
 #include <QDBusArgument>
-#include <QDBusMessage>
+#include <QDBusConnection>
 #include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QVariantMap>
 
 namespace nerul {
@@ -15,19 +17,57 @@ const QString batteryInterface = QStringLiteral("org.bluez.Battery1");
 
 } // namespace
 
-BlueZAccessoryBatteries::BlueZAccessoryBatteries() : BlueZAccessoryBatteries(QString(), 1000) {}
+BlueZAccessoryBatteries::BlueZAccessoryBatteries(QObject* parent)
+    : BlueZAccessoryBatteries(QString(), 1000, parent) {}
 
-BlueZAccessoryBatteries::BlueZAccessoryBatteries(QString connectionName, int timeoutMs)
-    : connectionName_(std::move(connectionName)), timeoutMs_(timeoutMs) {}
+BlueZAccessoryBatteries::BlueZAccessoryBatteries(QString connectionName, int timeoutMs, QObject* parent)
+    : QObject(parent), connectionName_(std::move(connectionName)), timeoutMs_(timeoutMs) {
+    connect(&poll_, &QTimer::timeout, this, &BlueZAccessoryBatteries::poll);
+}
 
 std::vector<AccessoryProperties> BlueZAccessoryBatteries::accessories() {
+    wanted_ = true;
+    std::lock_guard g(m_);
+    return last_;
+}
+
+void BlueZAccessoryBatteries::store(std::vector<AccessoryProperties> list) {
+    {
+        std::lock_guard g(m_);
+        last_ = std::move(list);
+    }
+    emit refreshed();
+}
+
+void BlueZAccessoryBatteries::poll() {
+    if (wanted_.exchange(false)) refresh();
+}
+
+void BlueZAccessoryBatteries::startPolling(int intervalMs) {
+    poll_.start(intervalMs);
+}
+
+void BlueZAccessoryBatteries::refresh() {
+    if (asking_) return;
     QDBusConnection bus =
         connectionName_.isEmpty() ? QDBusConnection::systemBus() : QDBusConnection(connectionName_);
-    if (!bus.isConnected()) return {};
+    if (!bus.isConnected()) {
+        store({});
+        return;
+    }
     const auto call = QDBusMessage::createMethodCall(bluezService, QStringLiteral("/"),
                                                      QStringLiteral("org.freedesktop.DBus.ObjectManager"),
                                                      QStringLiteral("GetManagedObjects"));
-    const QDBusMessage reply = bus.call(call, QDBus::Block, timeoutMs_);
+    asking_ = true;
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, timeoutMs_), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        asking_ = false;
+        store(parse(w->reply()));
+    });
+}
+
+std::vector<AccessoryProperties> BlueZAccessoryBatteries::parse(const QDBusMessage& reply) {
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
     if (reply.signature() != QLatin1String("a{oa{sa{sv}}}")) return {};
 

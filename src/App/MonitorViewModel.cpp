@@ -123,6 +123,9 @@ MonitorViewModel::MonitorViewModel(QObject* parent) : QObject(parent), services_
     if (!services_.ejector) services_.ejector = VolumeEjector::system();
     if (!services_.activator) services_.activator = WindowActivator::system();
     connect(&live_, &LiveMetrics::snapshotChanged, this, [this] { applySnapshot(live_.snapshot()); });
+    actionErrorTimer_.setSingleShot(true);
+    actionErrorTimer_.setInterval(6000);
+    connect(&actionErrorTimer_, &QTimer::timeout, this, &MonitorViewModel::dismissActionError);
     cooldownTick_.setInterval(1000);
     connect(&cooldownTick_, &QTimer::timeout, this, [this] {
         if (MemoryReleaser::shared().cooldownRemaining() <= 0) cooldownTick_.stop();
@@ -655,24 +658,52 @@ void MonitorViewModel::togglePin(int pid) {
 
 // --- actions ------------------------------------------------------------------------------------------
 
+// Each action reports what became of it; the badges follow the action centre, which reads the process back
+// from the system after every action.
+
 void MonitorViewModel::suspend(int pid) {
-    if (auto r = recordFor(pid)) (void)services_.actions->suspend(*r);
-    rebuildRows();
+    const auto r = recordFor(pid);
+    if (!r) return;
+    const auto token = services_.actions->suspend(*r);
+    finishAction(token ? std::string() : token.error().errorDescription());
 }
 
 void MonitorViewModel::setBackground(int pid) {
-    if (auto r = recordFor(pid)) (void)services_.actions->setBackground(*r);
-    rebuildRows();
+    const auto r = recordFor(pid);
+    if (!r) return;
+    const auto token = services_.actions->setBackground(*r);
+    finishAction(token ? std::string() : token.error().errorDescription());
 }
 
 void MonitorViewModel::resume(int pid) {
-    services_.actions->undoAll(pid);
-    rebuildRows();
+    const auto failures = services_.actions->undoAll(pid);
+    finishAction(failures.empty() ? std::string() : failures.front().description());
 }
 
 void MonitorViewModel::restorePriority(int pid) {
-    services_.actions->undoAll(pid);
+    const auto failures = services_.actions->undoAll(pid);
+    finishAction(failures.empty() ? std::string() : failures.front().description());
+}
+
+void MonitorViewModel::finishAction(const std::string& text) {
+    if (!text.empty()) Log::info("process action refused: " + text);
+    const QString note = q(text);
+    if (note.isEmpty())
+        actionErrorTimer_.stop();
+    else
+        actionErrorTimer_.start();
+    if (note != actionError_) {
+        actionError_ = note;
+        emit actionErrorChanged();
+    }
     rebuildRows();
+}
+
+void MonitorViewModel::dismissActionError() {
+    actionErrorTimer_.stop();
+    if (actionError_.isEmpty()) return;
+    actionError_.clear();
+    emit actionErrorChanged();
 }
 
 // --- quit ---------------------------------------------------------------------------------------------

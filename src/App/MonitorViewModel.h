@@ -17,8 +17,8 @@
 #include <QQmlPropertyMap>
 #include <QString>
 #include <QTimer>
-#include <QWindow>
 #include <QVariantMap>
+#include <QWindow>
 #include <QtQml/qqmlregistration.h>
 
 #include <atomic>
@@ -49,8 +49,8 @@ class MonitorViewModel : public QObject, public BackgroundWork {
     /// Whether the model follows the engine now.
     Q_PROPERTY(bool following READ following NOTIFY followingChanged)
     Q_PROPERTY(int revision READ revision NOTIFY snapshotApplied)
-    /// The cards' figures, by card ("cpu", "memory", "gpu", "disk", "temperature", "network", "battery"), each
-    /// a map whose values notify one by one, only when they change; a card without its sample holds
+    /// The cards' figures, by card ("cpu", "memory", "gpu", "disk", "temperature", "network", "battery"),
+    /// each a map whose values notify one by one, only when they change; a card without its sample holds
     /// "loaded" false.
     Q_PROPERTY(QObject* cards READ cards CONSTANT)
     Q_PROPERTY(QString status READ status NOTIFY statusChanged)
@@ -68,6 +68,10 @@ class MonitorViewModel : public QObject, public BackgroundWork {
     Q_PROPERTY(QString searchQuery READ searchQuery WRITE setSearchQuery NOTIFY searchQueryChanged)
     Q_PROPERTY(int selectedPid READ selectedPid WRITE setSelectedPid NOTIFY selectedPidChanged)
     Q_PROPERTY(bool perCore READ perCore WRITE setPerCore NOTIFY perCoreChanged)
+
+    /// Why the last pause, resume, lowering or restore did not go through, shown as a note over the page
+    /// until dismissed, replaced or a few seconds have passed; empty when it did.
+    Q_PROPERTY(QString actionError READ actionError NOTIFY actionErrorChanged)
 
     /// "idle", "confirm" (the quit alert) or "force" (the force-quit dialog).
     Q_PROPERTY(QString quitPhase READ quitPhase NOTIFY quitChanged)
@@ -149,6 +153,8 @@ public:
     Q_INVOKABLE void resume(int pid);
     Q_INVOKABLE void setBackground(int pid);
     Q_INVOKABLE void restorePriority(int pid);
+    QString actionError() const { return actionError_; }
+    Q_INVOKABLE void dismissActionError();
 
     // The quit flow: a request opens the alert (or, forced, the dialog); confirming the alert sends SIGTERM
     // and, when the process is still there after the wait, opens the force dialog for it; confirming the
@@ -212,6 +218,7 @@ signals:
     void quitChanged();
     void connectionsChanged();
     void releaseChanged();
+    void actionErrorChanged();
 
 public:
     enum class Kind { status, memory, network, processes };
@@ -244,6 +251,8 @@ private:
     bool isProtected(const ProcessRecord& record) const;
     std::string ownerOf(std::int32_t pid) const;
     QString iconSource(std::int32_t pid, const std::string& path) const;
+    /// Shows `text` as the action note (empty clears it), then the rows as the action centre holds them now.
+    void finishAction(const std::string& text);
     void loadConnections();
 
     Services services_;
@@ -276,6 +285,9 @@ private:
     std::set<std::int32_t> pinned_;
     std::set<std::string> ejecting_;
     std::map<std::int32_t, ProcessRecord> processByPid_;
+
+    QString actionError_;
+    QTimer actionErrorTimer_;
 
     std::optional<QuitTarget> quit_;
     int quitWaitMs_ = 2000;

@@ -55,6 +55,7 @@ constexpr Entry kEntries[] = {
     {"pm.badge.backgrounded", "في الخلفية"},
     {"pm.badge.suspended", "متوقفة مؤقتًا"},
     {"pm.err.notBackgrounded", "العملية ليست في وضع الخلفية"},
+    {"pm.err.restoreNeedsAdmin", "على هذا النظام، تتطلب إعادة أولوية العملية إلى الوضع العادي صلاحيات المسؤول."},
     {"pm.err.notFound", "العملية لم تعد موجودة"},
     {"pm.err.notSuspended", "العملية ليست متوقفة مؤقتًا"},
     {"pm.err.protected", "عملية النظام هذه محمية"},
@@ -133,6 +134,8 @@ constexpr Entry kEntries[] = {
 // clang-format on
 } // namespace
 
-std::span<const Entry> ar() { return kEntries; }
+std::span<const Entry> ar() {
+    return kEntries;
+}
 
 } // namespace nerul::L10n::tables

@@ -55,6 +55,7 @@ constexpr Entry kEntries[] = {
     {"pm.badge.backgrounded", "Hintergrund"},
     {"pm.badge.suspended", "Angehalten"},
     {"pm.err.notBackgrounded", "Prozess ist nicht im Hintergrundmodus"},
+    {"pm.err.restoreNeedsAdmin", "Auf diesem System sind Administratorrechte nötig, um die Priorität eines Prozesses wieder auf normal anzuheben."},
     {"pm.err.notFound", "Prozess existiert nicht mehr"},
     {"pm.err.notSuspended", "Prozess ist nicht angehalten"},
     {"pm.err.protected", "Dieser Systemprozess ist geschützt"},
@@ -137,6 +138,8 @@ constexpr Entry kEntries[] = {
 // clang-format on
 } // namespace
 
-std::span<const Entry> de() { return kEntries; }
+std::span<const Entry> de() {
+    return kEntries;
+}
 
 } // namespace nerul::L10n::tables

@@ -536,6 +536,7 @@ constexpr Entry kEntries[] = {
     {"pm.badge.backgrounded", "Background"},
     {"pm.badge.suspended", "Paused"},
     {"pm.err.notBackgrounded", "Process is not in background mode"},
+    {"pm.err.restoreNeedsAdmin", "Raising a process's priority back to normal needs administrator rights on this system."},
     {"pm.err.notFound", "Process no longer exists"},
     {"pm.err.notSuspended", "Process is not paused"},
     {"pm.err.protected", "This system process is protected"},
@@ -988,6 +989,8 @@ constexpr Entry kEntries[] = {
 // clang-format on
 } // namespace
 
-std::span<const Entry> en() { return kEntries; }
+std::span<const Entry> en() {
+    return kEntries;
+}
 
 } // namespace nerul::L10n::tables

@@ -55,6 +55,7 @@ constexpr Entry kEntries[] = {
     {"pm.badge.backgrounded", "Segundo plano"},
     {"pm.badge.suspended", "En pausa"},
     {"pm.err.notBackgrounded", "El proceso no está en modo de segundo plano"},
+    {"pm.err.restoreNeedsAdmin", "En este sistema, devolver un proceso a la prioridad normal requiere permisos de administrador."},
     {"pm.err.notFound", "El proceso ya no existe"},
     {"pm.err.notSuspended", "El proceso no está en pausa"},
     {"pm.err.protected", "Este proceso del sistema está protegido"},
@@ -135,6 +136,8 @@ constexpr Entry kEntries[] = {
 // clang-format on
 } // namespace
 
-std::span<const Entry> es() { return kEntries; }
+std::span<const Entry> es() {
+    return kEntries;
+}
 
 } // namespace nerul::L10n::tables

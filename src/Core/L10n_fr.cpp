@@ -63,6 +63,7 @@ constexpr Entry kEntries[] = {
     {"pm.badge.backgrounded", "Arrière-plan"},
     {"pm.badge.suspended", "En pause"},
     {"pm.err.notBackgrounded", "Le processus n’est pas en mode arrière-plan"},
+    {"pm.err.restoreNeedsAdmin", "Sur ce système, rétablir la priorité normale d’un processus nécessite les droits d’administrateur."},
     {"pm.err.notFound", "Le processus n’existe plus"},
     {"pm.err.notSuspended", "Le processus n’est pas en pause"},
     {"pm.err.protected", "Ce processus système est protégé"},
@@ -145,6 +146,8 @@ constexpr Entry kEntries[] = {
 // clang-format on
 } // namespace
 
-std::span<const Entry> fr() { return kEntries; }
+std::span<const Entry> fr() {
+    return kEntries;
+}
 
 } // namespace nerul::L10n::tables

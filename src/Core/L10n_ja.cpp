@@ -479,6 +479,7 @@ constexpr Entry kEntries[] = {
     {"pm.badge.backgrounded", "バックグラウンド"},
     {"pm.badge.suspended", "一時停止中"},
     {"pm.err.notBackgrounded", "プロセスはバックグラウンドモードではありません"},
+    {"pm.err.restoreNeedsAdmin", "このシステムでは、プロセスの優先度を通常に戻すには管理者権限が必要です。"},
     {"pm.err.notFound", "プロセスはもう存在しません"},
     {"pm.err.notSuspended", "プロセスは一時停止していません"},
     {"pm.err.protected", "このシステムプロセスは保護されています"},
@@ -915,6 +916,8 @@ constexpr Entry kEntries[] = {
 // clang-format on
 } // namespace
 
-std::span<const Entry> ja() { return kEntries; }
+std::span<const Entry> ja() {
+    return kEntries;
+}
 
 } // namespace nerul::L10n::tables

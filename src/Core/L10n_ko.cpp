@@ -55,6 +55,7 @@ constexpr Entry kEntries[] = {
     {"pm.badge.backgrounded", "백그라운드"},
     {"pm.badge.suspended", "일시 정지됨"},
     {"pm.err.notBackgrounded", "프로세스가 백그라운드 모드가 아닙니다"},
+    {"pm.err.restoreNeedsAdmin", "이 시스템에서는 프로세스의 우선순위를 다시 보통으로 올리려면 관리자 권한이 필요합니다."},
     {"pm.err.notFound", "프로세스가 더 이상 존재하지 않습니다"},
     {"pm.err.notSuspended", "프로세스가 일시 정지되지 않았습니다"},
     {"pm.err.protected", "이 시스템 프로세스는 보호됩니다"},
@@ -133,6 +134,8 @@ constexpr Entry kEntries[] = {
 // clang-format on
 } // namespace
 
-std::span<const Entry> ko() { return kEntries; }
+std::span<const Entry> ko() {
+    return kEntries;
+}
 
 } // namespace nerul::L10n::tables

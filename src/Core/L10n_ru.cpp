@@ -55,6 +55,7 @@ constexpr Entry kEntries[] = {
     {"pm.badge.backgrounded", "Фон"},
     {"pm.badge.suspended", "Приостановлен"},
     {"pm.err.notBackgrounded", "Процесс не в фоновом режиме"},
+    {"pm.err.restoreNeedsAdmin", "В этой системе, чтобы вернуть процессу обычный приоритет, нужны права администратора."},
     {"pm.err.notFound", "Процесс больше не существует"},
     {"pm.err.notSuspended", "Процесс не приостановлен"},
     {"pm.err.protected", "Этот системный процесс защищён"},
@@ -133,6 +134,8 @@ constexpr Entry kEntries[] = {
 // clang-format on
 } // namespace
 
-std::span<const Entry> ru() { return kEntries; }
+std::span<const Entry> ru() {
+    return kEntries;
+}
 
 } // namespace nerul::L10n::tables

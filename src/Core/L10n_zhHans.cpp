@@ -533,6 +533,7 @@ constexpr Entry kEntries[] = {
     {"pm.badge.backgrounded", "后台"},
     {"pm.badge.suspended", "已暂停"},
     {"pm.err.notBackgrounded", "进程未处于后台模式"},
+    {"pm.err.restoreNeedsAdmin", "在此系统上，将进程的优先级恢复为正常需要管理员权限。"},
     {"pm.err.notFound", "进程已不存在"},
     {"pm.err.notSuspended", "进程未暂停"},
     {"pm.err.protected", "此系统进程受保护"},
@@ -983,6 +984,8 @@ constexpr Entry kEntries[] = {
 // clang-format on
 } // namespace
 
-std::span<const Entry> zhHans() { return kEntries; }
+std::span<const Entry> zhHans() {
+    return kEntries;
+}
 
 } // namespace nerul::L10n::tables

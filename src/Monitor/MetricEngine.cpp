@@ -5,6 +5,7 @@
 #include "Core/SettingsKeys.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <condition_variable>
 #include <map>
@@ -24,14 +25,9 @@ int threshold(std::int64_t stored) {
     return static_cast<int>(std::clamp<std::int64_t>(stored, INT_MIN, INT_MAX));
 }
 
-std::mutex& sharedConfigMutex() {
-    static std::mutex m;
-    return m;
-}
-
-std::optional<MetricEngine::Sources>& sharedConfig() {
-    static std::optional<MetricEngine::Sources> sources;
-    return sources;
+std::atomic<MetricEngine*>& installedEngine() {
+    static std::atomic<MetricEngine*> engine{nullptr};
+    return engine;
 }
 
 } // namespace
@@ -71,16 +67,13 @@ MetricEngine::~MetricEngine() {
 }
 
 MetricEngine& MetricEngine::shared() {
-    static MetricEngine engine([] {
-        std::lock_guard g(sharedConfigMutex());
-        return sharedConfig() ? *sharedConfig() : Sources{};
-    }());
-    return engine;
+    if (auto* engine = installedEngine().load()) return *engine;
+    static MetricEngine unconfigured{Sources{}};
+    return unconfigured;
 }
 
-void MetricEngine::configureShared(Sources sources) {
-    std::lock_guard g(sharedConfigMutex());
-    sharedConfig() = std::move(sources);
+void MetricEngine::setShared(MetricEngine* engine) {
+    installedEngine().store(engine);
 }
 
 std::shared_ptr<SettingsStore> MetricEngine::settings() const {
@@ -94,6 +87,7 @@ double MetricEngine::interval() const {
 
 void MetricEngine::start() {
     std::lock_guard g(control_);
+    if (shutDown_) return;
     ++refCount_;
     if (running_) {
         broadcast();
@@ -114,6 +108,21 @@ void MetricEngine::stop() {
         running_ = false;
         loop_.request_stop();
     }
+}
+
+void MetricEngine::shutdown() {
+    std::jthread loop;
+    {
+        std::lock_guard g(control_);
+        shutDown_ = true;
+        refCount_ = 0;
+        running_ = false;
+        loop = std::move(loop_);
+    }
+    // The stop request ends the wait between ticks and a tick's wait for the main queue; the join waits
+    // for the rest of the current tick.
+    loop.request_stop();
+    if (loop.joinable()) loop.join();
 }
 
 int MetricEngine::refCount() const {

@@ -94,17 +94,22 @@ public:
     MetricEngine(const MetricEngine&) = delete;
     MetricEngine& operator=(const MetricEngine&) = delete;
 
-    /// The application's engine, made on first use from the sources given to `configureShared` (none:
-    /// every figure absent).
+    /// The application's engine: the one installed with `setShared` (the application makes and owns it at
+    /// start-up); without one, an engine without sources (every figure absent) made on first use.
     static MetricEngine& shared();
-    /// Sets the sources of the shared engine; only effective before its first use.
-    static void configureShared(Sources sources);
+    /// Installs the engine `shared()` answers with; nullptr uninstalls it. The caller keeps it alive.
+    static void setShared(MetricEngine* engine);
 
     /// Adds a start. The first start runs the loop; a start while it runs sends the current snapshot to
     /// every subscriber at once.
     void start();
-    /// Removes a start (never below 0); the last one ends the loop after its current tick.
+    /// Removes a start (never below 0); the last one asks the loop to end after its current tick and
+    /// returns at once.
     void stop();
+    /// Ends the loop for good and waits until it has: drops every start, interrupts the wait between ticks
+    /// and returns once the current tick is over. Later starts do nothing. For quitting; never call it
+    /// from a subscriber (the loop's own thread).
+    void shutdown();
     /// A stream of snapshots whose first element is the current snapshot. It stays open across stops
     /// and restarts; ending it removes the subscription.
     EventStream<Snapshot> subscribe(Needs needs = Need::all);
@@ -156,6 +161,7 @@ private:
     mutable std::mutex control_; ///< start count and loop thread
     int refCount_ = 0;
     bool running_ = false;
+    bool shutDown_ = false;
     std::jthread loop_;
 };
 

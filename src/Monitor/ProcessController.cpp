@@ -51,6 +51,14 @@ std::string ProcessActionError::errorDescription() const {
     return {};
 }
 
+std::string ProcessUndoFailure::description() const {
+    const bool refused = error.kind == ProcessActionError::Kind::syscallFailed &&
+                         (error.errnoValue == EACCES || error.errnoValue == EPERM);
+    if (token.kind == ProcessActionToken::Kind::backgrounded && refused)
+        return L10n::tr("pm.err.restoreNeedsAdmin");
+    return error.errorDescription();
+}
+
 ProcessController::ProcessController(std::shared_ptr<ProcessTable> table,
                                      std::shared_ptr<ProcessControl> control, std::shared_ptr<Clock> clock)
     : table_(std::move(table)), control_(std::move(control)), clock_(std::move(clock)) {}
@@ -123,6 +131,10 @@ Expected<void, ProcessActionError> ProcessController::reverse(const ProcessActio
     return {};
 }
 
+std::optional<ProcessRunState> ProcessController::runState(std::int32_t pid) const {
+    return control_->runState(pid);
+}
+
 Expected<void, ProcessActionError> ProcessController::terminate(const ProcessRecord& record, bool force) {
     auto target = checkTarget(record);
     if (!target) return unexpected(target.error());
@@ -146,6 +158,7 @@ Expected<ProcessActionToken, ProcessActionError> ProcessActionCenter::suspend(co
         activeTokens_.push_back(*token);
         changed_.emit();
     }
+    settle(record.id, static_cast<bool>(token));
     return token;
 }
 
@@ -156,10 +169,11 @@ ProcessActionCenter::setBackground(const ProcessRecord& record) {
         activeTokens_.push_back(*token);
         changed_.emit();
     }
+    settle(record.id, false);
     return token;
 }
 
-Expected<void, ProcessActionError> ProcessActionCenter::undo(const ProcessActionToken& token) {
+Expected<void, ProcessActionError> ProcessActionCenter::undoOne(const ProcessActionToken& token) {
     auto r = controller_.reverse(token);
     if (!r) return r;
     std::erase_if(activeTokens_, [&](const ProcessActionToken& t) { return t.id == token.id; });
@@ -167,12 +181,32 @@ Expected<void, ProcessActionError> ProcessActionCenter::undo(const ProcessAction
     return {};
 }
 
-void ProcessActionCenter::undoAll(std::int32_t pid) {
+Expected<void, ProcessActionError> ProcessActionCenter::undo(const ProcessActionToken& token) {
+    auto r = undoOne(token);
+    settle(token.pid, false);
+    return r;
+}
+
+std::vector<ProcessUndoFailure> ProcessActionCenter::undoAll(std::int32_t pid) {
     std::vector<ProcessActionToken> tokens;
     std::copy_if(activeTokens_.begin(), activeTokens_.end(), std::back_inserter(tokens),
                  [&](const ProcessActionToken& t) { return t.pid == pid; });
+    std::vector<ProcessUndoFailure> failures;
     for (const auto& t : tokens)
-        (void)undo(t);
+        if (auto r = undoOne(t); !r) failures.push_back({t, r.error()});
+    if (!tokens.empty()) settle(pid, false);
+    return failures;
+}
+
+void ProcessActionCenter::settle(std::int32_t pid, bool stopSent) {
+    const auto state = controller_.runState(pid);
+    if (!state) return; // gone or unreadable: nothing to go by
+    const auto contradicted = [&](const ProcessActionToken& t) {
+        if (t.pid != pid || t.identity.startTime != state->startTime) return false;
+        if (t.kind == ProcessActionToken::Kind::backgrounded) return state->nice <= 0;
+        return !stopSent && !state->stopped;
+    };
+    if (std::erase_if(activeTokens_, contradicted) > 0) changed_.emit();
 }
 
 Expected<void, ProcessActionError> ProcessActionCenter::terminate(const ProcessRecord& record, bool force) {

@@ -54,6 +54,18 @@ struct ProcessActionError {
     friend bool operator==(const ProcessActionError&, const ProcessActionError&) = default;
 };
 
+/// A token whose action could not be undone, and why.
+struct ProcessUndoFailure {
+    ProcessActionToken token;
+    ProcessActionError error;
+
+    /// The text shown to the user. Raising a lowered process back to normal priority needs a privilege an
+    /// ordinary user lacks on this system; that refusal says so, anything else is the error's own text.
+    std::string description() const;
+
+    friend bool operator==(const ProcessUndoFailure&, const ProcessUndoFailure&) = default;
+};
+
 /// The system calls on one process. Holds no state of its own.
 class ProcessController {
 public:
@@ -65,6 +77,8 @@ public:
     Expected<ProcessActionToken, ProcessActionError> setBackground(const ProcessRecord& record);
     /// Continues a paused process or returns a lowered one to normal priority.
     Expected<void, ProcessActionError> reverse(const ProcessActionToken& token);
+    /// Whether the process is stopped and its priority, read from the system now.
+    std::optional<ProcessRunState> runState(std::int32_t pid) const;
     /// Asks the process to quit (SIGTERM), or ends it (SIGKILL) with `force`. A record from any of the
     /// process tables will do: id, name, path, start time and, when known, the user.
     Expected<void, ProcessActionError> terminate(const ProcessRecord& record, bool force);
@@ -82,7 +96,10 @@ private:
     std::shared_ptr<Clock> clock_;
 };
 
-/// The actions the user took, as tokens. Used on the GUI thread.
+/// The actions the user took, as tokens. Used on the GUI thread. After every action the centre reads the
+/// process back from the system and drops the tokens it no longer bears out (a lowered process whose nice
+/// value is back to normal, a paused one that runs again), so the tokens show what the system holds, not
+/// what was asked; a process that is gone keeps its tokens.
 class ProcessActionCenter {
 public:
     explicit ProcessActionCenter(ProcessController controller = ProcessController());
@@ -98,15 +115,20 @@ public:
     Expected<ProcessActionToken, ProcessActionError> setBackground(const ProcessRecord& record);
     /// Reverses one token's action and removes the token; the token stays when that fails.
     Expected<void, ProcessActionError> undo(const ProcessActionToken& token);
-    /// Reverses every token of a process in the order they were made; failures are ignored and leave
-    /// their tokens in place.
-    void undoAll(std::int32_t pid);
+    /// Reverses every token of a process in the order they were made; a failure leaves its token in place
+    /// and the rest go on. Returns the failures, in the same order.
+    std::vector<ProcessUndoFailure> undoAll(std::int32_t pid);
     Expected<void, ProcessActionError> terminate(const ProcessRecord& record, bool force);
 
     bool isSuspended(std::int32_t pid) const;
     bool isBackgrounded(std::int32_t pid) const;
 
 private:
+    Expected<void, ProcessActionError> undoOne(const ProcessActionToken& token);
+    /// Drops the tokens of `pid` that the process read back now contradicts. `stopSent` leaves the paused
+    /// tokens alone: a stop signal just sent may not have been delivered yet.
+    void settle(std::int32_t pid, bool stopSent);
+
     ProcessController controller_;
     std::vector<ProcessActionToken> activeTokens_;
     ChangeSignal changed_;

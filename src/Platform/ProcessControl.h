@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace nerul {
 
@@ -11,6 +12,15 @@ enum class ProcessSignal { stop, cont, terminate, kill };
 
 /// The signal number of this system for a signal.
 int signalNumber(ProcessSignal s);
+
+/// What the system holds for a process at the moment it is read: whether it is stopped and its processor
+/// priority (nice value). Read back after an action, so that what is shown is what the system did.
+struct ProcessRunState {
+    std::uint64_t startTime = 0; ///< clock ticks after boot at which the process started
+    bool stopped = false;
+    int nice = 0;
+    friend bool operator==(const ProcessRunState&, const ProcessRunState&) = default;
+};
 
 class ProcessControl {
 public:
@@ -28,6 +38,8 @@ public:
     /// Returns every thread to normal priority (nice 0, default disk class). Fails with EACCES or EPERM
     /// when the user may not raise the priority again.
     virtual int restoreNormalPriority(std::int32_t pid) = 0;
+    /// Whether the process is stopped and its nice value, read now; none when it is gone or unreadable.
+    virtual std::optional<ProcessRunState> runState(std::int32_t pid) = 0;
 
     /// This system's processes.
     static std::shared_ptr<ProcessControl> system();

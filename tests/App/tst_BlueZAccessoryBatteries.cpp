@@ -8,10 +8,10 @@
 #include <QDBusObjectPath>
 #include <QDBusVirtualObject>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QtTest>
 
-#include <atomic>
 #include <thread>
 
 using namespace nerul;
@@ -51,17 +51,16 @@ class BlueZTest : public QObject {
     QString address_;
     FakeBlueZ fake_;
 
-    std::vector<AccessoryProperties> readOnAnotherThread(const QString& client, int timeoutMs) {
-        // Like the metric engine: the call blocks a worker thread while this thread serves the bus.
+    // Like the application: the bus is asked on this thread, and the engine's thread takes the values.
+    std::vector<AccessoryProperties> read(const QString& client, int timeoutMs) {
+        BlueZAccessoryBatteries reader(client, timeoutMs);
+        QSignalSpy refreshed(&reader, &BlueZAccessoryBatteries::refreshed);
+        reader.refresh();
+        if (refreshed.isEmpty() && !refreshed.wait(timeoutMs + 5000))
+            return {{{"timedOut", std::int64_t{1}}}};
         std::vector<AccessoryProperties> result;
-        std::atomic<bool> done{false};
-        std::thread worker([&] {
-            result = BlueZAccessoryBatteries(client, timeoutMs).accessories();
-            done = true;
-        });
-        while (!done)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        worker.join();
+        std::thread engine([&] { result = reader.accessories(); });
+        engine.join();
         return result;
     }
 
@@ -103,7 +102,7 @@ private slots:
             {QDBusObjectPath("/org/bluez/hci0/dev_DD"),
              {{"org.bluez.Device1", device("Speaker", "Speaker", true)}}},
         };
-        const auto list = readOnAnotherThread(QStringLiteral("client"), 5000);
+        const auto list = read(QStringLiteral("client"), 5000);
         QCOMPARE(list.size(), std::size_t(2));
         QCOMPARE(std::get<std::string>(list[0].at("Product")), std::string("MX Master 3"));
         QCOMPARE(std::get<std::int64_t>(list[0].at("BatteryPercent")), std::int64_t(80));
@@ -113,17 +112,39 @@ private slots:
 
     void aDaemonThatDoesNotAnswerGivesNothing() {
         fake_.answer = false;
-        QVERIFY(readOnAnotherThread(QStringLiteral("client"), 100).empty());
+        QVERIFY(read(QStringLiteral("client"), 100).empty());
         fake_.answer = true;
     }
 
     void noDaemonOrNoBusGivesNothing() {
-        QVERIFY(BlueZAccessoryBatteries(QStringLiteral("nobody"), 100).accessories().empty());
+        QVERIFY(read(QStringLiteral("nobody"), 100).empty());
         auto server = QDBusConnection(QStringLiteral("server"));
         QVERIFY(server.unregisterService(QStringLiteral("org.bluez")));
-        QVERIFY(readOnAnotherThread(QStringLiteral("client"), 5000).empty());
+        QVERIFY(read(QStringLiteral("client"), 5000).empty());
         QVERIFY(server.registerService(QStringLiteral("org.bluez")));
-        QCOMPARE(readOnAnotherThread(QStringLiteral("client"), 5000).size(), std::size_t(2));
+        QCOMPARE(read(QStringLiteral("client"), 5000).size(), std::size_t(2));
+    }
+
+    // The poll asks the daemon only when the values were read since its last question.
+    void thePollAsksOnlyWhileTheValuesAreRead() {
+        fake_.answer = true;
+        BlueZAccessoryBatteries reader(QStringLiteral("client"), 5000);
+        QSignalSpy refreshed(&reader, &BlueZAccessoryBatteries::refreshed);
+        reader.poll();
+        QVERIFY(!reader.isAsking());           // nobody read: nothing asked
+        QVERIFY(reader.accessories().empty()); // no answer yet, and now they are wanted
+        reader.poll();
+        QVERIFY(reader.isAsking());
+        (void)reader.accessories();
+        reader.poll(); // a question still out is not asked twice
+        QVERIFY(refreshed.wait(5000));
+        QCOMPARE(refreshed.count(), 1);
+        reader.poll();
+        QVERIFY(!reader.isAsking()); // not read since
+        QCOMPARE(reader.accessories().size(), std::size_t(2));
+        reader.poll();
+        QVERIFY(reader.isAsking());
+        QVERIFY(refreshed.wait(5000));
     }
 };
 

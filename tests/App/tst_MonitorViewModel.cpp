@@ -11,9 +11,13 @@
 #include "Monitor/ProcessController.h"
 
 #include "App/MonitorViewModel.h"
+#include "Core/L10n.h"
 #include "Core/Shell.h"
+#include "Core/TextFormat.h"
 #include "Monitor/MetricEngine.h"
 #include "Monitor/ProcessMonitor.h"
+#include "Platform/fake/FakeProcessControl.h"
+#include "Platform/fake/FakeProcessTable.h"
 #include "Platform/fake/FakeRunningApplications.h"
 #include "Platform/linux/LinuxProcessControl.h"
 #include "Platform/linux/LinuxProcessTable.h"
@@ -308,6 +312,66 @@ private slots:
             QCOMPARE(model.get(index.row()).value("key").toString(), key);
         }
         QCOMPARE(changes.count(), int(after.count('*')));
+    }
+
+    // A refused action shows why on the page, and the badges follow what the system reads back for the
+    // process, not what was asked: a restore the system refuses leaves the process lowered and badged; once
+    // it reads as normal again the badge goes, though the restore itself was refused.
+    void refusedActionsSaySoAndBadgesFollowTheSystem() {
+        auto table = std::make_shared<FakeProcessTable>();
+        table->setUser(1000, "ada");
+        table->add(5000, "editor", 0, 0, 1000, "/opt/editor/editor", 7);
+        auto control = std::make_shared<FakeProcessControl>(table);
+        ProcessActionCenter actions{ProcessController(table, control, Clock::system())};
+        MonitorViewModel::Services s;
+        s.engine = rig_->engine.get();
+        s.actions = &actions;
+        s.table = table;
+        MonitorViewModel::setServices(s);
+
+        MonitorViewModel vm;
+        vm.setPage("processes");
+        MetricSnapshot snapshot;
+        snapshot.processes = {{5000, "editor", 1.0, 10, "ada", "/opt/editor/editor", 7}};
+        vm.applySnapshot(snapshot);
+        QSignalSpy notes(&vm, &MonitorViewModel::actionErrorChanged);
+        const auto row = [&] { return vm.rows()->get(0); };
+
+        vm.setBackground(5000);
+        QVERIFY(row().value("backgrounded").toBool());
+        QVERIFY(vm.actionError().isEmpty());
+        QCOMPARE(notes.count(), 0);
+
+        control->restoreResult[5000] = EACCES;
+        vm.restorePriority(5000);
+        QCOMPARE(vm.actionError(), QString::fromStdString(L10n::tr("pm.err.restoreNeedsAdmin")));
+        QVERIFY(row().value("backgrounded").toBool()); // still nice 19
+        QCOMPARE(notes.count(), 1);
+
+        control->runStates[5000].nice = 0; // raised from outside
+        vm.restorePriority(5000);
+        QVERIFY(!row().value("backgrounded").toBool());
+        QCOMPARE(control->calls.back(), std::string("normal 5000"));
+
+        vm.dismissActionError();
+        QVERIFY(vm.actionError().isEmpty());
+
+        control->actionResult[5000] = EPERM;
+        vm.suspend(5000);
+        QCOMPARE(vm.actionError(), QString::fromStdString(formatText(L10n::tr("pm.err.syscall"), {EPERM})));
+        QVERIFY(!row().value("paused").toBool());
+
+        control->actionResult.clear();
+        vm.suspend(5000); // a success clears the note
+        QVERIFY(vm.actionError().isEmpty());
+        QVERIFY(row().value("paused").toBool());
+        control->actionResult[5000] = EPERM;
+        vm.resume(5000);
+        QCOMPARE(vm.actionError(), QString::fromStdString(formatText(L10n::tr("pm.err.syscall"), {EPERM})));
+        QVERIFY(row().value("paused").toBool());  // still stopped
+        control->runStates[5000].stopped = false; // continued from outside
+        vm.resume(5000);
+        QVERIFY(!row().value("paused").toBool());
     }
 
     void memoryRowWithoutOwnerIsStillChecked() {

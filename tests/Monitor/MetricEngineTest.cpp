@@ -441,6 +441,59 @@ TEST(MetricEngine, ANewLoopWaitsForTheOldOne) {
     EXPECT_EQ(blocking->maxInside, 1);
 }
 
+// Quitting: shutdown() returns only once the tick it interrupts is over, and no tick runs after it, also
+// not for a start that comes later.
+TEST(MetricEngine, ShutdownWaitsForTheCurrentTickAndEndsTheLoopForGood) {
+    // A process sampler that holds its tick until the engine has been asked to end.
+    struct HeldUntilShutdown final : ProcessSampler {
+        std::mutex m;
+        std::condition_variable cv;
+        const MetricEngine* engine = nullptr;
+        int calls = 0;
+        bool inside = false;
+        std::vector<ProcessRecord> sample() override {
+            std::unique_lock l(m);
+            ++calls;
+            inside = true;
+            cv.notify_all();
+            while (engine->isRunning())
+                cv.wait_for(l, std::chrono::milliseconds(1));
+            inside = false;
+            return {};
+        }
+    };
+    Rig rig;
+    auto held = std::make_shared<HeldUntilShutdown>();
+    auto sources = rig.sources();
+    sources.processes = held;
+    MetricEngine engine(sources);
+    held->engine = &engine;
+    auto processes = engine.subscribe(MetricEngine::Need::processes);
+    engine.start();
+    engine.start();
+    {
+        std::unique_lock l(held->m);
+        held->cv.wait(l, [&] { return held->calls == 1; });
+    }
+    engine.shutdown(); // with two starts outstanding
+    {
+        std::lock_guard g(held->m);
+        EXPECT_FALSE(held->inside); // the tick ended before shutdown() returned
+    }
+    EXPECT_EQ(engine.refCount(), 0);
+    EXPECT_FALSE(engine.isRunning());
+    const auto waits = rig.clock->requested().size();
+    EXPECT_LE(waits, 1u);
+
+    engine.start(); // too late: nothing runs
+    EXPECT_FALSE(engine.isRunning());
+    EXPECT_EQ(engine.refCount(), 0);
+    engine.shutdown(); // twice is harmless
+    std::lock_guard g(held->m);
+    EXPECT_EQ(held->calls, 1);
+    EXPECT_EQ(rig.clock->requested().size(), waits);
+}
+
 TEST(MetricEngine, SubscriptionsOutliveStopsAndEndWithTheirConsumer) {
     Rig rig;
     MetricEngine engine(rig.sources());

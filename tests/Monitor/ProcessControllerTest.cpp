@@ -182,6 +182,71 @@ TEST(ProcessActions, undoKeepsItsTokenWhenTheProcessIsGoneReplacedOrMayNotBeRais
     EXPECT_TRUE(s.center.isSuspended(5000));
 }
 
+// An undo that fails says why, and the token then follows what the system reads back for the process: a
+// lowered process whose nice value is still raised keeps its badge, one that is back to normal loses it.
+TEST(ProcessActions, failedUndoReportsWhyAndTheTokenFollowsTheReadBack) {
+    const std::string needsAdmin = L10n::tr("pm.err.restoreNeedsAdmin");
+    struct Case {
+        const char* what;
+        Kind kind;
+        std::function<void(Scripted&)> setup;
+        std::string text;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"restore refused, still lowered", Kind::backgrounded,
+         [](Scripted& s) { s.control->restoreResult[5000] = EACCES; }, needsAdmin, true},
+        {"restore refused with EPERM", Kind::backgrounded,
+         [](Scripted& s) { s.control->restoreResult[5000] = EPERM; }, needsAdmin, true},
+        {"restore refused, yet back to normal", Kind::backgrounded,
+         [](Scripted& s) {
+             s.control->restoreResult[5000] = EACCES;
+             s.control->runStates[5000].nice = 0;
+         },
+         needsAdmin, false},
+        {"continue refused, still paused", Kind::suspended,
+         [](Scripted& s) { s.control->actionResult[5000] = EPERM; },
+         formatText(L10n::tr("pm.err.syscall"), {EPERM}), true},
+        {"continue refused, running again", Kind::suspended,
+         [](Scripted& s) {
+             s.control->actionResult[5000] = EPERM;
+             s.control->runStates[5000].stopped = false;
+         },
+         formatText(L10n::tr("pm.err.syscall"), {EPERM}), false},
+        {"gone", Kind::backgrounded, [](Scripted& s) { s.table->remove(5000); }, L10n::tr("pm.err.notFound"),
+         true},
+    };
+    for (const auto& c : cases) {
+        Scripted s;
+        const auto token = c.kind == Kind::suspended ? s.center.suspend(Scripted::record())
+                                                     : s.center.setBackground(Scripted::record());
+        ASSERT_TRUE(token) << c.what;
+        c.setup(s);
+        const auto failures = s.center.undoAll(5000);
+        ASSERT_EQ(failures.size(), 1u) << c.what;
+        EXPECT_EQ(failures[0].token, *token) << c.what;
+        EXPECT_EQ(failures[0].description(), c.text) << c.what;
+        const bool kept =
+            c.kind == Kind::suspended ? s.center.isSuspended(5000) : s.center.isBackgrounded(5000);
+        EXPECT_EQ(kept, c.kept) << c.what;
+    }
+
+    // A successful undo reports nothing; a refused action on a record drops the stale tokens of its process
+    // too: here the process was continued from outside.
+    Scripted s;
+    ASSERT_TRUE(s.center.suspend(Scripted::record()));
+    ASSERT_TRUE(s.center.setBackground(Scripted::record()));
+    EXPECT_TRUE(s.center.isSuspended(5000) && s.center.isBackgrounded(5000));
+    s.control->runStates[5000].stopped = false;
+    s.control->actionResult[5000] = EPERM;
+    EXPECT_EQ(s.center.suspend(Scripted::record()).error(), ProcessActionError::syscallFailed(EPERM));
+    EXPECT_FALSE(s.center.isSuspended(5000));
+    EXPECT_TRUE(s.center.isBackgrounded(5000));
+    s.control->actionResult.clear();
+    EXPECT_TRUE(s.center.undoAll(5000).empty());
+    EXPECT_TRUE(s.center.activeTokens().empty());
+}
+
 TEST(ProcessActions, quitSendsTheSignalOnlyToTheRecordedProcess) {
     Scripted s;
     ASSERT_TRUE(s.center.terminate(Scripted::record(), false));
@@ -244,6 +309,11 @@ TEST(ProcessActionsOnRealProcesses, pauseResumeLowerRestoreAndQuit) {
     errno = 0;
     EXPECT_EQ(::getpriority(PRIO_PROCESS, static_cast<id_t>(child.pid())), 19);
     EXPECT_EQ(::syscall(SYS_ioprio_get, 1, child.pid()) >> 13, 3);
+    const auto lowState = center.controller().runState(child.pid());
+    ASSERT_TRUE(lowState);
+    EXPECT_EQ(lowState->nice, 19);
+    EXPECT_EQ(lowState->startTime, record->startTime);
+    EXPECT_FALSE(lowState->stopped);
     rlimit nice{};
     ::getrlimit(RLIMIT_NICE, &nice);
     const bool mayRaise = ::geteuid() == 0 || nice.rlim_cur >= 20;
@@ -269,6 +339,7 @@ TEST(ProcessActionsOnRealProcesses, pauseResumeLowerRestoreAndQuit) {
     staleToken.identity.startTime += 1;
     EXPECT_EQ(center.undo(staleToken).error(), ProcessActionError::notFound());
     EXPECT_EQ(table->stat(child.pid())->state, 'T'); // still paused: the continue signal never went out
+    EXPECT_TRUE(control->runState(child.pid())->stopped);
     // The backend checks on its own too, behind the pidfd it signals through.
     EXPECT_EQ(control->sendSignal(child.pid(), record->startTime + 1, ProcessSignal::cont), ESRCH);
     EXPECT_EQ(table->stat(child.pid())->state, 'T');

@@ -26,11 +26,16 @@ public:
     std::map<std::int32_t, int> actionResult;
     /// Answer of `restoreNormalPriority` per pid, when set (e.g. EACCES).
     std::map<std::int32_t, int> restoreResult;
+    /// What `runState` reads per pid: a successful stop, continue, lowering or restore changes it as the
+    /// system would (stopped, running, nice 19, nice 0); tests may set it to anything. The start time comes
+    /// from the table when there is one, and a pid missing from the table reads as gone.
+    std::map<std::int32_t, ProcessRunState> runStates;
 
     int probe(std::int32_t pid) override;
     int sendSignal(std::int32_t pid, std::uint64_t startTime, ProcessSignal signal) override;
     int setBackground(std::int32_t pid) override;
     int restoreNormalPriority(std::int32_t pid) override;
+    std::optional<ProcessRunState> runState(std::int32_t pid) override;
 
 private:
     std::shared_ptr<ProcessTable> table_;

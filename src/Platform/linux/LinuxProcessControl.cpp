@@ -89,6 +89,18 @@ int LinuxProcessControl::restoreNormalPriority(std::int32_t pid) {
     return applyToThreads(pid, 0, ioprioNone);
 }
 
+std::optional<ProcessRunState> LinuxProcessControl::runState(std::int32_t pid) {
+    if (pid <= 0) return std::nullopt;
+    const auto st = table_->stat(pid);
+    if (!st) return std::nullopt;
+    // getpriority answers -1 for nice -1 as well as for a failure: only errno tells them apart.
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(pid));
+    if (nice == -1 && errno != 0) return std::nullopt;
+    // 'T' is a stop by signal, 't' a stop under a tracer.
+    return ProcessRunState{st->startTime, st->state == 'T' || st->state == 't', nice};
+}
+
 std::shared_ptr<ProcessControl> ProcessControl::system() {
     static const auto control = std::make_shared<LinuxProcessControl>(LinuxProcessTable::shared());
     return control;

@@ -17,6 +17,7 @@ public:
     int sendSignal(std::int32_t pid, std::uint64_t startTime, ProcessSignal signal) override;
     int setBackground(std::int32_t pid) override;
     int restoreNormalPriority(std::int32_t pid) override;
+    std::optional<ProcessRunState> runState(std::int32_t pid) override;
 
 private:
     int applyToThreads(std::int32_t pid, int nice, int ioPriority);
