@@ -301,13 +301,8 @@ const char* const kAddedKeys[] = {
     "tray.externalSupply", "tray.noBattery", "tray.shortcuts",
     "an.kind.file", "an.kind.typedFile", "an.exactSize"};
 
-<<<<<<< HEAD
 // Keys that pages add beyond the list and that every language carries.
-const char* const kAddedEverywhere[] = {"sw.leftovers.empty.where"};
-=======
-// Keys that pages add beyond the list in every language.
-const char* const kAddedEverywhere[] = {"pm.err.restoreNeedsAdmin"};
->>>>>>> h-proc
+const char* const kAddedEverywhere[] = {"sw.leftovers.empty.where", "pm.err.restoreNeedsAdmin"};
 
 // Plural forms of languages that have them: Chinese and Japanese count with one form ("other").
 const char* const kSingularForms[] = {"clean.confirmSubtitle.one", "common.itemCount.one", "common.itemUnit.one",
@@ -436,37 +431,23 @@ TEST(L10nTables, TheCoverageRulesHoldTheirStatedSizes) {
     EXPECT_EQ(difference(listed(), listed() + keysOf(kJapaneseLacks) + frenchKeys() + germanKeys()), "");
     for (const auto& k : added() + addedEverywhere())
         EXPECT_FALSE(listed().count(k)) << k;
-    for (const char* k : kAddedEverywhere)
-        EXPECT_FALSE(listed().count(k) || added().count(k)) << k;
+    for (const auto& k : addedEverywhere())
+        EXPECT_FALSE(added().count(k)) << k;
 }
 
 TEST(L10nTables, EachLanguageCarriesExactlyItsKeys) {
-<<<<<<< HEAD
     const KeySet everyKey = listed() + added() + addedEverywhere();
-=======
-    const KeySet everywhere(std::begin(kAddedEverywhere), std::end(kAddedEverywhere));
-    const KeySet everyKey = listed() + added() + everywhere;
->>>>>>> h-proc
     const KeySet singular(std::begin(kSingularForms), std::end(kSingularForms));
     const std::map<std::string, KeySet> expected = {
         {"en", everyKey},
         {"zh-Hans", everyKey - singular},
         {"ja", everyKey - keysOf(kJapaneseLacks) - singular},
-<<<<<<< HEAD
         {"fr", frenchKeys() + addedEverywhere()},
         {"de", germanKeys() + addedEverywhere()},
         {"es", spanishKeys() + addedEverywhere()},
         {"ru", russianKoreanArabicKeys() + addedEverywhere()},
         {"ko", russianKoreanArabicKeys() + addedEverywhere()},
         {"ar", russianKoreanArabicKeys() + addedEverywhere()},
-=======
-        {"fr", frenchKeys() + everywhere},
-        {"de", germanKeys() + everywhere},
-        {"es", spanishKeys() + everywhere},
-        {"ru", russianKoreanArabicKeys() + everywhere},
-        {"ko", russianKoreanArabicKeys() + everywhere},
-        {"ar", russianKoreanArabicKeys() + everywhere},
->>>>>>> h-proc
     };
     for (const auto& lang : kLanguages) {
         const auto& keys = expected.at(lang.code);
