@@ -285,7 +285,9 @@ TEST(PathSafetyValidator, LoginItemScopeAllowsOnlyTheCopiesOfSwitchedOffItems) {
     };
     for (const auto& [path, allow] : cases) {
         EXPECT_EQ(login.evaluate(path).allow, allow) << path;
-        if (allow) EXPECT_FALSE(clean.evaluate(path).allow) << path; // every other scope keeps login items
+        if (allow) {
+            EXPECT_FALSE(clean.evaluate(path).allow) << path; // every other scope keeps login items
+        }
     }
 }
 
