@@ -12,7 +12,7 @@
 #include "Core/L10n.h"
 #include "Core/TextFormat.h"
 #include "Core/Uuid.h"
-#include "Safety/OperationJournal.h"
+#include "Safety/RemovalService.h"
 #include "Safety/SafetyPlatform.h"
 
 #include <QClipboard>
@@ -20,10 +20,7 @@
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QPointer>
-#include <QTimer>
 #include <QUrl>
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <set>
@@ -45,32 +42,52 @@ std::string changedText(const std::string& path) {
     return formatText(L10n::tr("error.revalidation"), {FSUtil::lastPathComponent(path)});
 }
 
-Date modifiedOf(const struct stat& st) {
-    return Date{std::chrono::duration_cast<Date::duration>(std::chrono::seconds(st.st_mtim.tv_sec) +
-                                                           std::chrono::nanoseconds(st.st_mtim.tv_nsec))};
+/// The path an item at `path` has with its folder resolved and its own name as it is: a link put in the
+/// item's place no longer matches it.
+std::string recordedPath(const std::string& path) {
+    return FSUtil::appendingPathComponent(
+        PathSafetyValidator::canonicalPath(FSUtil::deletingLastPathComponent(path)),
+        FSUtil::lastPathComponent(path));
 }
 
-/// Whether the item at the node's path is still what the scan saw: there, not a link, of the same kind,
-/// and for a file with the same modification time.
-std::optional<std::string> checkNode(const FileNode& node, const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return changedText(path);
-    if (S_ISLNK(st.st_mode) || S_ISDIR(st.st_mode) != node.isDirectory()) return changedText(path);
-    if (!node.isDirectory())
-        if (const auto recorded = node.lastModified(); recorded && *recorded != modifiedOf(st))
-            return changedText(path);
-    return std::nullopt;
+/// What the disk scan recorded of an item: its kind, and a file's modification time.
+FileIdentity identityOfNode(const std::string& path, bool isDirectory, std::optional<Date> modified) {
+    FileIdentity id;
+    id.canonicalPath = recordedPath(path);
+    id.isDirectory = isDirectory;
+    if (!isDirectory) id.modified = modified;
+    return id;
+}
+
+/// What the duplicate finder recorded of a copy when it hashed it.
+FileIdentity identityOfCopy(const std::string& path, const HashedIdentity& hashed) {
+    FileIdentity id;
+    id.canonicalPath = recordedPath(path);
+    id.device = hashed.device;
+    id.inode = hashed.inode;
+    id.size = hashed.size;
+    if (hashed.modifiedNs != 0) id.modified = dateFromNanoseconds(hashed.modifiedNs);
+    return id;
+}
+
+/// The view's clock as the removal service reads it: the time of day only.
+class ViewClock final : public Clock {
+public:
+    explicit ViewClock(std::shared_ptr<TimerClock> clock) : clock_(std::move(clock)) {}
+    Date now() const override { return clock_->now(); }
+    double uptime() const override { return clock_->uptime(); }
+    bool sleepFor(double, std::stop_token stop) override { return !stop.stop_requested(); } // never waits
+
+private:
+    std::shared_ptr<TimerClock> clock_;
+};
+
+/// The text a refused or failed item shows: the gate's own reason when it refused.
+std::string problemText(const RemovalOutcome& outcome) {
+    return outcome.gateReason ? label(*outcome.gateReason) : outcome.reason;
 }
 
 } // namespace
-
-std::optional<AnalyzeViewModel::CopyIdentity> AnalyzeViewModel::CopyIdentity::of(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    return CopyIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-                        static_cast<std::int64_t>(st.st_size),
-                        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
-}
 
 // Navigation.
 
@@ -341,34 +358,56 @@ void AnalyzeViewModel::unlink(FileNode* node) {
     emit orderedChildrenChanged();
 }
 
-std::optional<std::string> AnalyzeViewModel::remove(FileNode* node) {
-    if (!node) return std::nullopt;
-    const std::string path = node->path();
-    const SafetyVerdict verdict = env_.safety->validator.evaluate(path);
-    if (!verdict.allow) return verdict.reason ? label(*verdict.reason) : L10n::tr("sw.login.readonly");
-    if (auto changed = checkNode(*node, path)) return changed;
-    const auto moved = env_.safety->fs->moveToTrash(path);
-    if (!moved) return moved.error().errorDescription();
+void AnalyzeViewModel::unlinkRemoved(const FileNodePtr& node) {
+    if (node && rootNode_ && node->root() == rootNode_->root()) unlink(node.get());
+}
 
-    const std::int64_t size = node->size();
-    unlink(node);
-    OperationRecord record;
-    record.id = Uuid::make();
-    record.startTime = record.endTime = env_.clock->now();
-    record.type = OperationType::trash;
-    record.targetCount = 1;
-    record.totalBytes = size;
-    record.result = OperationOutcome::completed;
-    record.summary = "analyze-trash: " + path;
-    env_.journal->append(record);
-    return std::nullopt;
+void AnalyzeViewModel::runRemoval(std::function<RemovalService::Request()> make,
+                                  std::function<void(RemovalReport)> done) {
+    std::erase_if(removals_, [](const std::unique_ptr<Removal>& r) { return r->finished->load(); });
+    auto removal = std::make_unique<Removal>();
+    const RemovalService service(*env_.safety, env_.journal, std::make_shared<ViewClock>(env_.clock));
+    removal->thread =
+        std::jthread([service, make = std::move(make), done = std::move(done), finished = removal->finished,
+                      target = this, self = QPointer<AnalyzeViewModel>(this)]() mutable {
+            RemovalReport report = service.run(make());
+            QMetaObject::invokeMethod(
+                target,
+                [self, done = std::move(done), report = std::move(report)]() mutable {
+                    if (self) done(std::move(report));
+                },
+                Qt::QueuedConnection);
+            finished->store(true);
+        });
+    removals_.push_back(std::move(removal));
 }
 
 void AnalyzeViewModel::removePath(const QString& path) {
     FileNode* node = (leaf_ && q(leaf_->path()) == path) ? leaf_ : nodeAt(path);
     if (!node) return;
-    trashError_ = remove(node);
-    emit trashErrorChanged();
+    FileNodePtr kept = node->shared();
+    const std::string itemPath = node->path();
+    runRemoval(
+        [itemPath, isDirectory = node->isDirectory(), modified = node->lastModified(), size = node->size()] {
+            RemovalService::Request request;
+            request.items.push_back({itemPath, identityOfNode(itemPath, isDirectory, modified), size});
+            request.journaling =
+                RemovalService::Journaling{OperationType::trash, [itemPath](const RemovalReport&) {
+                                               return "analyze-trash: " + itemPath;
+                                           }};
+            return request;
+        },
+        [this, kept = std::move(kept)](RemovalReport report) {
+            const RemovalOutcome& outcome = report.outcomes.front();
+            if (outcome.status == RemovalStatus::removed) {
+                unlinkRemoved(kept);
+                trashError_.reset();
+            } else {
+                trashError_ = problemText(outcome);
+            }
+            emit trashErrorChanged();
+            emit removalFinished();
+        });
 }
 
 void AnalyzeViewModel::setTrashErrorQ(const QString& text) {
@@ -399,7 +438,6 @@ void AnalyzeViewModel::startFindingDuplicates() {
     duplicateList_->beginReload();
     duplicateGroups_.clear();
     duplicateList_->endReload();
-    copyIdentities_.clear();
     skippedCopies_.clear();
     duplicateProgress_ = L10n::tr("an.dup.progress.started");
     env_.activity->begin(Page::analyze);
@@ -411,29 +449,11 @@ void AnalyzeViewModel::startFindingDuplicates() {
     run->cancelStream = [stream] { stream->cancel(); };
     run->consumer = std::jthread([stream, generation = run->generation, target = this,
                                   self = QPointer<AnalyzeViewModel>(this)] {
-        // Each copy's identity is taken here, as its group arrives, for the check before Clean Up.
-        std::set<std::string> seen;
-        using Identities = std::vector<std::pair<std::string, std::optional<CopyIdentity>>>;
-        const auto identify = [&](const DuplicateGroup& g, Identities& out) {
-            const auto add = [&](const FileNodePtr& n) {
-                if (!n) return;
-                std::string p = n->path();
-                if (seen.insert(p).second) out.emplace_back(p, CopyIdentity::of(p));
-            };
-            add(g.keep);
-            for (const auto& d : g.duplicates)
-                add(d);
-        };
         while (auto event = stream->next()) {
-            Identities ids;
-            if (const auto* f = std::get_if<DuplicateFindEvents::GroupFound>(&*event)) identify(f->group, ids);
-            if (const auto* c = std::get_if<DuplicateFindEvents::Completed>(&*event))
-                for (const auto& g : c->groups)
-                    identify(g, ids);
             QMetaObject::invokeMethod(
                 target,
-                [self, generation, e = std::move(*event), ids = std::move(ids)]() mutable {
-                    if (self) self->handleDuplicateEvent(generation, std::move(e), std::move(ids));
+                [self, generation, e = std::move(*event)]() mutable {
+                    if (self) self->handleDuplicateEvent(generation, std::move(e));
                 },
                 Qt::QueuedConnection);
         }
@@ -449,12 +469,9 @@ void AnalyzeViewModel::startFindingDuplicates() {
     emit duplicateSearchStarted();
 }
 
-void AnalyzeViewModel::handleDuplicateEvent(std::uint64_t generation, DuplicateFindEvent event,
-                                            std::vector<std::pair<std::string, std::optional<CopyIdentity>>> ids) {
+void AnalyzeViewModel::handleDuplicateEvent(std::uint64_t generation, DuplicateFindEvent event) {
     if (!duplicateRun_ || duplicateRun_->generation != generation) return;
     ++eventsHandled_;
-    for (auto& [path, identity] : ids)
-        copyIdentities_[path] = identity;
     if (auto text = R::duplicateProgressText(event)) duplicateProgress_ = std::move(*text);
     if (auto p = R::duplicateActivityProgress(event)) env_.activity->updateProgress(*p, Page::analyze);
     if (auto* found = std::get_if<DuplicateFindEvents::GroupFound>(&event)) {
@@ -485,75 +502,103 @@ void AnalyzeViewModel::cancelFindingDuplicates() {
     emit duplicatesChanged();
 }
 
-std::optional<std::string> AnalyzeViewModel::checkCopy(const FileNodePtr& node) const {
-    if (!node) return std::string();
-    const std::string path = node->path();
-    const auto recorded = copyIdentities_.find(path);
-    const auto now = CopyIdentity::of(path);
-    if (recorded == copyIdentities_.end() || !recorded->second || !now || *recorded->second != *now)
-        return changedText(path);
-    return std::nullopt;
-}
-
-struct CleanQueue {
-    std::vector<DuplicateGroup> groups;
-    std::size_t group = 0;
-    std::size_t copy = 0;
-    std::optional<std::string> keepChanged; ///< of the current group, checked at its first copy
-    std::vector<std::string> report;
-    std::function<void()> done;
-};
-
 void AnalyzeViewModel::cleanDuplicates(std::vector<DuplicateGroup> groups, std::function<void()> done) {
     if (cleaningDuplicates_ || findingDuplicates_) return;
     cleaningDuplicates_ = true;
     skippedCopies_.clear();
-    auto queue = std::make_shared<CleanQueue>();
-    queue->groups = std::move(groups);
-    queue->done = std::move(done);
     emit duplicatesChanged();
-    cleanNext(std::move(queue));
-}
 
-void AnalyzeViewModel::cleanNext(std::shared_ptr<CleanQueue> queue) {
-    auto& qu = *queue;
-    while (qu.group < qu.groups.size() && qu.copy >= qu.groups[qu.group].duplicates.size()) {
-        ++qu.group;
-        qu.copy = 0;
-    }
-    if (qu.group >= qu.groups.size()) {
-        std::set<std::string> ids;
-        for (const auto& g : qu.groups)
-            ids.insert(g.id);
-        duplicateList_->beginReload();
-        std::erase_if(duplicateGroups_, [&](const DuplicateGroup& g) { return ids.contains(g.id); });
-        duplicateList_->endReload();
-        cleaningDuplicates_ = false;
-        if (!qu.report.empty()) {
-            std::string text;
-            for (const auto& line : qu.report)
-                text += (text.empty() ? "" : "\n") + line;
-            trashError_ = text;
-            emit trashErrorChanged();
+    // What the worker needs, read from the tree here: each copy's path and the identities recorded when
+    // the copies were hashed.
+    struct Copy {
+        std::size_t group = 0;
+        std::string path;
+        std::optional<HashedIdentity> hashed; ///< none: the finder recorded none
+        std::int64_t size = 0;
+        FileNodePtr node;
+    };
+    struct Group {
+        std::string keepPath;
+        HashedIdentity keepIdentity;
+    };
+    auto copies = std::make_shared<std::vector<Copy>>();
+    std::vector<Group> kept;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        const DuplicateGroup& group = groups[g];
+        kept.push_back({group.keep ? group.keep->path() : std::string(), group.keepIdentity});
+        const bool recorded = group.duplicateIdentities.size() == group.duplicates.size();
+        for (std::size_t i = 0; i < group.duplicates.size(); ++i) {
+            const FileNodePtr& node = group.duplicates[i];
+            if (!node) continue;
+            copies->push_back(
+                {g, node->path(),
+                 recorded ? std::optional<HashedIdentity>(group.duplicateIdentities[i]) : std::nullopt,
+                 group.size, node});
         }
-        emit duplicatesChanged();
-        if (qu.done) qu.done();
-        emit duplicatesDismissed();
-        return;
     }
-    const DuplicateGroup& group = qu.groups[qu.group];
-    if (qu.copy == 0) qu.keepChanged = checkCopy(group.keep);
-    const FileNodePtr& copy = group.duplicates[qu.copy];
-    ++qu.copy;
-    // A group whose kept copy changed keeps all its copies: the one that would stay may be gone.
-    std::optional<std::string> problem = qu.keepChanged ? qu.keepChanged : checkCopy(copy);
-    if (!problem) problem = remove(copy.get());
-    if (problem) {
-        skippedCopies_.push_back(copy->path());
-        qu.report.push_back(*problem);
-    }
-    // One copy per turn of the event loop: the page stays responsive through a long clean-up.
-    QTimer::singleShot(0, this, [this, queue = std::move(queue)]() mutable { cleanNext(std::move(queue)); });
+
+    runRemoval(
+        [copies, kept = std::move(kept)] {
+            RemovalService::Request request;
+            for (const Copy& c : *copies)
+                request.items.push_back(
+                    {c.path, identityOfCopy(c.path, c.hashed.value_or(HashedIdentity{})), c.size});
+            // A group whose kept copy changed keeps all its copies: the one that would stay may be gone.
+            auto keepProblems = std::make_shared<std::map<std::size_t, std::optional<std::string>>>();
+            request.preCheck = [copies, kept,
+                                keepProblems](std::size_t index,
+                                              const RemovalItem& item) -> std::optional<RemovalOutcome> {
+                const Copy& c = (*copies)[index];
+                auto found = keepProblems->find(c.group);
+                if (found == keepProblems->end()) {
+                    const Group& g = kept[c.group];
+                    std::optional<std::string> problem;
+                    if (g.keepPath.empty() || ExecutionValidator::compareIdentity(
+                                                  g.keepPath, identityOfCopy(g.keepPath, g.keepIdentity)) !=
+                                                  ExecutionValidator::Revalidation::ok)
+                        problem = changedText(g.keepPath);
+                    found = keepProblems->emplace(c.group, std::move(problem)).first;
+                }
+                if (found->second) return RemovalOutcome::changed(*found->second);
+                if (!c.hashed) return RemovalOutcome::changed(changedText(item.path));
+                return std::nullopt;
+            };
+            request.journaling = RemovalService::Journaling{
+                OperationType::trash, [](const RemovalReport& r) {
+                    return "analyze-duplicates: " + std::to_string(r.removed) + " removed";
+                }};
+            return request;
+        },
+        [this, copies, groups = std::move(groups), done = std::move(done)](RemovalReport report) {
+            std::vector<std::string> problems;
+            for (std::size_t i = 0; i < report.outcomes.size(); ++i) {
+                const RemovalOutcome& outcome = report.outcomes[i];
+                const Copy& c = (*copies)[i];
+                if (outcome.status == RemovalStatus::removed) {
+                    unlinkRemoved(c.node);
+                } else {
+                    skippedCopies_.push_back(c.path);
+                    problems.push_back(problemText(outcome));
+                }
+            }
+            std::set<std::string> ids;
+            for (const auto& g : groups)
+                ids.insert(g.id);
+            duplicateList_->beginReload();
+            std::erase_if(duplicateGroups_, [&](const DuplicateGroup& g) { return ids.contains(g.id); });
+            duplicateList_->endReload();
+            cleaningDuplicates_ = false;
+            if (!problems.empty()) {
+                std::string text;
+                for (const auto& line : problems)
+                    text += (text.empty() ? "" : "\n") + line;
+                trashError_ = text;
+                emit trashErrorChanged();
+            }
+            emit duplicatesChanged();
+            if (done) done();
+            emit duplicatesDismissed();
+        });
 }
 
 void AnalyzeViewModel::cleanUpDuplicates() {

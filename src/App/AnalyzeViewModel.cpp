@@ -119,6 +119,7 @@ AnalyzeViewModel::AnalyzeViewModel(Environment env, QObject* parent) : QObject(p
 }
 
 AnalyzeViewModel::~AnalyzeViewModel() {
+    removals_.clear(); // joins every removal still running; its outcome is dropped with the view model
     ticker_.reset();
     autoscan_.reset();
     stopScan();

@@ -16,6 +16,7 @@
 #include "DiskAnalyzer/DuplicateFinder.h"
 #include "DiskAnalyzer/FileNode.h"
 #include "Monitor/MetricSamples.h"
+#include "Safety/RemovalService.h"
 
 #include <QObject>
 #include <QVariantList>
@@ -146,18 +147,6 @@ public:
         static Environment standard();
     };
 
-    /// A copy's identity when its group was found: device, inode, length and modification time.
-    struct CopyIdentity {
-        std::uint64_t device = 0;
-        std::uint64_t inode = 0;
-        std::int64_t length = 0;
-        std::int64_t modifiedNs = 0;
-        friend bool operator==(const CopyIdentity&, const CopyIdentity&) = default;
-        /// Of the item at `path` itself (links not followed); none when it cannot be examined or is not a
-        /// regular file.
-        static std::optional<CopyIdentity> of(const std::string& path);
-    };
-
     /// Empty members of `env` are filled from the standard environment.
     explicit AnalyzeViewModel(Environment env, QObject* parent = nullptr);
     ~AnalyzeViewModel() override;
@@ -256,11 +245,10 @@ public:
     void setColumnMode(bool on);
 
     // Removal.
-    /// Moves the node to the Trash after the gate and a check that it is still the item scanned; on
-    /// success unlinks it from the tree (its folders' sizes and counts drop with it) and journals it.
-    /// Returns the text to show on failure.
-    std::optional<std::string> remove(FileNode* node);
-    /// The page's confirmed Move to Trash; a failure lands in `trashError`.
+    /// The page's confirmed Move to Trash: the node at `path` goes through the removal service (the gate,
+    /// a check that it is still the item scanned, the Trash, one journal record) on a thread of its own.
+    /// Back on the GUI thread a removed node is unlinked from the tree (its folders' sizes and counts drop
+    /// with it), and a refusal or failure lands in `trashError`; then `removalFinished` is emitted.
     Q_INVOKABLE void removePath(const QString& path);
     const std::optional<std::string>& trashError() const { return trashError_; }
     QString trashErrorQ() const { return QString::fromStdString(trashError_.value_or(std::string())); }
@@ -270,8 +258,9 @@ public:
     // Duplicates.
     Q_INVOKABLE void startFindingDuplicates();
     Q_INVOKABLE void cancelFindingDuplicates();
-    /// Moves every extra copy of `groups` to the Trash, one per turn of the event loop; a copy, or a whole
-    /// group whose kept copy, changed since the search is skipped and reported. `done` runs at the end.
+    /// Moves every extra copy of `groups` to the Trash through the removal service on a thread of its own
+    /// (one journal record for the whole clean-up); a copy that changed since it was hashed, or every copy
+    /// of a group whose kept copy did, is skipped and reported. `done` runs at the end, on the GUI thread.
     void cleanDuplicates(std::vector<DuplicateGroup> groups, std::function<void()> done = {});
     /// The sheet's Clean Up: every group; nothing while a search runs.
     Q_INVOKABLE void cleanUpDuplicates();
@@ -317,6 +306,8 @@ signals:
     void duplicateSearchStarted();
     /// The sheet should close (a clean-up ended).
     void duplicatesDismissed();
+    /// A Move to Trash ended (its outcome applied).
+    void removalFinished();
 
 private:
     // One scan or one duplicate search: its stream and the thread that hands its events to the GUI
@@ -341,13 +332,21 @@ private:
     void dropTree();
     void refreshLists();
     void moveInHistory(bool back);
-    void handleDuplicateEvent(std::uint64_t generation, DuplicateFindEvent event,
-                              std::vector<std::pair<std::string, std::optional<CopyIdentity>>> identities);
+    void handleDuplicateEvent(std::uint64_t generation, DuplicateFindEvent event);
     void duplicateSearchEnded(std::uint64_t generation);
-    void cleanNext(std::shared_ptr<struct CleanQueue> queue);
     void unlink(FileNode* node);
-    std::optional<std::string> checkCopy(const FileNodePtr& node) const;
+    /// Unlinks the node of a removed item when the tree shown is still the one it belongs to.
+    void unlinkRemoved(const FileNodePtr& node);
     void retireRun(std::unique_ptr<Run> run);
+    /// Builds a request on a thread of its own, runs it through the removal service there, and hands the
+    /// report to `done` on the GUI thread (unless the view model is gone by then).
+    void runRemoval(std::function<RemovalService::Request()> make, std::function<void(RemovalReport)> done);
+
+    // One removal run's thread.
+    struct Removal {
+        std::jthread thread;
+        std::shared_ptr<std::atomic<bool>> finished = std::make_shared<std::atomic<bool>>(false);
+    };
 
     Environment env_;
     ScanState state_;
@@ -384,7 +383,6 @@ private:
     bool findingDuplicates_ = false;
     bool cleaningDuplicates_ = false;
     std::vector<DuplicateGroup> duplicateGroups_;
-    std::map<std::string, std::optional<CopyIdentity>> copyIdentities_;
     std::string duplicateProgress_;
     std::vector<std::string> skippedCopies_;
     DuplicateGroupListModel* duplicateList_ = nullptr;
@@ -397,6 +395,7 @@ private:
     std::vector<std::unique_ptr<Run>> retired_;
     std::unique_ptr<TimerClock::Timer> ticker_;
     std::unique_ptr<TimerClock::Timer> autoscan_;
+    std::vector<std::unique_ptr<Removal>> removals_;
 };
 
 } // namespace nerul

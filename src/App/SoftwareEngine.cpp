@@ -10,7 +10,7 @@
 #include "Core/FSUtil.h"
 #include "Core/L10n.h"
 #include "Core/TextFormat.h"
-#include "Safety/OperationRecord.h"
+#include "Safety/RemovalService.h"
 #include "Safety/SafetyPlatform.h"
 
 #include <QMetaObject>
@@ -34,8 +34,8 @@ class StandardSoftwareEngine final : public SoftwareViewModel::Engine {
 public:
     explicit StandardSoftwareEngine(SoftwareEngineServices s)
         : s_(std::move(s)),
-          processes_(std::make_shared<ProcessSnapshot>(s_.running, s_.paths.procRoot.empty() ? std::string("/proc")
-                                                                                              : s_.paths.procRoot)),
+          processes_(std::make_shared<ProcessSnapshot>(
+              s_.running, s_.paths.procRoot.empty() ? std::string("/proc") : s_.paths.procRoot)),
           discovery_(AppDiscovery::Services{.home = s_.home,
                                             .paths = s_.paths,
                                             .desktopApplications = s_.desktopApplications,
@@ -60,7 +60,7 @@ public:
                                                .runner = s_.runner,
                                                .processes = processes_,
                                                .journal = s_.journal,
-                                               .clock = {}}),
+                                               .clock = s_.clock}),
           cleanPlatform_(std::make_shared<SafetyPlatform>(
               SafetyScope::clean, SafetyServices{.homePath = s_.home,
                                                  .settings = {},
@@ -71,7 +71,8 @@ public:
                                              .paths = s_.paths,
                                              .runner = s_.runner,
                                              .journal = s_.journal,
-                                             .clock = {},
+                                             .clock = s_.clock,
+                                             .trash = s_.trash,
                                              .isWritable = {},
                                              .locale = {}}) {}
 
@@ -139,50 +140,35 @@ public:
         return scanner_.orphanLeftovers(installed);
     }
 
-    std::vector<SoftwareViewModel::LeftoverOutcome> cleanLeftovers(const std::vector<ResidualItem>& items) override {
-        const auto start = std::chrono::system_clock::now();
+    std::vector<SoftwareViewModel::LeftoverOutcome>
+    cleanLeftovers(const std::vector<ResidualItem>& items) override {
         std::unordered_set<std::string> running;
         if (s_.running)
             for (const auto& a : s_.running->list())
                 if (a.bundleIdentifier) running.insert(*a.bundleIdentifier);
         const bool canCheckOwners = !running.empty() || processes_->hasAnyProcess();
+        RemovalService::Request request;
+        for (const auto& item : items)
+            request.items.push_back({item.url, item.identity, item.size});
+        request.preCheck = [&](std::size_t index, const RemovalItem&) -> std::optional<RemovalOutcome> {
+            if (!canCheckOwners || running.count(items[index].owner))
+                return RemovalOutcome::skipped(L10n::tr("clean.protectReason.inUse"));
+            return std::nullopt;
+        };
+        request.journaling = RemovalService::Journaling{
+            OperationType::leftovers,
+            [](const RemovalReport& r) { return "leftovers: " + std::to_string(r.removed) + " removed"; },
+            [](const RemovalReport& r) -> std::optional<std::string> {
+                const auto left = static_cast<std::int64_t>(r.total) - r.removed;
+                if (left <= 0) return std::nullopt;
+                return std::to_string(left) + " not moved";
+            }};
+        const RemovalReport report = RemovalService(*cleanPlatform_, s_.journal, clock_).run(request);
         std::vector<SoftwareViewModel::LeftoverOutcome> out;
-        int moved = 0;
-        std::int64_t bytes = 0;
-        for (const auto& item : items) {
-            SoftwareViewModel::LeftoverOutcome o{item.id, false, {}};
-            const std::string label = FSUtil::lastPathComponent(item.url);
-            if (!canCheckOwners || running.count(item.owner)) {
-                o.reason = L10n::tr("clean.protectReason.inUse");
-            } else if (const auto r = cleanPlatform_->executor.validate(item.url, item.identity);
-                       r != ExecutionValidator::Revalidation::ok) {
-                o.reason = r == ExecutionValidator::Revalidation::notAllowed
-                               ? formatText(L10n::tr("error.protected"), {label})
-                           : r == ExecutionValidator::Revalidation::databaseInUse
-                               ? L10n::tr("clean.protectReason.inUse")
-                               : formatText(L10n::tr("error.revalidation"), {label});
-            } else if (auto m = cleanPlatform_->fs->moveToTrash(item.url); !m) {
-                o.reason = m.error().errorDescription();
-            } else {
-                o.moved = true;
-                ++moved;
-                bytes += item.size;
-            }
-            out.push_back(std::move(o));
+        for (std::size_t i = 0; i < report.outcomes.size(); ++i) {
+            const bool moved = report.outcomes[i].status == RemovalStatus::removed;
+            out.push_back({items[i].id, moved, moved ? std::string() : report.outcomes[i].reason});
         }
-        OperationRecord record;
-        record.id = Uuid::make();
-        record.startTime = start;
-        record.endTime = std::chrono::system_clock::now();
-        record.type = OperationType::clean;
-        record.targetCount = moved;
-        record.totalBytes = bytes;
-        record.result = moved == int(items.size()) ? OperationOutcome::completed
-                        : moved > 0                ? OperationOutcome::partial
-                                                   : OperationOutcome::failed;
-        record.summary = "leftovers: " + std::to_string(moved) + " removed";
-        if (moved < int(items.size())) record.error = std::to_string(int(items.size()) - moved) + " not moved";
-        (s_.journal ? *s_.journal : OperationJournal::shared()).append(record);
         return out;
     }
 
@@ -223,6 +209,7 @@ private:
     LoginItemsScanner login_;
     std::mutex scannedMutex_;
     std::vector<AppRecord> scanned_; ///< the last inventory scan
+    std::shared_ptr<Clock> clock_ = s_.clock ? s_.clock : Clock::system();
 };
 
 } // namespace

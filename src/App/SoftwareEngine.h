@@ -5,6 +5,7 @@
 // and forced termination with the process's identity checked again just before the signal.
 
 #include "App/SoftwareViewModel.h"
+#include "Core/Clock.h"
 #include "Core/Shell.h"
 #include "Platform/HttpClient.h"
 #include "Platform/InstalledApplications.h"
@@ -33,6 +34,7 @@ struct SoftwareEngineServices {
     std::shared_ptr<TrashService> trash;
     std::shared_ptr<CommandRunner> runner;
     std::shared_ptr<OperationJournal> journal;
+    std::shared_ptr<Clock> clock; ///< none: the system clock
     std::shared_ptr<HttpClient> http;
     std::function<void(const std::string&)> reveal;
 

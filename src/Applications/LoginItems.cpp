@@ -9,6 +9,8 @@
 #include "Core/Log.h"
 #include "Core/TextFormat.h"
 #include "Core/Uuid.h"
+#include "Safety/RemovalService.h"
+#include "Safety/SafetyPlatform.h"
 
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
@@ -286,7 +288,7 @@ std::vector<LoginItemRecord> LoginItemsScanner::scan() const {
             const std::string path = loc.dir + "/" + name;
             if (disabled && all.count(base)) {
                 // The live file is back beside the disabled copy: the copy is stale.
-                std::remove(path.c_str());
+                discardCopy(path);
                 continue;
             }
 
@@ -426,6 +428,16 @@ bool LoginItemsScanner::isPrivilegedTarget(const std::string& path) const {
     return !isSymlink(path);
 }
 
+bool LoginItemsScanner::discardCopy(const std::string& path) const {
+    const SafetyPlatform platform(
+        SafetyScope::loginItems,
+        SafetyServices{
+            .homePath = s_.home, .settings = {}, .trash = s_.trash, .runner = s_.runner, .paths = s_.paths});
+    RemovalService::Request request;
+    request.items.push_back({path, FileIdentity::of(path), 0});
+    return RemovalService(platform, s_.journal, s_.clock).run(request).removed == 1;
+}
+
 Expected<bool, AppError> LoginItemsScanner::privilegedRename(const std::string& from, const std::string& to) const {
     if (!isPrivilegedTarget(from) || !isPrivilegedTarget(to)) return unexpected(AppError::protectedPath(from));
     auto ran = s_.runner->execute(s_.paths.pkexec, {"/bin/mv", "-f", "-T", "--", from, to}, 600.0);
@@ -501,7 +513,7 @@ Expected<void, LoginToggleError> LoginItemsScanner::toggle(const LoginItemRecord
     if (item.disabled) {
         if (FSUtil::itemExists(target)) {
             if (writable) {
-                std::remove(item.plistURL.c_str());
+                discardCopy(item.plistURL);
             } else if (auto r = privilegedRemove(item.plistURL); !r) {
                 return unexpected(LoginToggleError(r.error()));
             }
@@ -513,7 +525,7 @@ Expected<void, LoginToggleError> LoginItemsScanner::toggle(const LoginItemRecord
             if (!*r) return unexpected(permissionDenied());
         }
     } else if (writable) {
-        if (FSUtil::itemExists(target)) std::remove(target.c_str());
+        if (FSUtil::itemExists(target)) discardCopy(target);
         if (!FSUtil::itemExists(item.plistURL) || std::rename(item.plistURL.c_str(), target.c_str()) != 0)
             return unexpected(fsError(item.plistURL));
     } else {

@@ -24,6 +24,8 @@
 
 namespace nerul {
 
+class TrashService;
+
 enum class LoginItemKind { loginItem, launchAgent, launchDaemon, backgroundItem };
 inline constexpr std::array allLoginItemKinds{LoginItemKind::loginItem, LoginItemKind::launchAgent,
                                               LoginItemKind::launchDaemon, LoginItemKind::backgroundItem};
@@ -83,6 +85,7 @@ public:
         std::shared_ptr<CommandRunner> runner;     ///< none: real programs (pkexec)
         std::shared_ptr<OperationJournal> journal; ///< none: the process's journal
         std::shared_ptr<Clock> clock;              ///< none: the system clock
+        std::shared_ptr<TrashService> trash;       ///< none: the user's Trash
         /// Whether the current user may write into a folder; empty: access(W_OK).
         std::function<bool(const std::string& folder)> isWritable;
         /// The interface locale for names of autostart entries; empty: the interface language.
@@ -92,8 +95,8 @@ public:
     explicit LoginItemsScanner(Services services = {});
 
     /// Location by location (user agents, system agents, system daemons, user autostart, system autostart,
-    /// systemd user units), names ascending, then the background items in store order. Deletes the
-    /// ".disabled" copy of an item whose live file is beside it.
+    /// systemd user units), names ascending, then the background items in store order. Moves the
+    /// ".disabled" copy of an item whose live file is beside it to the Trash.
     std::vector<LoginItemRecord> scan() const;
     std::vector<LoginItemRecord> scanBackgroundItems() const;
 
@@ -120,6 +123,9 @@ private:
     Expected<bool, AppError> privilegedRemove(const std::string& path) const;
     Expected<void, LoginToggleError> toggleSystemAutostart(const LoginItemRecord& item) const;
     void journal(Date start, bool disabled) const;
+    /// Moves a ".disabled" copy in one of the user's folders to the Trash through the removal service
+    /// (scope loginItems; no journal record: the switch it belongs to has its own). False when it stays.
+    bool discardCopy(const std::string& path) const;
     std::string userAutostart() const;
     std::string userUnits() const;
 

@@ -4,6 +4,7 @@
 #include "Core/L10n.h"
 #include "Core/TextFormat.h"
 #include "Core/TextUtil.h"
+#include "Safety/RemovalService.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -58,102 +59,80 @@ UninstallPlan UninstallEngine::makePlan(const AppRecord& app, const std::map<std
     return plan;
 }
 
-Expected<CleanResult, CleanRuleError> UninstallEngine::execute(const UninstallPlan& plan, const Progress& progress,
-                                                               std::stop_token stop) const {
-    const Date start = s_.clock->now();
+Expected<CleanResult, CleanRuleError>
+UninstallEngine::execute(const UninstallPlan& plan, const Progress& progress, std::stop_token stop) const {
     std::unordered_set<std::string> running;
     for (const auto& a : s_.processes->applications().list())
         if (a.bundleIdentifier) running.insert(*a.bundleIdentifier);
     if (running.empty() && !s_.processes->hasAnyProcess())
         return unexpected(CleanRuleError::skip(L10n::tr("clean.protectReason.inUse")));
 
-    CleanResult result;
-    const int n = static_cast<int>(plan.deletable.size());
     const bool flatpak = plan.app.source == AppSource::flatpak;
-    bool cancelled = false;
-    for (int i = 0; i < n; ++i) {
-        if (stop.stop_requested()) {
-            cancelled = true;
+    RemovalService::Request request;
+    for (const ResidualItem& item : plan.deletable)
+        request.items.push_back({item.url, item.identity, item.size});
+    request.progress = progress;
+    request.stop = std::move(stop);
+    request.preCheck = [&](std::size_t index, const RemovalItem&) -> std::optional<RemovalOutcome> {
+        const ResidualItem& item = plan.deletable[index];
+        // Set membership: an owner is never read as a pattern.
+        if (running.count(item.owner)) return RemovalOutcome::skipped(L10n::tr("clean.protectReason.inUse"));
+        if (!(flatpak && item.kind == ResidualKind::application && item.url == plan.app.bundleURL))
+            return std::nullopt;
+        // The Flatpak deployment belongs to the flatpak tool, never to the Trash.
+        auto ran = s_.runner->execute(s_.paths.flatpak,
+                                      {"uninstall", "--noninteractive",
+                                       plan.app.flatpakUserInstallation ? "--user" : "--system", plan.app.id},
+                                      300.0);
+        if (!ran) return RemovalOutcome::failed(ran.error().errorDescription());
+        if (ran->exitStatus != 0)
+            return RemovalOutcome::failed(formatText(L10n::tr("error.io"), {toolReason(*ran)}));
+        return RemovalOutcome::removed();
+    };
+    const RemovalService service(*platform_, s_.journal, s_.clock);
+    RemovalReport report = service.run(request);
+
+    CleanResult result;
+    for (std::size_t i = 0; i < report.outcomes.size(); ++i) {
+        const RemovalOutcome& outcome = report.outcomes[i];
+        const std::string label = FSUtil::lastPathComponent(plan.deletable[i].url);
+        switch (outcome.status) {
+        case RemovalStatus::removed:
+            break;
+        case RemovalStatus::skipped:
+            result.skipped.push_back({label, outcome.reason});
+            break;
+        case RemovalStatus::changed:
+            result.changedBeforeExecution.push_back({label, outcome.reason});
+            break;
+        case RemovalStatus::failed:
+            result.failed.push_back({label, outcome.reason});
             break;
         }
-        if (progress) progress(i, n);
-        const ResidualItem& item = plan.deletable[static_cast<size_t>(i)];
-        const std::string label = FSUtil::lastPathComponent(item.url);
-        // Set membership: an owner is never read as a pattern.
-        if (running.count(item.owner)) {
-            result.skipped.push_back({label, L10n::tr("clean.protectReason.inUse")});
-            continue;
-        }
-        if (flatpak && item.kind == ResidualKind::application && item.url == plan.app.bundleURL) {
-            // The Flatpak deployment belongs to the flatpak tool, never to the Trash.
-            auto ran = s_.runner->execute(
-                s_.paths.flatpak,
-                {"uninstall", "--noninteractive", plan.app.flatpakUserInstallation ? "--user" : "--system",
-                 plan.app.id},
-                300.0);
-            if (!ran) {
-                result.failed.push_back({label, ran.error().errorDescription()});
-            } else if (ran->exitStatus != 0) {
-                result.failed.push_back({label, formatText(L10n::tr("error.io"), {toolReason(*ran)})});
-            } else {
-                result.freedBytes += item.size;
-                ++result.removedCount;
-            }
-            continue;
-        }
-        switch (platform_->executor.validate(item.url, item.identity)) {
-        case ExecutionValidator::Revalidation::ok: break;
-        case ExecutionValidator::Revalidation::typeChanged:
-        case ExecutionValidator::Revalidation::identityChanged:
-            result.changedBeforeExecution.push_back({label, formatText(L10n::tr("error.revalidation"), {label})});
-            continue;
-        case ExecutionValidator::Revalidation::missing:
-            result.skipped.push_back({label, formatText(L10n::tr("error.io"), {label})});
-            continue;
-        case ExecutionValidator::Revalidation::notAllowed:
-            result.skipped.push_back({label, formatText(L10n::tr("error.protected"), {label})});
-            continue;
-        case ExecutionValidator::Revalidation::databaseInUse:
-            result.skipped.push_back({label, L10n::tr("clean.protectReason.inUse")});
-            continue;
-        }
-        auto moved = platform_->fs->moveToTrash(item.url);
-        if (!moved) {
-            result.failed.push_back({label, moved.error().errorDescription()});
-            continue;
-        }
-        result.freedBytes += item.size;
-        ++result.removedCount;
     }
-    if (!cancelled && progress) progress(n, n);
+    result.removedCount = report.removed;
+    result.freedBytes = report.bytes;
 
     // An application that is still where it was has not been uninstalled, whatever its data did.
-    if (!cancelled && !plan.app.systemApp && !plan.app.bundleURL.empty() && FSUtil::itemExists(plan.app.bundleURL)) {
+    if (!report.cancelled && !plan.app.systemApp && !plan.app.bundleURL.empty() &&
+        FSUtil::itemExists(plan.app.bundleURL)) {
         const std::string label = FSUtil::lastPathComponent(plan.app.bundleURL);
         auto named = [&](const std::vector<CleanResult::SkipEntry>& list) {
             return std::any_of(list.begin(), list.end(), [&](const auto& e) { return e.label == label; });
         };
-        if (!named(result.skipped) && !named(result.failed) && !named(result.changedBeforeExecution))
-            result.failed.push_back({label, formatText(L10n::tr("error.io"), {plan.app.bundleURL})});
+        if (!named(result.skipped) && !named(result.failed) && !named(result.changedBeforeExecution)) {
+            const std::string reason = formatText(L10n::tr("error.io"), {plan.app.bundleURL});
+            result.failed.push_back({label, reason});
+            report.outcomes.push_back(RemovalOutcome::failed(reason));
+            ++report.total;
+        }
     }
 
-    if (!cancelled || result.removedCount > 0) {
-        OperationRecord record;
-        record.id = Uuid::make();
-        record.startTime = start;
-        record.endTime = s_.clock->now();
-        record.type = OperationType::uninstall;
-        record.targetCount = result.removedCount;
-        record.totalBytes = result.freedBytes;
-        const bool anyLeft =
-            !result.skipped.empty() || !result.failed.empty() || !result.changedBeforeExecution.empty();
-        record.result = cancelled ? OperationOutcome::cancelled
-                        : anyLeft ? OperationOutcome::partial
-                                  : OperationOutcome::completed;
-        record.summary = summary(plan.app.id, result.removedCount);
-        (s_.journal ? s_.journal : OperationJournal::sharedPtr())->append(record);
-    }
-    if (cancelled) return unexpected(CleanRuleError::cancelled());
+    // A run stopped before anything went leaves no record: nothing changed.
+    if (!report.cancelled || report.removed > 0)
+        service.journal(report, {OperationType::uninstall,
+                                 [&](const RemovalReport& r) { return summary(plan.app.id, r.removed); }});
+    if (report.cancelled) return unexpected(CleanRuleError::cancelled());
     return result;
 }
 

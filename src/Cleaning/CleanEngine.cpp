@@ -9,9 +9,7 @@
 #include "Core/MainQueue.h"
 #include "Core/Shell.h"
 #include "Core/TextFormat.h"
-#include "Safety/ExecutionValidator.h"
-#include "Safety/OperationRecord.h"
-#include "Safety/SafeFileSystem.h"
+#include "Safety/RemovalService.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -328,103 +326,74 @@ Expected<CleanResult, AppError> CleanEngine::execute(const std::vector<FileItem>
                                                      std::stop_token stop) {
     if (selection.empty()) return CleanResult::empty();
     const Shared& s = *shared_;
-    const Date startTime = s.services.clock->now();
     std::unordered_set<std::string> running = s.runningBundleIDs();
     int sinceRefresh = 0;
-    const int total = static_cast<int>(selection.size());
 
-    CleanResult result;
-    std::vector<CleanHistoryStore::Moved> trashed;
-    bool cancelled = false;
-
-    auto handle = [&](const FileItem& item) {
-        const std::string name = FSUtil::lastPathComponent(item.url);
-        if (isBundleIdentifierLike(name) && running.contains(name)) {
-            result.skipped.push_back({name, L10n::tr("clean.protectReason.inUse")});
-            return;
-        }
-        switch (s.platform->executor.validate(item.url, item.identity)) {
-        case ExecutionValidator::Revalidation::ok:
-            break;
-        case ExecutionValidator::Revalidation::typeChanged:
-        case ExecutionValidator::Revalidation::identityChanged:
-            result.changedBeforeExecution.push_back(
-                {name, formatText(L10n::tr("error.revalidation"), {name})});
-            return;
-        case ExecutionValidator::Revalidation::missing:
-            result.skipped.push_back({name, L10n::tr("clean.result.missing")});
-            return;
-        case ExecutionValidator::Revalidation::notAllowed:
-            result.skipped.push_back({name, formatText(L10n::tr("error.protected"), {name})});
-            return;
-        case ExecutionValidator::Revalidation::databaseInUse:
-            result.skipped.push_back({name, L10n::tr("clean.protectReason.inUse")});
-            return;
-        }
-        if (mode == DeletionMode::trash) {
-            auto moved = s.platform->fs->moveToTrash(item.url);
-            if (!moved) {
-                result.failed.push_back({name, moved.error().errorDescription()});
-                result.failedItemIDs.push_back(item.id);
-                return;
-            }
-            trashed.push_back({item.url, *moved, item.size});
-        } else {
-            auto deleted = s.platform->fs->deleteItem(item.url);
-            if (!deleted) {
-                result.failed.push_back({name, deleted.error().errorDescription()});
-                result.failedItemIDs.push_back(item.id);
-                return;
-            }
-        }
-        result.freedBytes += item.size;
-        ++result.removedCount;
-    };
-
-    for (int i = 0; i < total; ++i) {
-        if (stop.stop_requested()) {
-            cancelled = true;
-            break;
-        }
-        if (progress) progress(i, total);
+    RemovalService::Request request;
+    request.items.reserve(selection.size());
+    for (const auto& item : selection)
+        request.items.push_back({item.url, item.identity, item.size});
+    request.mode = mode;
+    request.progress = std::move(progress);
+    request.stop = std::move(stop);
+    // Items of running applications stay; the list of what runs is read again every few items.
+    request.preCheck = [&](std::size_t, const RemovalItem& item) -> std::optional<RemovalOutcome> {
         if (sinceRefresh == runningRefreshInterval) {
             running = s.runningBundleIDs();
             sinceRefresh = 0;
         }
-        handle(selection[static_cast<std::size_t>(i)]);
         ++sinceRefresh;
-    }
-    if (!cancelled && progress) progress(total, total);
+        const std::string name = FSUtil::lastPathComponent(item.path);
+        if (isBundleIdentifierLike(name) && running.contains(name))
+            return RemovalOutcome::skipped(L10n::tr("clean.protectReason.inUse"));
+        return std::nullopt;
+    };
+    request.journaling = RemovalService::Journaling{
+        OperationType::clean, [](const RemovalReport& r) {
+            return summary(
+                r.removed,
+                static_cast<std::size_t>(r.count(RemovalStatus::skipped) + r.count(RemovalStatus::changed)),
+                static_cast<std::size_t>(r.count(RemovalStatus::failed)));
+        }};
+    const RemovalService service(*s.platform, s.services.journal, s.services.clock);
+    const RemovalReport report = service.run(request);
 
-    OperationRecord record;
-    record.id = Uuid::make();
-    record.startTime = startTime;
-    record.endTime = s.services.clock->now();
-    record.type = OperationType::clean;
-    record.targetCount = result.removedCount;
-    record.totalBytes = result.freedBytes;
-    const bool anyLeft =
-        !result.failed.empty() || !result.skipped.empty() || !result.changedBeforeExecution.empty();
-    record.result = cancelled ? OperationOutcome::cancelled
-                    : anyLeft ? OperationOutcome::partial
-                              : OperationOutcome::completed;
-    record.summary =
-        summary(result.removedCount, result.skipped.size() + result.changedBeforeExecution.size(),
-                result.failed.size());
-    const auto journal = s.services.journal ? s.services.journal : OperationJournal::sharedPtr();
-    journal->append(record);
+    CleanResult result;
+    std::vector<CleanHistoryStore::Moved> trashed;
+    for (std::size_t i = 0; i < report.outcomes.size(); ++i) {
+        const RemovalOutcome& outcome = report.outcomes[i];
+        const FileItem& item = selection[i];
+        const std::string name = FSUtil::lastPathComponent(item.url);
+        switch (outcome.status) {
+        case RemovalStatus::removed:
+            if (outcome.trashPath) trashed.push_back({item.url, *outcome.trashPath, item.size});
+            break;
+        case RemovalStatus::skipped:
+            result.skipped.push_back({name, outcome.reason});
+            break;
+        case RemovalStatus::changed:
+            result.changedBeforeExecution.push_back({name, outcome.reason});
+            break;
+        case RemovalStatus::failed:
+            result.failed.push_back({name, outcome.reason});
+            result.failedItemIDs.push_back(item.id);
+            break;
+        }
+    }
+    result.removedCount = report.removed;
+    result.freedBytes = report.bytes;
 
     // The history lives on the main queue; the record lands there before anything the caller posts after
     // this call returns. A run cancelled before it removed anything leaves no history record (there is
     // nothing to restore), only its journal line.
-    if (!cancelled || result.removedCount > 0) {
+    if (!report.cancelled || result.removedCount > 0) {
         MainQueue::shared().post(
             [history = s.services.history, freed = result.freedBytes, mode, moved = std::move(trashed)] {
                 (history ? history : CleanHistoryStore::sharedPtr())->record(freed, mode, moved);
             });
     }
 
-    if (cancelled) return unexpected(AppError::cancelled());
+    if (report.cancelled) return unexpected(AppError::cancelled());
     return result;
 }
 

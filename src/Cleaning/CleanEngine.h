@@ -9,11 +9,11 @@
 // waits, in steps of 120 ms on its clock, while its pause flag is set. Ending consumption of the stream
 // cancels the scan.
 //
-// An execution handles the selected items one by one: items of running applications are skipped, each
-// item is re-validated against the identity recorded at scan time and then moved to the Trash or deleted
-// through the safe file system. Every run with a non-empty selection appends one journal record, also
-// when it is cancelled, and posts one clean-history record to the main queue (a cancelled run only when
-// it removed something).
+// An execution hands the selected items to the removal service: items of running applications are
+// skipped, each item is re-validated against the identity recorded at scan time and then moved to the
+// Trash or deleted through the safe file system. Every run with a non-empty selection appends one journal
+// record, also when it is cancelled, and posts one clean-history record to the main queue (a cancelled
+// run only when it removed something).
 //
 // The engine is an actor: its one piece of mutable state (the pause flag) is guarded by a mutex, and
 // everything else is fixed at construction and shared with the scans it starts.

@@ -99,11 +99,12 @@ FileIdentity FileIdentity::of(const std::string& path) {
     id.canonicalPath = FSUtil::resolvingSymlinksInPath(path);
     struct stat st;
     if (::stat(id.canonicalPath.c_str(), &st) != 0) return id;
+    id.device = static_cast<std::uint64_t>(st.st_dev);
     id.inode = static_cast<std::uint64_t>(st.st_ino);
     id.size = static_cast<std::int64_t>(st.st_size);
     if (st.st_mtim.tv_sec != 0 || st.st_mtim.tv_nsec != 0)
-        id.modified = dateFromSeconds(static_cast<double>(st.st_mtim.tv_sec) +
-                                      static_cast<double>(st.st_mtim.tv_nsec) / 1'000'000'000.0);
+        id.modified = dateFromNanoseconds(static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 +
+                                          static_cast<std::int64_t>(st.st_mtim.tv_nsec));
     id.isDirectory = S_ISDIR(st.st_mode);
     id.isSymbolicLink = S_ISLNK(st.st_mode);
     return id;
@@ -117,6 +118,7 @@ nlohmann::ordered_json FileIdentity::toJson() const {
     if (modified) j["modified"] = secondsSince1970(*modified) - kReferenceDate;
     j["isDirectory"] = isDirectory;
     j["isSymbolicLink"] = isSymbolicLink;
+    if (device) j["device"] = *device;
     return j;
 }
 
@@ -142,6 +144,10 @@ std::optional<FileIdentity> FileIdentity::fromJson(const nlohmann::json& j) {
     if (auto it = j.find("modified"); it != j.end()) {
         if (!it->is_number()) return std::nullopt;
         id.modified = dateFromSeconds(it->get<double>() + kReferenceDate);
+    }
+    if (auto it = j.find("device"); it != j.end()) {
+        if (!it->is_number_unsigned()) return std::nullopt;
+        id.device = it->get<std::uint64_t>();
     }
     return id;
 }
@@ -200,6 +206,7 @@ std::size_t std::hash<nerul::FileIdentity>::operator()(const nerul::FileIdentity
     if (f.modified) nerul::mix(h, std::hash<long long>()(f.modified->time_since_epoch().count()));
     nerul::mix(h, f.isDirectory);
     nerul::mix(h, f.isSymbolicLink);
+    nerul::mix(h, std::hash<std::uint64_t>()(f.device.value_or(0)));
     return h;
 }
 

@@ -72,17 +72,25 @@ struct FileIdentity {
     std::string canonicalPath;
     std::uint64_t inode = 0;
     std::int64_t size = 0;
-    std::optional<Date> modified;
+    std::optional<Date> modified; ///< to the nanosecond
     bool isDirectory = false;
     bool isSymbolicLink = false;
+    /// The device of the file system holding the object. None when the path could not be examined, in
+    /// records written before the device was kept, and where only the kind and the modification time were
+    /// recorded (a node of the disk analysis): then `inode` and `size` say nothing either.
+    std::optional<std::uint64_t> device;
 
     /// Records the identity of `path` now: standardized, links resolved, then the status of what the
     /// resolved path names (links followed). A path that cannot be examined gives inode 0, size 0,
-    /// no date and both flags false, still with its canonical path.
+    /// no date, no device and both flags false, still with its canonical path.
     static FileIdentity of(const std::string& path);
 
+    /// Whether the object's number (device and inode) and a file's size were recorded.
+    bool knowsObject() const { return device.has_value(); }
+
     nlohmann::ordered_json toJson() const;
-    /// Fails (nullopt) when one of the five required keys is missing or has the wrong type.
+    /// Fails (nullopt) when one of the five required keys is missing or has the wrong type; "modified" and
+    /// "device" may be absent.
     static std::optional<FileIdentity> fromJson(const nlohmann::json& j);
 
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;

@@ -45,11 +45,7 @@ RuleItem CleanRule::measuredItem(const std::string& url, const ScanContext& cont
                                  FSUtil::SizeCount measured) const {
     if (measured.size < minimumItemSize) return std::optional<FileItem>();
 
-    const std::string hint = ScanContext::bundleIDHint(FSUtil::lastPathComponent(url));
-    // A running owner and an unknown state both count as in use.
-    bool inUse = !hint.empty() && context.appRunningState(hint) != AppRunningState::notRunning;
-    if (!o.appFolder.empty())
-        inUse = inUse || context.twinRunningState(o.appFolder) != AppRunningState::notRunning;
+    const bool inUse = context.ownerInUse(FSUtil::lastPathComponent(url), o.appFolder);
     const std::optional<Date> date = o.lastModified ? o.lastModified : FSUtil::modifiedDate(url);
 
     return std::optional<FileItem>(FileItem::make(url, measured.size, measured.count, o.tier.value_or(tier_),

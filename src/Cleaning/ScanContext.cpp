@@ -30,11 +30,16 @@ std::string ScanContext::bundleIDHint(std::string_view dirName) {
     return isBundleIdentifierLike(dirName) ? std::string(dirName) : std::string();
 }
 
-AppRunningState ScanContext::appRunningState(std::string_view hint) const {
+AppRunningState appRunningState(const RunningView& running, std::string_view hint) {
     if (!isBundleIdentifierLike(hint)) return AppRunningState::unknown;
-    if (!processTableReadable) return AppRunningState::unknown;
-    return runningBundleIDs.contains(std::string(hint)) ? AppRunningState::running
-                                                        : AppRunningState::notRunning;
+    if (!running.processTableReadable) return AppRunningState::unknown;
+    return running.bundleIDs.contains(std::string(hint)) ? AppRunningState::running
+                                                         : AppRunningState::notRunning;
+}
+
+AppRunningState ScanContext::appRunningState(std::string_view hint) const {
+    return nerul::appRunningState(RunningView{runningBundleIDs, processTableReadable, runningNames.get()},
+                                  hint);
 }
 
 namespace {
@@ -88,14 +93,31 @@ AppRunningState ScanContext::anyRunning(const std::vector<std::string_view>& low
     return AppRunningState::notRunning;
 }
 
-AppRunningState ScanContext::twinRunningState(std::string_view folderName) const {
-    if (!runningNames) return AppRunningState::unknown;
+AppRunningState twinRunningState(const RunningView& running, std::string_view folderName) {
+    if (!running.names) return AppRunningState::unknown;
     const std::string name = asciiLowercase(folderName);
     if (name.empty()) return AppRunningState::notRunning;
-    if (runningNames->contains(name)) return AppRunningState::running;
-    for (const auto process : knownProcessNames(name))
-        if (runningNames->contains(std::string(process))) return AppRunningState::running;
+    if (running.names->contains(name)) return AppRunningState::running;
+    for (const auto process : ScanContext::knownProcessNames(name))
+        if (running.names->contains(std::string(process))) return AppRunningState::running;
     return AppRunningState::notRunning;
+}
+
+AppRunningState ScanContext::twinRunningState(std::string_view folderName) const {
+    return nerul::twinRunningState(RunningView{runningBundleIDs, processTableReadable, runningNames.get()},
+                                   folderName);
+}
+
+bool ownerInUse(const RunningView& running, std::string_view name, std::string_view appFolder) {
+    // A running owner and an unknown state both count as in use.
+    const std::string hint = ScanContext::bundleIDHint(name);
+    if (!hint.empty() && appRunningState(running, hint) != AppRunningState::notRunning) return true;
+    return !appFolder.empty() && twinRunningState(running, appFolder) != AppRunningState::notRunning;
+}
+
+bool ScanContext::ownerInUse(std::string_view name, std::string_view appFolder) const {
+    return nerul::ownerInUse(RunningView{runningBundleIDs, processTableReadable, runningNames.get()}, name,
+                             appFolder);
 }
 
 } // namespace nerul

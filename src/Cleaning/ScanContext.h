@@ -29,6 +29,27 @@ enum class AppRunningState { running, notRunning, unknown };
 /// ("com.apple.Safari", "ab.c", "com..x", "report.log"; not "a.b", "Caches" or ".hidden").
 bool isBundleIdentifierLike(std::string_view name);
 
+/// What runs, as the in-use tests read it: the running applications' identifiers, whether the process
+/// table could be read, and the lower-cased names of what runs (none while they cannot be read; see
+/// ScanContext::runningNames).
+struct RunningView {
+    const std::unordered_set<std::string>& bundleIDs;
+    bool processTableReadable = false;
+    const std::unordered_set<std::string>* names = nullptr;
+};
+
+/// `unknown` for a hint that is not bundle-identifier-like or while the process table cannot be read;
+/// otherwise `running` when exactly that identifier runs, else `notRunning`.
+AppRunningState appRunningState(const RunningView& running, std::string_view bundleIDHint);
+/// Whether the application owning a Linux folder `<X>` runs: `running` when a running application or
+/// process carries that name (compared without case) or one of the process names the application is known
+/// to run under; `unknown` while the names cannot be read.
+AppRunningState twinRunningState(const RunningView& running, std::string_view folderName);
+/// The one in-use test of an application's data: the entry `name` belongs to a running application (or one
+/// whose state cannot be known) when its name is a running identifier, or, for a Linux application folder
+/// (`appFolder` not empty, usually the entry's own name), when the folder's owner runs.
+bool ownerInUse(const RunningView& running, std::string_view name, std::string_view appFolder);
+
 struct ScanContext {
     /// Answers false once the scan has been cancelled; callable from any thread.
     using ProgressReporter = std::function<bool(std::string_view text)>;
@@ -75,6 +96,8 @@ struct ScanContext {
     /// without case) or one of the process names the application is known to run under ("google-chrome"
     /// runs as "chrome", "mozilla" as "firefox" …); `unknown` while the process table cannot be read.
     AppRunningState twinRunningState(std::string_view folderName) const;
+    /// `ownerInUse` over what this scan sees running.
+    bool ownerInUse(std::string_view name, std::string_view appFolder) const;
     /// Whether any of these process names (lower-case) runs; `unknown` while the table cannot be read.
     AppRunningState anyRunning(const std::vector<std::string_view>& lowerNames) const;
     /// The process names a Linux application folder's owner runs under, lower-case; empty when none is

@@ -15,6 +15,10 @@ Date dateFromSeconds(double s) {
     return Date{std::chrono::duration_cast<Date::duration>(std::chrono::duration<double>(s))};
 }
 
+Date dateFromNanoseconds(std::int64_t ns) {
+    return Date{std::chrono::duration_cast<Date::duration>(std::chrono::nanoseconds(ns))};
+}
+
 double secondsBetween(Date a, Date b) {
     return std::chrono::duration<double>(a - b).count();
 }

@@ -2,6 +2,7 @@
 // Points in time and their conversions.
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -12,6 +13,8 @@ using Date = std::chrono::system_clock::time_point;
 /// Seconds since 1970-01-01 00:00 UTC, with fractions.
 double secondsSince1970(Date d);
 Date dateFromSeconds(double secondsSince1970);
+/// The exact point `nanosecondsSince1970` after 1970-01-01 00:00 UTC (a file's modification time).
+Date dateFromNanoseconds(std::int64_t nanosecondsSince1970);
 /// Seconds from b to a (a − b).
 double secondsBetween(Date a, Date b);
 

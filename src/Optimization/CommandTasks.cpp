@@ -5,7 +5,7 @@
 #include "Core/TextUtil.h"
 #include "Optimization/FolderTasks.h"
 #include "Platform/MemoryStats.h"
-#include "Safety/SafeFileSystem.h"
+#include "Safety/RemovalService.h"
 
 #include <string_view>
 
@@ -57,8 +57,8 @@ OptimizationResult QuickLookTask::execute() const {
         const std::string folder =
             env().paths.xdgCacheHome.empty() ? std::string() : join(env().paths.xdgCacheHome, "thumbnails");
         if (folder.empty() || !FSUtil::isDirectory(folder)) return skipped("N/A");
-        const auto fs = env().makeSafeFileSystem();
-        const FolderClearing counts = clearFolder(*fs, folder, [](const std::string&) { return false; });
+        const auto service = env().makeRemovalService();
+        const FolderClearing counts = clearFolder(*service, folder, [](const std::string&) { return false; });
         return counts.skipped == 0 ? completed() : completed(movedAndSkippedMessage(counts));
     }
     Steps steps{*env().runner, {}};

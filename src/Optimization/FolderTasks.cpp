@@ -1,15 +1,15 @@
 #include "Optimization/FolderTasks.h"
 
 #include "Cleaning/ProcessSnapshot.h"
+#include "Cleaning/ScanContext.h"
 #include "Cleaning/rules/UserCacheRule.h"
 #include "Core/Clock.h"
 #include "Core/FSUtil.h"
 #include "Core/L10n.h"
 #include "Platform/RunningApplications.h"
-#include "Safety/SafeFileSystem.h"
+#include "Safety/RemovalService.h"
 
 #include <algorithm>
-#include <cctype>
 #include <unordered_set>
 
 namespace nerul {
@@ -27,26 +27,6 @@ std::string lastComponent(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string lowered(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
-/// A name that looks like an application identifier: at least two non-empty dotted pieces, the first
-/// of at least two characters.
-bool looksLikeBundleIdentifier(std::string_view name) {
-    std::vector<std::string_view> pieces;
-    size_t start = 0;
-    while (start <= name.size()) {
-        const size_t dot = name.find('.', start);
-        const std::string_view piece = name.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
-        if (!piece.empty()) pieces.push_back(piece);
-        if (dot == std::string_view::npos) break;
-        start = dot + 1;
-    }
-    return pieces.size() >= 2 && pieces.front().size() >= 2;
-}
-
 std::vector<RunningApplication> runningApplications(const MaintenanceEnvironment& env) {
     return env.applications ? env.applications->list() : std::vector<RunningApplication>{};
 }
@@ -58,37 +38,19 @@ std::unordered_set<std::string> runningIdentifiers(const std::vector<RunningAppl
     return ids;
 }
 
-/// The names under which a running application keeps its folder in $XDG_CACHE_HOME, lower-cased: its
-/// identifier, the identifier's last dotted piece, its name and its executable's file name.
-std::unordered_set<std::string> runningFolderNames(const std::vector<RunningApplication>& apps) {
-    std::unordered_set<std::string> names;
-    for (const auto& app : apps) {
-        if (app.bundleIdentifier) {
-            names.insert(lowered(*app.bundleIdentifier));
-            const auto dot = app.bundleIdentifier->rfind('.');
-            if (dot != std::string::npos && dot + 1 < app.bundleIdentifier->size())
-                names.insert(lowered(app.bundleIdentifier->substr(dot + 1)));
-        }
-        if (!app.localizedName.empty()) names.insert(lowered(app.localizedName));
-        if (app.executablePath) names.insert(lowered(lastComponent(*app.executablePath)));
-    }
-    return names;
-}
-
 } // namespace
 
-FolderClearing clearFolder(const SafeFileSystem& fs, const std::string& folder,
+FolderClearing clearFolder(const RemovalService& service, const std::string& folder,
                            const std::function<bool(const std::string& child)>& keep) {
-    FolderClearing counts;
-    for (const auto& child : FSUtil::children(folder)) {
-        if (keep(child)) {
-            ++counts.skipped;
-            continue;
-        }
-        if (fs.moveToTrash(child)) ++counts.moved;
-        else ++counts.skipped;
-    }
-    return counts;
+    RemovalService::Request request;
+    for (const auto& child : FSUtil::children(folder))
+        request.items.push_back({child, FileIdentity::of(child), 0});
+    request.preCheck = [&](std::size_t, const RemovalItem& item) -> std::optional<RemovalOutcome> {
+        if (keep(item.path)) return RemovalOutcome::skipped(L10n::tr("clean.protectReason.inUse"));
+        return std::nullopt;
+    };
+    const RemovalReport report = service.run(request);
+    return {report.removed, static_cast<std::int64_t>(report.total) - report.removed};
 }
 
 OptimizationInspection inspectFolders(const std::vector<std::string>& folders, bool requireDirectory) {
@@ -123,23 +85,24 @@ OptimizationResult CacheMaintenanceTask::execute() const {
     const bool any = std::any_of(all.begin(), all.end(), [](const std::string& f) { return FSUtil::isDirectory(f); });
     if (!any) return skipped("N/A");
 
+    // The in-use rule of the cleaning's user-cache rule: a running identifier, and in the Linux place an
+    // application known by its folder (its identifier, name, process or executable, or a process its
+    // folder is known to run under). Whatever cannot be known counts as in use.
     const auto apps = runningApplications(env());
     const auto ids = runningIdentifiers(apps);
-    const auto names = runningFolderNames(apps);
-    const auto fs = env().makeSafeFileSystem();
-    const auto& deny = UserCacheRule::denyList();
+    const ProcessSnapshot processes(env().applications, env().paths.procRoot);
+    const auto names = processes.runningNames(apps);
+    const RunningView running{ids, !ids.empty() || processes.hasAnyProcess(), names ? &*names : nullptr};
+    const auto service = env().makeRemovalService();
 
     FolderClearing total;
     for (size_t i = 0; i < all.size(); ++i) {
         const bool linuxPlace = i > 0;
-        const FolderClearing counts = clearFolder(*fs, all[i], [&](const std::string& child) {
+        const FolderClearing counts = clearFolder(*service, all[i], [&](const std::string& child) {
             const std::string name = lastComponent(child);
-            if (deny.count(name)) return true;
-            if (looksLikeBundleIdentifier(name) && ids.count(name)) return true;
+            if (UserCacheRule::denies(name, linuxPlace)) return true;
             // Linux applications name their cache folders after themselves in many ways.
-            if (linuxPlace && names.count(lowered(name))) return true;
-            if (!FSUtil::isDirectory(child) && env().isDatabaseInUse && env().isDatabaseInUse(child)) return true;
-            return false;
+            return ownerInUse(running, name, linuxPlace ? name : std::string());
         });
         total.moved += counts.moved;
         total.skipped += counts.skipped;
@@ -166,8 +129,8 @@ OptimizationResult FontCacheTask::execute() const {
     }
     const std::string folder = join(env().home, "Library/Caches/com.apple.fontd");
     if (!FSUtil::isDirectory(folder)) return skipped("N/A");
-    const auto fs = env().makeSafeFileSystem();
-    clearFolder(*fs, folder, [](const std::string&) { return false; });
+    const auto service = env().makeRemovalService();
+    clearFolder(*service, folder, [](const std::string&) { return false; });
     return completed();
 }
 
@@ -181,8 +144,8 @@ OptimizationResult SavedStateTask::execute() const {
     const std::string folder = join(env().home, "Library/Saved Application State");
     if (!FSUtil::isDirectory(folder)) return skipped("N/A");
     const Date limit = env().clock->now() - std::chrono::seconds(static_cast<long long>(maximumAgeSeconds));
-    const auto fs = env().makeSafeFileSystem();
-    clearFolder(*fs, folder, [&](const std::string& child) {
+    const auto service = env().makeRemovalService();
+    clearFolder(*service, folder, [&](const std::string& child) {
         const auto date = FSUtil::modifiedDate(child);
         return date && *date >= limit; // an unreadable date counts as old
     });
@@ -209,8 +172,8 @@ OptimizationResult DerivedDataTask::execute() const {
     if (busy) return skipped(label(OptimizationSkipReason::unsafe));
     const std::string folder = join(env().home, "Library/Developer/Xcode/DerivedData");
     if (!FSUtil::isDirectory(folder)) return skipped("N/A");
-    const auto fs = env().makeSafeFileSystem();
-    const FolderClearing counts = clearFolder(*fs, folder, [](const std::string&) { return false; });
+    const auto service = env().makeRemovalService();
+    const FolderClearing counts = clearFolder(*service, folder, [](const std::string&) { return false; });
     return completed(std::to_string(counts.moved) + " " + L10n::tr("common.items"));
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The maintenance tasks that clear a folder by moving its direct children, one by one, to the Trash
-// through the path-safety gate: the user's caches (and their Linux place, $XDG_CACHE_HOME), the font
-// daemon's cache, old saved window states and Xcode's build products. Nothing is deleted for good.
+// through the removal service (the path-safety gate and the identity each child had when the folder was
+// listed): the user's caches (and their Linux place, $XDG_CACHE_HOME), the font daemon's cache, old saved
+// window states and Xcode's build products. Nothing is deleted for good. The moves leave no journal record
+// of their own: the maintenance run they belong to is journaled as a whole.
 
 #include "Optimization/OptimizationTask.h"
 
@@ -17,8 +19,9 @@ struct FolderClearing {
 };
 
 /// Moves each child of `folder` that `keep` does not hold back; children `keep` holds back and children
-/// whose move fails count as skipped. Links are never moved (the listing leaves them out).
-FolderClearing clearFolder(const SafeFileSystem& fs, const std::string& folder,
+/// the service leaves (refused, changed since the listing, in use, failed) count as skipped. Links are
+/// never moved (the listing leaves them out).
+FolderClearing clearFolder(const RemovalService& service, const std::string& folder,
                            const std::function<bool(const std::string& child)>& keep);
 
 /// The number of children of a folder ("—" and 0 for none) as a folder task's inspection.

@@ -18,7 +18,7 @@ namespace nerul {
 class Clock;
 class MemoryStats;
 class RunningApplications;
-class SafeFileSystem;
+class RemovalService;
 
 enum class OptimizationSkipReason { notApplicable, signalMissing, unsafe, permissionDenied };
 
@@ -91,11 +91,9 @@ struct MaintenanceEnvironment {
     std::shared_ptr<const RunningApplications> applications;
     std::shared_ptr<MemoryStats> memory;
     std::shared_ptr<const Clock> clock;
-    /// A safe file system of clean scope around the home folder, made once per run.
-    std::function<std::shared_ptr<const SafeFileSystem>()> makeSafeFileSystem;
-    /// True when another process holds the SQLite database at the path (or one of its companion files)
-    /// open; "cannot tell" counts as in use.
-    std::function<bool(const std::string&)> isDatabaseInUse;
+    /// The removal service of clean scope around the home folder (its gate, its identity re-check with
+    /// the database test, the user's Trash), made once per run.
+    std::function<std::shared_ptr<const RemovalService>()> makeRemovalService;
 
     /// True when the fixed macOS tool places apply here.
     bool onMac() const;

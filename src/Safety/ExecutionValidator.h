@@ -1,7 +1,8 @@
 #pragma once
 // The re-check of one item immediately before a destructive step: the path must still pass the gate,
-// the item must still exist, be the same file-system object that was recorded at scan time, and, for a
-// database file, be open in no process.
+// the item must still exist, be the same file-system object that was recorded at scan time (same
+// canonical path, device, inode and kind; a regular file also of the same size and modification time,
+// while a folder may have changed inside), and, for a database file, be open in no process.
 
 #include "Cleaning/CleanModels.h"
 #include "Safety/PathSafetyValidator.h"
@@ -18,8 +19,9 @@ public:
         typeChanged,     ///< same canonical path and inode, but the directory flag differs
         missing,         ///< nothing exists at the path any more
         notAllowed,      ///< the gate now refuses the path
-        identityChanged, ///< the canonical path or the inode differs
+        identityChanged, ///< the canonical path, the device or the inode differs
         databaseInUse,   ///< a database file (or a companion) that a process has open
+        contentChanged,  ///< a regular file whose size or modification time differs (written since)
     };
 
     explicit ExecutionValidator(PathSafetyValidator safety, SQLiteSafetyGuard guard = SQLiteSafetyGuard());
@@ -29,6 +31,11 @@ public:
     /// Compares the item at `path` with the identity recorded at scan time. Blocks while lsof runs for
     /// database files; run it on a background thread.
     Revalidation validate(const std::string& path, const FileIdentity& expected) const;
+
+    /// The identity part of `validate` alone (no gate, no database test): `ok`, `missing`,
+    /// `identityChanged`, `typeChanged` or `contentChanged`. Of an identity that does not know its object
+    /// (no device) only the canonical path, the kind and a file's modification time are compared.
+    static Revalidation compareIdentity(const std::string& path, const FileIdentity& expected);
 
 private:
     PathSafetyValidator safety_;

@@ -12,6 +12,28 @@ SafetyVerdict refuse(ProtectReason reason, std::string detail) {
     return {false, reason, std::move(detail)};
 }
 
+bool userProtected(std::string_view p, const std::vector<std::string>& userEntries) {
+    for (const auto& entry : userEntries)
+        if (p == entry || (p.starts_with(entry) && p.size() > entry.size() && p[entry.size()] == '/'))
+            return true;
+    return false;
+}
+
+// `p` is a switched-off login item's copy: "<name>.disabled" directly inside one of the user's login-item
+// folders.
+bool isLoginItemCopy(std::string_view p, const std::string& home, const std::string& configHome) {
+    const auto slash = p.rfind('/');
+    if (slash == std::string_view::npos) return false;
+    const std::string_view folder = p.substr(0, slash);
+    const std::string_view name = p.substr(slash + 1);
+    constexpr std::string_view suffix = ".disabled";
+    if (name.size() <= suffix.size() || !name.ends_with(suffix)) return false;
+    if (folder == home + "/Library/LaunchAgents" || folder == configHome + "/autostart") return true;
+    const std::string units = configHome + "/systemd/user/";
+    return folder.starts_with(units) && folder.ends_with(".wants") &&
+           folder.substr(units.size()).find('/') == std::string_view::npos;
+}
+
 // The temporary areas, each "/private" prefix also without it.
 constexpr std::string_view kTemporaryAreas[] = {"/private/var/folders/", "/var/folders/", "/private/tmp/",
                                                 "/tmp/"};
@@ -23,7 +45,10 @@ PathSafetyValidator::PathSafetyValidator(std::string homePath, SafetyScope scope
                                          const PlatformPaths& paths)
     : homePath_(std::move(homePath)), scope_(scope), settings_(std::move(settings)),
       twins_(std::make_shared<const ProtectedPathRegistry::ProtectedTwins>(
-          ProtectedPathRegistry::ProtectedTwins::of(homePath_, paths))) {}
+          ProtectedPathRegistry::ProtectedTwins::of(homePath_, paths))),
+      configHome_(canonicalPath(paths.xdgConfigHome.empty()
+                                    ? PlatformPaths::linuxDefaults(homePath_).xdgConfigHome
+                                    : paths.xdgConfigHome)) {}
 
 std::string PathSafetyValidator::canonicalPath(std::string_view path) {
     if (path.empty()) return {};
@@ -42,6 +67,13 @@ SafetyVerdict PathSafetyValidator::evaluate(std::string_view path) const {
     const SettingsStore& settings = settings_ ? *settings_ : SettingsStore::standard();
     const auto userEntries = ProtectedPathRegistry::canonicalUserProtectedPaths(settings);
 
+    if (scope_ == SafetyScope::loginItems) {
+        if (!isLoginItemCopy(p, homePath_, configHome_))
+            return refuse(ProtectReason::systemPath, "not-a-login-item-copy");
+        if (userProtected(p, userEntries)) return refuse(ProtectReason::protectedRule, "user-protected");
+        return {};
+    }
+
     if (auto reason = ProtectedPathRegistry::isProtected(p, homePath_, userEntries, *twins_))
         return refuse(*reason, label(*reason));
     if (ProtectedPathRegistry::isDependencyDir(p))
@@ -57,9 +89,7 @@ SafetyVerdict PathSafetyValidator::evaluate(std::string_view path) const {
     }
     if (!inDomain) return refuse(ProtectReason::systemPath, "outside-user-domain");
 
-    for (const auto& entry : userEntries)
-        if (p == entry || (p.starts_with(entry) && p.size() > entry.size() && p[entry.size()] == '/'))
-            return refuse(ProtectReason::protectedRule, "user-protected");
+    if (userProtected(p, userEntries)) return refuse(ProtectReason::protectedRule, "user-protected");
     return {};
 }
 

@@ -21,6 +21,10 @@ struct ProtectedTwins;
 enum class SafetyScope {
     clean,     ///< the user's own areas: the home folder and the temporary areas
     uninstall, ///< as clean, plus application bundles in the system-wide applications folder
+    /// Only the copy a switched-off login item leaves: a "….disabled" file directly inside the user's
+    /// launch agents, autostart folder or a systemd user "….wants" folder (folders every other scope
+    /// refuses), and never one the user protected.
+    loginItems,
 };
 
 struct SafetyVerdict {
@@ -59,6 +63,7 @@ private:
     SafetyScope scope_;
     std::shared_ptr<const SettingsStore> settings_;
     std::shared_ptr<const ProtectedPathRegistry::ProtectedTwins> twins_; // shared by copies
+    std::string configHome_; ///< $XDG_CONFIG_HOME, for the login-item folders
 };
 
 } // namespace nerul

@@ -276,6 +276,8 @@ constexpr std::string_view kBrowserDataFolders[] = {"google-chrome", "chromium",
                                                     "microsoft-edge"};
 // Below $XDG_DATA_HOME: the key rings, the Trash, Dovrek's journal and history, Flatpak's installations.
 constexpr std::string_view kDataTwins[] = {"keyrings", "Trash", "Nerul", "flatpak"};
+// Below $XDG_CACHE_HOME: Dovrek's own cache, in use while it runs.
+constexpr std::string_view kCacheTwins[] = {"Nerul"};
 // Below each Flatpak application's folder.
 constexpr std::string_view kPerApplicationTwins[] = {"data", "config"};
 
@@ -296,6 +298,7 @@ ProtectedTwins ProtectedTwins::of(std::string_view homePath, const PlatformPaths
     };
     const std::string config = orDefault(paths.xdgConfigHome, defaults.xdgConfigHome);
     const std::string data = orDefault(paths.xdgDataHome, defaults.xdgDataHome);
+    const std::string cache = orDefault(paths.xdgCacheHome, defaults.xdgCacheHome);
     const std::string apps = orDefault(paths.flatpakAppsHome, defaults.flatpakAppsHome);
 
     ProtectedTwins t;
@@ -305,6 +308,8 @@ ProtectedTwins ProtectedTwins::of(std::string_view homePath, const PlatformPaths
         addBothForms(t.roots, FSUtil::appendingPathComponent(config, r));
     for (auto r : kDataTwins)
         addBothForms(t.roots, FSUtil::appendingPathComponent(data, r));
+    for (auto r : kCacheTwins)
+        addBothForms(t.roots, FSUtil::appendingPathComponent(cache, r));
     addBothForms(t.perApplicationHomes, apps);
     for (auto r : kBrowserDataFolders)
         addBothForms(t.browserDataFolders, FSUtil::appendingPathComponent(config, r));

@@ -51,6 +51,7 @@ std::vector<std::string> SQLiteSafetyGuard::existingFamilyFiles(const std::strin
 
 bool SQLiteSafetyGuard::isDatabaseInUse(const std::string& path) const {
     if (!isSQLiteFamily(path)) return false;
+    if (FSUtil::isDirectory(path)) return false; // a folder named like a database is none
     const auto files = existingFamilyFiles(path);
     if (files.empty()) return false;
 

@@ -28,7 +28,7 @@ public:
     /// without its companion ending, compared case-sensitively.
     static std::vector<std::string> existingFamilyFiles(const std::string& path);
 
-    /// False for paths outside the family and for families without an existing member. Otherwise asks
+    /// False for paths outside the family, for folders and for families without an existing member. Otherwise asks
     /// lsof; in use when it names any process, when it cannot be started, when it is stopped by a signal
     /// or reaches the time limit. Blocks until lsof has finished.
     bool isDatabaseInUse(const std::string& path) const;

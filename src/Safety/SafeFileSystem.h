@@ -1,7 +1,7 @@
 #pragma once
 // The one audited way to remove an item: the path-safety gate is asked once more, then the item is moved
-// to the Trash or deleted. Callers re-validate the item's identity first (ExecutionValidator); the safe
-// file system does not compare identities itself.
+// to the Trash or deleted. The removal service (RemovalService) re-validates the item's identity first;
+// the safe file system does not compare identities itself.
 
 #include "Core/AppError.h"
 #include "Core/Expected.h"

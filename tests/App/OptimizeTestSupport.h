@@ -12,6 +12,7 @@
 #include "Platform/fake/FakeTrash.h"
 #include "Platform/fake/ScriptedToolRunner.h"
 #include "Safety/OperationJournal.h"
+#include "Safety/RemovalService.h"
 #include "Safety/SafeFileSystem.h"
 
 #include <QCoreApplication>
@@ -59,11 +60,15 @@ struct OptimizeHarness {
         auto trash = std::make_shared<FakeTrash>((root.path() + "/trash").toStdString());
         QDir().mkpath(root.path() + "/trash");
         const std::string canonicalHome = PathSafetyValidator::canonicalPath(home);
-        env->makeSafeFileSystem = [canonicalHome, trash] {
-            return std::make_shared<const DefaultSafeFileSystem>(PathSafetyValidator(canonicalHome, SafetyScope::clean),
-                                                                 trash);
+        env->makeRemovalService = [canonicalHome, trash] {
+            const PathSafetyValidator gate(canonicalHome, SafetyScope::clean);
+            // No database is open: lsof names no process.
+            auto lsof = std::make_shared<ScriptedToolRunner>();
+            lsof->answerOthers(ScriptedToolRunner::exited(1));
+            return std::make_shared<const RemovalService>(
+                ExecutionValidator(gate, SQLiteSafetyGuard(lsof)),
+                std::make_shared<const DefaultSafeFileSystem>(gate, trash));
         };
-        env->isDatabaseInUse = [](const std::string&) { return false; };
         auto release = [this](OptimizeViewModel::Measurement, OptimizeViewModel::Measurement,
                               std::function<void(OptimizeViewModel::ReleaseOutcome)> completion) {
             pendingReleases.push_back(std::move(completion));

@@ -51,6 +51,15 @@ void setMTime(const std::string& path, long seconds) {
     ::utimes(path.c_str(), times);
 }
 
+/// What the duplicate finder records of a copy as it reads it.
+HashedIdentity hashed(const std::string& path) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+            static_cast<std::int64_t>(st.st_size),
+            static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
 } // namespace
 
 class AnalyzeViewModelTest : public QObject {
@@ -309,7 +318,10 @@ private slots:
         const std::int64_t rootSize = vm.rootNode()->size();
         const std::int64_t rootCount = vm.rootNode()->fileCount();
         const int rows = vm.childList()->count();
+        QSignalSpy finished(&vm, &AnalyzeViewModel::removalFinished);
         vm.removePath(QString::fromStdString(data + "/old.bin"));
+        QCOMPARE(vm.childList()->count(), rows); // the move runs off the GUI thread
+        QVERIFY(finished.wait(5000));
         QVERIFY2(!vm.trashError(), vm.trashError().value_or("").c_str());
         QCOMPARE(h.trash->moves().size(), std::size_t(1));
         QVERIFY(!QFileInfo::exists(QString::fromStdString(data + "/old.bin")));
@@ -323,6 +335,7 @@ private slots:
         // A file changed since the scan is refused and stays in the tree.
         setMTime(data + "/changed.bin", 1'000'000);
         vm.removePath(QString::fromStdString(data + "/changed.bin"));
+        QVERIFY(finished.wait(5000));
         QVERIFY(vm.trashError());
         QVERIFY(vm.trashError()->find("changed.bin changed") != std::string::npos);
         QVERIFY(QFileInfo::exists(QString::fromStdString(data + "/changed.bin")));
@@ -330,13 +343,16 @@ private slots:
         vm.setTrashErrorQ(QString());
         QVERIFY(!vm.trashError());
 
-        // A failing Trash leaves the tree and the journal as they were.
+        // A failing Trash leaves the tree as it was; the journal says the removal failed.
         h.trash->setFailure(AppError::ioFailure("rename"));
         const auto journalSize = h.records().size();
         vm.removePath(QString::fromStdString(data + "/keep"));
+        QVERIFY(finished.wait(5000));
         QCOMPARE(vm.trashError().value_or(""), std::string("Operation failed: rename"));
         QCOMPARE(vm.childList()->count(), rows - 1);
-        QCOMPARE(h.records().size(), journalSize);
+        QCOMPARE(h.records().size(), journalSize + 1);
+        QVERIFY(h.records().back().result == OperationOutcome::failed);
+        QCOMPARE(h.records().back().targetCount, std::int64_t(0));
     }
 
     void gateRefusalShowsItsOwnReason() {
@@ -346,7 +362,9 @@ private slots:
         FileNode* etc = folder(root.get(), "etc");
         file(etc, "hosts", 300'000);
         QVERIFY(h.scanTo(root));
+        QSignalSpy finished(&vm, &AnalyzeViewModel::removalFinished);
         vm.removePath("/etc/hosts");
+        QVERIFY(finished.wait(5000));
         const auto verdict = SafetyPlatform(SafetyScope::clean, {h.home.path().toStdString(), h.store, h.trash, {}})
                                  .validator.evaluate("/etc/hosts");
         QVERIFY(!verdict.allow);
@@ -429,6 +447,9 @@ private slots:
         vm.startFindingDuplicates();
         QVERIFY(QTest::qWaitFor([&] { return !vm.findingDuplicates(); }, 20000));
         QCOMPARE(vm.duplicateGroupCount(), 2); // the small files are below 1 MiB
+        for (const auto& g : vm.duplicateGroups())
+            QVERIFY2(g.duplicateIdentities.size() == g.duplicates.size() && g.keepIdentity.inode != 0,
+                     "the finder records the identity of every copy it hashed");
 
         // One extra copy changes after the search.
         std::string changed;
@@ -447,7 +468,9 @@ private slots:
         QVERIFY(!vm.dismissDuplicates());
         QVERIFY(dismissed.wait(10000));
         QCOMPARE(h.trash->moves().size(), std::size_t(3));
-        QCOMPARE(h.records().size(), journalBefore + 3);
+        QCOMPARE(h.records().size(), journalBefore + 1); // one record for the whole clean-up
+        QVERIFY(h.records().back().result == OperationOutcome::partial);
+        QCOMPARE(h.records().back().targetCount, std::int64_t(3));
         QCOMPARE(vm.skippedCopies(), std::vector<std::string>{changed});
         QVERIFY(QFileInfo::exists(QString::fromStdString(changed)));
         QVERIFY(vm.trashError().value_or("").find("changed") != std::string::npos);
@@ -472,7 +495,12 @@ private slots:
         writeFile(dir + "/copy.bin", 1000);
         QVERIFY(h.scanTo(root));
         vm.startFindingDuplicates();
-        QVERIFY(h.pushDuplicates({Dv::GroupFound{DuplicateGroup{"g", 1000, keep->shared(), {copy->shared()}}}}));
+        QVERIFY(h.pushDuplicates({Dv::GroupFound{DuplicateGroup{"g",
+                                                                1000,
+                                                                keep->shared(),
+                                                                {copy->shared()},
+                                                                hashed(dir + "/keep.bin"),
+                                                                {hashed(dir + "/copy.bin")}}}}));
         QVERIFY(h.finishDuplicates());
         ::unlink((dir + "/keep.bin").c_str());
         QSignalSpy dismissed(&vm, &AnalyzeViewModel::duplicatesDismissed);
@@ -480,6 +508,48 @@ private slots:
         QVERIFY(dismissed.wait(5000));
         QVERIFY(h.trash->moves().empty());
         QCOMPARE(vm.skippedCopies(), std::vector<std::string>{dir + "/copy.bin"});
+    }
+
+    void cleanUpSkipsACopyEditedAfterItWasHashed() {
+        AnalyzeHarness h;
+        auto& vm = *h.vm;
+        const std::string dir = h.path("e");
+        QDir().mkpath(QString::fromStdString(dir));
+        auto root = FileNode::makeRoot(dir);
+        FileNode* keep = file(root.get(), "keep.bin", 1'000);
+        FileNode* edited = file(root.get(), "edited.bin", 1'000);
+        FileNode* same = file(root.get(), "same.bin", 1'000);
+        for (const char* n : {"keep.bin", "edited.bin", "same.bin"})
+            writeFile(dir + "/" + n, 1000);
+        QVERIFY(h.scanTo(root));
+        vm.startFindingDuplicates();
+        // The identities the finder took as it read each copy.
+        QVERIFY(h.pushDuplicates(
+            {Dv::GroupFound{DuplicateGroup{"g",
+                                           1000,
+                                           keep->shared(),
+                                           {edited->shared(), same->shared()},
+                                           hashed(dir + "/keep.bin"),
+                                           {hashed(dir + "/edited.bin"), hashed(dir + "/same.bin")}}}}));
+        QVERIFY(h.finishDuplicates());
+        {
+            std::ofstream out(dir + "/edited.bin", std::ios::app);
+            out << "a line written after the hashing";
+        }
+        const auto journalBefore = h.records().size();
+        QSignalSpy dismissed(&vm, &AnalyzeViewModel::duplicatesDismissed);
+        vm.cleanUpDuplicates();
+        QVERIFY(dismissed.wait(5000));
+        QCOMPARE(vm.skippedCopies(), std::vector<std::string>{dir + "/edited.bin"});
+        QVERIFY(vm.trashError().value_or("").find("edited.bin changed") != std::string::npos);
+        QVERIFY(QFileInfo::exists(QString::fromStdString(dir + "/edited.bin")));
+        QCOMPARE(h.trash->moves().size(), std::size_t(1));
+        QCOMPARE(h.trash->moves()[0].first, dir + "/same.bin");
+        QVERIFY(QFileInfo::exists(QString::fromStdString(dir + "/keep.bin")));
+        QCOMPARE(h.records().size(), journalBefore + 1);
+        QVERIFY(h.records().back().type == OperationType::trash);
+        QVERIFY(h.records().back().result == OperationOutcome::partial);
+        QVERIFY(!vm.nodeAt(QString::fromStdString(dir + "/same.bin")));
     }
 
     void autoscanAfterAppearance() {

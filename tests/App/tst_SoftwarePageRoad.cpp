@@ -5,6 +5,7 @@
 
 #include "App/SoftwareEngine.h"
 #include "App/SoftwareViewModel.h"
+#include "Core/Clock.h"
 #include "Core/SettingsStore.h"
 #include "Platform/fake/FakeProcessControl.h"
 #include "Platform/fake/FakeProcessTable.h"
@@ -96,6 +97,8 @@ private slots:
         s.trash = trash;
         s.runner = runner;
         s.journal = journal;
+        auto engineClock = std::make_shared<FakeClock>();
+        s.clock = engineClock;
         std::vector<std::string> revealed;
         s.reveal = [&](const std::string& p) { revealed.push_back(p); };
         SoftwareViewModel::Environment env;
@@ -151,6 +154,9 @@ private slots:
         const auto records = journal->loadAll();
         QVERIFY(records.size() >= 2); // the uninstall and the leftovers
         QCOMPARE(records.back().summary, std::string("leftovers: 1 removed"));
+        QVERIFY(records.back().type == OperationType::leftovers);
+        QVERIFY(records.back().result == OperationOutcome::completed);
+        QVERIFY(records.back().startTime == engineClock->now()); // the engine's clock, not the wall clock
 
         // Login items: the autostart entry is switched off, then restored.
         vm.loadLoginItems();

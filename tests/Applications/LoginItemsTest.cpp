@@ -21,6 +21,7 @@ protected:
         s.paths = paths;
         s.runner = runner;
         s.clock = clock;
+        s.trash = trash;
         s.locale = "de_DE";
         s.isWritable = [this](const std::string& folder) { return !readOnly.count(folder); };
         return LoginItemsScanner(s);
@@ -65,7 +66,11 @@ TEST_F(LoginItemsTest, LaunchdFoldersWithTheirDisabledCopies) {
           {{"Label", str("d")}, {"Program", str("/Applications/D.app/Contents/Library/d")}});
 
     const auto list = scanner().scan();
+    // The stale copy went to the Trash, unjournaled.
     EXPECT_FALSE(FSUtil::itemExists(userAgents() + "/com.example.live.plist.disabled"));
+    ASSERT_EQ(trash->moves().size(), 1u);
+    EXPECT_TRUE(trash->moves()[0].first.ends_with("/Library/LaunchAgents/com.example.live.plist.disabled"));
+    EXPECT_TRUE(records().empty());
     std::vector<std::string> ids;
     for (const auto& r : list)
         ids.push_back(FSUtil::lastPathComponent(r.id));
@@ -179,6 +184,9 @@ TEST_F(LoginItemsTest, TogglingAUserAgentRenamesItAndJournals) {
     agent(userAgents(), "com.example.a.plist", {{"Label", str("reinstalled")}});
     ASSERT_TRUE(scanner().toggle(disabled));
     EXPECT_FALSE(FSUtil::itemExists(file + ".disabled"));
+    // Both the replaced old copy and the dropped one are in the Trash, not deleted.
+    ASSERT_EQ(trash->moves().size(), 2u);
+    EXPECT_EQ(test::readFile(trash->moves()[0].second), "old copy");
     EXPECT_EQ(PropertyList::readDictionary(file)->stringFor("Label"), "reinstalled");
     EXPECT_EQ(records().back().summary, "re-enabled");
 }

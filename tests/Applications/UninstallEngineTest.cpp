@@ -98,7 +98,7 @@ TEST_F(UninstallEngineTest, ItemsOfARunningOwnerAreSkippedWithoutTouchingThem) {
     EXPECT_EQ(busy->removedCount, 0);
     ASSERT_EQ(busy->skipped.size(), 3u);
     EXPECT_EQ(busy->skipped[0].reason, "Currently in use by another process.");
-    EXPECT_EQ(records().back().result, OperationOutcome::partial);
+    EXPECT_EQ(records().back().result, OperationOutcome::failed); // nothing went
 }
 
 TEST_F(UninstallEngineTest, RefusesWhenNoProcessCanBeSeen) {
@@ -114,7 +114,7 @@ TEST_F(UninstallEngineTest, RefusesWhenNoProcessCanBeSeen) {
     EXPECT_TRUE(trash->moves().empty());
 }
 
-TEST_F(UninstallEngineTest, FailedMovesMakeAPartialRunAndTheApplicationLeftBehindIsAFailure) {
+TEST_F(UninstallEngineTest, FailedMovesMakeAFailedRunAndTheApplicationLeftBehindIsAFailure) {
     const AppRecord app = installed();
     const auto plan = engine().makePlan(app, {}, {});
     trash->setFailure(AppError::ioFailure("no trash"));
@@ -122,7 +122,7 @@ TEST_F(UninstallEngineTest, FailedMovesMakeAPartialRunAndTheApplicationLeftBehin
     ASSERT_TRUE(result);
     EXPECT_EQ(result->removedCount, 0);
     EXPECT_EQ(result->failed.size(), 3u); // the bundle's own failure, no second entry for it
-    EXPECT_EQ(records().back().result, OperationOutcome::partial);
+    EXPECT_EQ(records().back().result, OperationOutcome::failed); // nothing went
     EXPECT_EQ(records().back().targetCount, 0);
 
     // A bundle the scan did not see is still on disk after a run that moved all it knew of.

@@ -44,6 +44,7 @@ TEST(FileIdentity, FollowsLinksToTheTarget) {
     ::stat(target.c_str(), &st);
     EXPECT_EQ(id.canonicalPath, target);
     EXPECT_EQ(id.inode, st.st_ino);
+    EXPECT_EQ(id.device, st.st_dev);
     EXPECT_EQ(id.size, 12);
     EXPECT_TRUE(id.modified.has_value());
     EXPECT_FALSE(id.isSymbolicLink);
@@ -56,6 +57,7 @@ TEST(FileIdentity, MissingPathIsZeroedButKeepsItsPath) {
     const auto id = FileIdentity::of(t.path() + "/./sub/../missing");
     EXPECT_EQ(id.canonicalPath, t / "missing");
     EXPECT_EQ(id.inode, 0u);
+    EXPECT_FALSE(id.device);
     EXPECT_EQ(id.size, 0);
     EXPECT_FALSE(id.modified);
     EXPECT_FALSE(id.isDirectory);
@@ -73,6 +75,15 @@ TEST(FileIdentity, JsonRoundTrip) {
     auto broken = nlohmann::json::parse(j.dump());
     broken.erase("inode");
     EXPECT_FALSE(FileIdentity::fromJson(broken));
+
+    // The device is written when known; a record from before it was kept still loads, without one.
+    EXPECT_FALSE(j.contains("device"));
+    EXPECT_FALSE(FileIdentity::fromJson(nlohmann::json::parse(j.dump()))->device);
+    id.device = 2049;
+    EXPECT_EQ(FileIdentity::fromJson(nlohmann::json::parse(id.toJson().dump()))->device, 2049u);
+    auto wrongDevice = nlohmann::json::parse(id.toJson().dump());
+    wrongDevice["device"] = "sda1";
+    EXPECT_FALSE(FileIdentity::fromJson(wrongDevice));
 }
 
 TEST(FileItem, EveryItemIsDistinct) {

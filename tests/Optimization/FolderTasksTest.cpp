@@ -45,19 +45,28 @@ TEST(CacheMaintenanceTask, skipsDeniedRunningAndOpenDatabasesAndMovesTheRest) {
     EXPECT_EQ(f.trash->moves().size(), 3u);
 }
 
-TEST(CacheMaintenanceTask, alsoClearsTheLinuxCacheFolderKeepingRunningApplications) {
+TEST(CacheMaintenanceTask, alsoClearsTheLinuxCacheFolderKeepingWhatRunsAndItsOwn) {
     MaintenanceFixture f(false);
-    f.applications->add("org.mozilla.firefox", "Firefox", std::string("/usr/lib/firefox/firefox"));
     f.applications->add("code", "Visual Studio Code", std::string("/usr/share/code/code"));
-    for (const char* name : {"mozilla/x", "firefox/x", "Code/x", "pip/x", "thumbnails/normal/a.png", "fontconfig/x"})
+    f.root.write("proc/4242/comm", "firefox\n"); // a stand-in process named firefox
+    for (const char* name :
+         {"mozilla/x", "firefox/x", "Code/x", "pip/x", "Nerul/x", "thumbnails/normal/a.png", "fontconfig/x"})
         f.root.file(std::string("home/.cache/") + name, 10);
     const auto r = run(f, "caches");
-    EXPECT_EQ(r.message, "3 items, 3 Skipped");
+    EXPECT_EQ(r.message, "2 items, 5 Skipped");
+    EXPECT_TRUE(fs::exists(f.root / "home/.cache/mozilla")); // firefox keeps its cache there
     EXPECT_TRUE(fs::exists(f.root / "home/.cache/firefox"));
     EXPECT_TRUE(fs::exists(f.root / "home/.cache/Code"));
     EXPECT_TRUE(fs::exists(f.root / "home/.cache/pip")); // the package tools' caches are never swept
+    EXPECT_TRUE(fs::exists(f.root / "home/.cache/Nerul")); // Dovrek's own
     EXPECT_FALSE(fs::exists(f.root / "home/.cache/fontconfig"));
-    EXPECT_FALSE(fs::exists(f.root / "home/.cache/mozilla")); // no application runs under that name
+    EXPECT_FALSE(fs::exists(f.root / "home/.cache/thumbnails"));
+
+    // While nothing that runs can be seen, no application's cache is known to be idle.
+    MaintenanceFixture blind(false);
+    blind.root.file("home/.cache/mozilla/x", 10);
+    EXPECT_EQ(run(blind, "caches").message, "0 items, 1 Skipped");
+    EXPECT_TRUE(fs::exists(blind.root / "home/.cache/mozilla"));
 
     MaintenanceFixture empty(false);
     EXPECT_FALSE(inspect(empty, "caches").applicable);
@@ -66,6 +75,7 @@ TEST(CacheMaintenanceTask, alsoClearsTheLinuxCacheFolderKeepingRunningApplicatio
 
 TEST(CacheMaintenanceTask, aRefusedMoveCountsAsSkipped) {
     MaintenanceFixture f(false);
+    f.root.write("proc/1/comm", "init\n");
     f.root.file("home/.cache/a/x", 10);
     f.root.file("home/.cache/b/x", 10);
     f.trash->setFailure(AppError::ioFailure("full"));

@@ -1,5 +1,6 @@
 #include "MaintenanceFixture.h"
 
+#include "Safety/RemovalService.h"
 #include "Safety/SafeFileSystem.h"
 
 #include <algorithm>
@@ -44,14 +45,23 @@ MaintenanceFixture::MaintenanceFixture(bool mac) {
     e.applications = applications;
     e.memory = memory;
     e.clock = clock;
+    // lsof names a process for the databases a test holds open, and none for anything else.
+    runner->answerWith(SQLiteSafetyGuard::lsofPath,
+                       [this](const ScriptedToolRunner::Call& call) -> Expected<ShellResult, AppError> {
+                           for (const auto& a : call.args)
+                               if (std::find(databasesInUse.begin(), databasesInUse.end(), a) !=
+                                   databasesInUse.end())
+                                   return exited(0, "4242\n");
+                           return exited(1);
+                       });
     const std::string canonicalHome = PathSafetyValidator::canonicalPath(home);
     auto trashService = trash;
-    e.makeSafeFileSystem = [canonicalHome, trashService] {
-        return std::make_shared<const DefaultSafeFileSystem>(PathSafetyValidator(canonicalHome, SafetyScope::clean),
-                                                             trashService);
-    };
-    e.isDatabaseInUse = [this](const std::string& path) {
-        return std::find(databasesInUse.begin(), databasesInUse.end(), path) != databasesInUse.end();
+    auto lsof = runner;
+    e.makeRemovalService = [canonicalHome, trashService, lsof] {
+        const PathSafetyValidator gate(canonicalHome, SafetyScope::clean);
+        return std::make_shared<const RemovalService>(
+            ExecutionValidator(gate, SQLiteSafetyGuard(lsof)),
+            std::make_shared<const DefaultSafeFileSystem>(gate, trashService));
     };
 }
 

@@ -40,6 +40,7 @@ public:
     std::shared_ptr<FakeMemoryStats> memory = std::make_shared<FakeMemoryStats>();
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     std::shared_ptr<FakeTrash> trash;
+    /// The database files the fixture's lsof names a process for.
     std::vector<std::string> databasesInUse;
     std::shared_ptr<MaintenanceEnvironment> env = std::make_shared<MaintenanceEnvironment>();
 

@@ -36,6 +36,8 @@ const char* name(Revalidation r) {
         return "identityChanged";
     case Revalidation::databaseInUse:
         return "databaseInUse";
+    case Revalidation::contentChanged:
+        return "contentChanged";
     }
     return "?";
 }
@@ -117,9 +119,16 @@ TEST(ExecutionValidator, OutcomesOfChangesSinceTheScan) {
     const Case cases[] = {
         {"unchanged file", Revalidation::ok, file, nothing},
         {"unchanged folder", Revalidation::ok, folder, nothing},
-        {"file grew and was touched", Revalidation::ok, file,
+        {"file grew and was touched", Revalidation::contentChanged, file,
          [](Fixture&, const std::string& p) {
              std::ofstream(p, std::ios::app) << std::string(5000, 'y');
+             test::setModificationTime(p, 2'000'000'000);
+         }},
+        {"file touched, same size", Revalidation::contentChanged, file,
+         [](Fixture&, const std::string& p) { test::setModificationTime(p, 2'000'000'000); }},
+        {"folder filled and touched", Revalidation::ok, folder,
+         [](Fixture& f, const std::string& p) {
+             f.t.file("home/Library/Caches/app/new", 50);
              test::setModificationTime(p, 2'000'000'000);
          }},
         {"file deleted", Revalidation::missing, file,
@@ -148,8 +157,10 @@ TEST(ExecutionValidator, OutcomesOfChangesSinceTheScan) {
          }},
         {"same inode, other directory flag", Revalidation::typeChanged, file, nothing,
          [](FileIdentity& id) { id.isDirectory = true; }},
-        {"identity recorded unreadable", Revalidation::identityChanged, file, nothing,
+        {"identity recorded unreadable", Revalidation::contentChanged, file, nothing,
          [](FileIdentity& id) { id = FileIdentity{id.canonicalPath, 0, 0, std::nullopt, false, false}; }},
+        {"same inode on another device", Revalidation::identityChanged, file, nothing,
+         [](FileIdentity& id) { *id.device += 1; }},
         {"identity of another path, same inode", Revalidation::identityChanged, file, nothing,
          [](FileIdentity& id) { id.canonicalPath += "x"; }},
     };

@@ -263,3 +263,43 @@ TEST(PathSafetyValidator, CanonicalPaths) {
     for (const auto& [path, expected] : cases)
         EXPECT_EQ(PathSafetyValidator::canonicalPath(path), expected) << path;
 }
+
+TEST(PathSafetyValidator, LoginItemScopeAllowsOnlyTheCopiesOfSwitchedOffItems) {
+    Fixture f;
+    const std::string& h = f.home;
+    f.protect(R"([")" + h + R"(/.config/autostart/kept.desktop.disabled"])");
+    const PathSafetyValidator login(h, SafetyScope::loginItems);
+    const PathSafetyValidator clean(h, SafetyScope::clean);
+    const std::pair<std::string, bool> cases[] = {
+        {h + "/Library/LaunchAgents/com.example.a.plist.disabled", true},
+        {h + "/.config/autostart/notes.desktop.disabled", true},
+        {h + "/.config/systemd/user/default.target.wants/sync.service.disabled", true},
+        {h + "/Library/LaunchAgents/com.example.a.plist", false},     // the live file
+        {h + "/Library/LaunchAgents/.disabled", false},               // no name before the ending
+        {h + "/.config/autostart/sub/notes.desktop.disabled", false}, // not directly inside
+        {h + "/.config/systemd/user/x.wants/deeper/a.service.disabled", false},
+        {h + "/.config/systemd/user/a.service.disabled", false}, // not in a ".wants" folder
+        {h + "/Documents/report.disabled", false},
+        {h + "/.config/autostart/kept.desktop.disabled", false}, // protected by the user
+        {"/etc/xdg/autostart/a.desktop.disabled", false},
+    };
+    for (const auto& [path, allow] : cases) {
+        EXPECT_EQ(login.evaluate(path).allow, allow) << path;
+        if (allow) {
+            EXPECT_FALSE(clean.evaluate(path).allow) << path; // every other scope keeps login items
+        }
+    }
+}
+
+TEST(PathSafetyValidator, DovreksOwnCacheIsKept) {
+    Fixture f;
+    const PathSafetyValidator clean(f.home, SafetyScope::clean);
+    EXPECT_FALSE(clean.evaluate(f.home + "/.cache/Nerul").allow);
+    EXPECT_FALSE(clean.evaluate(f.home + "/.cache/Nerul/qmlcache/x").allow);
+    EXPECT_TRUE(clean.evaluate(f.home + "/.cache/Nerulish").allow);
+    PlatformPaths paths;
+    paths.xdgCacheHome = f.t.dir("home/xdg-cache");
+    const PathSafetyValidator moved(f.home, SafetyScope::clean, {}, paths);
+    EXPECT_FALSE(moved.evaluate(f.home + "/xdg-cache/Nerul").allow);
+    EXPECT_TRUE(moved.evaluate(f.home + "/xdg-cache/other").allow);
+}

@@ -128,6 +128,11 @@ const std::unordered_set<std::string>& lowerDenyList() {
 
 } // namespace
 
+bool UserCacheRule::denies(std::string_view name, bool linuxPlace) {
+    if (!linuxPlace) return denyList().contains(std::string(name));
+    return lowerDenyList().contains(asciiLowercase(name));
+}
+
 RuleItems UserCacheRule::scan(const ScanContext& context) const {
     const std::string reason = descriptionText();
     const std::string recovery = L10n::tr("clean.tier.regenerable");
@@ -153,10 +158,9 @@ RuleItems UserCacheRule::scan(const ScanContext& context) const {
             switch (location.layout) {
             case Layout::entries:
                 if (!location.where.isTwin()) {
-                    if (!denyList().contains(name)) error = offerPath(entry, name, {});
+                    if (!denies(name, false)) error = offerPath(entry, name, {});
                 } else {
-                    const std::string lower = asciiLowercase(name);
-                    if (!lowerDenyList().contains(lower) && !otherRulesFolders().contains(lower))
+                    if (!denies(name, true) && !otherRulesFolders().contains(asciiLowercase(name)))
                         error = offerPath(entry, name, name);
                 }
                 break;

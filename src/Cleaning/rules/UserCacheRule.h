@@ -23,6 +23,8 @@ public:
 
     /// The 90 entry names never offered (exact, case-sensitive).
     static const std::unordered_set<std::string>& denyList();
+    /// Whether an entry of the cache folder is on the deny list: exactly, or in a Linux place without case.
+    static bool denies(std::string_view name, bool linuxPlace);
 
     enum class Layout {
         entries,  ///< every entry of the folder

@@ -12,8 +12,8 @@
 #include "Platform/linux/LinuxSMCProbe.h"
 #include "Platform/linux/LinuxThermalState.h"
 #include "Platform/linux/LinuxVolumeStats.h"
-#include "Safety/SQLiteSafetyGuard.h"
-#include "Safety/SafeFileSystem.h"
+#include "Safety/RemovalService.h"
+#include "Safety/SafetyPlatform.h"
 
 namespace nerul {
 
@@ -42,13 +42,15 @@ std::shared_ptr<MaintenanceEnvironment> linuxMaintenanceEnvironment(const std::s
     env->memory = std::make_shared<LinuxMemoryStats>();
     env->clock = Clock::system();
     const PlatformPaths paths = env->paths;
-    const std::string canonicalHome = PathSafetyValidator::canonicalPath(home);
-    env->makeSafeFileSystem = [paths, canonicalHome] {
-        return std::make_shared<const DefaultSafeFileSystem>(
-            PathSafetyValidator(canonicalHome, SafetyScope::clean, {}, paths), TrashService::system());
+    const std::shared_ptr<CommandRunner> runner = env->runner;
+    env->makeRemovalService = [paths, home, runner] {
+        const SafetyPlatform platform(SafetyScope::clean, SafetyServices{.homePath = home,
+                                                                         .settings = {},
+                                                                         .trash = TrashService::system(),
+                                                                         .runner = runner,
+                                                                         .paths = paths});
+        return std::make_shared<const RemovalService>(platform);
     };
-    auto guard = std::make_shared<SQLiteSafetyGuard>(env->runner);
-    env->isDatabaseInUse = [guard](const std::string& path) { return guard->isDatabaseInUse(path); };
     return env;
 }
 
