@@ -345,7 +345,12 @@ std::optional<std::string> AnalyzeViewModel::remove(FileNode* node) {
     if (!node) return std::nullopt;
     const std::string path = node->path();
     const SafetyVerdict verdict = env_.safety->validator.evaluate(path);
-    if (!verdict.allow) return verdict.reason ? label(*verdict.reason) : L10n::tr("sw.login.readonly");
+    if (!verdict.allow) {
+        // A refusal is no failure: it names the item and the reason it is protected.
+        trashRefused_ = true;
+        return formatText(L10n::tr("an.protected.body"),
+                          {path, verdict.reason ? label(*verdict.reason) : L10n::tr("sw.login.readonly")});
+    }
     if (auto changed = checkNode(*node, path)) return changed;
     const auto moved = env_.safety->fs->moveToTrash(path);
     if (!moved) return moved.error().errorDescription();
@@ -367,13 +372,19 @@ std::optional<std::string> AnalyzeViewModel::remove(FileNode* node) {
 void AnalyzeViewModel::removePath(const QString& path) {
     FileNode* node = (leaf_ && q(leaf_->path()) == path) ? leaf_ : nodeAt(path);
     if (!node) return;
+    trashRefused_ = false;
     trashError_ = remove(node);
     emit trashErrorChanged();
+}
+
+QString AnalyzeViewModel::trashErrorTitle() const {
+    return q(L10n::tr(trashRefused_ ? "common.protected" : "common.error"));
 }
 
 void AnalyzeViewModel::setTrashErrorQ(const QString& text) {
     if (!text.isEmpty()) return;
     trashError_.reset();
+    trashRefused_ = false;
     emit trashErrorChanged();
 }
 
@@ -534,6 +545,7 @@ void AnalyzeViewModel::cleanNext(std::shared_ptr<CleanQueue> queue) {
             for (const auto& line : qu.report)
                 text += (text.empty() ? "" : "\n") + line;
             trashError_ = text;
+            trashRefused_ = false;
             emit trashErrorChanged();
         }
         emit duplicatesChanged();

@@ -301,6 +301,15 @@ const char* const kAddedKeys[] = {
     "tray.externalSupply", "tray.noBattery", "tray.shortcuts",
     "an.kind.file", "an.kind.typedFile", "an.exactSize"};
 
+// Keys for texts that were fixed in Chinese for every language; every table carries them.
+const char* const kEveryTableKeys[] = {
+    "sw.uninstall.blocked",     "sw.uninstall.blockedTitle", "sw.uninstall.inUse",
+    "sw.forceQuitRetry",        "sw.leftovers.failedCount",  "net.cumulative",
+    "set.privacy.title",        "set.privacy.local.title",   "set.privacy.local.body",
+    "set.privacy.access.title", "set.privacy.access.body",   "set.privacy.cleanup.title",
+    "set.privacy.cleanup.body", "set.privacy.process.title", "set.privacy.process.body",
+    "set.privacy.asIs.title",   "set.privacy.asIs.body",     "an.protected.body"};
+
 // Plural forms of languages that have them: Chinese and Japanese count with one form ("other").
 const char* const kSingularForms[] = {"clean.confirmSubtitle.one", "common.itemCount.one", "common.itemUnit.one",
                                       "tray.fanCount.one", "tray.sensorCount.one"};
@@ -348,6 +357,10 @@ const KeySet& listed() {
 }
 const KeySet& added() {
     static const KeySet s(std::begin(kAddedKeys), std::end(kAddedKeys));
+    return s;
+}
+const KeySet& inEveryTable() {
+    static const KeySet s(std::begin(kEveryTableKeys), std::end(kEveryTableKeys));
     return s;
 }
 
@@ -422,23 +435,23 @@ TEST(L10nTables, TheCoverageRulesHoldTheirStatedSizes) {
     EXPECT_EQ(spanishKeys().size(), 123u);
     EXPECT_EQ(russianKoreanArabicKeys().size(), 121u);
     EXPECT_EQ(difference(listed(), listed() + keysOf(kJapaneseLacks) + frenchKeys() + germanKeys()), "");
-    for (const auto& k : added())
+    for (const auto& k : added() + inEveryTable())
         EXPECT_FALSE(listed().count(k)) << k;
 }
 
 TEST(L10nTables, EachLanguageCarriesExactlyItsKeys) {
-    const KeySet everyKey = listed() + added();
+    const KeySet everyKey = listed() + added() + inEveryTable();
     const KeySet singular(std::begin(kSingularForms), std::end(kSingularForms));
     const std::map<std::string, KeySet> expected = {
         {"en", everyKey},
         {"zh-Hans", everyKey - singular},
         {"ja", everyKey - keysOf(kJapaneseLacks) - singular},
-        {"fr", frenchKeys()},
-        {"de", germanKeys()},
-        {"es", spanishKeys()},
-        {"ru", russianKoreanArabicKeys()},
-        {"ko", russianKoreanArabicKeys()},
-        {"ar", russianKoreanArabicKeys()},
+        {"fr", frenchKeys() + inEveryTable()},
+        {"de", germanKeys() + inEveryTable()},
+        {"es", spanishKeys() + inEveryTable()},
+        {"ru", russianKoreanArabicKeys() + inEveryTable()},
+        {"ko", russianKoreanArabicKeys() + inEveryTable()},
+        {"ar", russianKoreanArabicKeys() + inEveryTable()},
     };
     for (const auto& lang : kLanguages) {
         const auto& keys = expected.at(lang.code);
