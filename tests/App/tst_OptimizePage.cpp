@@ -117,17 +117,17 @@ private slots:
         QTRY_VERIFY(!vm_->running());
         QTRY_VERIFY(shown("optimizeResults"));
         QCOMPARE(vm_->results().size(), size_t(2));
+        QTRY_VERIFY(!vm_->inspecting());
         // The report names the task as its row does, never by its internal id.
         for (const auto& r : vm_->results()) {
             const auto& tasks = vm_->tasks();
             const auto task =
                 std::find_if(tasks.begin(), tasks.end(), [&](const auto& t) { return t.id == r.taskID; });
-            QVERIFY(task != tasks.end());
+            QVERIFY2(task != tasks.end(), r.taskID.c_str());
             const QString shownTitle = text("resultTitle:" + QString::fromStdString(r.taskID));
             QCOMPARE(shownTitle, QString::fromStdString(task->title));
             QVERIFY(shownTitle != QString::fromStdString(r.taskID));
         }
-        QTRY_VERIFY(!vm_->inspecting());
         snap("results");
         AppearanceController::apply("light");
         QCoreApplication::processEvents();
