@@ -252,7 +252,8 @@ Item {
                 anchors.margins: Theme.spacing.xl
                 spacing: Theme.spacing.m
                 Text {
-                    text: L10n.tr("common.error", L10n.language)
+                    objectName: "analyzeTrashAlertTitle"
+                    text: page.vm.trashErrorTitle
                     font.pixelSize: Theme.fontSize.title
                     font.weight: Font.DemiBold
                     color: Theme.textPrimary

@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Layouts
 import Nerul
 
-// A scan refused for lack of access: how to grant it, the settings, and Check Again (the same root).
+// A scan refused because this user cannot read the root: the folder, what to change, and Check Again (the
+// same root).
 ColumnLayout {
     id: view
     objectName: "analyzePermissionView"
@@ -19,6 +20,15 @@ ColumnLayout {
         color: Theme.textPrimary
     }
     Text {
+        objectName: "analyzePermissionMessage"
+        Layout.alignment: Qt.AlignHCenter
+        Layout.maximumWidth: 480
+        text: view.vm.stateMessage
+        color: Theme.textPrimary
+        wrapMode: Text.WrapAnywhere
+        horizontalAlignment: Text.AlignHCenter
+    }
+    Text {
         Layout.alignment: Qt.AlignHCenter
         Layout.maximumWidth: 480
         text: L10n.tr("an.pirel.permissionBody", L10n.language)
@@ -26,19 +36,12 @@ ColumnLayout {
         wrapMode: Text.WordWrap
         horizontalAlignment: Text.AlignHCenter
     }
-    Row {
+    AnalyzeButton {
+        objectName: "analyzeRecheck"
         Layout.alignment: Qt.AlignHCenter
-        spacing: Theme.spacing.m
-        AnalyzeButton {
-            prominent: true
-            text: L10n.tr("common.openSystemSettings", L10n.language)
-            onClicked: AppModel.openFullDiskAccessSettings()
-        }
-        AnalyzeButton {
-            objectName: "analyzeRecheck"
-            text: L10n.tr("common.recheck", L10n.language)
-            onClicked: view.vm.retryScan()
-        }
+        prominent: true
+        text: L10n.tr("common.recheck", L10n.language)
+        onClicked: view.vm.retryScan()
     }
     Item { Layout.fillHeight: true }
 }

@@ -225,7 +225,7 @@ Item {
                         color: resultRow.modelData.outcome === "completed" ? Theme.success
                              : resultRow.modelData.outcome === "failed" ? Theme.danger : Theme.textSecondary
                     }
-                    Text { text: resultRow.modelData.taskID; color: Theme.textPrimary; font.pixelSize: Theme.fontSize.body }
+                    Text { objectName: "resultTitle:" + resultRow.modelData.taskID; text: resultRow.modelData.title; color: Theme.textPrimary; font.pixelSize: Theme.fontSize.body }
                     Item { Layout.fillWidth: true }
                     Text {
                         text: resultRow.modelData.message

@@ -4,7 +4,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Nerul
 
-// Full Disk Access with its two buttons, the privacy commitments, and the journal's folder.
+// Whether this user can read the home folder (Dovrek reads what its user can read) with Check Again, the
+// privacy commitments, and the journal's folder.
 ColumnLayout {
     id: pane
     readonly property SettingsPaneModel panes: SettingsPaneModel {}
@@ -52,12 +53,6 @@ ColumnLayout {
                 }
             }
             Button {
-                objectName: "fdaOpen"
-                text: L10n.tr("common.open", L10n.language)
-                highlighted: true
-                onClicked: AppModel.openFullDiskAccessSettings()
-            }
-            Button {
                 objectName: "fdaRecheck"
                 text: L10n.tr("common.recheck", L10n.language)
                 onClicked: AppModel.checkFullDiskAccess()
@@ -66,7 +61,7 @@ ColumnLayout {
     }
 
     SettingsGroup {
-        title: "隐私保护承诺与免责声明"
+        title: L10n.tr("set.privacy.title", L10n.language)
         ColumnLayout {
             Layout.fillWidth: true
             Layout.margins: Theme.spacing.m

@@ -61,7 +61,7 @@ Item {
                     objectName: "bannerForceQuit"
                     visible: banner.info.canForceQuit ?? false
                     tint: Theme.danger
-                    text: "强制结束进程并重试"
+                    text: L10n.tr("sw.forceQuitRetry", L10n.language)
                     onClicked: banner.vm.forceQuitAndRetry()
                 }
                 GhostButton {

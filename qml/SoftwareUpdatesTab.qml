@@ -91,6 +91,10 @@ Item {
             Text { text: L10n.tr("sw.upToDate.scopeHomebrew", L10n.language); font.pixelSize: Theme.fontSize.small; color: Theme.textTertiary }
             SymbolIcon { implicitWidth: 11; implicitHeight: 11; name: "sparkles"; color: Theme.textTertiary }
             Text { text: L10n.tr("sw.upToDate.scopeSparkle", L10n.language); font.pixelSize: Theme.fontSize.small; color: Theme.textTertiary }
+            SymbolIcon { implicitWidth: 11; implicitHeight: 11; name: "shippingbox"; color: Theme.textTertiary }
+            Text { text: L10n.tr("sw.source.flatpak", L10n.language); font.pixelSize: Theme.fontSize.small; color: Theme.textTertiary }
+            SymbolIcon { implicitWidth: 11; implicitHeight: 11; name: "square.grid.2x2"; color: Theme.textTertiary }
+            Text { text: L10n.tr("sw.source.package", L10n.language); font.pixelSize: Theme.fontSize.small; color: Theme.textTertiary }
         }
         GhostButton {
             objectName: "softwareCheckUpdatesPanel"

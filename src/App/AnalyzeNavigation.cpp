@@ -83,8 +83,11 @@ private:
 };
 
 /// The text a refused or failed item shows: the gate's own reason when it refused.
-std::string problemText(const RemovalOutcome& outcome) {
-    return outcome.gateReason ? label(*outcome.gateReason) : outcome.reason;
+/// Why an item stayed: a refusal by the gate names the item and the reason it is protected.
+std::string problemText(const RemovalOutcome& outcome, const std::string& path) {
+    if (outcome.status == RemovalStatus::skipped && outcome.gateReason)
+        return formatText(L10n::tr("an.protected.body"), {path, label(*outcome.gateReason)});
+    return outcome.reason;
 }
 
 } // namespace
@@ -399,20 +402,27 @@ void AnalyzeViewModel::removePath(const QString& path) {
         },
         [this, kept = std::move(kept)](RemovalReport report) {
             const RemovalOutcome& outcome = report.outcomes.front();
+            trashRefused_ = false;
             if (outcome.status == RemovalStatus::removed) {
                 unlinkRemoved(kept);
                 trashError_.reset();
             } else {
-                trashError_ = problemText(outcome);
+                trashRefused_ = outcome.status == RemovalStatus::skipped && outcome.gateReason.has_value();
+                trashError_ = problemText(outcome, kept ? kept->path() : std::string());
             }
             emit trashErrorChanged();
             emit removalFinished();
         });
 }
 
+QString AnalyzeViewModel::trashErrorTitle() const {
+    return q(L10n::tr(trashRefused_ ? "common.protected" : "common.error"));
+}
+
 void AnalyzeViewModel::setTrashErrorQ(const QString& text) {
     if (!text.isEmpty()) return;
     trashError_.reset();
+    trashRefused_ = false;
     emit trashErrorChanged();
 }
 
@@ -578,7 +588,7 @@ void AnalyzeViewModel::cleanDuplicates(std::vector<DuplicateGroup> groups, std::
                     unlinkRemoved(c.node);
                 } else {
                     skippedCopies_.push_back(c.path);
-                    problems.push_back(problemText(outcome));
+                    problems.push_back(problemText(outcome, c.path));
                 }
             }
             std::set<std::string> ids;
@@ -593,6 +603,7 @@ void AnalyzeViewModel::cleanDuplicates(std::vector<DuplicateGroup> groups, std::
                 for (const auto& line : problems)
                     text += (text.empty() ? "" : "\n") + line;
                 trashError_ = text;
+                trashRefused_ = false;
                 emit trashErrorChanged();
             }
             emit duplicatesChanged();

@@ -20,6 +20,7 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -62,11 +63,13 @@ private:
     std::shared_ptr<DuplicateFinder> f_;
 };
 
-/// The permission probe: only a real permission error refuses.
-bool probeFullDiskAccess(const std::string& home) {
-    struct stat st {};
-    const std::string probe = home + "/Library/Mail/V10/MailData";
-    if (::stat(probe.c_str(), &st) == 0) return true;
+/// The permission probe: the scan root is opened as this user; only a real permission error refuses (a
+/// missing root is the scanner's to report).
+bool probeReadable(const std::string& root) {
+    if (DIR* dir = ::opendir(root.c_str())) {
+        ::closedir(dir);
+        return true;
+    }
     return R::probeGrantsAccess(errno);
 }
 
@@ -263,8 +266,9 @@ void AnalyzeViewModel::scan(const std::string& root) {
     setScanProgress(0);
     setState({ScanState::Kind::scanning, nullptr, {}});
 
-    if (!(env_.accessProbe ? env_.accessProbe() : probeFullDiskAccess(env_.homePath))) {
-        setState({ScanState::Kind::permissionDenied, nullptr, L10n::tr("an.permissionDenied")});
+    if (!(env_.accessProbe ? env_.accessProbe() : probeReadable(root))) {
+        setState({ScanState::Kind::permissionDenied, nullptr,
+                  formatText(L10n::tr("an.permissionDenied"), {root})});
         return;
     }
     env_.activity->begin(Page::analyze);

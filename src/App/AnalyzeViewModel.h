@@ -85,6 +85,8 @@ class AnalyzeViewModel : public QObject {
     Q_PROPERTY(bool visualMode READ visualMode WRITE setVisualMode NOTIFY modeChanged)
     Q_PROPERTY(bool columnMode READ columnMode WRITE setColumnMode NOTIFY modeChanged)
     Q_PROPERTY(QString trashError READ trashErrorQ WRITE setTrashErrorQ NOTIFY trashErrorChanged)
+    /// "Protected" when the gate refused the item, else the failure title.
+    Q_PROPERTY(QString trashErrorTitle READ trashErrorTitle NOTIFY trashErrorChanged)
     // Duplicates.
     Q_PROPERTY(bool findingDuplicates READ findingDuplicates NOTIFY duplicatesChanged)
     Q_PROPERTY(bool cleaningDuplicates READ cleaningDuplicates NOTIFY duplicatesChanged)
@@ -135,9 +137,8 @@ public:
         std::shared_ptr<SafetyPlatform> safety;
         /// Where "debug.autoscan" and "debug.scanPath" are read.
         std::shared_ptr<SettingsStore> settings;
-        /// The permission probe reads "<home>/Library/Mail/V10/MailData".
         std::string homePath;
-        /// Replaces that probe (tests); true grants access.
+        /// Replaces the permission probe, which opens the scan root (tests); true grants access.
         std::function<bool()> accessProbe;
         /// The process's launch arguments ("-noviz").
         std::vector<std::string> arguments;
@@ -252,6 +253,7 @@ public:
     Q_INVOKABLE void removePath(const QString& path);
     const std::optional<std::string>& trashError() const { return trashError_; }
     QString trashErrorQ() const { return QString::fromStdString(trashError_.value_or(std::string())); }
+    QString trashErrorTitle() const;
     /// Any text clears the error (the alert's Close).
     void setTrashErrorQ(const QString& text);
 
@@ -365,6 +367,7 @@ private:
     std::string volumeName_;
     std::string lastScanRoot_;
     std::optional<std::string> trashError_;
+    bool trashRefused_ = false; ///< `trashError_` is the gate's refusal
     std::vector<DiskVolume> localVolumes_;
     bool loadingVolumes_ = false;
     double scanStartedAt_ = 0;

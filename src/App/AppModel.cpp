@@ -17,8 +17,8 @@
 #include <QQmlEngine>
 
 #include <algorithm>
+#include <dirent.h>
 #include <mutex>
-#include <sys/stat.h>
 #include <variant>
 
 namespace nerul {
@@ -484,7 +484,7 @@ void AppModel::closeSub() {
     setSubPage(std::nullopt);
 }
 
-// Launch at login and Full Disk Access.
+// Launch at login and home folder access.
 
 void AppModel::setLaunchAtLogin(bool on) {
     auto result = on ? launchAgent_.install() : launchAgent_.uninstall();
@@ -501,25 +501,13 @@ void AppModel::syncLaunchAtLoginFromDisk() {
 }
 
 void AppModel::checkFullDiskAccess() {
-    const std::string probe = homePath_ + "/Library/Mail/V10/MailData";
-    struct stat st {};
-    const bool granted = ::stat(probe.c_str(), &st) == 0;
+    // Dovrek reads what its user can read: access stands when the home folder opens for reading.
+    DIR* dir = ::opendir(homePath_.c_str());
+    const bool granted = dir != nullptr;
+    if (dir) ::closedir(dir);
     if (granted == fullDiskAccessGranted_) return;
     fullDiskAccessGranted_ = granted;
     emit fullDiskAccessGrantedChanged();
-}
-
-void AppModel::openFullDiskAccessSettings() {
-    if (!openURL_) return;
-    const QList<QUrl> candidates = {
-        QUrl(QStringLiteral(
-            "x-apple.systempreferences:com.apple.settings.PrivacySecurity.extension?Privacy_AllFiles")),
-        QUrl(QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles")),
-        QUrl(QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy")),
-        QUrl::fromLocalFile(QStringLiteral("/System/Applications/System Settings.app")),
-    };
-    for (const auto& url : candidates)
-        if (openURL_(url)) return;
 }
 
 } // namespace nerul

@@ -1,8 +1,8 @@
 #pragma once
 // The one application model: the user's settings (read once at creation by the settings table's rules,
 // written on every assignment, reachable from QML as one property map), the navigation of the main window,
-// launch at login and the Full Disk Access probe. It starts the metric engine at bootstrap and releases it at
-// shutdown, and keeps the shared view models of the clean and software pages. GUI thread only.
+// launch at login and the home folder access probe. It starts the metric engine at bootstrap and releases it
+// at shutdown, and keeps the shared view models of the clean and software pages. GUI thread only.
 
 #include "App/Page.h"
 #include "Boot/LaunchAgent.h"
@@ -174,7 +174,7 @@ public:
     const LaunchAgent& launchAgent() const { return launchAgent_; }
 
     /// Start-up: applies the appearance, starts the metric engine and the software inventory load on a
-    /// later turn of the event loop, and probes Full Disk Access.
+    /// later turn of the event loop, and probes whether the home folder is readable.
     void bootstrap();
     /// Releases the model's start of the metric engine on a later turn of the event loop.
     void shutdown();
@@ -194,8 +194,8 @@ public:
     /// `launchAtLogin` becomes whether the agent starts at the next login, as the desktop sees it (the
     /// autostart entry), and is stored.
     void syncLaunchAtLoginFromDisk();
+    /// `fullDiskAccessGranted` becomes whether the home folder opens for reading as this user.
     Q_INVOKABLE void checkFullDiskAccess();
-    Q_INVOKABLE void openFullDiskAccessSettings();
 
 signals:
     /// A setting took another value (assignments of an equal value are stored but not signalled).

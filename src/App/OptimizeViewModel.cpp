@@ -386,11 +386,16 @@ QString OptimizeViewModel::statusText() const {
 
 QVariantList OptimizeViewModel::resultRows() const {
     QVariantList out;
-    for (const auto& r : results_)
+    for (const auto& r : results_) {
+        // The report names each task as its row does; an unknown id reads as itself.
+        const auto task =
+            std::find_if(tasks_.begin(), tasks_.end(), [&](const TaskState& t) { return t.id == r.taskID; });
         out.append(QVariantMap{{"taskID", q(r.taskID)},
+                               {"title", q(task == tasks_.end() ? r.taskID : task->title)},
                                {"outcome", q(std::string(rawValue(r.outcome)))},
                                {"symbol", outcomeSymbol(r.outcome)},
                                {"message", q(r.message)}});
+    }
     return out;
 }
 

@@ -48,26 +48,14 @@ std::optional<SettingsPaneModel::Environment>& installed() {
 
 struct PrivacyCard {
     const char* icon;
-    const char* title;
-    const char* content;
+    const char* key; ///< "<key>.title" and "<key>.body" in the language tables
 };
-// Shown as written in every interface language.
 constexpr PrivacyCard kPrivacyCards[] = {
-    {"laptopcomputer.and.arrow.down", "100% 纯本地运行与零遥测承诺",
-     "Dovrek 坚守纯本地运行理念。软件绝不包含任何云端上传代码、无远程服务器通信、无用户行为遥测（Telemetry）或数据统计。"
-     "所有指标采集、磁盘分析与文件扫描均在您的电脑本地隔离完成。"},
-    {"lock.shield", "完全磁盘访问权限 (FDA) 最小权限原则",
-     "完全磁盘访问权限仅用于读取磁盘中各大目录的空间占用、定位各应用产生的过期缓存与废弃残留。Dovrek "
-     "绝不会触碰、解析或读取您的通讯录、私人照片、钥匙串凭证、个人文稿或任何私密资产。"},
-    {"trash", "清理与文件操作风险免责声明",
-     "为防误删，深度清理默认将选中的项目移入系统「废纸篓」，清空前您可随时恢复。若用户选择永久彻底删除，操作将不可逆转；"
-     "用户需对勾选的项目承担甄别责任，请确认不包含您正在编辑的工程缓存。"},
-    {"shield.lefthalf.filled", "进程管控与系统安全守护",
-     "软件内置系统核心守护服务与本软件自身进程保护名单，严禁终止系统关键组件。对第三方软件执行结束或强制退出时，"
-     "可能导致该软件未保存的草稿丢失，请审慎执行。"},
-    {"doc.text", "开源免责声明 (AS-IS)",
-     "本软件按“现状”（AS-IS）提供，不提供任何形式的明示或暗示保证。在适用法律法规允许的最大范围内，"
-     "开发者不对因使用本工具可能导致的直接或间接数据损失承担法律赔偿责任。"},
+    {"laptopcomputer.and.arrow.down", "set.privacy.local"},
+    {"lock.shield", "set.privacy.access"},
+    {"trash", "set.privacy.cleanup"},
+    {"shield.lefthalf.filled", "set.privacy.process"},
+    {"doc.text", "set.privacy.asIs"},
 };
 } // namespace
 
@@ -198,8 +186,9 @@ QStringList SettingsPaneModel::userProtectedPaths() const {
 QVariantList SettingsPaneModel::privacyCards() const {
     QVariantList out;
     for (const auto& c : kPrivacyCards)
-        out << QVariantMap{{"icon", QString::fromUtf8(c.icon)}, {"title", QString::fromUtf8(c.title)},
-                           {"content", QString::fromUtf8(c.content)}};
+        out << QVariantMap{{"icon", QString::fromUtf8(c.icon)},
+                           {"title", qs(L10n::tr(std::string(c.key) + ".title"))},
+                           {"content", qs(L10n::tr(std::string(c.key) + ".body"))}};
     return out;
 }
 

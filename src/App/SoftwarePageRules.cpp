@@ -239,7 +239,7 @@ UninstallOutcome uninstallOutcome(const UninstallPlan& plan, const CleanResult& 
     if (!appKept && result.removedCount > 0) return {true, {}};
     auto notMoved = result.skipped;
     notMoved.insert(notMoved.end(), result.changedBeforeExecution.begin(), result.changedBeforeExecution.end());
-    return {false, name + " 暂无法卸载：" + entryListText(notMoved)};
+    return {false, formatText(L10n::tr("sw.uninstall.blocked"), {name, entryListText(notMoved)})};
 }
 
 std::optional<std::size_t> matchRunning(const std::vector<RunningApplication>& running, const AppRecord& app) {
@@ -340,7 +340,7 @@ RiskDisplay riskDisplay(ResidualKind kind) {
 }
 
 std::string leftoverFailureText(int failed) {
-    return std::to_string(failed) + " 个残留清理失败";
+    return formatText(L10n::tr("sw.leftovers.failedCount"), {failed});
 }
 
 std::string loginControl(const LoginItemRecord& item) {
@@ -370,7 +370,7 @@ std::string loginKindSymbol(LoginItemKind kind) {
 }
 
 std::string bannerTitle(const std::optional<std::string>& appName) {
-    if (appName && !appName->empty()) return *appName + " 暂无法卸载";
+    if (appName && !appName->empty()) return formatText(L10n::tr("sw.uninstall.blockedTitle"), {*appName});
     // The generic title is the failure text without its detail placeholder.
     std::string title = formatText(L10n::tr("error.io"), {std::string()});
     for (bool trimmed = true; trimmed;) {
@@ -387,8 +387,7 @@ std::string bannerTitle(const std::optional<std::string>& appName) {
 std::string bannerMessage(const std::string& appName, std::optional<std::int32_t> runningPid,
                           const std::string& message) {
     if (!runningPid) return message;
-    return appName + " 正被其它进程使用中 (PID " + std::to_string(*runningPid) +
-           ")。请先退出该应用，或强制结束进程后重试。";
+    return formatText(L10n::tr("sw.uninstall.inUse"), {appName, *runningPid});
 }
 
 } // namespace nerul::SoftwarePageRules

@@ -386,9 +386,10 @@ QVariantMap SoftwareViewModel::breakdownInfo() const {
     row(L10n::tr("sw.appData"), b.appSupport);
     row(L10n::tr("sw.caches"), b.caches);
     row(L10n::tr("sw.logs"), b.logs);
-    row(L10n::tr("sw.savedState"), b.savedState);
+    // Window state and web data have no Linux folders: their rows show only when a bundle brought some.
+    if (b.savedState > 0) row(L10n::tr("sw.savedState"), b.savedState);
     row(L10n::tr("sw.containers"), b.containers);
-    row("WebKit", b.webKit);
+    if (b.webKit > 0) row("WebKit", b.webKit);
     QVariantList groups;
     for (const auto& g : b.groupContainers)
         groups.append(

@@ -222,7 +222,7 @@ std::string copyPidLabel(std::int32_t pid) {
 std::string summaryLine(std::string_view name, std::int32_t pid, std::string_view memoryDisplay,
                         std::optional<double> cpu) {
     std::string line = menuTitle(name, pid);
-    line += " · 内存: ";
+    line += " · " + L10n::tr("st.memory") + ": ";
     line += memoryDisplay;
     if (cpu) line += printf1(" · CPU: %.1f%%", *cpu);
     return line;
@@ -238,8 +238,8 @@ std::string growthText(std::optional<double> bytesPerMinute) {
 }
 
 std::string connectionsTrafficLine(const ProcessNetworkRecord& record) {
-    return "↓ " + Format::rate(downloadRate(record)) + "  ↑ " + Format::rate(uploadRate(record)) +
-           "  (累计: " + byteText(trafficTotal(record)) + ")";
+    return "↓ " + Format::rate(downloadRate(record)) + "  ↑ " + Format::rate(uploadRate(record)) + "  (" +
+           L10n::tr("net.cumulative") + ": " + byteText(trafficTotal(record)) + ")";
 }
 
 std::optional<std::string> memoryStatus(const std::optional<MemorySample>& memory) {

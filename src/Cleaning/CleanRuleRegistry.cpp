@@ -55,7 +55,8 @@ LarkWebviewCacheConstants larkWebviewCacheConstants() {
 ChatAppCacheConstants chatAppCacheConstants() {
     return {{"Data/Library/Caches", "Data/Library/Application Support/WeDrive/Cache",
              "Data/Library/Application Support/xweb_plugins/webview_cache"},
-            {"com.tencent.xinWeChat", "com.tencent.qq"}};
+            {"com.tencent.xinWeChat", "com.tencent.qq"},
+            {"com.tencent.WeChat", "com.qq.QQ"}};
 }
 
 BrowserCacheConstants browserCacheConstants() {

@@ -74,6 +74,8 @@ LarkWebviewCacheConstants larkWebviewCacheConstants();
 struct ChatAppCacheConstants {
     std::vector<std::string> cacheSubpaths;
     std::vector<std::string> bundlePrefixes;
+    /// The same applications' Flatpak ids (Flathub's), matched whole.
+    std::vector<std::string> flatpakIds;
 };
 ChatAppCacheConstants chatAppCacheConstants();
 

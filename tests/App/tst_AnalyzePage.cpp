@@ -194,6 +194,7 @@ class AnalyzePageTest : public QObject {
         h_->accessGranted = false;
         click("analyzeErrorRetry");
         QTRY_VERIFY(isShown("analyzePermissionView"));
+        QCOMPARE(text("analyzePermissionMessage"), QString("Your account cannot read /media/ada/Backup."));
         snap("permission");
         h_->accessGranted = true;
         click("analyzeRecheck");

@@ -190,11 +190,14 @@ private slots:
 
     void permissionProbe() {
         {
-            // No probe folder in this home: counts as granted.
+            // The real probe opens the root itself: a readable folder and a missing one (the scanner's to
+            // report) both scan.
             AnalyzeHarness h({{}, {}, {}, true});
             h.vm->scan(std::string("/r"));
             QCOMPARE(h.vm->state().kind, Kind::scanning);
-            QCOMPARE(h.scanner->roots.size(), std::size_t(1));
+            h.vm->scan(h.home.path().toStdString());
+            QCOMPARE(h.vm->state().kind, Kind::scanning);
+            QCOMPARE(h.scanner->roots.size(), std::size_t(2));
         }
         AnalyzeHarness h;
         SmallTree t;
@@ -203,7 +206,8 @@ private slots:
         h.vm->scan(std::string("/media/u/Photos"));
         QCOMPARE(h.vm->state().kind, Kind::permissionDenied);
         QCOMPARE(h.vm->screen(), QString("permission"));
-        QCOMPARE(h.vm->stateMessage(), QString::fromStdString(L10n::tr("an.permissionDenied")));
+        // The refusal names the folder it could not read.
+        QCOMPARE(h.vm->stateMessage(), QString("Your account cannot read /media/u/Photos."));
         QCOMPARE(h.running(), 0);
         QCOMPARE(h.vm->rootNode(), t.root); // the previous tree stays
         QCOMPARE(h.vm->volumeName(), std::string("Photos"));
@@ -369,7 +373,12 @@ private slots:
                                  .validator.evaluate("/etc/hosts");
         QVERIFY(!verdict.allow);
         QVERIFY(verdict.reason);
-        QCOMPARE(vm.trashError().value_or(""), label(*verdict.reason));
+        // It names the item and its protection reason, under a title that says so.
+        QCOMPARE(vm.trashError().value_or(""),
+                 "/etc/hosts stays where it is: it is protected. " + label(*verdict.reason));
+        QCOMPARE(vm.trashErrorTitle(), QString("Protected"));
+        vm.setTrashErrorQ(QString());
+        QCOMPARE(vm.trashErrorTitle(), QString("Something went wrong"));
         QVERIFY(h.trash->moves().empty());
     }
 

@@ -1,5 +1,5 @@
 // The application model: how every setting reads from the store, what each assignment writes and
-// posts, the launch arguments, navigation, launch at login and the Full Disk Access probe.
+// posts, the launch arguments, navigation, launch at login and the home folder access probe.
 
 #include "App/AppModel.h"
 #include "App/CleanViewModel.h"
@@ -463,26 +463,18 @@ private slots:
         QVERIFY(!QFile::exists(plist));
     }
 
-    void fullDiskAccessProbe() {
+    void homeFolderAccessProbe() {
+        // Dovrek reads what its user can read: access stands while the home folder opens, and falls
+        // when it does not (here: gone).
         Env e;
         AppModel model(e.make());
-        model.checkFullDiskAccess();
-        QVERIFY(!model.fullDiskAccessGranted());
-        QVERIFY(QDir(e.home.path()).mkpath("Library/Mail/V10/MailData"));
+        QSignalSpy changed(&model, &AppModel::fullDiskAccessGrantedChanged);
         model.checkFullDiskAccess();
         QVERIFY(model.fullDiskAccessGranted());
-
-        model.openFullDiskAccessSettings(); // the first three are refused by the fake desktop
-        QCOMPARE(int(e.opened.size()), 4);
-        QCOMPARE(
-            e.opened[0].toString(),
-            QStringLiteral(
-                "x-apple.systempreferences:com.apple.settings.PrivacySecurity.extension?Privacy_AllFiles"));
-        QCOMPARE(e.opened[1].toString(),
-                 QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles"));
-        QCOMPARE(e.opened[2].toString(),
-                 QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy"));
-        QCOMPARE(e.opened[3], QUrl::fromLocalFile("/System/Applications/System Settings.app"));
+        QVERIFY(e.home.remove());
+        model.checkFullDiskAccess();
+        QVERIFY(!model.fullDiskAccessGranted());
+        QCOMPARE(changed.count(), 2);
     }
 
     void bootstrapAndShutdownDriveTheMetricEngineOnce() {
@@ -492,7 +484,6 @@ private slots:
         SoftwareHarness software;
         software.engine->apps = {app("org.example.Editor", "Editor")};
         AppModel::setSharedSoftwareVM(software.vm.get());
-        QVERIFY(QDir(e.home.path()).mkpath("Library/Mail/V10/MailData"));
 
         model.bootstrap();
         QCOMPARE(e.appearances, std::vector<QString>{"light"});

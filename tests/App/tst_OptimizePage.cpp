@@ -16,6 +16,7 @@
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
+#include <algorithm>
 
 Q_IMPORT_QML_PLUGIN(NerulPlugin)
 
@@ -86,7 +87,7 @@ private slots:
         QCOMPARE(text("groupCount:memory"), QString("0/1"));
         // A task that does not apply: disabled, with its reason.
         QVERIFY(!shown("taskCheck:savedState")->isEnabled());
-        QCOMPARE(text("taskSubline:savedState"), QString("Not applicable on this Mac"));
+        QCOMPARE(text("taskSubline:savedState"), QString("Not applicable on this computer"));
         QVERIFY(shown("taskCheck:caches")->isEnabled());
         QCOMPARE(text("memoryPercent"), QString("56%"));
         QCOMPARE(text("pressureBadge"), QString("Pressure 1/4"));
@@ -117,6 +118,16 @@ private slots:
         QTRY_VERIFY(shown("optimizeResults"));
         QCOMPARE(vm_->results().size(), size_t(2));
         QTRY_VERIFY(!vm_->inspecting());
+        // The report names the task as its row does, never by its internal id.
+        for (const auto& r : vm_->results()) {
+            const auto& tasks = vm_->tasks();
+            const auto task =
+                std::find_if(tasks.begin(), tasks.end(), [&](const auto& t) { return t.id == r.taskID; });
+            QVERIFY2(task != tasks.end(), r.taskID.c_str());
+            const QString shownTitle = text("resultTitle:" + QString::fromStdString(r.taskID));
+            QCOMPARE(shownTitle, QString::fromStdString(task->title));
+            QVERIFY(shownTitle != QString::fromStdString(r.taskID));
+        }
         snap("results");
         AppearanceController::apply("light");
         QCoreApplication::processEvents();

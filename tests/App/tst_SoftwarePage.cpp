@@ -220,7 +220,7 @@ private slots:
         snap("detail-banner");
         vm.closeDetail();
         QTRY_VERIFY(isShown("softwarePageBanner"));
-        QCOMPARE(text("bannerTitle"), QString("Sketchpad 暂无法卸载"));
+        QCOMPARE(text("bannerTitle"), QString("Sketchpad cannot be uninstalled yet"));
         snap("banner");
         click("bannerClose");
         QTRY_VERIFY(!vm.hasError());

@@ -148,10 +148,14 @@ private slots:
         const std::vector<Case> cases{
             {"all moved", moved, {true, {}}},
             {"data skipped, bundle moved", dataSkipped, {true, {}}},
-            {"bundle skipped", bundleSkipped, {false, "Sketchpad 暂无法卸载：Sketchpad.app: in use"}},
-            {"bundle changed", bundleChanged, {false, "Sketchpad 暂无法卸载：Sketchpad.app: changed"}},
-            {"only skipped", twoSkipped, {false, "Sketchpad 暂无法卸载：a: r1, b: r2"}},
-            {"nothing moved", nothing, {false, "Sketchpad 暂无法卸载："}},
+            {"bundle skipped",
+             bundleSkipped,
+             {false, "Sketchpad cannot be uninstalled yet: Sketchpad.app: in use"}},
+            {"bundle changed",
+             bundleChanged,
+             {false, "Sketchpad cannot be uninstalled yet: Sketchpad.app: changed"}},
+            {"only skipped", twoSkipped, {false, "Sketchpad cannot be uninstalled yet: a: r1, b: r2"}},
+            {"nothing moved", nothing, {false, "Sketchpad cannot be uninstalled yet: "}},
             {"failed", failed, {false, "Could not uninstall Sketchpad: Sketchpad.app: denied, c: in use"}},
         };
         for (const auto& c : cases) {
@@ -221,7 +225,7 @@ private slots:
         QCOMPARE(riskDisplay(ResidualKind::caches).labelKey, std::string("sw.residual.risk.safe"));
         QCOMPARE(riskDisplay(ResidualKind::logs).impactKey, std::string("sw.residual.impact.safe"));
         QCOMPARE(riskDisplay(ResidualKind::preferences).tone, std::string("low"));
-        QCOMPARE(leftoverFailureText(5), std::string("5 个残留清理失败"));
+        QCOMPARE(leftoverFailureText(5), std::string("Leftovers that could not be cleaned: 5"));
     }
 
     void loginItemControls() {
@@ -242,11 +246,20 @@ private slots:
     }
 
     void bannerTexts() {
-        QCOMPARE(bannerTitle(std::string("Editor")), std::string("Editor 暂无法卸载"));
+        QCOMPARE(bannerTitle(std::string("Editor")), std::string("Editor cannot be uninstalled yet"));
         QCOMPARE(bannerTitle(std::nullopt), std::string("Operation failed"));
         QCOMPARE(bannerMessage("Editor", std::nullopt, "m"), std::string("m"));
         QCOMPARE(bannerMessage("Editor", 4242, "m"),
+                 std::string(
+                     "Editor is in use by another process (PID 4242). Quit the app first, or force-quit the "
+                     "process and try again."));
+        // In Chinese the texts read exactly as they always have.
+        language_->set("appLanguage", "zh-Hans");
+        QCOMPARE(bannerTitle(std::string("Editor")), std::string("Editor 暂无法卸载"));
+        QCOMPARE(bannerMessage("Editor", 4242, "m"),
                  std::string("Editor 正被其它进程使用中 (PID 4242)。请先退出该应用，或强制结束进程后重试。"));
+        QCOMPARE(leftoverFailureText(5), std::string("5 个残留清理失败"));
+        language_->set("appLanguage", "en");
     }
 };
 

@@ -195,11 +195,11 @@ private slots:
         h.vm->confirmUninstall();
         QTRY_VERIFY(h.vm->hasError());
         QVERIFY(!h.vm->successShown());
-        QCOMPARE(h.vm->errorText(), QString("Sketchpad 暂无法卸载：Sketchpad.app: in use"));
+        QCOMPARE(h.vm->errorText(), QString("Sketchpad cannot be uninstalled yet: Sketchpad.app: in use"));
         QCOMPARE(h.vm->failedAppID(), std::optional<std::string>("org.sketch.Pad"));
         QVERIFY(h.vm->hasSelection()); // the detail sheet shows the failure
         QTRY_VERIFY(h.vm->banner()["canForceQuit"].toBool());
-        QCOMPARE(h.vm->banner()["title"].toString(), QString("Sketchpad 暂无法卸载"));
+        QCOMPARE(h.vm->banner()["title"].toString(), QString("Sketchpad cannot be uninstalled yet"));
         QVERIFY(h.vm->banner()["detailMessage"].toString().contains("(PID 4242)"));
         h.clock->advance(0.4);
         QTRY_VERIFY(h.vm->inventoryDated());
@@ -305,7 +305,7 @@ private slots:
         QTRY_COMPARE(h.vm->leftoverCount(), 2);
         QCOMPARE(h.engine->cleanRuns[0].size(), std::size_t(2));
         QCOMPARE(h.engine->cleanRuns[0][0].id, big.id); // list order, not display order
-        QCOMPARE(h.vm->errorText(), QString("1 个残留清理失败"));
+        QCOMPARE(h.vm->errorText(), QString("Leftovers that could not be cleaned: 1"));
         QCOMPARE(h.vm->leftoverFailures().at(busy.id), std::string("in use"));
         QVERIFY(h.vm->selectedLeftovers().empty());
         auto* model = h.vm->leftoverList();
@@ -316,7 +316,7 @@ private slots:
         h.vm->selectAllLeftovers();
         h.vm->cleanSelectedLeftovers();
         QTRY_COMPARE(h.vm->leftoverCount(), 0);
-        QCOMPARE(h.vm->errorText(), QString("1 个残留清理失败"));
+        QCOMPARE(h.vm->errorText(), QString("Leftovers that could not be cleaned: 1"));
     }
 
     void updatesAndLoginItems() {

@@ -207,16 +207,19 @@ private slots:
     void texts() {
         QCOMPARE(q(processMemoryText(0)), QString("0 KB"));
         QCOMPARE(q(processMemoryText(1.0 / (2 * 1024 * 1024))), QString("0 KB")); // below one byte
-        QCOMPARE(q(summaryLine("Safari", 412, "1.2 GB", 3.456)), QString("Safari (PID: 412) · 内存: 1.2 GB · CPU: 3.5%"));
-        QCOMPARE(q(summaryLine("Safari", 412, "1.2 GB", std::nullopt)), QString("Safari (PID: 412) · 内存: 1.2 GB"));
-        QCOMPARE(q(summaryLine("x", 1, "0 KB", 0.0)), QString("x (PID: 1) · 内存: 0 KB · CPU: 0.0%"));
+        QCOMPARE(q(summaryLine("Safari", 412, "1.2 GB", 3.456)),
+                 QString("Safari (PID: 412) · Memory: 1.2 GB · CPU: 3.5%"));
+        QCOMPARE(q(summaryLine("Safari", 412, "1.2 GB", std::nullopt)),
+                 QString("Safari (PID: 412) · Memory: 1.2 GB"));
+        QCOMPARE(q(summaryLine("x", 1, "0 KB", 0.0)), QString("x (PID: 1) · Memory: 0 KB · CPU: 0.0%"));
         QCOMPARE(q(copyPidLabel(412)), QString("Copy PID (412)"));
         QCOMPARE(q(growthText(std::nullopt)), QString("—"));
         QCOMPARE(q(growthText(120.0 * 1024)), QString("2.0 KB/s"));
         QCOMPARE(q(byteText(3'400'000)), QString("3.4 MB"));
         QCOMPARE(q(byteText(3'400'000, true)), QString("3.2 MB"));
         QCOMPARE(q(byteText(0, true)), QString("0 KB"));
-        QCOMPARE(q(connectionsTrafficLine({1, "p", 0, 0, 0, 0, false, 0})), QString("↓ 0 B/s  ↑ 0 B/s  (累计: 0 KB)"));
+        QCOMPARE(q(connectionsTrafficLine({1, "p", 0, 0, 0, 0, false, 0})),
+                 QString("↓ 0 B/s  ↑ 0 B/s  (Total: 0 KB)"));
         QCOMPARE(q(pressureText(2)), QString("Pressure 2/4"));
         QVERIFY(!processesStatus(0));
         QCOMPARE(q(*processesStatus(1)), QString("1 processes"));

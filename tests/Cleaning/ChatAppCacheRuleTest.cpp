@@ -81,3 +81,22 @@ TEST(ChatAppCacheRule, MissingAndMalformedFolders) {
     ASSERT_FALSE(cancelled);
     EXPECT_TRUE(cancelled.error().isCancelled());
 }
+
+TEST(ChatAppCacheRule, TheFlatpakTwinKnowsTheApplicationsByTheirFlatpakIds) {
+    CleaningFixture f;
+    f.useLinuxFolders();
+    for (const char* id :
+         {"com.tencent.WeChat", "com.qq.QQ",
+          // the sandbox names of the other platform and near misses are no Flatpak ids
+          "com.tencent.xinWeChat", "com.tencent.qq", "com.tencent.WeChat.Devel", "com.qq.QQMusic"})
+        f.homeFile(std::string(".var/app/") + id + "/cache/blob", 2000);
+    const auto items = f.run(ChatAppCacheRule());
+    ASSERT_TRUE(items);
+    std::vector<std::string> owners;
+    for (const auto& i : *items) {
+        EXPECT_EQ(i.url, f.homePath(".var/app/" + i.owner + "/cache"));
+        owners.push_back(i.owner);
+    }
+    std::sort(owners.begin(), owners.end());
+    EXPECT_EQ(owners, (std::vector<std::string>{"com.qq.QQ", "com.tencent.WeChat"}));
+}

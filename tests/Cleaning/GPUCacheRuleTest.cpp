@@ -62,7 +62,8 @@ TEST(GPUCacheRule, BothPassesInOrderAndInUseItemsStay) {
         got.push_back(inner ? i.owner + "/GPUCache" : i.owner);
         EXPECT_EQ(FSUtil::lastPathComponent(inner ? FSUtil::deletingLastPathComponent(i.url) : i.url),
                   i.owner);
-        EXPECT_EQ(i.reason, "Shader and GPU caches (Metal, GPUCache). Recompiled automatically.");
+        EXPECT_EQ(i.reason,
+                  "Shader and GPU caches (GPUCache and shader cache folders). Recompiled automatically.");
         EXPECT_EQ(i.recovery, "Regenerable");
         EXPECT_EQ(i.risk, RiskLevel::medium);
         EXPECT_EQ(i.inUse, i.owner == "com.apple.Metal");

@@ -98,7 +98,10 @@ TEST(MacInstallDataRule, TheItem) {
     EXPECT_FALSE(i.shared);
     EXPECT_TRUE(i.canRegenerate);
     EXPECT_EQ(i.owner, "macOS Installer");
-    EXPECT_EQ(i.reason, "The temporary data used by macOS installer. Cleared after install completes.");
+    EXPECT_EQ(
+        i.reason,
+        "The folder macOS installers leave at the top of the disk. Linux has no such folder, so this rule "
+        "finds nothing here.");
     EXPECT_EQ(i.recovery, "Costly to rebuild");
     EXPECT_EQ(i.identity, FileIdentity::of(f.paths.macInstallData));
     EXPECT_TRUE(f.reports.empty()); // measured without progress

@@ -301,8 +301,16 @@ const char* const kAddedKeys[] = {
     "tray.externalSupply", "tray.noBattery", "tray.shortcuts",
     "an.kind.file", "an.kind.typedFile", "an.exactSize"};
 
-// Keys that pages add beyond the list and that every language carries.
-const char* const kAddedEverywhere[] = {"sw.leftovers.empty.where", "pm.err.restoreNeedsAdmin"};
+// Keys that pages add beyond the list and that every table carries: texts that were fixed in
+// Chinese for every language, and texts new to this system.
+const char* const kAddedEverywhere[] = {
+    "sw.uninstall.blocked",     "sw.uninstall.blockedTitle", "sw.uninstall.inUse",
+    "sw.forceQuitRetry",        "sw.leftovers.failedCount",  "net.cumulative",
+    "set.privacy.title",        "set.privacy.local.title",   "set.privacy.local.body",
+    "set.privacy.access.title", "set.privacy.access.body",   "set.privacy.cleanup.title",
+    "set.privacy.cleanup.body", "set.privacy.process.title", "set.privacy.process.body",
+    "set.privacy.asIs.title",   "set.privacy.asIs.body",     "an.protected.body",
+    "sw.leftovers.empty.where", "pm.err.restoreNeedsAdmin"};
 
 // Plural forms of languages that have them: Chinese and Japanese count with one form ("other").
 const char* const kSingularForms[] = {"clean.confirmSubtitle.one", "common.itemCount.one", "common.itemUnit.one",

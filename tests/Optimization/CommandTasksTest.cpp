@@ -247,7 +247,7 @@ TEST(CommandTasks, memoryPressureDecidesWhetherFreeingApplies) {
     };
     auto i = level(1);
     EXPECT_FALSE(i.applicable);
-    EXPECT_EQ(i.reasonLabel, "Not applicable on this Mac");
+    EXPECT_EQ(i.reasonLabel, "Not applicable on this computer");
     EXPECT_EQ(i.detail, "Pressure 1/4");
     EXPECT_EQ(i.estimatedCount, 0);
     i = level(std::nullopt);
@@ -281,14 +281,16 @@ TEST(OptimizationTaskRegistry, catalogueOrderTextsAndMarks) {
     EXPECT_EQ(admin, (std::vector<std::string>{"kextcache", "flushMemory"}));
     EXPECT_EQ(high, std::vector<std::string>{"kextcache"});
     EXPECT_EQ(registry.task("dhcp")->title(), "Renew DHCP leases");
-    EXPECT_EQ(registry.task("dhcp")->detail(), "Renews IP addresses for active network services.");
+    EXPECT_EQ(registry.task("dhcp")->detail(),
+              "Finds the default network interface with ip route and renews it with nmcli device "
+              "reapply (or networkctl renew).");
 
     std::unique_ptr<OptimizationTaskRegistry> chinese;
     {
         test::ScopedLanguage zh("zh-Hans");
         chinese = std::make_unique<OptimizationTaskRegistry>(f.env);
     }
-    EXPECT_EQ(chinese->tasks().front()->title(), "重建 Quick Look 缓存");
+    EXPECT_EQ(chinese->tasks().front()->title(), "重建缩略图缓存");
 }
 
 } // namespace

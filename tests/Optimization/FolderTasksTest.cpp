@@ -94,7 +94,7 @@ TEST(SavedStateTask, movesOnlyStatesOlderThanAWeek) {
     EXPECT_FALSE(fs::exists(f.root / (dir + "eight.savedState")));
 
     MaintenanceFixture linux(false);
-    EXPECT_EQ(inspect(linux, "savedState").reasonLabel, "Not applicable on this Mac");
+    EXPECT_EQ(inspect(linux, "savedState").reasonLabel, "Not applicable on this computer");
     EXPECT_EQ(run(linux, "savedState").message, "N/A");
 }
 

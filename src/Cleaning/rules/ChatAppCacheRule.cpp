@@ -14,6 +14,7 @@ ChatAppCacheRule::ChatAppCacheRule() : CleanRule(RuleCatalogue::chatAppCache) {
     auto constants = RuleCatalogue::chatAppCacheConstants();
     cacheSubpaths_ = std::move(constants.cacheSubpaths);
     bundlePrefixes_ = std::move(constants.bundlePrefixes);
+    flatpakIds_ = std::move(constants.flatpakIds);
 }
 
 RuleItems ChatAppCacheRule::scan(const ScanContext& context) const {
@@ -38,12 +39,13 @@ RuleItems ChatAppCacheRule::scan(const ScanContext& context) const {
             offerFolder(FSUtil::appendingPathComponent(container, subpath), name);
         if (context.isCancelled()) return unexpected(CleanRuleError::cancelled());
     }
-    // The Linux twin of a container is the Flatpak application's folder; its caches are in "cache".
+    // The Linux twin of a container is the Flatpak application's folder, named by the application's
+    // Flatpak id; its caches are in "cache".
     const std::string flatpakApps = RuleLocation{LocationBase::flatpakApps, ""}.resolve(context.home, context.paths);
     if (flatpakApps.empty()) return batch.finish();
     for (const auto& app : FSUtil::children(flatpakApps)) {
         const std::string name = FSUtil::lastPathComponent(app);
-        if (!qualifies(name)) continue;
+        if (std::find(flatpakIds_.begin(), flatpakIds_.end(), name) == flatpakIds_.end()) continue;
         const std::string cache = FSUtil::appendingPathComponent(app, "cache");
         if (!FSUtil::isRealDirectory(cache)) continue;
         offerFolder(cache, name);

@@ -18,12 +18,15 @@ public:
     const std::vector<std::string>& cacheSubpaths() const { return cacheSubpaths_; }
     /// A container qualifies when its name begins with one of these (case-sensitive).
     const std::vector<std::string>& bundlePrefixes() const { return bundlePrefixes_; }
+    /// A Flatpak application's folder qualifies when its name is one of these ids.
+    const std::vector<std::string>& flatpakIds() const { return flatpakIds_; }
 
     RuleItems scan(const ScanContext& context) const override;
 
 private:
     std::vector<std::string> cacheSubpaths_;
     std::vector<std::string> bundlePrefixes_;
+    std::vector<std::string> flatpakIds_;
 };
 
 } // namespace nerul
