@@ -220,7 +220,7 @@ TEST_F(LoginItemsTest, UnwritableFoldersGoThroughPkexecWithCheckedPaths) {
     EXPECT_EQ(
         errorDescription(denied.error()),
         "Failed to update \"com.odd.daemon\" (Administrator authorization was canceled — \"com.odd.daemon\" "
-        "was not changed.). Items in /Library may require administrator privileges.");
+        "was not changed.). Check that your autostart folder (~/.config/autostart) is yours and writable.");
     EXPECT_TRUE(FSUtil::itemExists(file));
     const auto call = runner->calls().at(0);
     EXPECT_EQ(call.path, paths.pkexec);
