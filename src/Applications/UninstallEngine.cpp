@@ -94,21 +94,7 @@ UninstallEngine::execute(const UninstallPlan& plan, const Progress& progress, st
 
     CleanResult result;
     for (std::size_t i = 0; i < report.outcomes.size(); ++i) {
-        const RemovalOutcome& outcome = report.outcomes[i];
-        const std::string label = FSUtil::lastPathComponent(plan.deletable[i].url);
-        switch (outcome.status) {
-        case RemovalStatus::removed:
-            break;
-        case RemovalStatus::skipped:
-            result.skipped.push_back({label, outcome.reason});
-            break;
-        case RemovalStatus::changed:
-            result.changedBeforeExecution.push_back({label, outcome.reason});
-            break;
-        case RemovalStatus::failed:
-            result.failed.push_back({label, outcome.reason});
-            break;
-        }
+        addToResult(result, FSUtil::lastPathComponent(plan.deletable[i].url), report.outcomes[i]);
     }
     result.removedCount = report.removed;
     result.freedBytes = report.bytes;

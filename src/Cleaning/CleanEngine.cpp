@@ -363,22 +363,10 @@ Expected<CleanResult, AppError> CleanEngine::execute(const std::vector<FileItem>
     for (std::size_t i = 0; i < report.outcomes.size(); ++i) {
         const RemovalOutcome& outcome = report.outcomes[i];
         const FileItem& item = selection[i];
-        const std::string name = FSUtil::lastPathComponent(item.url);
-        switch (outcome.status) {
-        case RemovalStatus::removed:
-            if (outcome.trashPath) trashed.push_back({item.url, *outcome.trashPath, item.size});
-            break;
-        case RemovalStatus::skipped:
-            result.skipped.push_back({name, outcome.reason});
-            break;
-        case RemovalStatus::changed:
-            result.changedBeforeExecution.push_back({name, outcome.reason});
-            break;
-        case RemovalStatus::failed:
-            result.failed.push_back({name, outcome.reason});
-            result.failedItemIDs.push_back(item.id);
-            break;
-        }
+        addToResult(result, FSUtil::lastPathComponent(item.url), outcome);
+        if (outcome.status == RemovalStatus::removed && outcome.trashPath)
+            trashed.push_back({item.url, *outcome.trashPath, item.size});
+        if (outcome.status == RemovalStatus::failed) result.failedItemIDs.push_back(item.id);
     }
     result.removedCount = report.removed;
     result.freedBytes = report.bytes;

@@ -103,4 +103,20 @@ OperationRecord RemovalService::journal(const RemovalReport& report, const Journ
     return record;
 }
 
+void addToResult(CleanResult& result, const std::string& label, const RemovalOutcome& outcome) {
+    switch (outcome.status) {
+    case RemovalStatus::removed:
+        break;
+    case RemovalStatus::skipped:
+        result.skipped.push_back({label, outcome.reason});
+        break;
+    case RemovalStatus::changed:
+        result.changedBeforeExecution.push_back({label, outcome.reason});
+        break;
+    case RemovalStatus::failed:
+        result.failed.push_back({label, outcome.reason});
+        break;
+    }
+}
+
 } // namespace nerul

@@ -80,6 +80,10 @@ struct RemovalReport {
     OperationOutcome outcome() const;
 };
 
+/// Files one item's outcome under `label` in a clean's result lists (a removal adds to none of them;
+/// the counts and bytes come from the report).
+void addToResult(CleanResult& result, const std::string& label, const RemovalOutcome& outcome);
+
 class RemovalService {
 public:
     /// (items done, items in total); called on the running thread before each item, and once with
