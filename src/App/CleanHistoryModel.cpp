@@ -61,8 +61,12 @@ bool CleanHistoryModel::hasRestoreResult() const {
 
 QString CleanHistoryModel::restoreResultText() const {
     if (!lastRestore_) return {};
-    return q(formatText(L10n::tr("clean.history.restoreResult"),
-                        {lastRestore_->restored, CleanPageRules::byteText(lastRestore_->bytes)}));
+    std::string text = formatText(L10n::tr("clean.history.restoreResult"),
+                                  {lastRestore_->restored, CleanPageRules::byteText(lastRestore_->bytes)});
+    // An item whose name was taken went back beside it under a new one: the user has to know where.
+    if (lastRestore_->renamed > 0)
+        text += " " + formatText(L10n::tr("clean.history.restoredRenamed"), {lastRestore_->renamed});
+    return q(text);
 }
 
 QString CleanHistoryModel::restoreResultColor() const {

@@ -258,7 +258,8 @@ CleanHistoryStore::ItemOutcome CleanHistoryStore::restoreItem(const TrashedItem&
     std::error_code ec;
     std::filesystem::create_directories(FSUtil::deletingLastPathComponent(original), ec);
     const std::string destination = FSUtil::itemExists(original) ? freeDestination(original) : original;
-    return trash->restore(trashed, destination) ? ItemOutcome::restored : ItemOutcome::failed;
+    if (!trash->restore(trashed, destination)) return ItemOutcome::failed;
+    return destination == original ? ItemOutcome::restored : ItemOutcome::restoredRenamed;
 }
 
 void CleanHistoryStore::restore(const Record& record) {
@@ -266,6 +267,9 @@ void CleanHistoryStore::restore(const Record& record) {
     std::vector<TrashedItem> remaining;
     for (const auto& item : record.items) {
         switch (restoreItem(item)) {
+        case ItemOutcome::restoredRenamed:
+            ++result.renamed;
+            [[fallthrough]];
         case ItemOutcome::restored:
             ++result.restored;
             result.bytes += item.size;

@@ -48,6 +48,9 @@ public:
         int restored = 0;
         int failed = 0;
         std::int64_t bytes = 0;
+        /// Of `restored`, the items that went back under a new name ("name N.ext") because their own
+        /// name was taken.
+        int renamed = 0;
         friend bool operator==(const RestoreResult&, const RestoreResult&) = default;
     };
 
@@ -105,7 +108,7 @@ private:
     void load();
     void save(); // caller holds m_
     void notify();
-    enum class ItemOutcome { restored, failed, gone };
+    enum class ItemOutcome { restored, restoredRenamed, failed, gone };
     ItemOutcome restoreItem(const TrashedItem& item) const;
 
     std::string fileURL_;

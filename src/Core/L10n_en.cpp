@@ -165,6 +165,7 @@ constexpr Entry kEntries[] = {
     {"clean.history.recoverable", "Recoverable (In Trash)"},
     {"clean.history.restore", "Restore to Original Location"},
     {"clean.history.restoreResult", "Restored %d items (%@)"},
+    {"clean.history.restoredRenamed", "%d of them under a new name (\"name 1\"), because their own name was taken."},
     {"clean.history.restored", "Restored %d items (%@)"},
     {"clean.history.retention", "Keeps records for the last 10 cleanups for easy restoration."},
     {"clean.history.title", "Undo History"},

@@ -131,6 +131,7 @@ constexpr Entry kEntries[] = {
     {"clean.history.recoverable", "復元可能（ゴミ箱内）"},
     {"clean.history.restore", "元の場所に復元"},
     {"clean.history.restoreResult", "%d 個の項目を復元しました（%@）"},
+    {"clean.history.restoredRenamed", "元の名前が使われていたため、そのうち %d 個は新しい名前（「名前 1」）で復元しました。"},
     {"clean.history.restored", "%d 個の項目を復元しました（%@）"},
     {"clean.history.retention", "簡単に復元できるよう、直近 10 回のクリーンアップを記録します。"},
     {"clean.history.title", "取り消し履歴"},

@@ -131,15 +131,20 @@ private slots:
         QTRY_COMPARE(historyModel.rowCount(), 1);
         QCOMPARE(journal->loadAll().size(), 1u);
 
-        // Restore from the history.
+        // Restore from the history. The editor has made its cache folder again meanwhile: its old one comes
+        // back beside it under a new name, and the result says so.
+        QVERIFY(QDir().mkpath(editor));
         const auto id = historyModel.index(0).data(CleanHistoryModel::RecordIDRole).toString();
         QCOMPARE(historyModel.index(0).data(CleanHistoryModel::CanRestoreRole).toBool(), true);
         historyModel.setRestoreTarget(id);
         QVERIFY(historyModel.confirmRestore());
         QCOMPARE(historyModel.rowCount(), 0);
-        QCOMPARE(historyModel.restoreResultText(), QString("Restored 2 items (16 KB)"));
+        QCOMPARE(historyModel.restoreResultText(),
+                 QString("Restored 2 items (16 KB) 1 of them under a new name (\"name 1\"), because their own "
+                         "name was taken."));
+        QVERIFY(QFileInfo(home_ + "/.cache/com.example 1.editor").isDir());
         QCOMPARE(historyModel.restoreResultColor(), QString("success"));
-        QVERIFY(QFileInfo::exists(editor + "/blobs/b42"));
+        QVERIFY(QFileInfo::exists(home_ + "/.cache/com.example 1.editor/blobs/b42"));
         QVERIFY(QFileInfo::exists(home_ + "/.cache/google-chrome/Default/Cache/data_1"));
         QVERIFY(QFileInfo::exists(home_ + "/.config/google-chrome/Default/Cookies"));
         vm.showResultsOrIdle();

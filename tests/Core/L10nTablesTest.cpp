@@ -273,6 +273,7 @@ const Group kFrenchKeys[] = {
 
 // Keys that pages add beyond the list; English, Simplified Chinese and Japanese carry them.
 const char* const kAddedKeys[] = {
+    "clean.history.restoredRenamed",
     "rule.ai-history",        "rule.ai-history.desc",     "rule.browsercache",
     "rule.chatcache",         "common.minimize",          "common.quit",
     "clean.result.missing",   "clean.result.itemsFailed", "clean.result.itemsChanged",
