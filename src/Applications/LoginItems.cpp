@@ -9,6 +9,7 @@
 #include "Core/Log.h"
 #include "Core/TextFormat.h"
 #include "Core/Uuid.h"
+#include "Platform/PackageOwners.h"
 #include "Safety/RemovalService.h"
 #include "Safety/SafetyPlatform.h"
 
@@ -155,6 +156,9 @@ std::string LoginItemRecord::displayName() const {
 }
 
 std::string LoginItemRecord::purposeHint() const {
+    // A package's own entry is part of the installed system: say so rather than guess from its name.
+    if (origin == LoginItemOrigin::system && !package.empty())
+        return formatText(L10n::tr("sw.login.hint.package"), {package});
     static constexpr std::array<std::pair<std::string_view, std::string_view>, 18> table{{
         {"update", "sw.login.hint.updater"},  {"autoupdate", "sw.login.hint.updater"},
         {"sparkle", "sw.login.hint.updater"}, {"helper", "sw.login.hint.helper"},
@@ -338,6 +342,22 @@ std::vector<LoginItemRecord> LoginItemsScanner::scan() const {
             }
             r.origin = originOf(r.label, r.program, loc.systemScope);
             records.push_back(std::move(r));
+        }
+    }
+    // The system's autostart entries that a package installed belong to the system, as the platform's own
+    // agents do; the others (copied there by hand or by a script) stay for review.
+    std::vector<std::string> systemEntries;
+    for (const LoginItemRecord& r : records)
+        if (r.format == LoginItemFormat::desktopEntry && FSUtil::deletingLastPathComponent(r.plistURL) != userAutostart())
+            systemEntries.push_back(r.plistURL);
+    if (!systemEntries.empty()) {
+        const auto owners = PackageOwners::query(*s_.runner, s_.paths.dpkgQuery, systemEntries);
+        for (LoginItemRecord& r : records) {
+            if (r.format != LoginItemFormat::desktopEntry) continue;
+            if (auto it = owners.find(r.plistURL); it != owners.end()) {
+                r.origin = LoginItemOrigin::system;
+                r.package = it->second;
+            }
         }
     }
     auto background = scanBackgroundItems();

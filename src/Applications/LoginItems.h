@@ -53,6 +53,8 @@ struct LoginItemRecord {
     bool disabled = false;
     bool runAtLoad = false;
     LoginItemFormat format = LoginItemFormat::propertyList;
+    /// The Debian package that installed a system autostart entry; empty for everything else.
+    std::string package;
 
     std::string displayName() const;
     std::string purposeHint() const;

@@ -136,6 +136,7 @@ constexpr Entry kEntries[] = {
     {"sw.forceQuitRetry", "إنهاء العملية قسرًا وإعادة المحاولة"},
     {"sw.leftovers.empty.where", "لم يتبقَّ شيء من التطبيقات المحذوفة في ‎~/.var/app أو في مجلدات الإعدادات والبيانات وذاكرة التخزين المؤقت والحالة."},
     {"sw.leftovers.failedCount", "بقايا تعذّر تنظيفها: %d"},
+    {"sw.login.hint.package", "مثبّت مع حزمة النظام ”%@“"},
     {"sw.login.privilege.canceled", "أُلغي تفويض المسؤول — لم يتم تغيير \"%@\"."},
     {"sw.search.placeholder", "ابحث في التطبيقات…"},
     {"sw.uninstall.blocked", "لا يمكن إلغاء تثبيت %@ بعد: %@"},

@@ -140,6 +140,7 @@ constexpr Entry kEntries[] = {
     {"sw.forceQuitRetry", "Prozess sofort beenden und erneut versuchen"},
     {"sw.leftovers.empty.where", "In ~/.var/app und deinen Konfigurations-, Daten-, Cache- und Statusordnern ist nichts von entfernten Apps übrig."},
     {"sw.leftovers.failedCount", "Nicht bereinigte Überreste: %d"},
+    {"sw.login.hint.package", "Mit dem Systempaket „%@“ installiert"},
     {"sw.login.privilege.canceled", "Die Administratorautorisierung wurde abgebrochen – „%@“ wurde nicht geändert."},
     {"sw.search.placeholder", "Apps suchen …"},
     {"sw.uninstall.blocked", "%@ kann noch nicht deinstalliert werden: %@"},

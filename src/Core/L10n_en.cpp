@@ -865,6 +865,7 @@ constexpr Entry kEntries[] = {
     {"sw.login.hint.input", "Input method / device driver"},
     {"sw.login.hint.launcher", "Launcher — starts the app or its components"},
     {"sw.login.hint.monitor", "System monitor / stats tool"},
+    {"sw.login.hint.package", "Installed with the system package “%@”"},
     {"sw.login.hint.sync", "Sync service — keeps data in sync"},
     {"sw.login.hint.updater", "Auto-updater — checks for app updates"},
     {"sw.login.hint.vpn", "VPN / network filter"},

@@ -138,6 +138,7 @@ constexpr Entry kEntries[] = {
     {"sw.forceQuitRetry", "Forzar el cierre del proceso y reintentar"},
     {"sw.leftovers.empty.where", "No quedan datos de apps eliminadas en ~/.var/app ni en tus carpetas de configuración, datos, caché y estado."},
     {"sw.leftovers.failedCount", "Restos que no se pudieron limpiar: %d"},
+    {"sw.login.hint.package", "Instalado con el paquete del sistema «%@»"},
     {"sw.login.privilege.canceled", "Se canceló la autorización de administrador: «%@» no se modificó."},
     {"sw.search.placeholder", "Buscar apps…"},
     {"sw.uninstall.blocked", "%@ aún no se puede desinstalar: %@"},

@@ -797,6 +797,7 @@ constexpr Entry kEntries[] = {
     {"sw.login.hint.input", "入力方式 / デバイスドライバ"},
     {"sw.login.hint.launcher", "ランチャー — アプリやそのコンポーネントを起動"},
     {"sw.login.hint.monitor", "システムモニタ / 統計ツール"},
+    {"sw.login.hint.package", "システムパッケージ「%@」と一緒にインストール"},
     {"sw.login.hint.sync", "同期サービス — データを同期"},
     {"sw.login.hint.updater", "自動アップデータ — アプリのアップデートを確認"},
     {"sw.login.hint.vpn", "VPN / ネットワークフィルタ"},

@@ -136,6 +136,7 @@ constexpr Entry kEntries[] = {
     {"sw.forceQuitRetry", "Завершить процесс принудительно и повторить"},
     {"sw.leftovers.empty.where", "В ~/.var/app и в папках настроек, данных, кэша и состояния не осталось данных удалённых приложений."},
     {"sw.leftovers.failedCount", "Не удалось очистить остатков: %d"},
+    {"sw.login.hint.package", "Установлено вместе с системным пакетом «%@»"},
     {"sw.login.privilege.canceled", "Авторизация администратора отменена — «%@» не изменён."},
     {"sw.search.placeholder", "Поиск приложений…"},
     {"sw.uninstall.blocked", "%@ пока нельзя удалить: %@"},

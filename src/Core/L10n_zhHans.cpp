@@ -862,6 +862,7 @@ constexpr Entry kEntries[] = {
     {"sw.login.hint.input", "输入法 / 设备驱动"},
     {"sw.login.hint.launcher", "启动器——启动应用或其组件"},
     {"sw.login.hint.monitor", "系统监控 / 统计工具"},
+    {"sw.login.hint.package", "随系统软件包“%@”安装"},
     {"sw.login.hint.sync", "同步服务——保持数据同步"},
     {"sw.login.hint.updater", "自动更新程序——检查应用更新"},
     {"sw.login.hint.vpn", "VPN / 网络过滤器"},

@@ -1,3 +1,4 @@
+#include "Platform/PackageOwners.h"
 #include "Platform/linux/LinuxInstalledApplications.h"
 #include "SoftwareFixture.h"
 
@@ -107,7 +108,7 @@ TEST_F(LinuxInstalledApplicationsTest, EntriesFlatpaksPackagesAndAppImages) {
 }
 
 TEST(DpkgOwnersTest, ParsesOwnerLines) {
-    const auto owners = LinuxInstalledApplications::parseOwners(
+    const auto owners = PackageOwners::parse(
         "diversion by foo from: /usr/share/applications/x.desktop\n"
         "libreoffice-calc: /usr/share/applications/libreoffice-calc.desktop\n"
         "firefox-esr:amd64: /usr/share/applications/firefox-esr.desktop\n");

@@ -322,5 +322,40 @@ TEST_F(LoginItemsTest, AutostartEntriesAndUserUnits) {
     EXPECT_TRUE(runner->calls().empty());
 }
 
+TEST_F(LoginItemsTest, PackagedSystemEntriesBelongToTheSystem) {
+    root.write("etc/xdg/autostart/at-spi-dbus-bus.desktop",
+               "[Desktop Entry]\nName=AT-SPI D-Bus Bus\nExec=/usr/libexec/at-spi-bus-launcher --launch-immediately\n");
+    root.write("etc/xdg/autostart/xdg-user-dirs.desktop",
+               "[Desktop Entry]\nName=User folders update\nExec=xdg-user-dirs-update\n");
+    root.write("etc/xdg/autostart/by-hand.desktop", "[Desktop Entry]\nName=By hand\nExec=/opt/x/bin/x\n");
+    root.write("home/.config/autostart/mine.desktop", "[Desktop Entry]\nName=Mine\nExec=/opt/m/bin/m\n");
+    root.file("usr/bin/dpkg-query", 1);
+    const std::string system = root / "etc/xdg/autostart";
+    runner->answerOthers([&](const ScriptedToolRunner::Call& call) {
+        // dpkg-query names the owners it knows and exits 1 for the path it does not.
+        return Expected<ShellResult, AppError>(ScriptedToolRunner::exited(
+            1, "at-spi2-core: " + system + "/at-spi-dbus-bus.desktop\nxdg-user-dirs:amd64: " + system +
+                   "/xdg-user-dirs.desktop\ndpkg-query: no path found matching pattern " + call.args.back() + "\n"));
+    });
+
+    const auto list = scanner().scan();
+    ASSERT_EQ(runner->calls().size(), 1u); // one query, for the system's entries only
+    EXPECT_EQ(runner->calls()[0].args, (std::vector<std::string>{"-S", system + "/at-spi-dbus-bus.desktop",
+                                                                 system + "/by-hand.desktop",
+                                                                 system + "/xdg-user-dirs.desktop"}));
+    const LoginItemRecord* dirs = find(list, "xdg-user-dirs.desktop");
+    ASSERT_NE(dirs, nullptr);
+    EXPECT_EQ(dirs->origin, LoginItemOrigin::system);
+    EXPECT_EQ(dirs->package, "xdg-user-dirs");
+    EXPECT_NE(dirs->purposeHint().find("xdg-user-dirs"), std::string::npos) << dirs->purposeHint();
+    EXPECT_EQ(find(list, "at-spi-dbus-bus.desktop")->origin, LoginItemOrigin::system);
+    EXPECT_EQ(find(list, "by-hand.desktop")->origin, LoginItemOrigin::thirdParty);
+    EXPECT_EQ(find(list, "mine.desktop")->origin, LoginItemOrigin::thirdParty);
+
+    // The system's own entries are not switched off from here.
+    ASSERT_TRUE(scanner().toggle(*dirs));
+    EXPECT_FALSE(FSUtil::itemExists(home + "/.config/autostart/xdg-user-dirs.desktop"));
+}
+
 } // namespace
 } // namespace nerul

@@ -4,6 +4,7 @@
 #include "Core/FSUtil.h"
 #include "Core/L10n.h"
 #include "Core/TextUtil.h"
+#include "Platform/PackageOwners.h"
 #include "Platform/linux/KeptOpenFile.h"
 
 #include <algorithm>
@@ -74,20 +75,6 @@ std::vector<std::string> LinuxInstalledApplications::applicationFolders() const 
     if (!s_.paths.flatpakSystemInstallation.empty())
         add(s_.paths.flatpakSystemInstallation + "/exports/share/applications");
     return folders;
-}
-
-std::vector<std::pair<std::string, std::string>> LinuxInstalledApplications::parseOwners(const std::string& output) {
-    std::vector<std::pair<std::string, std::string>> out;
-    for (std::string_view line : splitLines(output)) {
-        const size_t sep = line.find(": /");
-        if (sep == std::string_view::npos || line.starts_with("diversion by")) continue;
-        std::string_view pkg = line.substr(0, sep);
-        pkg = trim(pkg.substr(0, pkg.find(',')));
-        pkg = pkg.substr(0, pkg.find(':'));
-        if (pkg.empty()) continue;
-        out.emplace_back(std::string(trim(line.substr(sep + 2))), std::string(pkg));
-    }
-    return out;
 }
 
 std::string LinuxInstalledApplications::flatpakVersion(const std::string& deployment, const std::string& id) {
@@ -171,11 +158,9 @@ std::vector<InstalledApplication> LinuxInstalledApplications::list() const {
 
     // Package owners: one query for every entry, one for the versions and sizes of the packages found.
     if (!needOwner.empty() && FSUtil::fileExists(s_.paths.dpkgQuery)) {
-        std::vector<std::string> args{"-S"};
-        for (size_t i : needOwner) args.push_back(apps[i].desktopEntry);
-        std::map<std::string, std::string> owner;
-        if (auto out = s_.runner->run(s_.paths.dpkgQuery, args, 30.0))
-            for (auto& [p, pkg] : parseOwners(*out)) owner.emplace(p, pkg);
+        std::vector<std::string> entries;
+        for (size_t i : needOwner) entries.push_back(apps[i].desktopEntry);
+        const std::map<std::string, std::string> owner = PackageOwners::query(*s_.runner, s_.paths.dpkgQuery, entries);
         std::set<std::string> packages;
         for (size_t i : needOwner) {
             auto it = owner.find(apps[i].desktopEntry);

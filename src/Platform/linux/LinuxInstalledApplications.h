@@ -34,8 +34,6 @@ public:
     /// The folders searched for entries, most important first.
     std::vector<std::string> applicationFolders() const;
 
-    /// "pkg[:arch][, pkg2]: /path" lines of `dpkg-query -S` → path → first package.
-    static std::vector<std::pair<std::string, std::string>> parseOwners(const std::string& output);
     /// The version a Flatpak deployment's metainfo names in its first release; "-" without one.
     static std::string flatpakVersion(const std::string& deployment, const std::string& id);
 
