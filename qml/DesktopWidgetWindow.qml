@@ -84,7 +84,7 @@ Window {
             SymbolIcon { visible: !!widget.capsule.temperature; implicitWidth: 11; implicitHeight: 11; name: "thermometer.medium"; color: widget.fixed("teal") }
             Text { visible: !!widget.capsule.temperature; text: widget.capsule.temperature || ""; font.pixelSize: 11; font.bold: true; font.family: "monospace"; color: Theme.textPrimary }
             Item { Layout.fillWidth: true; Layout.minimumWidth: Theme.spacing.xs }
-            IconButton { symbol: "rectangle.expand.vertical"; tint: widget.accent; tip: "展开完整桌面监控面板"; onClicked: widgetModel.setCollapsed(false) }
+            IconButton { symbol: "rectangle.expand.vertical"; tint: widget.accent; tip: L10n.tr("widget.expand", L10n.language); onClicked: widgetModel.setCollapsed(false) }
             IconButton { symbol: "xmark"; tint: Theme.textTertiary; plate: Theme.hairline; tip: ""; Accessible.name: "Close"; onClicked: widgetModel.closeWidget() }
         }
     }
@@ -108,7 +108,7 @@ Window {
                 SymbolIcon { implicitWidth: 11; implicitHeight: 11; name: "square.grid.3x3.topleft.fill"; color: widget.accent }
                 Text { text: L10n.tr("widget.title", L10n.language); font.pixelSize: 12; font.bold: true; color: Theme.textPrimary }
                 Item { Layout.fillWidth: true }
-                IconButton { symbol: "rectangle.compress.vertical"; tip: "折叠为迷你悬浮胶囊"; onClicked: widgetModel.setCollapsed(true) }
+                IconButton { symbol: "rectangle.compress.vertical"; tip: L10n.tr("widget.collapse", L10n.language); onClicked: widgetModel.setCollapsed(true) }
                 IconButton {
                     objectName: "lockButton"
                     symbol: widgetModel.locked ? "lock.fill" : "lock.open.fill"

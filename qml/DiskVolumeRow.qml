@@ -41,7 +41,7 @@ ColumnLayout {
             Text {
                 id: imageBadge
                 anchors.centerIn: parent
-                text: "挂载镜像"
+                text: L10n.tr("mon.disk.image", L10n.language)
                 font.pixelSize: 10
                 font.weight: Font.Medium
                 color: Theme.infoBlue
@@ -64,8 +64,8 @@ ColumnLayout {
             topPadding: 2
             bottomPadding: 2
             ToolTip.visible: hovered
-            ToolTip.text: "推出此宗卷镜像"
-            Accessible.name: "推出"
+            ToolTip.text: L10n.tr("mon.disk.eject.tip", L10n.language)
+            Accessible.name: L10n.tr("mon.disk.eject", L10n.language)
             background: Rectangle {
                 radius: 4
                 color: Qt.rgba(Theme.textPrimary.r, Theme.textPrimary.g, Theme.textPrimary.b, 0.06)
@@ -80,7 +80,7 @@ ColumnLayout {
                     color: Theme.textSecondary
                 }
                 Text {
-                    text: "推出"
+                    text: L10n.tr("mon.disk.eject", L10n.language)
                     font.pixelSize: 11
                     font.weight: Font.Medium
                     color: Theme.textSecondary

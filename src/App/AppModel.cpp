@@ -10,6 +10,7 @@
 #include "Core/FSUtil.h"
 #include "Core/NotificationCenter.h"
 #include "Monitor/MetricEngine.h"
+#include "Platform/XdgDirs.h"
 #include "Platform/linux/XdgAutostartLaunchctl.h"
 
 #include <QCoreApplication>
@@ -74,6 +75,10 @@ AppModel::Environment AppModel::Environment::standard(std::vector<std::string> a
     env.homePath = FSUtil::homeDirectory();
     env.launchctl = std::make_shared<XdgAutostartLaunchctl>();
     env.executablePath = LaunchAgent::runningExecutablePath();
+    // A Linux home has no Library folder: the agent's description then stays with the application's data
+    // rather than creating one.
+    if (!FSUtil::isRealDirectory(env.homePath + "/Library"))
+        env.launchAgentsFolder = XdgDirs::supportDirectory() + "/LaunchAgents";
     env.applyAppearance = &AppearanceController::apply;
     env.openURL = &Workspace::open;
     env.metricEngine = {[] { MetricEngine::shared().start(); }, [] { MetricEngine::shared().stop(); }};
@@ -169,7 +174,8 @@ AppModel::AppModel(Environment env, QObject* parent)
     : QObject(parent), store_(env.store ? env.store : SettingsStore::standardPtr()), homePath_(env.homePath),
       metricEngine_(std::move(env.metricEngine)), applyAppearance_(std::move(env.applyAppearance)),
       openURL_(std::move(env.openURL)),
-      launchAgent_(appIdentifier, appIdentifier, env.homePath, std::move(env.launchctl), env.executablePath),
+      launchAgent_(appIdentifier, appIdentifier, env.homePath, std::move(env.launchctl), env.executablePath,
+                   env.launchAgentsFolder),
       settings_(new SettingsMap(this)) {
     const SettingsStore& s = *store_;
     const auto& args = env.arguments;

@@ -93,6 +93,8 @@ public:
         std::string homePath;
         std::shared_ptr<Launchctl> launchctl;
         std::optional<std::string> executablePath;
+        /// Where launch at login keeps its agent's property list; empty: "<home>/Library/LaunchAgents".
+        std::string launchAgentsFolder;
         MetricEngineHandle metricEngine;
         std::function<void(const QString&)> applyAppearance;
         /// Asks the desktop to open a location; true when it was opened.

@@ -347,7 +347,8 @@ QVariantMap MonitorViewModel::cardValues(const MetricSnapshot& s, CardLists& lis
         const auto images = s.disk->imageVolumes();
         disk["twoColumns"] = physical.size() >= 4;
         disk["imageCount"] = static_cast<int>(images.size());
-        disk["imageHeading"] = QStringLiteral("已挂载镜像 (%1)").arg(images.size());
+        disk["imageHeading"] =
+            q(formatText(L10n::tr("mon.disk.imageHeading"), {static_cast<std::int64_t>(images.size())}));
         lists.volumes = volumeRows(physical);
         lists.imageVolumes = volumeRows(images);
     }

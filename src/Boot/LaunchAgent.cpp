@@ -32,14 +32,14 @@ std::string LaunchAgentError::errorDescription() const {
 }
 
 LaunchAgent::LaunchAgent(std::string bundleID, std::string label, std::string homePath,
-                         std::shared_ptr<Launchctl> launchctl, std::optional<std::string> executablePath)
+                         std::shared_ptr<Launchctl> launchctl, std::optional<std::string> executablePath,
+                         std::string agentsFolder)
     : bundleID_(std::move(bundleID)), label_(std::move(label)), home_(std::move(homePath)),
-      launchctl_(std::move(launchctl)), executable_(std::move(executablePath)) {}
-
-std::string LaunchAgent::plistURL() const {
-    return FSUtil::appendingPathComponent(FSUtil::appendingPathComponent(home_, "Library/LaunchAgents"),
-                                          label_ + ".plist");
+      launchctl_(std::move(launchctl)), executable_(std::move(executablePath)), folder_(std::move(agentsFolder)) {
+    if (folder_.empty()) folder_ = FSUtil::appendingPathComponent(home_, "Library/LaunchAgents");
 }
+
+std::string LaunchAgent::plistURL() const { return FSUtil::appendingPathComponent(folder_, label_ + ".plist"); }
 
 std::optional<std::string> LaunchAgent::currentAppExecutablePath() const {
     if (!executable_ || executable_->empty() || executable_->front() != '/') return std::nullopt;

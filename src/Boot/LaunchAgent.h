@@ -1,6 +1,7 @@
 #pragma once
 // Launch at login: a per-user launch agent, a property list named after the agent's label in
-// "Library/LaunchAgents" of the home folder, loaded into and unloaded from the service manager.
+// "Library/LaunchAgents" of the home folder (or in a folder the caller names, where the home folder has
+// no such folder), loaded into and unloaded from the service manager.
 // Whether launch at login is on is read back from the service manager (on a freedesktop.org session:
 // the autostart entry, which the desktop's own settings may remove or switch off).
 
@@ -42,14 +43,16 @@ struct LaunchAgentError {
 
 class LaunchAgent {
 public:
-    /// `homePath` is the user's home folder; `executablePath` the running program (none when unknown).
+    /// `homePath` is the user's home folder; `executablePath` the running program (none when unknown);
+    /// `agentsFolder` the folder of the property list (empty: "<home>/Library/LaunchAgents").
     LaunchAgent(std::string bundleID, std::string label, std::string homePath,
-                std::shared_ptr<Launchctl> launchctl, std::optional<std::string> executablePath);
+                std::shared_ptr<Launchctl> launchctl, std::optional<std::string> executablePath,
+                std::string agentsFolder = {});
 
     const std::string& bundleID() const { return bundleID_; }
     const std::string& label() const { return label_; }
 
-    /// "<home>/Library/LaunchAgents/<label>.plist".
+    /// "<agents folder>/<label>.plist".
     std::string plistURL() const;
     /// The absolute path of the running executable, or none when it cannot be told.
     std::optional<std::string> currentAppExecutablePath() const;
@@ -78,6 +81,7 @@ private:
     std::string home_;
     std::shared_ptr<Launchctl> launchctl_;
     std::optional<std::string> executable_;
+    std::string folder_;
 };
 
 } // namespace nerul

@@ -46,6 +46,10 @@ constexpr Entry kEntries[] = {
     {"menubar.theme.black", "Schwarz"},
     {"menubar.theme.body", "Automatisch passt sich dem hellen oder dunklen Aussehen deiner Menüleiste an."},
     {"menubar.theme.white", "Weiß"},
+    {"mon.disk.eject", "Auswerfen"},
+    {"mon.disk.eject.tip", "Dieses Abbild auswerfen"},
+    {"mon.disk.image", "Abbild"},
+    {"mon.disk.imageHeading", "Eingebundene Abbilder (%d)"},
     {"net.colDown", "Empfangen"},
     {"net.colProcess", "Prozess"},
     {"net.colTotal", "Gesamt (Sitzung)"},
@@ -104,8 +108,8 @@ constexpr Entry kEntries[] = {
     {"set.privacy.cleanup.body", "Um versehentliches Löschen zu vermeiden, legt die Tiefenreinigung ausgewählte Objekte standardmäßig in den Papierkorb des Systems; bis zum Leeren lassen sie sich jederzeit wiederherstellen. Wählst du endgültiges Löschen, ist der Vorgang nicht umkehrbar; du bist dafür verantwortlich, die ausgewählten Objekte zu prüfen, und solltest sicherstellen, dass keine Caches gerade bearbeiteter Projekte darunter sind."},
     {"set.privacy.cleanup.title", "Haftungsausschluss für Bereinigung und Dateivorgänge"},
     {"set.privacy.journalBody", "Alle Löschvorgänge werden protokolliert, und das Protokoll lässt sich in „Dateien“ öffnen."},
-    {"set.privacy.local.body", "Dovrek arbeitet vollständig lokal. Es enthält keinen Code zum Hochladen in die Cloud, spricht mit keinem entfernten Server und sammelt keine Nutzungstelemetrie (Telemetry) oder Statistiken. Alle Messwerte, Datenträgeranalysen und Dateiscans laufen abgeschottet auf deinem Computer."},
-    {"set.privacy.local.title", "100 % lokal, null Telemetrie"},
+    {"set.privacy.local.body", "Dovrek arbeitet lokal. Es enthält keinen Code zum Hochladen in die Cloud und sammelt keine Nutzungstelemetrie (Telemetry) oder Statistiken. Online geht es nur, wenn du nach Updates suchst, um die Update-Feeds und Paketquellen deiner installierten Apps zu lesen; dabei wird nichts über dich oder deine Dateien gesendet. Alle Messwerte, Datenträgeranalysen und Dateiscans laufen abgeschottet auf deinem Computer."},
+    {"set.privacy.local.title", "Lokale Verarbeitung, null Telemetrie"},
     {"set.privacy.process.body", "Eine eingebaute Schutzliste umfasst zentrale Systemdienste und Dovreks eigene Prozesse, sodass kritische Systemkomponenten nie beendet werden können. Das Beenden oder sofortige Beenden von Software anderer Anbieter kann ungesicherte Entwürfe verlieren; gehe mit Bedacht vor."},
     {"set.privacy.process.title", "Prozesssteuerung und Systemschutz"},
     {"set.privacy.title", "Datenschutzversprechen und Haftungsausschluss"},
@@ -153,6 +157,8 @@ constexpr Entry kEntries[] = {
     {"sw.uninstall.preparing", "App-Daten werden analysiert …"},
     {"sw.uninstall.willRemove", "Wird in den Papierkorb gelegt:"},
     {"sw.uninstalling", "Wird deinstalliert …"},
+    {"widget.collapse", "Zu einer kleinen schwebenden Kapsel einklappen"},
+    {"widget.expand", "Zum vollständigen Desktop-Monitor aufklappen"},
 };
 // clang-format on
 } // namespace

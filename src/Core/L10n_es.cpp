@@ -46,6 +46,10 @@ constexpr Entry kEntries[] = {
     {"menubar.theme.black", "Negro"},
     {"menubar.theme.body", "El modo automático se adapta al aspecto claro u oscuro de la barra de menús."},
     {"menubar.theme.white", "Blanco"},
+    {"mon.disk.eject", "Expulsar"},
+    {"mon.disk.eject.tip", "Expulsar esta imagen de disco"},
+    {"mon.disk.image", "Imagen de disco"},
+    {"mon.disk.imageHeading", "Imágenes de disco montadas (%d)"},
     {"net.colDown", "Bajada"},
     {"net.colProcess", "Proceso"},
     {"net.colTotal", "Total (sesión)"},
@@ -103,8 +107,8 @@ constexpr Entry kEntries[] = {
     {"set.privacy.body", "Todo el análisis y la limpieza se realizan localmente en este ordenador. Nunca se envían contenidos de archivos, listas de archivos, historial, credenciales ni telemetría."},
     {"set.privacy.cleanup.body", "Para evitar borrados accidentales, la limpieza profunda mueve por defecto los elementos seleccionados a la papelera del sistema; puedes restaurarlos hasta que la vacíes. Si eliges la eliminación definitiva, la operación no se puede deshacer; eres responsable de revisar los elementos marcados y de asegurarte de que no incluyan cachés de proyectos que estés editando."},
     {"set.privacy.cleanup.title", "Descargo sobre la limpieza y las operaciones con archivos"},
-    {"set.privacy.local.body", "Dovrek funciona por completo en local. No contiene código de subida a la nube, no se comunica con ningún servidor remoto ni recoge telemetría de uso (Telemetry) ni estadísticas. Todas las métricas, el análisis del disco y el escaneo de archivos se realizan de forma aislada en tu ordenador."},
-    {"set.privacy.local.title", "100 % local, cero telemetría"},
+    {"set.privacy.local.body", "Dovrek funciona en local. No contiene código de subida a la nube ni recoge telemetría de uso (Telemetry) ni estadísticas. Solo se conecta a internet cuando buscas actualizaciones, para leer los canales de actualización y las fuentes de paquetes de tus apps instaladas; no envía nada sobre ti ni sobre tus archivos. Todas las métricas, el análisis del disco y el escaneo de archivos se realizan de forma aislada en tu ordenador."},
+    {"set.privacy.local.title", "Procesamiento local, cero telemetría"},
     {"set.privacy.process.body", "Una lista de protección integrada cubre los servicios básicos del sistema y los procesos del propio Dovrek, de modo que los componentes críticos del sistema nunca se pueden terminar. Cerrar o forzar el cierre de software de terceros puede hacer perder sus borradores sin guardar; actúa con cuidado."},
     {"set.privacy.process.title", "Control de procesos y seguridad del sistema"},
     {"set.privacy.title", "Compromisos de privacidad y descargo de responsabilidad"},
@@ -151,6 +155,8 @@ constexpr Entry kEntries[] = {
     {"sw.uninstall.preparing", "Analizando los datos de la app…"},
     {"sw.uninstall.willRemove", "Se moverá a la papelera:"},
     {"sw.uninstalling", "Desinstalando…"},
+    {"widget.collapse", "Contraer en una pequeña cápsula flotante"},
+    {"widget.expand", "Ampliar al monitor de escritorio completo"},
 };
 // clang-format on
 } // namespace

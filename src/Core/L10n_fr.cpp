@@ -54,6 +54,10 @@ constexpr Entry kEntries[] = {
     {"menubar.theme.black", "Noir"},
     {"menubar.theme.body", "Le mode automatique s’adapte à l’apparence claire ou sombre de la barre des menus."},
     {"menubar.theme.white", "Blanc"},
+    {"mon.disk.eject", "Éjecter"},
+    {"mon.disk.eject.tip", "Éjecter cette image disque"},
+    {"mon.disk.image", "Image disque"},
+    {"mon.disk.imageHeading", "Images disque montées (%d)"},
     {"net.colDown", "Réception"},
     {"net.colProcess", "Processus"},
     {"net.colTotal", "Total (session)"},
@@ -111,8 +115,8 @@ constexpr Entry kEntries[] = {
     {"set.privacy.cleanup.body", "Pour éviter les suppressions accidentelles, le nettoyage approfondi place par défaut les éléments choisis dans la corbeille du système ; vous pouvez les restaurer tant qu’elle n’est pas vidée. Si vous choisissez la suppression définitive, l’opération est irréversible ; il vous revient de vérifier les éléments cochés et de vous assurer qu’ils ne contiennent pas les caches d’un projet en cours."},
     {"set.privacy.cleanup.title", "Avertissement sur le nettoyage et les opérations sur les fichiers"},
     {"set.privacy.journalBody", "Toutes les suppressions sont consignées et le journal peut être ouvert depuis Fichiers."},
-    {"set.privacy.local.body", "Dovrek fonctionne entièrement en local. Il ne contient aucun code d’envoi vers le cloud, ne communique avec aucun serveur distant et ne collecte ni télémétrie d’usage (Telemetry) ni statistiques. Toutes les mesures, l’analyse du disque et l’examen des fichiers se font isolément sur votre ordinateur."},
-    {"set.privacy.local.title", "100 % local, zéro télémétrie"},
+    {"set.privacy.local.body", "Dovrek fonctionne en local. Il ne contient aucun code d’envoi vers le cloud et ne collecte ni télémétrie d’usage (Telemetry) ni statistiques. Il ne se connecte à Internet que lorsque vous recherchez des mises à jour, pour lire les flux de mise à jour et les sources de paquets de vos apps installées ; rien sur vous ni sur vos fichiers n’est envoyé. Toutes les mesures, l’analyse du disque et l’examen des fichiers se font isolément sur votre ordinateur."},
+    {"set.privacy.local.title", "Traitement local, zéro télémétrie"},
     {"set.privacy.process.body", "Une liste de protection intégrée couvre les services essentiels du système et les processus de Dovrek lui-même : les composants critiques du système ne peuvent jamais être arrêtés. Quitter ou forcer à quitter un logiciel tiers peut faire perdre ses brouillons non enregistrés ; agissez avec prudence."},
     {"set.privacy.process.title", "Contrôle des processus et sécurité du système"},
     {"set.privacy.title", "Engagements de confidentialité et clause de non-responsabilité"},
@@ -161,6 +165,8 @@ constexpr Entry kEntries[] = {
     {"sw.uninstall.preparing", "Analyse des données de l’app…"},
     {"sw.uninstall.willRemove", "Seront placés dans la corbeille :"},
     {"sw.uninstalling", "Désinstallation…"},
+    {"widget.collapse", "Réduire en une petite capsule flottante"},
+    {"widget.expand", "Déployer le moniteur de bureau complet"},
 };
 // clang-format on
 } // namespace

@@ -364,6 +364,10 @@ constexpr Entry kEntries[] = {
     {"menubar.theme.body", "「自動」はメニューバーのライト／ダークの外観に合わせます。"},
     {"menubar.theme.white", "白"},
     {"menubar.topProcesses", "上位のプロセス"},
+    {"mon.disk.eject", "取り出す"},
+    {"mon.disk.eject.tip", "このディスクイメージを取り出す"},
+    {"mon.disk.image", "ディスクイメージ"},
+    {"mon.disk.imageHeading", "マウント中のディスクイメージ (%d)"},
     {"nav.analyze", "ディスク分析"},
     {"nav.clean", "ディープクリーン"},
     {"nav.home", "概要"},
@@ -602,8 +606,8 @@ constexpr Entry kEntries[] = {
     {"set.privacy.cleanup.body", "誤削除を防ぐため、ディープクリーンは選択した項目を既定でシステムの「ゴミ箱」に移動します。ゴミ箱を空にするまではいつでも元に戻せます。完全に削除することを選んだ場合、操作は取り消せません。選択した項目の確認はユーザの責任です。編集中のプロジェクトのキャッシュが含まれていないことを確認してください。"},
     {"set.privacy.cleanup.title", "クリーンアップとファイル操作のリスクに関する免責事項"},
     {"set.privacy.journalBody", "すべての削除は記録され、ジャーナルは「ファイル」から開けます。"},
-    {"set.privacy.local.body", "Dovrek は完全にローカルで動作します。クラウドへのアップロードコード、リモートサーバとの通信、利用状況のテレメトリ（Telemetry）や統計収集は一切含みません。すべての計測、ディスク分析、ファイルスキャンはお使いのコンピュータ上で隔離して行われます。"},
-    {"set.privacy.local.title", "100% ローカル動作・テレメトリなしの約束"},
+    {"set.privacy.local.body", "Dovrek はローカルで動作します。クラウドへのアップロードコードや、利用状況のテレメトリ（Telemetry）・統計収集は一切含みません。ネットワークに接続するのはアップデートを確認するときだけで、インストール済みアプリのアップデートフィードとパッケージソースを読み取ります。あなたやあなたのファイルに関する情報は送信しません。すべての計測、ディスク分析、ファイルスキャンはお使いのコンピュータ上で隔離して行われます。"},
+    {"set.privacy.local.title", "ローカル処理・テレメトリなしの約束"},
     {"set.privacy.process.body", "システムの中核サービスと Dovrek 自身のプロセスを保護するリストが組み込まれており、重要なシステムコンポーネントが終了されることはありません。他社製ソフトウェアを終了または強制終了すると、保存されていない下書きが失われる場合があります。慎重に実行してください。"},
     {"set.privacy.process.title", "プロセス管理とシステムの安全保護"},
     {"set.privacy.title", "プライバシー保護の約束と免責事項"},
@@ -932,6 +936,8 @@ constexpr Entry kEntries[] = {
     {"an.kind.file", "ファイル"},
     {"an.kind.typedFile", "%@ ファイル"},
     {"an.exactSize", "%1$@ (%2$@ バイト)"},
+    {"widget.collapse", "小さなフローティングカプセルに折りたたむ"},
+    {"widget.expand", "デスクトップモニター全体を表示"},
 };
 // clang-format on
 } // namespace

@@ -46,6 +46,10 @@ constexpr Entry kEntries[] = {
     {"menubar.theme.black", "검정"},
     {"menubar.theme.body", "자동은 메뉴 막대의 밝은 모양 또는 어두운 모양에 맞춰집니다."},
     {"menubar.theme.white", "흰색"},
+    {"mon.disk.eject", "꺼내기"},
+    {"mon.disk.eject.tip", "이 디스크 이미지 꺼내기"},
+    {"mon.disk.image", "디스크 이미지"},
+    {"mon.disk.imageHeading", "마운트된 디스크 이미지 (%d)"},
     {"net.colDown", "다운로드"},
     {"net.colProcess", "프로세스"},
     {"net.colTotal", "합계(세션)"},
@@ -102,8 +106,8 @@ constexpr Entry kEntries[] = {
     {"set.privacy.body", "모든 스캔과 정리는 이 컴퓨터에서 로컬로 이루어집니다. 파일 내용, 파일 목록, 기록, 자격 증명이나 원격 측정 데이터는 절대 업로드되지 않습니다."},
     {"set.privacy.cleanup.body", "실수로 삭제하는 것을 막기 위해 심층 정리는 기본적으로 선택한 항목을 시스템 휴지통으로 옮기며, 휴지통을 비우기 전까지 언제든 복원할 수 있습니다. 영구 삭제를 선택하면 작업을 되돌릴 수 없습니다. 선택한 항목을 확인할 책임은 사용자에게 있으니 편집 중인 프로젝트의 캐시가 포함되지 않았는지 확인하십시오."},
     {"set.privacy.cleanup.title", "정리 및 파일 작업 위험 면책 조항"},
-    {"set.privacy.local.body", "Dovrek는 전적으로 로컬에서 실행됩니다. 클라우드 업로드 코드가 없고, 원격 서버와 통신하지 않으며, 사용 원격 측정(Telemetry)이나 통계를 수집하지 않습니다. 모든 지표 수집, 디스크 분석, 파일 스캔은 이 컴퓨터에서 격리되어 이루어집니다."},
-    {"set.privacy.local.title", "100% 로컬 실행, 원격 측정 없음"},
+    {"set.privacy.local.body", "Dovrek는 로컬에서 실행됩니다. 클라우드 업로드 코드가 없고 사용 원격 측정(Telemetry)이나 통계를 수집하지 않습니다. 업데이트를 확인할 때만 인터넷에 연결하여 설치된 앱의 업데이트 피드와 패키지 소스를 읽으며, 사용자나 파일에 관한 정보는 보내지 않습니다. 모든 지표 수집, 디스크 분석, 파일 스캔은 이 컴퓨터에서 격리되어 이루어집니다."},
+    {"set.privacy.local.title", "로컬 처리, 원격 측정 없음"},
     {"set.privacy.process.body", "핵심 시스템 서비스와 Dovrek 자체 프로세스를 보호하는 목록이 내장되어 있어 중요한 시스템 구성 요소는 절대 종료되지 않습니다. 타사 소프트웨어를 종료하거나 강제 종료하면 저장하지 않은 초안이 사라질 수 있으니 신중하게 실행하십시오."},
     {"set.privacy.process.title", "프로세스 제어 및 시스템 보호"},
     {"set.privacy.title", "개인정보 보호 약속 및 면책 조항"},
@@ -149,6 +153,8 @@ constexpr Entry kEntries[] = {
     {"sw.uninstall.preparing", "앱 데이터 분석 중…"},
     {"sw.uninstall.willRemove", "휴지통으로 이동할 항목:"},
     {"sw.uninstalling", "제거 중…"},
+    {"widget.collapse", "작은 플로팅 캡슐로 접기"},
+    {"widget.expand", "전체 데스크톱 모니터로 펼치기"},
 };
 // clang-format on
 } // namespace

@@ -47,6 +47,18 @@ TEST_F(LaunchAgentFixture, InstallWritesThePropertyListThenUnloadsAndLoadsIt) {
     EXPECT_EQ(launchctl->calls().size(), 4u);
 }
 
+TEST_F(LaunchAgentFixture, AGivenFolderKeepsTheHomeFolderAsItIs) {
+    const std::string folder = home / ".local/share/Nerul/LaunchAgents";
+    LaunchAgent elsewhere{"io.dovrek.Dovrek", "io.dovrek.Dovrek", home.path(), launchctl,
+                          std::string("/opt/Dovrek/bin/dovrek"), folder};
+    EXPECT_EQ(elsewhere.plistURL(), folder + "/io.dovrek.Dovrek.plist");
+    ASSERT_TRUE(elsewhere.install());
+    EXPECT_TRUE(FSUtil::itemExists(elsewhere.plistURL()));
+    EXPECT_FALSE(FSUtil::itemExists(home / "Library"));
+    ASSERT_TRUE(elsewhere.uninstall());
+    EXPECT_FALSE(FSUtil::itemExists(elsewhere.plistURL()));
+}
+
 TEST_F(LaunchAgentFixture, WithoutAKnownExecutableNothingIsWritten) {
     for (const auto& exe : {std::optional<std::string>(), std::optional<std::string>("relative/dovrek")}) {
         LaunchAgent outside{"io.dovrek.Dovrek", "io.dovrek.Dovrek", home.path(), launchctl, exe};

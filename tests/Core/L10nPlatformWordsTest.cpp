@@ -48,7 +48,8 @@ const char* const kPhrases[] = {
     "程序坞",
     "资源库",
     "系统设置",
-    "完全磁盘访问", // Simplified Chinese
+    "完全磁盘访问",
+    "废纸篓", // Simplified Chinese (the Linux desktops' Trash is 回收站)
     "システム設定",
     "フルディスクアクセス",
     "ライブラリ", // Japanese

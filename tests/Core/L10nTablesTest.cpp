@@ -311,7 +311,9 @@ const char* const kAddedEverywhere[] = {
     "set.privacy.access.title", "set.privacy.access.body",   "set.privacy.cleanup.title",
     "set.privacy.cleanup.body", "set.privacy.process.title", "set.privacy.process.body",
     "set.privacy.asIs.title",   "set.privacy.asIs.body",     "an.protected.body",
-    "sw.leftovers.empty.where", "pm.err.restoreNeedsAdmin",   "sw.login.hint.package"};
+    "sw.leftovers.empty.where", "pm.err.restoreNeedsAdmin",   "sw.login.hint.package",
+    "mon.disk.image",           "mon.disk.eject",            "mon.disk.eject.tip",
+    "mon.disk.imageHeading",    "widget.expand",             "widget.collapse"};
 
 // Plural forms of languages that have them: Chinese and Japanese count with one form ("other").
 const char* const kSingularForms[] = {"clean.confirmSubtitle.one", "common.itemCount.one", "common.itemUnit.one",
