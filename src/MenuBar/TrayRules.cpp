@@ -26,6 +26,14 @@ std::string fanCountText(std::size_t fans) {
     return formatText(tr(Format::pluralKey("tray.fanCount", static_cast<std::int64_t>(fans))), {fans});
 }
 
+/// The sensors the machine has: the placeholders shown where it reports none do not count.
+std::size_t sensorCount(const MetricSnapshot& s) {
+    if (!s.temperature) return 0;
+    return static_cast<std::size_t>(std::count_if(
+        s.temperature->sensors.begin(), s.temperature->sensors.end(),
+        [](const TemperatureReading& r) { return r.availability != SensorAvailability::unsupported; }));
+}
+
 std::string sensorCountText(std::size_t sensors) {
     return formatText(tr(Format::pluralKey("tray.sensorCount", static_cast<std::int64_t>(sensors))),
                       {sensors});
@@ -631,7 +639,7 @@ std::vector<Tile> tiles(const MetricSnapshot& s, const TileInputs& in) {
         t.sideTone = level;
         t.bar = clamp01(peak / 100);
         t.barTone = level;
-        t.detailRight = sensorCountText(s.temperature ? s.temperature->sensors.size() : 0);
+        t.detailRight = sensorCountText(sensorCount(s));
         out.push_back(std::move(t));
     }
     return out;
@@ -756,7 +764,7 @@ std::vector<WidgetCard> widgetCards(const MetricSnapshot& s) {
         WidgetCard c{.title = tr("menubar.temperature"), .colour = "green"};
         if (hot) c.badge = tr(*hot > 80 ? "tray.hot" : *hot > 65 ? "tray.warm" : "tray.cool");
         c.mainValue = hot ? std::to_string(roundHalfAway(*hot)) + "°C" : dash;
-        c.subValue = hot ? sensorCountText(s.temperature->sensors.size()) : tr("st.temperature.unavailable");
+        c.subValue = hot ? sensorCountText(sensorCount(s)) : tr("st.temperature.unavailable");
         if (hot) c.progress = std::clamp(*hot / 100, 0.0, 1.0);
         out.push_back(std::move(c));
     }

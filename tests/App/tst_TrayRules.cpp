@@ -4,6 +4,7 @@
 
 #include "Core/SettingsStore.h"
 #include "MenuBar/TrayRules.h"
+#include "Monitor/TemperatureProvider.h"
 
 #include <QLineF>
 #include <QtTest>
@@ -328,6 +329,15 @@ private slots:
                                         toneName(t.tint)}
                                 .join('|');
         QCOMPARE(got, expected);
+    }
+
+    void placeholderSensorsAreNoSensors() {
+        // Where the machine reports no temperature, the sample carries placeholders; they are not sensors.
+        MetricSnapshot s;
+        s.temperature = TemperatureSample{TemperatureProvider::placeholders(), SensorSource::none};
+        const auto thermal = TrayRules::tiles(s, {}).at(7);
+        QCOMPARE(thermal.value, std::string("\u2014"));
+        QCOMPARE(thermal.detailRight, std::string("0 sensors"));
     }
 
     void tileDetails() {
