@@ -38,6 +38,7 @@ const char* const kWords[] = {
     "Full Disk Access",
     "Saved Application State",
     "Library",
+    "Sparkle",
 };
 
 // Phrases matched anywhere: folders, and the other platform's names as the translations spell them.
