@@ -107,6 +107,7 @@ MetricCard {
             Layout.alignment: Qt.AlignTop
             text: card.vm.freeMemoryButtonText
             enabled: card.vm.canFreeMemory
+            opacity: enabled ? 1.0 : 0.55
             onClicked: card.vm.freeMemoryNow()
             ToolTip.visible: hovered
             ToolTip.text: L10n.tr("opt.task.flushMemory.detail", L10n.language)
