@@ -222,7 +222,8 @@ void SoftwareViewModel::focusSearch() {
 // MARK: inventory
 
 QString SoftwareViewModel::headerStatus() const {
-    return qs(std::to_string(apps_.size()) + " " + L10n::tr("sw.installed"));
+    const auto count = static_cast<std::int64_t>(apps_.size());
+    return qs(formatText(L10n::tr(Format::pluralKey("sw.installedCount", count)), {Format::integer(count)}));
 }
 
 std::vector<AppRecord> SoftwareViewModel::filteredApps() const {

@@ -836,6 +836,8 @@ constexpr Entry kEntries[] = {
     {"sw.forceQuitRetry", "Force Quit Process and Retry"},
     {"sw.groupContainers", "Group Containers"},
     {"sw.installed", "Installed Applications"},
+    {"sw.installedCount.one", "%@ Installed Application"},
+    {"sw.installedCount.other", "%@ Installed Applications"},
     {"sw.installedN", "%d installed"},
     {"sw.lastOpened", "Last opened"},
     {"sw.lastUsed.daysAgo", "%d days ago"},

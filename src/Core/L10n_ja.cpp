@@ -764,6 +764,7 @@ constexpr Entry kEntries[] = {
     {"sw.forceQuitRetry", "プロセスを強制終了して再試行"},
     {"sw.groupContainers", "グループコンテナ"},
     {"sw.installed", "インストール済みのアプリケーション"},
+    {"sw.installedCount.other", "%@ 個のインストール済みアプリケーション"},
     {"sw.installedN", "%d 個インストール済み"},
     {"sw.lastOpened", "最後に開いた日"},
     {"sw.lastUsed.daysAgo", "%d 日前"},

@@ -829,6 +829,7 @@ constexpr Entry kEntries[] = {
     {"sw.forceQuitRetry", "强制结束进程并重试"},
     {"sw.groupContainers", "群组容器"},
     {"sw.installed", "已安装的应用"},
+    {"sw.installedCount.other", "%@ 个已安装的应用"},
     {"sw.installedN", "已安装 %d 个"},
     {"sw.lastOpened", "上次打开"},
     {"sw.lastUsed.daysAgo", "%d 天前"},

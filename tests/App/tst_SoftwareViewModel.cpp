@@ -272,6 +272,15 @@ private slots:
         QVERIFY(!h.vm->confirmOpen());
     }
 
+    void theHeaderCountsInTheLanguagesPlural() {
+        SoftwareHarness h;
+        h.loadWith({app("org.sketch.Pad", "Sketchpad")});
+        QCOMPARE(h.vm->headerStatus(), QString("1 Installed Application"));
+        language_->set("appLanguage", "zh-Hans");
+        QCOMPARE(h.vm->headerStatus(), QString("1 个已安装的应用"));
+        language_->set("appLanguage", "en");
+    }
+
     void anEmptyPlanCannotBeConfirmed() {
         SoftwareHarness h;
         h.loadWith({app("org.sketch.Pad", "Sketchpad")});
