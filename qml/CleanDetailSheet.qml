@@ -104,7 +104,8 @@ CleanSheet {
                     Layout.preferredWidth: 70
                     horizontalAlignment: Text.AlignRight
                     elide: Text.ElideRight
-                    text: L10n.tr("common.protected", L10n.language)
+                    // The column shows whether an item is in use, else its tier: its status.
+                    text: L10n.tr("clean.detail.status", L10n.language)
                     font.pixelSize: 11
                     font.weight: Font.DemiBold
                     color: Theme.textSecondary

@@ -124,7 +124,7 @@ Item {
                     }
                     Text {
                         Layout.alignment: Qt.AlignHCenter
-                        text: L10n.tr(countCell.modelData.key, L10n.language)
+                        text: L10n.countLabel(countCell.modelData.key, countCell.modelData.value ?? 0, L10n.language)
                         font.pixelSize: 11
                         color: Theme.textSecondary
                     }

@@ -244,10 +244,10 @@ CleanSheet {
             Item { Layout.fillWidth: true }
             Text {
                 objectName: "restoreResult"
-                visible: CleanHistoryModel.hasRestoreResult
-                text: CleanHistoryModel.restoreResultText
+                visible: CleanHistoryModel.hasLastOutcome
+                text: CleanHistoryModel.lastOutcomeText
                 font.pixelSize: 11
-                color: Theme.token(CleanHistoryModel.restoreResultColor)
+                color: Theme.token(CleanHistoryModel.lastOutcomeColor)
             }
             GhostButton {
                 objectName: "historyDone"

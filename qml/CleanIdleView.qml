@@ -10,6 +10,13 @@ Item {
     readonly property CleanViewModel vm: AppModel.sharedCleanVM
     signal historyRequested()
 
+    // The last scan's age follows the clock while it is on screen (not hidden to the tray or minimized).
+    Binding {
+        target: idle.vm
+        property: "lastScanShown"
+        value: idle.visible && idle.Window.visibility !== Window.Hidden && idle.Window.visibility !== Window.Minimized
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0

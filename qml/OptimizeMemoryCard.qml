@@ -4,7 +4,8 @@ import QtQuick.Controls
 import Nerul
 
 // The memory card of the optimize page: share of memory in use, the pressure badge, used and available
-// amounts, the outcome of the last freeing run and the button that frees memory.
+// amounts in one unit, the outcome of the last freeing run in its own words, and the button that frees
+// memory, which counts down the pause between two runs.
 MetricCard {
     id: card
     objectName: "optimizeMemoryCard"
@@ -90,27 +91,23 @@ MetricCard {
                 }
                 Text {
                     objectName: "memoryPhaseText"
+                    Layout.fillWidth: true
                     text: card.vm.memoryPhaseText
                     font.pixelSize: 12
                     font.weight: Font.Medium
                     color: parent.tint
-                }
-                Text {
-                    visible: text.length > 0
-                    text: card.vm.memoryPhaseDetail
-                    font.pixelSize: Theme.fontSize.small
-                    color: Theme.textSecondary
+                    wrapMode: Text.WordWrap
+                    maximumLineCount: 2
                     elide: Text.ElideRight
-                    maximumLineCount: 1
-                    Layout.maximumWidth: 320
                 }
             }
         }
         ProminentButton {
             objectName: "freeMemoryButton"
             Layout.alignment: Qt.AlignTop
-            text: L10n.tr("opt.freeMemory", L10n.language)
-            enabled: card.vm.memoryPhase !== "running"
+            text: card.vm.freeMemoryButtonText
+            enabled: card.vm.canFreeMemory
+            opacity: enabled ? 1.0 : 0.55
             onClicked: card.vm.freeMemoryNow()
             ToolTip.visible: hovered
             ToolTip.text: L10n.tr("opt.task.flushMemory.detail", L10n.language)

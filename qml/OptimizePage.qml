@@ -16,13 +16,20 @@ Item {
 
     // The memory figures stay fresh while the page is shown, in a window on screen (not hidden to the
     // tray or minimized).
+    readonly property bool onScreen: optimizePage.visible && optimizePage.Window.visibility !== Window.Hidden
+                                     && optimizePage.Window.visibility !== Window.Minimized
     Timer {
         objectName: "memoryRefresh"
         interval: 3000
         repeat: true
-        running: optimizePage.visible && optimizePage.Window.visibility !== Window.Hidden
-                 && optimizePage.Window.visibility !== Window.Minimized
+        running: optimizePage.onScreen
         onTriggered: optimizePage.vm.refreshMemory()
+    }
+    // The last-run texts and the release cooldown follow the clock only while they can be seen.
+    Binding {
+        target: optimizePage.vm
+        property: "shown"
+        value: optimizePage.onScreen
     }
 
     Keys.onReturnPressed: if (optimizePage.vm.canRun) optimizePage.vm.runSelected()

@@ -66,8 +66,9 @@ ColumnLayout {
                 }
             }
             Text {
-                visible: row.task.lastRun.length > 0
-                text: row.task.lastRun
+                objectName: "taskLastRun:" + row.task.id
+                visible: text.length > 0
+                text: row.vm.lastRunTexts[row.task.id] ?? ""
                 font.pixelSize: Theme.fontSize.small
                 color: Theme.textTertiary
             }

@@ -94,7 +94,7 @@ Item {
             }
             Text {
                 visible: page.vm.tab === "leftovers"
-                text: page.vm.leftoverCount + " " + L10n.tr("common.items", L10n.language)
+                text: L10n.itemCount(page.vm.leftoverCount, L10n.language)
                 font.pixelSize: Theme.fontSize.small
                 color: Theme.textTertiary
             }

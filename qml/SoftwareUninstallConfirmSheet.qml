@@ -72,7 +72,7 @@ CleanSheet {
             }
             RowLayout {
                 spacing: Theme.spacing.l
-                Stat { count: sheet.plan.itemCount ?? 0; label: L10n.tr("common.items", L10n.language) }
+                Stat { count: sheet.plan.itemCount ?? 0; label: L10n.itemUnit(sheet.plan.itemCount ?? 0, L10n.language) }
                 Stat { count: sheet.plan.sizeText ?? "0 KB"; label: L10n.tr("sw.size", L10n.language) }
                 Stat { count: sheet.plan.protectedCount ?? 0; label: L10n.tr("common.protected", L10n.language) }
             }

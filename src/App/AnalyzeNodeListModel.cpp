@@ -26,7 +26,8 @@ QVariant AnalyzeNodeListModel::data(const QModelIndex& index, int role) const {
     case SidebarNameRole: return QString::fromStdString(R::sidebarName(n.name()));
     case IsDirectoryRole: return n.isDirectory();
     case SizeTextRole: return QString::fromStdString(R::byteText(n.size()));
-    case ShortSizeTextRole: return QString::fromStdString(Format::bytesShort(n.size()));
+    // The column's size reads in the units of the summary beside it ("21 MB", not "20M").
+    case ShortSizeTextRole: return QString::fromStdString(R::byteText(n.size()));
     case ItemsTextRole: return QString::fromStdString(R::itemsText(n.fileCount()));
     case PercentRole: return share();
     case PercentTextRole: return QString::fromStdString(R::percentText(share()));

@@ -2,6 +2,7 @@
 
 #include "App/AppServices.h"
 #include "App/CleanPageRules.h"
+#include "Core/Format.h"
 #include "Core/L10n.h"
 #include "Core/TextFormat.h"
 
@@ -23,8 +24,17 @@ CleanHistoryModel::CleanHistoryModel(std::shared_ptr<CleanHistoryStore> store, Q
     : QAbstractListModel(parent), store_(std::move(store)) {
     records_ = store_->records();
     lastRestore_ = store_->lastRestoreResult();
+    if (lastRestore_) latest_ = Latest::restore;
+    if (!records_.empty()) newestSeen_ = records_.front().date;
+    // A cleanup records its run on the cleaning thread: the model reads the store again on its own.
     store_->setObserver([self = QPointer<CleanHistoryModel>(this)] {
-        if (self) self->reload();
+        if (auto* model = self.data())
+            QMetaObject::invokeMethod(
+                model,
+                [self] {
+                    if (self) self->reload();
+                },
+                Qt::QueuedConnection);
     });
 }
 
@@ -48,29 +58,43 @@ void CleanHistoryModel::reload() {
     records_ = store_->records();
     endResetModel();
     emit recordsChanged();
+    bool changed = false;
     const auto restore = store_->lastRestoreResult();
     if (restore != lastRestore_) {
         lastRestore_ = restore;
-        emit restoreResultChanged();
+        latest_ = restore ? Latest::restore : Latest::none;
+        changed = true;
     }
+    if (!records_.empty() && (!newestSeen_ || records_.front().date > *newestSeen_)) {
+        newestSeen_ = records_.front().date;
+        latest_ = Latest::clean;
+        changed = true;
+    }
+    if (changed) emit lastOutcomeChanged();
 }
 
-bool CleanHistoryModel::hasRestoreResult() const {
-    return lastRestore_.has_value();
-}
-
-QString CleanHistoryModel::restoreResultText() const {
-    if (!lastRestore_) return {};
+QString CleanHistoryModel::lastOutcomeText() const {
+    if (latest_ == Latest::clean && !records_.empty()) {
+        const auto& r = records_.front();
+        return q(formatText(L10n::tr(r.mode == "trash" ? "clean.history.lastClean.trash"
+                                                       : "clean.history.lastClean.permanent"),
+                            {Format::itemCount(static_cast<std::int64_t>(r.items.size())),
+                             CleanPageRules::byteText(r.freedBytes)}));
+    }
+    if (latest_ != Latest::restore || !lastRestore_) return {};
     std::string text = formatText(L10n::tr("clean.history.restoreResult"),
-                                  {lastRestore_->restored, CleanPageRules::byteText(lastRestore_->bytes)});
+                                  {Format::itemCount(lastRestore_->restored), CleanPageRules::byteText(lastRestore_->bytes)});
     // An item whose name was taken went back beside it under a new one: the user has to know where.
     if (lastRestore_->renamed > 0)
         text += " " + formatText(L10n::tr("clean.history.restoredRenamed"), {lastRestore_->renamed});
     return q(text);
 }
 
-QString CleanHistoryModel::restoreResultColor() const {
-    return lastRestore_ ? q(CleanPageRules::restoreResultColorToken(lastRestore_->failed)) : QString();
+QString CleanHistoryModel::lastOutcomeColor() const {
+    if (latest_ == Latest::clean) return QStringLiteral("success");
+    return latest_ == Latest::restore && lastRestore_
+               ? q(CleanPageRules::restoreResultColorToken(lastRestore_->failed))
+               : QString();
 }
 
 const CleanHistoryStore::Record* CleanHistoryModel::record(const QString& id) const {
@@ -105,6 +129,11 @@ void CleanHistoryModel::restore(const QString& recordID) {
         const auto copy = *r;
         store_->restore(copy);
         reload(); // also when the store's observer belongs to someone else
+        // The footer reports this restore even when its figures equal the previous one's.
+        if (latest_ != Latest::restore && lastRestore_) {
+            latest_ = Latest::restore;
+            emit lastOutcomeChanged();
+        }
     }
 }
 
@@ -156,7 +185,7 @@ QVariant CleanHistoryModel::data(const QModelIndex& index, int role) const {
     case FreedTextRole:
         return q(CleanPageRules::byteText(r.freedBytes));
     case CountTextRole:
-        return QString::number(r.items.size()) + QLatin1Char(' ') + q(L10n::tr("common.items"));
+        return q(Format::itemCount(static_cast<std::int64_t>(r.items.size())));
     case IsTrashRole:
         return trash;
     case ModeTextRole:

@@ -1,15 +1,17 @@
 #pragma once
 // The recorded cleaning runs for the history sheet and the page's history buttons: one row per record of
-// the clean history, newest first, with its texts, and the result of the last restore. It follows the
-// store's changes. GUI thread only.
+// the clean history, newest first, with its texts, and the latest outcome: the last restore, or a cleanup
+// recorded after it. It follows the store's changes, which may come from any thread. GUI thread only.
 
 #include "Cleaning/CleanHistoryStore.h"
+#include "Core/Date.h"
 
 #include <QAbstractListModel>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QQmlEngine;
@@ -22,11 +24,11 @@ class CleanHistoryModel : public QAbstractListModel {
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(bool empty READ empty NOTIFY recordsChanged)
-    Q_PROPERTY(bool hasRestoreResult READ hasRestoreResult NOTIFY restoreResultChanged)
-    /// "Restored N items (size)".
-    Q_PROPERTY(QString restoreResultText READ restoreResultText NOTIFY restoreResultChanged)
+    Q_PROPERTY(bool hasLastOutcome READ hasLastOutcome NOTIFY lastOutcomeChanged)
+    /// "Restored N items (size)", or after a newer cleanup "Moved N items to the Trash (size)".
+    Q_PROPERTY(QString lastOutcomeText READ lastOutcomeText NOTIFY lastOutcomeChanged)
     /// "success" when nothing failed, else "warning".
-    Q_PROPERTY(QString restoreResultColor READ restoreResultColor NOTIFY restoreResultChanged)
+    Q_PROPERTY(QString lastOutcomeColor READ lastOutcomeColor NOTIFY lastOutcomeChanged)
     /// The sheet's view state: the one record whose items are shown, and the record waiting for the
     /// user's confirmation of a restore (empty: none). Both start empty each time the sheet opens.
     Q_PROPERTY(QString expandedRecord READ expandedRecord WRITE setExpandedRecord NOTIFY sheetStateChanged)
@@ -53,9 +55,9 @@ public:
     static CleanHistoryModel* create(QQmlEngine*, QJSEngine*);
 
     bool empty() const { return records_.empty(); }
-    bool hasRestoreResult() const;
-    QString restoreResultText() const;
-    QString restoreResultColor() const;
+    bool hasLastOutcome() const { return latest_ != Latest::none; }
+    QString lastOutcomeText() const;
+    QString lastOutcomeColor() const;
 
     /// The first 30 items of a record: {path, sizeText}.
     Q_INVOKABLE QVariantList items(const QString& recordID) const;
@@ -83,7 +85,7 @@ public:
 
 signals:
     void recordsChanged();
-    void restoreResultChanged();
+    void lastOutcomeChanged();
     void sheetStateChanged();
 
 private:
@@ -93,6 +95,11 @@ private:
     std::shared_ptr<CleanHistoryStore> store_;
     std::vector<CleanHistoryStore::Record> records_;
     std::optional<CleanHistoryStore::RestoreResult> lastRestore_;
+    /// What the footer reports: the last restore, or the newest cleanup when it came after that.
+    enum class Latest { none, restore, clean };
+    Latest latest_ = Latest::none;
+    /// The date of the newest record seen: a record newer than it is a new cleanup.
+    std::optional<Date> newestSeen_;
     QString expandedRecord_;
     QString restoreTarget_;
 };

@@ -8,6 +8,7 @@
 #include "App/TaskActivityCenter.h"
 #include "App/ViewRules.h"
 #include "Core/FSUtil.h"
+#include "Core/Format.h"
 #include "Core/L10n.h"
 #include "Core/SettingsKeys.h"
 #include "Core/TextFormat.h"
@@ -84,9 +85,24 @@ CleanViewModel::Environment CleanViewModel::Environment::standard() {
 
 CleanViewModel::CleanViewModel(QObject* parent) : CleanViewModel(Environment{}, parent) {}
 
-CleanViewModel::CleanViewModel(Environment env, QObject* parent) : QObject(parent), env_(std::move(env)) {
+namespace {
+std::shared_ptr<TimerClock> orSystem(std::shared_ptr<TimerClock> clock) {
+    return clock ? std::move(clock) : TimerClock::system();
+}
+} // namespace
+
+CleanViewModel::CleanViewModel(Environment env, QObject* parent)
+    : QObject(parent), env_(std::move(env)),
+      lastScanTicker_(
+          orSystem(env_.clock),
+          [this] {
+              const auto last = lastScanDisplay();
+              return last ? std::vector<Date>{last->date} : std::vector<Date>{};
+          },
+          [this] { emit lastScanChanged(); }) {
     if (!env_.engine) env_.engine = Engine::of(CleanEngine::forCurrentUser());
     if (!env_.clock) env_.clock = TimerClock::system();
+    connect(this, &CleanViewModel::lastScanChanged, this, [this] { lastScanTicker_.reschedule(); });
     if (!env_.settings) env_.settings = SettingsStore::standardPtr();
     if (!env_.activity) env_.activity = &TaskActivityCenter::shared();
     if (!env_.recordClean)
@@ -705,8 +721,7 @@ QVariantMap CleanViewModel::outcome() const {
                 {QStringLiteral("title"), q(L10n::tr(g.titleKey))},
                 {QStringLiteral("symbol"), QString::fromLatin1(g.symbol)},
                 {QStringLiteral("dotToken"), QString::fromLatin1(g.dotToken)},
-                {QStringLiteral("countText"),
-                 QString::number(g.entries->size()) + QLatin1Char(' ') + q(L10n::tr("common.items"))},
+                {QStringLiteral("countText"), q(Format::itemCount(static_cast<std::int64_t>(g.entries->size())))},
                 {QStringLiteral("entries"), entries},
                 {QStringLiteral("more"), q(CleanPageRules::moreLine(g.entries->size(), outcomeLines))},
             });
@@ -724,6 +739,12 @@ std::optional<CleanPageRules::LastScan> CleanViewModel::lastScanDisplay() const 
 
 QString CleanViewModel::heroStatusText() const {
     return q(CleanPageRules::heroStatus(lastScanDisplay(), env_.clock->now()).value_or(std::string()));
+}
+
+void CleanViewModel::setLastScanShown(bool shown) {
+    if (shown == lastScanTicker_.shown()) return;
+    lastScanTicker_.setShown(shown);
+    emit lastScanShownChanged();
 }
 
 QString CleanViewModel::idleLineText() const {

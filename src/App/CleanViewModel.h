@@ -10,6 +10,7 @@
 
 #include "App/AppServices.h"
 #include "App/CleanPageRules.h"
+#include "App/RelativeTimeTicker.h"
 #include "App/TimerClock.h"
 #include "Cleaning/CleanEngine.h"
 #include "Cleaning/CleanModels.h"
@@ -84,6 +85,8 @@ class CleanViewModel : public QObject, public BackgroundWork {
     // The last scan, for the idle view.
     Q_PROPERTY(QString heroStatus READ heroStatusText NOTIFY lastScanChanged)
     Q_PROPERTY(QString idleLine READ idleLineText NOTIFY lastScanChanged)
+    /// Whether the last scan's age is on screen: while it is, the texts follow the clock.
+    Q_PROPERTY(bool lastScanShown READ lastScanShown WRITE setLastScanShown NOTIFY lastScanShownChanged)
 
 public:
     struct UIState {
@@ -230,6 +233,10 @@ public:
     std::optional<CleanPageRules::LastScan> lastScanDisplay() const;
     QString heroStatusText() const;
     QString idleLineText() const;
+    bool lastScanShown() const { return lastScanTicker_.shown(); }
+    void setLastScanShown(bool shown);
+    /// Whether a timer waits to refresh the last scan's age.
+    bool lastScanTicking() const { return lastScanTicker_.waiting(); }
 
     /// Cancels a running scan and execution and waits for both threads to end. The engine journals the
     /// cancelled execution before this returns; its result and history record arrive as queued calls on
@@ -247,6 +254,7 @@ signals:
     void executeChanged();
     void cleanResultChanged();
     void lastScanChanged();
+    void lastScanShownChanged();
 
 private:
     struct ScanRun;
@@ -316,6 +324,7 @@ private:
     std::uint64_t eventsHandled_ = 0;
     std::unique_ptr<TimerClock::Timer> progressDelay_;
     std::unique_ptr<TimerClock::Timer> pendingFlush_;
+    RelativeTimeTicker lastScanTicker_;
     int bufferedItemsFound_ = 0;
     std::int64_t bufferedBytesFound_ = 0;
     std::string bufferedScanPath_;

@@ -66,6 +66,14 @@ QString L10nBridge::itemUnit(qint64 count, const QString&) const {
     return QString::fromStdString(Format::itemUnit(count));
 }
 
+QString L10nBridge::countLabel(const QString& key, qint64 count, const QString&) const {
+    return QString::fromStdString(Format::countLabel(key.toStdString(), count));
+}
+
+QString L10nBridge::itemCount(qint64 count, const QString&) const {
+    return QString::fromStdString(Format::itemCount(count));
+}
+
 QString L10nBridge::format(const QString& key, const QVariantList& args, const QString&) const {
     const std::string text = L10n::tr(key.toStdString());
     std::vector<FormatArg> converted;

@@ -37,6 +37,11 @@ public:
     Q_INVOKABLE QString integer(qint64 value, const QString& languageDependency = {}) const;
     /// The word for items after a count of `count`, in the interface language's plural ("item", "items").
     Q_INVOKABLE QString itemUnit(qint64 count, const QString& languageDependency = {}) const;
+    /// The label of `key` beside a count of `count`, in the plural form the language has for it
+    /// ("item removed" beside 1, "items removed" beside 3).
+    Q_INVOKABLE QString countLabel(const QString& key, qint64 count, const QString& languageDependency = {}) const;
+    /// A count of items in the interface language and its plural ("1 item", "163,884 items").
+    Q_INVOKABLE QString itemCount(qint64 count, const QString& languageDependency = {}) const;
 
 signals:
     void languageChanged();

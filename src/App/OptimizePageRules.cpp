@@ -104,17 +104,17 @@ double usedFraction(std::int64_t used, std::int64_t total) {
 }
 
 std::string usedText(std::int64_t used) {
-    return L10n::tr("st.used") + " " + zeroOr(used, Format::byteCounter().string(used));
+    return L10n::tr("st.used") + " " + Format::memory(used);
 }
 
 std::string availableText(std::int64_t total, std::int64_t used) {
     const std::int64_t available = total - used;
-    return L10n::tr("st.available") + " " + zeroOr(available, Format::byteCounterBinary().string(available));
+    return L10n::tr("st.available") + " " + Format::memory(available);
 }
 
 std::string freedText(std::int64_t freed) {
     if (freed < 1) return L10n::tr("opt.freeMemory.done.none");
-    const FormatArg arg(Format::byteCounter().string(freed));
+    const FormatArg arg(Format::memory(freed));
     return formatText(L10n::tr("opt.freeMemory.done"), {&arg, 1});
 }
 

@@ -22,7 +22,10 @@ OptimizeViewModel* makeOptimizeViewModel(QObject* parent) {
                                                  completion({std::nullopt, outcome.message});
                                          });
     };
-    return new OptimizeViewModel(env, TimerClock::system(), release, SettingsStore::standardPtr(), parent);
+    auto* vm = new OptimizeViewModel(env, TimerClock::system(), release, SettingsStore::standardPtr(), parent);
+    // The pause between two releases is the releaser's, whichever page started the last one.
+    vm->setReleaseCooldown([] { return MemoryReleaser::shared().cooldownRemaining(); });
+    return vm;
 }
 
 } // namespace nerul

@@ -3,6 +3,7 @@
 #include "Core/Format.h"
 #include "Core/L10n.h"
 #include "Core/SettingsStore.h"
+#include "Core/TextFormat.h"
 #include "Core/Uuid.h"
 #include "Platform/MemoryStats.h"
 #include "Safety/OperationJournal.h"
@@ -11,6 +12,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace nerul {
 
@@ -46,7 +48,18 @@ OptimizeViewModel::OptimizeViewModel(std::shared_ptr<const MaintenanceEnvironmen
                                      std::shared_ptr<SettingsStore> settings, QObject* parent)
     : QObject(parent), environment_(std::move(environment)), clock_(std::move(clock)), release_(std::move(release)),
       settings_(std::move(settings)), registry_(std::make_shared<const OptimizationTaskRegistry>(environment_)),
-      worker_([this](std::stop_token stop) { workerLoop(stop); }) {}
+      lastRunTicker_(
+          clock_,
+          [this] {
+              std::vector<Date> dates;
+              for (const auto& [id, date] : lastRunByTask_)
+                  dates.push_back(date);
+              return dates;
+          },
+          [this] { emit lastRunChanged(); }),
+      worker_([this](std::stop_token stop) { workerLoop(stop); }) {
+    connect(this, &OptimizeViewModel::lastRunChanged, this, [this] { lastRunTicker_.reschedule(); });
+}
 
 OptimizeViewModel::~OptimizeViewModel() {
     endWork();
@@ -150,6 +163,7 @@ void OptimizeViewModel::inspectAll() {
                 self->inspecting_ = false;
                 emit self->inspectingChanged();
                 emit self->tasksChanged();
+                emit self->lastRunChanged();
             },
             Qt::QueuedConnection);
     });
@@ -221,6 +235,7 @@ void OptimizeViewModel::runSelected() {
                         const Date now = self->clock_->now();
                         self->lastRunByTask_[result.taskID] = now;
                         self->saveLastRunTimestamp(result.taskID, now);
+                        emit self->lastRunChanged();
                     }
                     emit self->resultsChanged();
                     emit self->tasksChanged();
@@ -305,8 +320,58 @@ void OptimizeViewModel::setPhase(MemoryFreePhase phase) {
     emit memoryPhaseChanged();
 }
 
+void OptimizeViewModel::setReleaseCooldown(Cooldown cooldown) {
+    cooldown_ = std::move(cooldown);
+    followCooldown();
+    emit memoryPhaseChanged();
+}
+
+double OptimizeViewModel::cooldownLeft() const {
+    const double left = cooldown_ ? cooldown_() : 0;
+    return left > 0 ? left : 0;
+}
+
+void OptimizeViewModel::followCooldown() {
+    cooldownTick_.reset();
+    const double left = cooldownLeft();
+    if (left <= 0 || !shown()) return;
+    // The button shows whole seconds rounded up: the next change is when the count passes a whole one.
+    const double wait = std::max(0.01, left - (std::ceil(left) - 1));
+    cooldownTick_ = clock_->after(wait, [this] {
+        cooldownTick_.reset();
+        emit memoryPhaseChanged();
+        followCooldown();
+    });
+}
+
+void OptimizeViewModel::setShown(bool shown) {
+    if (shown == lastRunTicker_.shown()) return;
+    lastRunTicker_.setShown(shown);
+    followCooldown();
+    if (shown) emit memoryPhaseChanged(); // the cooldown went on unseen
+    emit shownChanged();
+}
+
+bool OptimizeViewModel::canFreeMemory() const {
+    return phase_.kind != MemoryFreePhase::Kind::running && cooldownLeft() <= 0;
+}
+
+QString OptimizeViewModel::freeMemoryButtonText() const {
+    const double left = cooldownLeft();
+    if (left <= 0 || phase_.kind == MemoryFreePhase::Kind::running) return q(L10n::tr("opt.freeMemory"));
+    return q(formatText(L10n::tr("mem.cooldownRemaining"), {static_cast<std::int64_t>(std::ceil(left))}));
+}
+
+QVariantMap OptimizeViewModel::lastRunTexts() const {
+    QVariantMap out;
+    const Date now = clock_->now();
+    for (const auto& [id, date] : lastRunByTask_)
+        out.insert(q(id), q(Format::relativeDate(date, now)));
+    return out;
+}
+
 void OptimizeViewModel::freeMemoryNow() {
-    if (phase_.kind == MemoryFreePhase::Kind::running) return;
+    if (!canFreeMemory()) return;
     const std::int64_t before = memoryUsed_;
     setPhase({MemoryFreePhase::Kind::running, 0, {}});
     auto memory = environment_->memory;
@@ -320,6 +385,7 @@ void OptimizeViewModel::freeMemoryNow() {
                  if (!self) return;
                  if (!outcome.freedBytes) {
                      self->setPhase({MemoryFreePhase::Kind::failed, 0, outcome.failure});
+                     self->followCooldown();
                      return;
                  }
                  self->refreshMemory();
@@ -334,7 +400,9 @@ void OptimizeViewModel::freeMemoryNow() {
                  record.summary = OptimizePageRules::purgeSummary(freed);
                  OperationJournal::shared().append(record);
                  self->setPhase({MemoryFreePhase::Kind::done, freed, {}});
+                 self->followCooldown();
              });
+    followCooldown();
 }
 
 // MARK: what the page reads
@@ -353,7 +421,6 @@ QVariantList OptimizeViewModel::groups() const {
             if (ok) ++applicable;
             QString subline;
             if (inspected) subline = q(ok ? t.inspection->detail : t.inspection->reasonLabel);
-            const auto last = lastRunByTask_.find(t.id);
             rows.append(QVariantMap{
                 {"id", q(t.id)},
                 {"title", q(t.title)},
@@ -365,7 +432,6 @@ QVariantList OptimizeViewModel::groups() const {
                 {"applicable", ok},
                 {"inspected", inspected},
                 {"subline", subline},
-                {"lastRun", last == lastRunByTask_.end() ? QString() : q(Format::relativeDate(last->second))},
                 {"last", i + 1 == list.size()},
             });
         }
@@ -400,7 +466,7 @@ QVariantList OptimizeViewModel::resultRows() const {
 }
 
 QString OptimizeViewModel::selectionCountText() const {
-    return QString::number(selected_.size()) + " " + q(L10n::tr("common.items"));
+    return q(Format::itemCount(static_cast<std::int64_t>(selected_.size())));
 }
 
 QString OptimizeViewModel::percentText() const {
@@ -437,13 +503,12 @@ QString OptimizeViewModel::memoryPhaseText() const {
     case MemoryFreePhase::Kind::idle: return {};
     case MemoryFreePhase::Kind::running: return q(L10n::tr("opt.freeMemory.running"));
     case MemoryFreePhase::Kind::done: return q(OptimizePageRules::freedText(phase_.freed));
-    case MemoryFreePhase::Kind::failed: return q(L10n::tr("opt.freeMemory.failed"));
+    // The headline is the reason itself; the generic text only when the failure came without one.
+    case MemoryFreePhase::Kind::failed:
+        return q(phase_.message.empty() ? L10n::tr("opt.freeMemory.failed") : phase_.message);
     }
     return {};
 }
 
-QString OptimizeViewModel::memoryPhaseDetail() const {
-    return phase_.kind == MemoryFreePhase::Kind::failed ? q(phase_.message) : QString();
-}
 
 } // namespace nerul

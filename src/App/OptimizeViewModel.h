@@ -6,11 +6,13 @@
 
 #include "App/AppServices.h"
 #include "App/OptimizePageRules.h"
+#include "App/RelativeTimeTicker.h"
 #include "App/TimerClock.h"
 #include "Optimization/OptimizationTaskRegistry.h"
 
 #include <QObject>
 #include <QVariantList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <condition_variable>
@@ -50,7 +52,14 @@ class OptimizeViewModel : public QObject, public BackgroundWork {
     Q_PROPERTY(QString availableText READ availableText NOTIFY memoryChanged)
     Q_PROPERTY(QString memoryPhase READ memoryPhase NOTIFY memoryPhaseChanged)
     Q_PROPERTY(QString memoryPhaseText READ memoryPhaseText NOTIFY memoryPhaseChanged)
-    Q_PROPERTY(QString memoryPhaseDetail READ memoryPhaseDetail NOTIFY memoryPhaseChanged)
+    /// The free button: enabled neither during a run nor while the releaser's cooldown lasts, and labelled
+    /// with the seconds left of it meanwhile.
+    Q_PROPERTY(bool canFreeMemory READ canFreeMemory NOTIFY memoryPhaseChanged)
+    Q_PROPERTY(QString freeMemoryButtonText READ freeMemoryButtonText NOTIFY memoryPhaseChanged)
+    /// When each task last completed, as relative texts by task identifier.
+    Q_PROPERTY(QVariantMap lastRunTexts READ lastRunTexts NOTIFY lastRunChanged)
+    /// Whether the page is on screen: only then do the last-run texts and the cooldown follow the clock.
+    Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
 
 public:
     struct TaskState {
@@ -74,6 +83,8 @@ public:
         std::string failure;
     };
     using Measurement = std::function<std::uint64_t()>;
+    /// Seconds until the next memory release is allowed (0: now).
+    using Cooldown = std::function<double()>;
     /// Frees memory: measures before, works, measures after; the outcome arrives on the GUI thread.
     using MemoryRelease =
         std::function<void(Measurement before, Measurement after, std::function<void(ReleaseOutcome)> completion)>;
@@ -112,6 +123,13 @@ public:
     std::int64_t memoryTotal() const { return memoryTotal_; }
     int memoryPressure() const { return memoryPressure_; }
     void seedMemory(std::int64_t total, std::int64_t used, int pressure);
+    /// Where the release cooldown is read; without one there is none.
+    void setReleaseCooldown(Cooldown cooldown);
+    bool shown() const { return lastRunTicker_.shown(); }
+    void setShown(bool shown);
+    /// Whether a timer waits to refresh the last-run texts, or to count down the cooldown.
+    bool lastRunTicking() const { return lastRunTicker_.waiting(); }
+    bool cooldownTicking() const { return cooldownTick_ != nullptr; }
 
     std::map<std::string, Date> loadLastRunTimestamps() const;
     void saveLastRunTimestamp(const std::string& id, Date date) const;
@@ -136,7 +154,9 @@ public:
     QString availableText() const;
     QString memoryPhase() const;
     QString memoryPhaseText() const;
-    QString memoryPhaseDetail() const;
+    bool canFreeMemory() const;
+    QString freeMemoryButtonText() const;
+    QVariantMap lastRunTexts() const;
 
 signals:
     void tasksChanged();
@@ -147,12 +167,17 @@ signals:
     void runStateChanged();
     void memoryChanged();
     void memoryPhaseChanged();
+    void lastRunChanged();
+    void shownChanged();
 
 private:
     void post(std::function<void(std::stop_token)> job);
     void workerLoop(std::stop_token stop);
     void setPhase(MemoryFreePhase phase);
     void finishRun(std::vector<OptimizationResult> results);
+    double cooldownLeft() const;
+    /// Counts the cooldown down on the button, once per second while it lasts and the page is shown.
+    void followCooldown();
 
     std::shared_ptr<const MaintenanceEnvironment> environment_;
     std::shared_ptr<TimerClock> clock_;
@@ -175,6 +200,9 @@ private:
     MemoryFreePhase phase_;
     std::uint64_t phaseSerial_ = 0;
     std::unique_ptr<TimerClock::Timer> phaseReset_;
+    Cooldown cooldown_;
+    std::unique_ptr<TimerClock::Timer> cooldownTick_;
+    RelativeTimeTicker lastRunTicker_;
 
     std::mutex m_;
     std::condition_variable cv_;

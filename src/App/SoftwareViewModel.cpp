@@ -222,7 +222,8 @@ void SoftwareViewModel::focusSearch() {
 // MARK: inventory
 
 QString SoftwareViewModel::headerStatus() const {
-    return qs(std::to_string(apps_.size()) + " " + L10n::tr("sw.installed"));
+    const auto count = static_cast<std::int64_t>(apps_.size());
+    return qs(formatText(L10n::tr(Format::pluralKey("sw.installedCount", count)), {Format::integer(count)}));
 }
 
 std::vector<AppRecord> SoftwareViewModel::filteredApps() const {
@@ -329,8 +330,14 @@ void SoftwareViewModel::select(const AppRecord& app) {
     run([this, engine, app, refs, generation](std::stop_token) {
         auto b = engine->sizeBreakdown(app, refs);
         deliver([b = std::move(b), id = app.id, generation](SoftwareViewModel& vm) {
-            vm.cachedSizes_[id] = b.total();
-            vm.sizesChanged();
+            // The list keeps the installed size the size pass measured; a breakdown only supplies one the
+            // list does not know yet.
+            const auto listed = std::find_if(vm.apps_.begin(), vm.apps_.end(),
+                                             [&](const AppRecord& a) { return a.id == id; });
+            if (listed != vm.apps_.end() && Rules::displayedSize(*listed, vm.cachedSizes_) < 1 && b.total() > 0) {
+                vm.cachedSizes_[id] = b.total();
+                vm.sizesChanged();
+            }
             // A breakdown measured for an earlier selection is not shown for the current one.
             if (generation != vm.selectGeneration_ || !vm.selectedApp_ || vm.selectedApp_->id != id) return;
             vm.breakdown_ = b;

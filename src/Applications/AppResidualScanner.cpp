@@ -182,7 +182,9 @@ AppSizeBreakdown AppResidualScanner::sizeBreakdown(const AppRecord& app,
     for (const ResidualItem& item : scanFor(app.id, std::nullopt, groupRefs, &app)) {
         switch (item.kind) {
         case ResidualKind::application:
-            b.application += item.size;
+            // A package's files are spread over the system: its installed size stands for its location,
+            // which may be no more than its desktop entry.
+            b.application += app.packageSize && item.url == app.bundleURL ? *app.packageSize : item.size;
             break;
         case ResidualKind::appSupport:
         case ResidualKind::scripts:

@@ -10,8 +10,10 @@
 #include <unicode/reldatefmt.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 
 namespace nerul::Format {
@@ -123,19 +125,53 @@ std::string relativeDate(std::optional<Date> date) {
     return relativeDate(date, std::chrono::system_clock::now());
 }
 
+namespace {
+// The units of the relative wording, smallest first: each counts from its own length on.
+struct RelativeStep {
+    double seconds;
+    URelativeDateTimeUnit unit;
+};
+constexpr RelativeStep kRelativeSteps[] = {
+    {1, UDAT_REL_UNIT_SECOND},          {60, UDAT_REL_UNIT_MINUTE},         {3600, UDAT_REL_UNIT_HOUR},
+    {86400, UDAT_REL_UNIT_DAY},         {7 * 86400.0, UDAT_REL_UNIT_WEEK},  {30 * 86400.0, UDAT_REL_UNIT_MONTH},
+    {365 * 86400.0, UDAT_REL_UNIT_YEAR}};
+
+// The step whose unit words a distance of `a` seconds.
+std::size_t relativeStep(double a) {
+    std::size_t i = 0;
+    while (i + 1 < std::size(kRelativeSteps) && a >= kRelativeSteps[i + 1].seconds)
+        ++i;
+    return i;
+}
+} // namespace
+
+double relativeDateChangesIn(Date date, Date now) {
+    constexpr double soonest = 0.01;
+    const double s = secondsBetween(date, now);
+    const double a = std::fabs(s);
+    if (!std::isfinite(a)) return 365 * 86400.0;
+    const std::size_t i = relativeStep(a);
+    const double unit = kRelativeSteps[i].seconds;
+    const double whole = std::floor(a / unit) * unit;
+    double wait = 0;
+    if (s <= 0) {
+        // In the past: the count grows at the next whole unit, or the next unit takes over.
+        wait = whole + unit - a;
+        if (i + 1 < std::size(kRelativeSteps)) wait = std::min(wait, kRelativeSteps[i + 1].seconds - a);
+    } else {
+        // Ahead: the count drops when the distance falls below its whole units.
+        wait = a - whole;
+    }
+    return std::max(soonest, wait);
+}
+
 std::string relativeDate(std::optional<Date> date, Date now) {
     if (!date) return L10n::tr("common.never");
     const double s = secondsBetween(*date, now); // negative: in the past
     const double a = std::fabs(s);
-    URelativeDateTimeUnit unit = UDAT_REL_UNIT_SECOND;
-    double value = a;
-    if (a >= 365 * 86400.0) unit = UDAT_REL_UNIT_YEAR, value = a / (365 * 86400.0);
-    else if (a >= 30 * 86400.0) unit = UDAT_REL_UNIT_MONTH, value = a / (30 * 86400.0);
-    else if (a >= 7 * 86400.0) unit = UDAT_REL_UNIT_WEEK, value = a / (7 * 86400.0);
-    else if (a >= 86400.0) unit = UDAT_REL_UNIT_DAY, value = a / 86400.0;
-    else if (a >= 3600.0) unit = UDAT_REL_UNIT_HOUR, value = a / 3600.0;
-    else if (a >= 60.0) unit = UDAT_REL_UNIT_MINUTE, value = a / 60.0;
-    value = std::floor(value);
+    const RelativeStep& step = kRelativeSteps[relativeStep(a)];
+    const URelativeDateTimeUnit unit = step.unit;
+    double value = std::floor(a / step.seconds);
     if (s < 0) value = -value;
 
     const icu::Locale locale = interfaceLocale();
@@ -195,6 +231,11 @@ std::string pluralKey(std::string_view key, std::int64_t count) {
     std::string exact = base + "." + pluralCategory(hasOwn ? interfaceLocale() : icu::Locale::getEnglish(), count);
     const L10n::Table& forms = hasOwn ? own : L10n::en();
     return forms.contains(exact) ? exact : other;
+}
+
+std::string countLabel(std::string_view key, std::int64_t count) {
+    const std::string exact = std::string(key) + "." + pluralCategory(interfaceLocale(), count);
+    return L10n::table(L10n::language()).contains(exact) ? L10n::tr(exact) : L10n::tr(key);
 }
 
 std::string itemCount(std::int64_t count) {

@@ -37,6 +37,9 @@ std::string temperature(double celsius, TemperatureUnit unit);
 /// "Never" for no date; otherwise the short relative wording of the current language ("3 hr. ago").
 std::string relativeDate(std::optional<Date> date);
 std::string relativeDate(std::optional<Date> date, Date now);
+/// Seconds from `now` until the text of `relativeDate(date, now)` next reads differently (at least 0.01):
+/// a second while it counts seconds, a minute while it counts minutes, and so on.
+double relativeDateChangesIn(Date date, Date now);
 /// Coarse last-used text: Today, Yesterday, N days / weeks / months / years ago.
 std::string smartRelativeDate(std::optional<Date> date);
 std::string smartRelativeDate(std::optional<Date> date, Date now);
@@ -46,6 +49,9 @@ std::string integer(std::int64_t value);
 /// The key of the interface language's plural form of `key` for `count`: key + "." + the count's plural
 /// category ("one", "few", "other" …) when the language's table has it, else key + ".other".
 std::string pluralKey(std::string_view key, std::int64_t count);
+/// The text of `key` as a label beside a count shown on its own: the interface language's plural form of it
+/// (key + "." + the count's plural category) where that language's table has one, else the key's own text.
+std::string countLabel(std::string_view key, std::int64_t count);
 /// A count of items in the interface language: "1 item", "163,884 items", "3 项".
 std::string itemCount(std::int64_t count);
 /// The word for items after a count shown on its own: "item", "items", "项".

@@ -30,6 +30,7 @@ constexpr Entry kEntries[] = {
     {"mem.releaseCooldown", "يُرجى الانتظار قبل التحرير مرة أخرى"},
     {"mem.releaseHint", "يفرّغ ذاكرات الملفات المؤقتة ويستعيد الصفحات غير النشطة. آمن وقابل للتراجع."},
     {"mem.releaseNoEffect", "الذاكرة خفيفة بالفعل — لا شيء لاستعادته"},
+    {"mem.releaseNeedsAdmin", "يتطلب إفراغ ذاكرات التخزين المؤقت للنظام صلاحيات المسؤول — لم يُستعد شيء"},
     {"mem.releasedBytes", "تم تحرير %@"},
     {"menubar.appearance", "المظهر"},
     {"menubar.density", "الكثافة"},

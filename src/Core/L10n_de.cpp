@@ -30,6 +30,7 @@ constexpr Entry kEntries[] = {
     {"mem.releaseCooldown", "Bitte warte, bevor du erneut freigibst"},
     {"mem.releaseHint", "Leert Dateicaches und holt inaktive Seiten zurück. Sicher und umkehrbar."},
     {"mem.releaseNoEffect", "Der Speicher ist bereits schlank – nichts freizugeben"},
+    {"mem.releaseNeedsAdmin", "Das Leeren der Systemcaches erfordert Administratorrechte – nichts wurde freigegeben"},
     {"mem.releasedBytes", "%@ freigegeben"},
     {"menubar.appearance", "Erscheinungsbild"},
     {"menubar.density", "Dichte"},

@@ -30,6 +30,7 @@ constexpr Entry kEntries[] = {
     {"mem.releaseCooldown", "Espera antes de volver a liberar"},
     {"mem.releaseHint", "Vacía las cachés de archivos y recupera las páginas inactivas. Seguro y reversible."},
     {"mem.releaseNoEffect", "La memoria ya está optimizada: no hay nada que recuperar"},
+    {"mem.releaseNeedsAdmin", "Vaciar las cachés del sistema requiere permisos de administrador: no se recuperó nada"},
     {"mem.releasedBytes", "%@ liberados"},
     {"menubar.appearance", "Apariencia"},
     {"menubar.density", "Densidad"},

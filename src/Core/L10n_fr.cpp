@@ -30,6 +30,7 @@ constexpr Entry kEntries[] = {
     {"mem.releaseCooldown", "Veuillez patienter avant de libérer à nouveau"},
     {"mem.releaseHint", "Vide les caches de fichiers et récupère les pages inactives. Sûr et réversible."},
     {"mem.releaseNoEffect", "La mémoire est déjà allégée — rien à récupérer"},
+    {"mem.releaseNeedsAdmin", "Vider les caches du système nécessite des droits d'administrateur — rien n'a été récupéré"},
     {"mem.releasedBytes", "%@ libérés"},
     {"menubar.appearance", "Apparence"},
     {"menubar.density", "Densité"},

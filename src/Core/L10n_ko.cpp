@@ -30,6 +30,7 @@ constexpr Entry kEntries[] = {
     {"mem.releaseCooldown", "잠시 후 다시 확보하십시오"},
     {"mem.releaseHint", "파일 캐시를 비우고 비활성 페이지를 회수합니다. 안전하며 되돌릴 수 있습니다."},
     {"mem.releaseNoEffect", "메모리가 이미 여유롭습니다 — 회수할 것이 없습니다"},
+    {"mem.releaseNeedsAdmin", "시스템 캐시를 비우려면 관리자 권한이 필요합니다 — 회수된 것이 없습니다"},
     {"mem.releasedBytes", "%@ 확보됨"},
     {"menubar.appearance", "모양"},
     {"menubar.density", "밀도"},

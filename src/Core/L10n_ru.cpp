@@ -30,6 +30,7 @@ constexpr Entry kEntries[] = {
     {"mem.releaseCooldown", "Подождите, прежде чем освобождать снова"},
     {"mem.releaseHint", "Очищает файловые кэши и возвращает неактивные страницы. Безопасно и обратимо."},
     {"mem.releaseNoEffect", "Память уже свободна — освобождать нечего"},
+    {"mem.releaseNeedsAdmin", "Для очистки системных кешей нужны права администратора — ничего не освобождено"},
     {"mem.releasedBytes", "Освобождено %@"},
     {"menubar.appearance", "Оформление"},
     {"menubar.density", "Плотность"},

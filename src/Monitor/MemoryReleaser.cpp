@@ -67,6 +67,9 @@ MemoryReleaser::ReleaseOutcome MemoryReleaser::attempt(Shared& s, const Measurem
 
     if (atEnd < atStart) return ReleaseOutcome::freed(atStart - atEnd);
     if (purgeAnswered) return ReleaseOutcome::freed(0);
+    // Without the system's purge only the pressure step ran: the caches stayed because dropping them
+    // takes administrator rights, not because memory is lean.
+    if (!purge) return ReleaseOutcome::failed(L10n::tr("mem.releaseNeedsAdmin"));
     return ReleaseOutcome::failed(L10n::tr("mem.releaseNoEffect"));
 }
 

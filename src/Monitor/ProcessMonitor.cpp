@@ -292,7 +292,8 @@ std::vector<ProcessRecord> ProcessMonitor::sample() {
     for (const auto pid : *pids) {
         if (pid <= 0) continue;
         const auto st = table_->stat(pid);
-        if (!st) continue;
+        // A process that has exited is gone for the user even while its parent has not collected it yet.
+        if (!st || st->state == 'Z' || st->state == 'X') continue;
 
         ProcessRecord r;
         r.id = pid;

@@ -232,6 +232,7 @@ private slots:
                  QString("Regenerable"));
         QCOMPARE(searchItem(shown("detailRow:2"), "itemStatus")->property("text").toString(),
                  QString("Currently in use"));
+        QCOMPARE(text("header:status"), QString("Status")); // the column's heading names what it shows
         // A folder is drawn as one, a file as a document, before any theme icon arrives.
         QCOMPARE(searchItem(shown("detailRow:2"), "iconPlaceholder")->property("name").toString(),
                  QString("folder.fill"));

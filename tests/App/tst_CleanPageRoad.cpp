@@ -139,11 +139,11 @@ private slots:
         historyModel.setRestoreTarget(id);
         QVERIFY(historyModel.confirmRestore());
         QCOMPARE(historyModel.rowCount(), 0);
-        QCOMPARE(historyModel.restoreResultText(),
+        QCOMPARE(historyModel.lastOutcomeText(),
                  QString("Restored 2 items (16 KB) 1 of them under a new name (\"name 1\"), because their own "
                          "name was taken."));
         QVERIFY(QFileInfo(home_ + "/.cache/com.example 1.editor").isDir());
-        QCOMPARE(historyModel.restoreResultColor(), QString("success"));
+        QCOMPARE(historyModel.lastOutcomeColor(), QString("success"));
         QVERIFY(QFileInfo::exists(home_ + "/.cache/com.example 1.editor/blobs/b42"));
         QVERIFY(QFileInfo::exists(home_ + "/.cache/google-chrome/Default/Cache/data_1"));
         QVERIFY(QFileInfo::exists(home_ + "/.config/google-chrome/Default/Cookies"));

@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <thread>
+
 #include <cmath>
 #include <limits>
 
@@ -368,14 +370,26 @@ private slots:
         model.setRestoreTarget({});
         QVERIFY(!model.confirmRestore());
         QCOMPARE(model.rowCount(), 4);
-        QVERIFY(!model.hasRestoreResult());
+        QVERIFY(!model.hasLastOutcome());
         // Nothing of this run is in the Trash: the restore fails for every item and says so.
         model.setRestoreTarget(id(3));
         QVERIFY(model.confirmRestore());
-        QVERIFY(model.hasRestoreResult());
-        QCOMPARE(model.restoreResultText(), QString("Restored 0 items (0 KB)"));
-        QCOMPARE(model.restoreResultColor(), QString("warning"));
+        QVERIFY(model.hasLastOutcome());
+        QCOMPARE(model.lastOutcomeText(), QString("Restored 0 items (0 KB)"));
+        QCOMPARE(model.lastOutcomeColor(), QString("warning"));
         QCOMPARE(model.restoreTarget(), QString());
+
+        // A cleanup after the restore is the latest outcome, recorded from the cleaning thread.
+        std::thread([&] { store->record(2'000, DeletionMode::trash, {thirty[0]}); }).join();
+        QTRY_COMPARE(model.lastOutcomeText(), QString("Moved 1 item to the Trash (2 KB)"));
+        QCOMPARE(model.lastOutcomeColor(), QString("success"));
+        QCOMPARE(model.index(0).data(CleanHistoryModel::CountTextRole).toString(), QString("1 item"));
+        store->record(0, DeletionMode::permanent, {thirty[0], thirty[1]});
+        QTRY_COMPARE(model.lastOutcomeText(), QString("Deleted 2 items permanently (0 KB)"));
+        // A new restore takes the footer back.
+        model.setRestoreTarget(id(4));
+        QVERIFY(model.confirmRestore());
+        QCOMPARE(model.lastOutcomeText(), QString("Restored 0 items (0 KB)"));
     }
 
     void fileIconsFromTheTheme() {

@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <cmath>
+
 using namespace nerul;
 using namespace nerul::test;
 
@@ -479,6 +481,26 @@ private slots:
         // A current result wins over the store.
         QVERIFY(h.scanTo(makeResult({makeCandidate("usercache", {makeItem("/h/a", 1000)})})));
         QCOMPARE(h.vm->lastScanDisplay()->bytes, 1000);
+
+        // On screen, the scan's age counts on with the clock; hidden, nothing wakes for it.
+        const Date scanned = h.vm->lastScanDisplay()->date;
+        const double age = secondsBetween(h.clock->now(), scanned);
+        QVERIFY(age >= 0 && age < 30);
+        QVERIFY(!h.vm->lastScanTicking());
+        QSignalSpy changed(h.vm.get(), &CleanViewModel::lastScanChanged);
+        h.vm->setLastScanShown(true);
+        QVERIFY(h.vm->lastScanTicking());
+        h.clock->advance(40 - age);
+        QCOMPARE(h.vm->heroStatusText(), QString("Last scan 40 sec. ago \u00b7 1 KB"));
+        h.clock->advance(140.5);
+        QCOMPARE(h.vm->heroStatusText(), QString("Last scan 3 min. ago \u00b7 1 KB"));
+        const int seen = changed.count();
+        // Once on showing, once a second up to the first minute, then once a minute.
+        QCOMPARE(seen, 1 + (59 - static_cast<int>(std::floor(age))) + 3);
+        h.vm->setLastScanShown(false);
+        QVERIFY(!h.vm->lastScanTicking());
+        h.clock->advance(600);
+        QCOMPARE(changed.count(), seen);
     }
 };
 

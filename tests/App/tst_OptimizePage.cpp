@@ -9,6 +9,7 @@
 
 #include "App/AppModel.h"
 #include "App/AppearanceController.h"
+#include "Core/L10n.h"
 #include "Platform/fake/FakeLaunchctl.h"
 
 #include <QQmlApplicationEngine>
@@ -140,11 +141,39 @@ private slots:
         auto* refresh = shown("page:optimize")->findChild<QObject*>("memoryRefresh");
         QVERIFY(refresh);
         QVERIFY(refresh->property("running").toBool());
+        QVERIFY(vm_->shown());
         window_->hide();
         QTRY_VERIFY(!refresh->property("running").toBool());
+        QVERIFY(!vm_->shown()); // nor do the last-run texts and the cooldown tick
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_));
         QTRY_VERIFY(refresh->property("running").toBool());
+        QVERIFY(vm_->shown());
+    }
+
+    // A failed release names its reason, and the button stays off, counting down, until the pause is over.
+    void theFreeButtonWaitsOutTheCooldown() {
+        std::optional<double> releasedAt;
+        vm_->setReleaseCooldown([&] {
+            return releasedAt ? std::max(0.0, 60 - (h_->clock->uptime() - *releasedAt)) : 0.0;
+        });
+        auto* button = shown("freeMemoryButton");
+        QVERIFY(button && button->isEnabled());
+        click("freeMemoryButton");
+        releasedAt = h_->clock->uptime();
+        QTRY_COMPARE(h_->pendingReleases.size(), size_t(1));
+        const std::string reason = L10n::tr("mem.releaseNeedsAdmin");
+        h_->pendingReleases[0]({std::nullopt, reason});
+        QTRY_COMPARE(text("memoryPhaseText"), QString::fromStdString(reason));
+        QVERIFY(!button->isEnabled());
+        QCOMPARE(button->property("text").toString(), QString("Available in 60s"));
+        snap("memory-cooldown");
+        h_->clock->advance(30);
+        QTRY_COMPARE(button->property("text").toString(), QString("Available in 30s"));
+        h_->clock->advance(30);
+        QTRY_VERIFY(button->isEnabled());
+        QCOMPARE(button->property("text").toString(), QString("Free Memory"));
+        vm_->setReleaseCooldown({});
     }
 };
 

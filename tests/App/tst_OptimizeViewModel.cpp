@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -173,12 +174,113 @@ private slots:
         h.vm->freeMemoryNow();
         h.pendingReleases[1]({std::nullopt, "Try again in 56 s"});
         QCOMPARE(h.vm->memoryPhase(), QString("failed"));
-        QCOMPARE(h.vm->memoryPhaseDetail(), QString("Try again in 56 s"));
+        QCOMPARE(h.vm->memoryPhaseText(), QString("Try again in 56 s"));
         h.clock->advance(3);
         QCOMPARE(h.vm->memoryPhase(), QString("failed"));
         h.clock->advance(3);
         QCOMPARE(h.vm->memoryPhase(), QString("idle"));
         QCOMPARE(h.journal->loadAll().size(), size_t(1)); // a failure writes no record
+    }
+
+    void theMemoryCardSaysWhyAndWaitsOutTheCooldown() {
+        Harness h;
+        MemoryReading r;
+        r.totalBytes = 16ULL << 30;
+        r.usedBytes = 10ULL << 30;
+        h.memory->reading.set(r);
+        h.vm->refreshMemory();
+        // One unit for the whole card: used and available add up to the total.
+        QCOMPARE(h.vm->usedText(), QString("Used 10 GB"));
+        QCOMPARE(h.vm->availableText(), QString("Available 6 GB"));
+
+        // The releaser's cooldown, counted on the test's clock from the start of each release.
+        std::optional<double> releasedAt;
+        h.vm->setReleaseCooldown([&] {
+            return releasedAt ? std::max(0.0, 60 - (h.clock->uptime() - *releasedAt)) : 0.0;
+        });
+        h.vm->setShown(true);
+        QVERIFY(h.vm->canFreeMemory());
+        QCOMPARE(h.vm->freeMemoryButtonText(), QString("Free Memory"));
+
+        h.vm->freeMemoryNow();
+        releasedAt = h.clock->uptime(); // the releaser starts its cooldown as it takes the request
+        QVERIFY(!h.vm->canFreeMemory());
+        QCOMPARE(h.vm->freeMemoryButtonText(), QString("Free Memory")); // running: no countdown yet
+        // The headline is the reason the releaser gave, and nothing contradicts it.
+        const QString needsAdmin = QString::fromStdString(L10n::tr("mem.releaseNeedsAdmin"));
+        h.pendingReleases[0]({std::nullopt, needsAdmin.toStdString()});
+        QCOMPARE(h.vm->memoryPhase(), QString("failed"));
+        QCOMPARE(h.vm->memoryPhaseText(), needsAdmin);
+
+        // The button stays off and counts the cooldown down, second by second.
+        QSignalSpy phase(h.vm.get(), &OptimizeViewModel::memoryPhaseChanged);
+        QVERIFY(!h.vm->canFreeMemory());
+        QCOMPARE(h.vm->freeMemoryButtonText(), QString("Available in 60s"));
+        h.clock->advance(0.5);
+        QCOMPARE(h.vm->freeMemoryButtonText(), QString("Available in 60s"));
+        h.clock->advance(0.5);
+        QCOMPARE(h.vm->freeMemoryButtonText(), QString("Available in 59s"));
+        QCOMPARE(phase.count(), 1);
+        h.vm->freeMemoryNow(); // refused while the cooldown lasts
+        QCOMPARE(h.pendingReleases.size(), size_t(1));
+        h.clock->advance(10);
+        QCOMPARE(h.vm->freeMemoryButtonText(), QString("Available in 49s"));
+        QCOMPARE(h.vm->memoryPhase(), QString("idle")); // the message went after six seconds
+
+        // Hidden, nothing ticks; shown again, the button reads the time left at once.
+        h.vm->setShown(false);
+        QVERIFY(!h.vm->cooldownTicking());
+        QCOMPARE(h.clock->pending(), 0);
+        phase.clear();
+        h.clock->advance(20);
+        QCOMPARE(phase.count(), 0);
+        h.vm->setShown(true);
+        QCOMPARE(phase.count(), 1);
+        QCOMPARE(h.vm->freeMemoryButtonText(), QString("Available in 29s"));
+        h.clock->advance(29);
+        QVERIFY(h.vm->canFreeMemory());
+        QCOMPARE(h.vm->freeMemoryButtonText(), QString("Free Memory"));
+        QVERIFY(!h.vm->cooldownTicking());
+
+        // A failure that brings no reason of its own reads the card's general failure.
+        releasedAt.reset();
+        h.vm->freeMemoryNow();
+        h.pendingReleases[1]({std::nullopt, {}});
+        QCOMPARE(h.vm->memoryPhaseText(), QString::fromStdString(L10n::tr("opt.freeMemory.failed")));
+    }
+
+    void lastRunTextsFollowTheClockWhileShown() {
+        Harness h;
+        const Date ran = h.clock->now() - std::chrono::milliseconds(58'500);
+        h.settings->setData(OptimizeViewModel::lastRunKey, Rules::encodeLastRun({{"ql", ran}}));
+        h.vm->inspectAll();
+        h.settle();
+        auto text = [&] { return h.vm->lastRunTexts().value("ql").toString(); };
+        QCOMPARE(text(), QString("58 sec. ago"));
+        QVERIFY(!h.vm->lastRunTicking()); // not on screen: no timer
+
+        QSignalSpy changed(h.vm.get(), &OptimizeViewModel::lastRunChanged);
+        h.vm->setShown(true);
+        QCOMPARE(changed.count(), 1);
+        h.clock->advance(1);
+        QCOMPARE(text(), QString("59 sec. ago"));
+        QCOMPARE(changed.count(), 2);
+        h.clock->advance(1);
+        QCOMPARE(text(), QString("1 min. ago"));
+        // Counting minutes, it wakes once a minute.
+        h.clock->advance(59);
+        QCOMPARE(changed.count(), 3);
+        h.clock->advance(1);
+        QCOMPARE(text(), QString("2 min. ago"));
+        QCOMPARE(changed.count(), 4);
+
+        h.vm->setShown(false);
+        QVERIFY(!h.vm->lastRunTicking());
+        h.clock->advance(600);
+        QCOMPARE(changed.count(), 4);
+        h.vm->setShown(true);
+        QCOMPARE(changed.count(), 5);
+        QCOMPARE(text(), QString("12 min. ago"));
     }
 
     void pageRules() {

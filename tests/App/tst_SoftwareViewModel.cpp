@@ -95,17 +95,35 @@ private slots:
         QCOMPARE(h.clock->pending(), 0);
     }
 
-    void sizeOrderFollowsEachBatchAndBreakdown() {
+    void theListKeepsItsSizeWhenTheDetailOpens() {
         SoftwareHarness h;
-        h.loadWith({app("a.A", "A", 10), app("a.B", "B", 20), app("a.C", "C", 30)});
+        h.loadWith({app("a.A", "A", 10), app("a.B", "B", 20), app("a.C", "C", 30), app("a.D", "D")});
         h.vm->setSortKeyName("size");
-        QCOMPARE(names(h.vm->filteredApps()), (std::vector<std::string>{"C", "B", "A"}));
-        h.engine->breakdowns["a.A"].application = 99;
+        QCOMPARE(names(h.vm->filteredApps()), (std::vector<std::string>{"C", "B", "A", "D"}));
+        auto sizeText = [&](int row) {
+            return h.vm->appList()->data(h.vm->appList()->index(row), SoftwareAppListModel::SizeTextRole).toString();
+        };
+        QCOMPARE(sizeText(2), QString("10 bytes"));
+
+        // The detail measures the application and its data: the list still shows the installed size.
+        h.engine->breakdowns["a.A"].application = 7;
+        h.engine->breakdowns["a.A"].caches = 92;
         h.vm->select(h.vm->apps()[0]);
         QTRY_VERIFY(h.vm->breakdown().has_value());
-        QCOMPARE(names(h.vm->filteredApps()), (std::vector<std::string>{"A", "C", "B"}));
-        QCOMPARE(h.vm->appList()->data(h.vm->appList()->index(0), SoftwareAppListModel::SizeTextRole).toString(),
-                 QString("99 bytes"));
+        QCoreApplication::processEvents();
+        QCOMPARE(names(h.vm->filteredApps()), (std::vector<std::string>{"C", "B", "A", "D"}));
+        QCOMPARE(sizeText(2), QString("10 bytes"));
+        QCOMPARE(h.vm->cachedSizes().count("a.A"), std::size_t(0));
+
+        // An application whose size the list does not know yet takes the breakdown's total.
+        {
+            std::lock_guard g(h.engine->m);
+            h.engine->breakdowns["a.D"].application = 99;
+        }
+        h.vm->select(h.vm->apps()[3]);
+        QTRY_COMPARE(h.vm->cachedSizes().count("a.D"), std::size_t(1));
+        QCOMPARE(names(h.vm->filteredApps()), (std::vector<std::string>{"D", "C", "B", "A"}));
+        QCOMPARE(sizeText(0), QString("99 bytes"));
     }
 
     void anEarlierSelectionsBreakdownIsDropped() {
@@ -252,6 +270,15 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(h.clock->pending(), 0);
         QVERIFY(!h.vm->confirmOpen());
+    }
+
+    void theHeaderCountsInTheLanguagesPlural() {
+        SoftwareHarness h;
+        h.loadWith({app("org.sketch.Pad", "Sketchpad")});
+        QCOMPARE(h.vm->headerStatus(), QString("1 Installed Application"));
+        language_->set("appLanguage", "zh-Hans");
+        QCOMPARE(h.vm->headerStatus(), QString("1 个已安装的应用"));
+        language_->set("appLanguage", "en");
     }
 
     void anEmptyPlanCannotBeConfirmed() {

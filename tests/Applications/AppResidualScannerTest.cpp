@@ -145,6 +145,25 @@ TEST_F(ResidualScannerTest, LinuxTwinsOfADesktopApplication) {
                                 {"/.var/app/org.example.Draw", ResidualKind::containers, own}}));
 }
 
+TEST_F(ResidualScannerTest, APackagesInstalledSizeStandsForItsDesktopEntry) {
+    // A system package's only location here is its desktop entry: the application row is the package's
+    // installed size, not the entry's few bytes; its data rows are measured as usual.
+    AppRecord app{.id = "org.xfce.mousepad",
+                  .bundleURL = root.write("usr/share/applications/org.xfce.mousepad.desktop", "[Desktop Entry]\n"),
+                  .name = "Mousepad",
+                  .source = AppSource::systemPackage,
+                  .packageSize = 2'100'000};
+    root.file("home/.config/Mousepad/accels.scm", 40);
+    const auto b = scanner().sizeBreakdown(app, {});
+    EXPECT_EQ(b.application, 2'100'000);
+    EXPECT_EQ(b.appSupport, 40);
+    EXPECT_EQ(b.total(), 2'100'040);
+
+    // Without a package size the entry is measured.
+    app.packageSize.reset();
+    EXPECT_EQ(scanner().sizeBreakdown(app, {}).application, 16);
+}
+
 TEST_F(ResidualScannerTest, OrphansPassTheNameAgeRunningAndSizeTests) {
     installMdfind([](const std::string&) { return std::string(); });
     orphan("Library/Caches/com.gone.old");                    // reported

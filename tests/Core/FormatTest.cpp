@@ -77,3 +77,57 @@ TEST(Format, RelativeDateFollowsTheLanguage) {
         EXPECT_EQ(Format::relativeDate(now - std::chrono::hours(3), now), "3小时前");
     }
 }
+
+TEST(Format, CountsTakeTheLanguagesPluralForm) {
+    struct Case {
+        const char* language;
+        std::int64_t count;
+        const char* items; // itemCount
+        const char* label; // countLabel of "clean.result.itemsRemoved"
+    };
+    const Case cases[] = {
+        {"en", 0, "0 items", "items removed"},
+        {"en", 1, "1 item", "item removed"},
+        {"en", 2, "2 items", "items removed"},
+        {"en", 163'884, "163,884 items", "items removed"},
+        {"zh-Hans", 1, "1 项", "个项目已移除"},
+        {"ja", 1, "1 項目", "項目を削除"},
+        // A table without forms of its own reads the English text, counted by the English rule.
+        {"de", 1, "1 item", "items removed"},
+        {"de", 1'234, "1.234 items", "items removed"},
+    };
+    for (const auto& c : cases) {
+        test::ScopedLanguage lang(c.language);
+        EXPECT_EQ(Format::itemCount(c.count), c.items) << c.language << " " << c.count;
+        EXPECT_EQ(Format::countLabel("clean.result.itemsRemoved", c.count), c.label) << c.language << " " << c.count;
+    }
+}
+
+TEST(Format, RelativeDateChangesWhenItsWordingDoes) {
+    const Date now = dateFromSeconds(1'800'000'000);
+    const double day = 86400;
+    struct Case {
+        double ago; // negative: ahead
+        double wait;
+    };
+    const Case cases[] = {
+        {0.25, 0.75},    {58, 1},               {59.5, 0.5}, // seconds, then the minute
+        {60, 60},        {61, 59},              {3599, 1},          {3600, 3600},
+        {day - 1, 1},    {6 * day, day},        {28 * day, 2 * day}, // weeks give way to months at 30 days
+        {400 * day, 330 * day},                 {-300, 0.01},       {-330, 30},
+    };
+    for (const auto& c : cases) {
+        const Date date = now - std::chrono::duration_cast<Date::duration>(std::chrono::duration<double>(c.ago));
+        EXPECT_NEAR(Format::relativeDateChangesIn(date, now), c.wait, 1e-6) << c.ago;
+        // Just before the wait ends the text is the same; once it ends it differs.
+        if (c.wait > 0.02) {
+            const auto at = [&](double s) {
+                return Format::relativeDate(date, now + std::chrono::duration_cast<Date::duration>(
+                                                           std::chrono::duration<double>(s)));
+            };
+            test::ScopedLanguage lang("en");
+            EXPECT_EQ(at(c.wait - 0.001), at(0)) << c.ago;
+            EXPECT_NE(at(c.wait + 0.001), at(0)) << c.ago;
+        }
+    }
+}

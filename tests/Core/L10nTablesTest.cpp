@@ -300,7 +300,10 @@ const char* const kAddedKeys[] = {
     "tray.peakTemperature", "tray.sensorCount.one", "tray.sensorCount.other",
     "tray.rate", "tray.chargingLine", "tray.onBatteryLine",
     "tray.externalSupply", "tray.noBattery", "tray.shortcuts",
-    "an.kind.file", "an.kind.typedFile", "an.exactSize"};
+    "an.kind.file", "an.kind.typedFile", "an.exactSize",
+    "clean.history.lastClean.trash", "clean.history.lastClean.permanent", "clean.detail.status",
+    "clean.result.itemsRemoved.one", "clean.result.itemsSkipped.one", "clean.result.itemsFailed.one",
+    "clean.result.itemsChanged.one", "sw.installedCount.one", "sw.installedCount.other"};
 
 // Keys that pages add beyond the list and that every table carries: texts that were fixed in
 // Chinese for every language, and texts new to this system.
@@ -313,11 +316,15 @@ const char* const kAddedEverywhere[] = {
     "set.privacy.asIs.title",   "set.privacy.asIs.body",     "an.protected.body",
     "sw.leftovers.empty.where", "pm.err.restoreNeedsAdmin",   "sw.login.hint.package",
     "mon.disk.image",           "mon.disk.eject",            "mon.disk.eject.tip",
-    "mon.disk.imageHeading",    "widget.expand",             "widget.collapse"};
+    "mon.disk.imageHeading",    "widget.expand",             "widget.collapse",
+    "mem.releaseNeedsAdmin"};
 
 // Plural forms of languages that have them: Chinese and Japanese count with one form ("other").
-const char* const kSingularForms[] = {"clean.confirmSubtitle.one", "common.itemCount.one", "common.itemUnit.one",
-                                      "tray.fanCount.one", "tray.sensorCount.one"};
+const char* const kSingularForms[] = {"clean.confirmSubtitle.one",     "common.itemCount.one",
+                                      "common.itemUnit.one",           "tray.fanCount.one",
+                                      "tray.sensorCount.one",          "clean.result.itemsRemoved.one",
+                                      "clean.result.itemsSkipped.one", "clean.result.itemsFailed.one",
+                                      "clean.result.itemsChanged.one", "sw.installedCount.one"};
 
 // Texts that contain a percent sign that is not a placeholder; they are never used as formats.
 const KeySet kLiteralPercent = {"sw.leftovers.confirmedOnly.body", "set.desktopWidgetOpacity.body",

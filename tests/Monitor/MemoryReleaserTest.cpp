@@ -47,7 +47,7 @@ TEST(MemoryReleaser, outcomes) {
         {"freed exactly the difference", std::nullopt, 9'000, 6'500, Outcome::freed(2'500)},
         {"no change, purge silent", "  \n", 9'000, 9'000, Outcome::failed(L10n::tr("mem.releaseNoEffect"))},
         {"more in use, purge missing", std::nullopt, 9'000, 9'100,
-         Outcome::failed(L10n::tr("mem.releaseNoEffect"))},
+         Outcome::failed(L10n::tr("mem.releaseNeedsAdmin"))},
         {"no change, purge answered", "purged\n", 9'000, 9'000, Outcome::freed(0)},
     };
     for (const auto& c : cases) {

@@ -160,6 +160,25 @@ TEST(ProcessMonitor, keepsOnlyTheLatestPassAndSurvivesAFailedListing) {
     EXPECT_FALSE(s.monitor.lastCpuTimes().contains(211));
 }
 
+TEST(ProcessMonitor, anExitedProcessLeavesAtTheNextPassEvenBeforeItIsCollected) {
+    Sampler s;
+    s.table->add(220, "busy", second, 0, 1000);
+    s.table->add(221, "zombie", second, 0, 1000);
+    s.table->add(222, "dead", second, 0, 1000);
+    (void)s.monitor.sample();
+
+    // All three burnt processor time; two of them then exited and wait for their parent.
+    s.clock->advance(1);
+    for (const std::int32_t pid : {220, 221, 222})
+        s.table->at(pid).stat.totalTimeNs = 2 * second;
+    s.table->at(221).stat.state = 'Z';
+    s.table->at(222).stat.state = 'X';
+    const auto rs = s.monitor.sample();
+    EXPECT_EQ(s.ids(rs), (std::vector<std::int32_t>{220}));
+    EXPECT_DOUBLE_EQ(rs[0].cpu, 100.0);
+    EXPECT_FALSE(s.monitor.lastCpuTimes().contains(221));
+}
+
 TEST(ProcessMonitor, resolvesEachUserOnceAndRetriesUnknownOnes) {
     Sampler s;
     s.table->add(220, "a", 0, 0, 1000);
