@@ -106,7 +106,7 @@ Popup {
                 implicitHeight: 36
                 visible: sheet.vm.duplicateGroupCount > 0
                 Text {
-                    text: sheet.vm.duplicateGroupCount + " " + L10n.tr("an.dup.groups", L10n.language)
+                    text: sheet.vm.duplicateGroupCountText
                     font.pixelSize: 12
                     color: Theme.textPrimary
                 }

@@ -258,6 +258,38 @@ private slots:
         AppearanceController::apply("light");
         runEveryScreen();
     }
+
+    // A double click by the pointer on a folder in the sidebar opens it, and Back returns to where the
+    // user was: the first click of the pair must not take the row away from under the second.
+    void sidebarDoubleClickOpensAFolderWithHistory() {
+        auto& vm = *h_->vm;
+        tree_ = sampleTree("/home/ada");
+        vm.scan(std::string("/home/ada"));
+        const std::int64_t total = DiskScanner::recomputeSizes(*tree_);
+        QVERIFY(h_->push({Ev::Started{}, Ev::Completed{tree_, total, tree_->fileCount(), 8}}));
+        QVERIFY(h_->finishScan());
+        vm.setVisualMode(false);
+        vm.setColumnMode(false);
+        vm.drill(QStringLiteral("/home/ada/Videos"));
+        QTRY_VERIFY(isShown("analyzeSidebar"));
+        const QString target = QStringLiteral("/home/ada/Music");
+        QQuickItem* row = nullptr;
+        QTRY_VERIFY((row = [&]() -> QQuickItem* {
+            auto* list = shown("analyzeSidebar");
+            auto* content = list ? list->property("contentItem").value<QQuickItem*>() : nullptr;
+            for (auto* item : content ? content->childItems() : QList<QQuickItem*>{})
+                if (item->property("path").toString() == target && item->isVisible()) return item;
+            return nullptr;
+        }()));
+        QPointer<QQuickItem> kept(row);
+        const QPointF centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2));
+        QTest::mouseDClick(window_, Qt::LeftButton, {}, centre.toPoint());
+        QTRY_COMPARE(vm.currentNodePath(), target);
+        QVERIFY(kept); // the row outlived the first click
+        QCOMPARE(vm.backStack().back(), std::string("/home/ada/Videos"));
+        vm.goBack();
+        QCOMPARE(vm.currentNodePath(), QStringLiteral("/home/ada/Videos"));
+    }
 };
 
 QTEST_MAIN(AnalyzePageTest)
