@@ -87,12 +87,17 @@ ColumnLayout {
                     implicitWidth: 22
                     implicitHeight: 22
                 }
-                SymbolIcon {
+                Item {
                     visible: row.isSmallFiles
                     implicitWidth: 22
                     implicitHeight: 22
-                    name: "doc.on.doc"
-                    color: Theme.textTertiary
+                    SymbolIcon {
+                        anchors.centerIn: parent
+                        width: 13
+                        height: 13
+                        name: "doc.on.doc"
+                        color: Theme.textTertiary
+                    }
                 }
                 Column {
                     Layout.fillWidth: true

@@ -121,13 +121,18 @@ Item {
                                         height: 16
                                         anchors.verticalCenter: parent.verticalCenter
                                     }
-                                    SymbolIcon {
+                                    Item {
                                         visible: row.isSmallFiles
                                         width: 16
                                         height: 16
                                         anchors.verticalCenter: parent.verticalCenter
-                                        name: "doc.on.doc"
-                                        color: Theme.textTertiary
+                                        SymbolIcon {
+                                            anchors.centerIn: parent
+                                            width: 11
+                                            height: 11
+                                            name: "doc.on.doc"
+                                            color: Theme.textTertiary
+                                        }
                                     }
                                     Text {
                                         width: parent.width - 16 - trail.width - 2 * Theme.spacing.s
