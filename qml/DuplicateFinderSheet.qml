@@ -106,6 +106,7 @@ Popup {
                 implicitHeight: 36
                 visible: sheet.vm.duplicateGroupCount > 0
                 Text {
+                    objectName: "duplicateGroupCount"
                     text: sheet.vm.duplicateGroupCountText
                     font.pixelSize: 12
                     color: Theme.textPrimary

@@ -290,6 +290,30 @@ private slots:
         vm.goBack();
         QCOMPARE(vm.currentNodePath(), QStringLiteral("/home/ada/Videos"));
     }
+
+    // A clean-up that moved nothing (the copies of the sample tree are not on disk) is an error whose alert
+    // lists every copy once with the reason it stayed.
+    void cleanUpAlertListsEachCopyLeft() {
+        auto& vm = *h_->vm;
+        QVERIFY(vm.rootNode());
+        vm.startFindingDuplicates();
+        QTRY_VERIFY(opened("duplicateFinderSheet"));
+        auto* videos = vm.nodeAt(QStringLiteral("/home/ada/Videos"));
+        DuplicateGroup g{"1:aa", 1'500'000'000, videos->children()[0]->shared(),
+                         {videos->children()[1]->shared(), videos->children()[2]->shared()}};
+        QVERIFY(h_->pushDuplicates({Dv::Started{40}, Dv::GroupFound{g}}));
+        QVERIFY(h_->finishDuplicates());
+        QTRY_COMPARE(text("duplicateGroupCount"), QString("1 duplicate group"));
+        click("duplicateCleanUp");
+        QTRY_VERIFY(opened("analyzeTrashAlert"));
+        QTRY_VERIFY(isShown("analyzeTrashProblems"));
+        QCOMPARE(text("analyzeTrashAlertTitle"), QString("Something went wrong"));
+        QCOMPARE(shown("analyzeTrashProblems")->property("count").toInt(), 2);
+        QVERIFY(!isShown("analyzeTrashAlertText"));
+        snap("cleanup-alert");
+        vm.setTrashErrorQ(QString());
+        QTRY_VERIFY(!opened("analyzeTrashAlert"));
+    }
 };
 
 QTEST_MAIN(AnalyzePageTest)
