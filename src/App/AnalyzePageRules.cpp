@@ -299,7 +299,8 @@ std::optional<std::string> duplicateProgressText(const DuplicateFindEvent& event
         [](const auto& e) -> std::optional<std::string> {
             using T = std::decay_t<decltype(e)>;
             if constexpr (std::is_same_v<T, Started>) {
-                return formatText(L10n::tr("an.dup.progress.scanning"), {e.totalFiles});
+                return formatText(L10n::tr(Format::pluralKey("an.dup.progress.scanning", e.totalFiles)),
+                                  {e.totalFiles});
             } else if constexpr (std::is_same_v<T, Phase>) {
                 return L10n::tr("an.dup.phase." + e.name);
             } else if constexpr (std::is_same_v<T, Progress>) {

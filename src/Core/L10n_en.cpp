@@ -57,6 +57,8 @@ constexpr Entry kEntries[] = {
     {"an.dup.phase.size-grouping", "Grouping by size"},
     {"an.dup.progress.done", "Done — %@"},
     {"an.dup.progress.scanning", "%d files to analyze"},
+    {"an.dup.progress.scanning.one", "%d file to analyze"},
+    {"an.dup.progress.scanning.other", "%d files to analyze"},
     {"an.dup.progress.started", "Collecting files…"},
     {"an.dup.summary", "%@ · %@ reclaimable"},
     {"an.dup.wasted", "%@ wasted"},

@@ -13,6 +13,8 @@ constexpr Entry kEntries[] = {
     {"an.dup.partial", "Se movieron %1$@ de %2$@ copias a la Papelera"},
     {"an.dup.copyChanged", "Cambió después de la búsqueda, así que se queda donde está."},
     {"an.dup.keepChanged", "La copia que se conserva cambió después de la búsqueda, así que todas sus copias se quedan."},
+    {"an.dup.progress.scanning.one", "%d archivo por analizar"},
+    {"an.dup.progress.scanning.other", "%d archivos por analizar"},
     {"an.smallerFiles.one", "%@ archivo más pequeño"},
     {"an.smallerFiles.other", "%@ archivos más pequeños"},
     {"common.back", "Atrás"},

@@ -31,6 +31,7 @@ constexpr Entry kEntries[] = {
     {"an.dup.phase.size-grouping", "サイズでグループ化"},
     {"an.dup.progress.done", "完了 — %@"},
     {"an.dup.progress.scanning", "分析対象 %d 個のファイル"},
+    {"an.dup.progress.scanning.other", "分析対象 %d 個のファイル"},
     {"an.dup.progress.started", "ファイルを収集中…"},
     {"an.dup.summary", "%@ · %@ 回収可能"},
     {"an.dup.wasted", "%@ の無駄"},

@@ -13,6 +13,8 @@ constexpr Entry kEntries[] = {
     {"an.dup.partial", "Перемещено в корзину копий: %1$@ из %2$@"},
     {"an.dup.copyChanged", "Файл изменился после поиска, поэтому остался на месте."},
     {"an.dup.keepChanged", "Сохраняемая копия изменилась после поиска, поэтому все её копии остались на месте."},
+    {"an.dup.progress.scanning.one", "Файлов для анализа: %d"},
+    {"an.dup.progress.scanning.other", "Файлов для анализа: %d"},
     {"an.smallerFiles.one", "Мелкие файлы: %@"},
     {"an.smallerFiles.other", "Мелкие файлы: %@"},
     {"common.back", "Назад"},

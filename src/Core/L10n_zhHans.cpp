@@ -57,6 +57,7 @@ constexpr Entry kEntries[] = {
     {"an.dup.phase.size-grouping", "按大小分组"},
     {"an.dup.progress.done", "完成——%@"},
     {"an.dup.progress.scanning", "待分析 %d 个文件"},
+    {"an.dup.progress.scanning.other", "待分析 %d 个文件"},
     {"an.dup.progress.started", "正在收集文件…"},
     {"an.dup.summary", "%@ · 可回收 %@"},
     {"an.dup.wasted", "浪费 %@"},

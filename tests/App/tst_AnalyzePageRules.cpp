@@ -268,6 +268,7 @@ private slots:
     void duplicateTexts() {
         namespace E = DuplicateFindEvents;
         QCOMPARE(R::duplicateProgressText(E::Started{42}).value(), std::string("42 files to analyze"));
+        QCOMPARE(R::duplicateProgressText(E::Started{1}).value(), std::string("1 file to analyze"));
         QCOMPARE(R::duplicateProgressText(E::Phase{"quick-hashing"}).value(), std::string("Quick hashing (first 4KB)"));
         QCOMPARE(R::duplicateProgressText(E::Progress{"/a/b/c.bin", "full-hashing", 3, 10}).value(),
                  std::string("Full hashing 3/10 — c.bin"));

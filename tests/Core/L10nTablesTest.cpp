@@ -313,12 +313,13 @@ const char* const kAddedEverywhere[] = {
     "set.privacy.asIs.title",   "set.privacy.asIs.body",     "an.protected.body",
     "sw.leftovers.empty.where", "pm.err.restoreNeedsAdmin",  "an.smallerFiles.one",
     "an.smallerFiles.other",    "an.dup.groupCount.one",     "an.dup.groupCount.other",
-    "an.dup.partial",           "an.dup.copyChanged",        "an.dup.keepChanged"};
+    "an.dup.partial",           "an.dup.copyChanged",        "an.dup.keepChanged",
+    "an.dup.progress.scanning.one", "an.dup.progress.scanning.other"};
 
 // Plural forms of languages that have them: Chinese and Japanese count with one form ("other").
 const char* const kSingularForms[] = {"clean.confirmSubtitle.one", "common.itemCount.one", "common.itemUnit.one",
                                       "tray.fanCount.one",         "tray.sensorCount.one", "an.smallerFiles.one",
-                                      "an.dup.groupCount.one"};
+                                      "an.dup.groupCount.one", "an.dup.progress.scanning.one"};
 
 // Texts that contain a percent sign that is not a placeholder; they are never used as formats.
 const KeySet kLiteralPercent = {"sw.leftovers.confirmedOnly.body", "set.desktopWidgetOpacity.body",
