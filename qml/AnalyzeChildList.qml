@@ -5,8 +5,9 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Nerul
 
-// The child list: the current folder as a header line, then its children largest first. A click selects a
-// child, a double click (or Return) opens a folder, the context menu offers the node menu.
+// The child list: the current folder as a header line, then its children largest first and a last row for
+// its small files. A click selects a child, a double click (or Return) opens a folder, the context menu
+// offers the node menu; the small files' row is not an item and takes none of these.
 ColumnLayout {
     id: pane
     objectName: "analyzeChildList"
@@ -66,6 +67,7 @@ ColumnLayout {
             required property string sizeText
             required property string itemsText
             required property string percentText
+            required property bool isSmallFiles
             width: ListView.view.width
             implicitHeight: 22 + 2 * Theme.spacing.s + 1
 
@@ -78,7 +80,25 @@ ColumnLayout {
                 anchors.leftMargin: Theme.spacing.l
                 anchors.rightMargin: Theme.spacing.l
                 spacing: Theme.spacing.s
-                CleanItemIcon { path: row.path; implicitWidth: 22; implicitHeight: 22 }
+                CleanItemIcon {
+                    visible: !row.isSmallFiles
+                    path: row.path
+                    isFolder: row.isDirectory
+                    implicitWidth: 22
+                    implicitHeight: 22
+                }
+                Item {
+                    visible: row.isSmallFiles
+                    implicitWidth: 22
+                    implicitHeight: 22
+                    SymbolIcon {
+                        anchors.centerIn: parent
+                        width: 13
+                        height: 13
+                        name: "doc.on.doc"
+                        color: Theme.textTertiary
+                    }
+                }
                 Column {
                     Layout.fillWidth: true
                     spacing: 1
@@ -90,7 +110,7 @@ ColumnLayout {
                         elide: Text.ElideMiddle
                         maximumLineCount: 1
                     }
-                    Text { text: row.itemsText; font.pixelSize: 11; color: Theme.textTertiary }
+                    Text { visible: !row.isSmallFiles; text: row.itemsText; font.pixelSize: 11; color: Theme.textTertiary }
                 }
                 Column {
                     spacing: 1
@@ -119,6 +139,7 @@ ColumnLayout {
             Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.hairline; opacity: 0.3 }
             MouseArea {
                 anchors.fill: parent
+                enabled: !row.isSmallFiles
                 acceptedButtons: Qt.LeftButton | Qt.RightButton
                 onClicked: (mouse) => {
                     if (mouse.button === Qt.RightButton) {

@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Nerul
 
 // The column browser: one column per folder from the scan root to the current folder, each listing that
-// folder's children largest first, and the summary column of a chosen file after the last column. The
+// folder's children largest first and then its small files in one row, under a header with the folder's
+// item count and size, and the summary column of a chosen file after the last column. The
 // strip scrolls to the newest column and to the summary.
 Item {
     id: browser
@@ -97,6 +98,7 @@ Item {
                                 required property bool isDirectory
                                 required property string shortSizeText
                                 required property bool isMarked
+                                required property bool isSmallFiles
                                 width: ListView.view.width
                                 height: 26
                                 Rectangle {
@@ -111,14 +113,34 @@ Item {
                                     x: 4 + Theme.spacing.m
                                     width: parent.width - 8 - 2 * Theme.spacing.m
                                     spacing: Theme.spacing.s
-                                    CleanItemIcon { path: row.path; width: 16; height: 16; anchors.verticalCenter: parent.verticalCenter }
+                                    CleanItemIcon {
+                                        visible: !row.isSmallFiles
+                                        path: row.path
+                                        isFolder: row.isDirectory
+                                        width: 16
+                                        height: 16
+                                        anchors.verticalCenter: parent.verticalCenter
+                                    }
+                                    Item {
+                                        visible: row.isSmallFiles
+                                        width: 16
+                                        height: 16
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        SymbolIcon {
+                                            anchors.centerIn: parent
+                                            width: 11
+                                            height: 11
+                                            name: "doc.on.doc"
+                                            color: Theme.textTertiary
+                                        }
+                                    }
                                     Text {
                                         width: parent.width - 16 - trail.width - 2 * Theme.spacing.s
                                         anchors.verticalCenter: parent.verticalCenter
                                         text: row.name
                                         font.pixelSize: 12
                                         font.weight: row.isMarked ? Font.Medium : Font.Normal
-                                        color: row.isMarked ? Theme.textPrimary : Theme.textSecondary
+                                        color: row.isMarked ? Theme.textPrimary : row.isSmallFiles ? Theme.textTertiary : Theme.textSecondary
                                         elide: Text.ElideMiddle
                                     }
                                     Item {
@@ -145,6 +167,8 @@ Item {
                                 }
                                 MouseArea {
                                     anchors.fill: parent
+                                    // The small files' row is not an item: nothing to choose or open.
+                                    enabled: !row.isSmallFiles
                                     acceptedButtons: Qt.LeftButton | Qt.RightButton
                                     onClicked: (mouse) => {
                                         if (mouse.button === Qt.RightButton) browser.menuRequested(row.path)

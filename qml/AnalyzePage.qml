@@ -23,6 +23,13 @@ Item {
 
     Component.onCompleted: vm.pageAppeared()
 
+    // The item's name for the confirmation's sentence: a very long name keeps its ends around "…", so the
+    // sentence wraps between words (the full path shows below it).
+    function trashName(path: string): string {
+        const name = path.substring(path.lastIndexOf("/") + 1) || path
+        return name.length > 40 ? name.substring(0, 19) + "\u2026" + name.substring(name.length - 19) : name
+    }
+
     function askTrash(path: string) {
         if (path.length === 0) return
         pendingTrash = path
@@ -203,10 +210,24 @@ Item {
                     color: Theme.textPrimary
                 }
                 Text {
+                    objectName: "analyzeTrashBody"
                     Layout.fillWidth: true
-                    text: page.pendingTrash.length > 0 ? L10n.format("an.confirmTrash.body", [page.pendingTrash], L10n.language) : ""
+                    text: page.pendingTrash.length > 0 ? L10n.format("an.confirmTrash.body", [page.trashName(page.pendingTrash)], L10n.language) : ""
                     color: Theme.textSecondary
-                    wrapMode: Text.WrapAnywhere
+                    wrapMode: Text.WordWrap
+                }
+                Text {
+                    id: trashPath
+                    objectName: "analyzeTrashPath"
+                    Layout.fillWidth: true
+                    text: page.pendingTrash
+                    font.family: "monospace"
+                    font.pixelSize: 11
+                    color: Theme.textTertiary
+                    elide: Text.ElideMiddle
+                    HoverHandler { id: trashPathHover }
+                    ToolTip.visible: trashPathHover.hovered && trashPath.truncated
+                    ToolTip.text: page.pendingTrash
                 }
                 RowLayout {
                     Layout.alignment: Qt.AlignRight
@@ -261,9 +282,46 @@ Item {
                 Text {
                     objectName: "analyzeTrashAlertText"
                     Layout.fillWidth: true
+                    visible: page.vm.trashProblems.length === 0
                     text: page.vm.trashError
                     color: Theme.textSecondary
                     wrapMode: Text.WordWrap
+                }
+                // A clean-up's copies left behind: each path once, with why it stayed.
+                ListView {
+                    objectName: "analyzeTrashProblems"
+                    Layout.fillWidth: true
+                    visible: count > 0
+                    implicitHeight: Math.min(contentHeight, 240)
+                    clip: true
+                    spacing: Theme.spacing.s
+                    boundsBehavior: Flickable.StopAtBounds
+                    model: page.vm.trashProblems
+                    ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                    delegate: Column {
+                        id: problem
+                        required property var modelData
+                        width: ListView.view.width
+                        spacing: 2
+                        Text {
+                            id: problemPath
+                            width: parent.width
+                            text: problem.modelData.path
+                            font.family: "monospace"
+                            font.pixelSize: 11
+                            color: Theme.textPrimary
+                            elide: Text.ElideMiddle
+                            HoverHandler { id: problemHover }
+                            ToolTip.visible: problemHover.hovered && problemPath.truncated
+                            ToolTip.text: problem.modelData.path
+                        }
+                        Text {
+                            width: parent.width
+                            text: problem.modelData.reason
+                            color: Theme.textSecondary
+                            wrapMode: Text.WordWrap
+                        }
+                    }
                 }
                 AnalyzeButton {
                     Layout.alignment: Qt.AlignRight

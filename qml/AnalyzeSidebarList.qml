@@ -44,6 +44,7 @@ ListView {
             spacing: Theme.spacing.s
             CleanItemIcon {
                 path: row.path
+                isFolder: row.isDirectory
                 width: 20
                 height: 20
                 anchors.verticalCenter: parent.verticalCenter
@@ -89,7 +90,7 @@ ListView {
                 else list.vm.selectCurrent(row.path)
             }
             onDoubleClicked: (mouse) => {
-                if (mouse.button === Qt.LeftButton && row.isDirectory) list.vm.drill(row.path)
+                if (mouse.button === Qt.LeftButton && row.isDirectory) list.vm.openSidebarRow(row.path)
             }
         }
     }

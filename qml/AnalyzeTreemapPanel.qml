@@ -50,7 +50,7 @@ Item {
             anchors.leftMargin: Theme.spacing.l
             anchors.rightMargin: Theme.spacing.l
             spacing: Theme.spacing.m
-            CleanItemIcon { path: card.node.path ?? ""; implicitWidth: 22; implicitHeight: 22 }
+            CleanItemIcon { path: card.node.path ?? ""; isFolder: card.node.isDirectory ?? false; implicitWidth: 22; implicitHeight: 22 }
             Column {
                 Layout.fillWidth: true
                 spacing: 1

@@ -106,7 +106,8 @@ Popup {
                 implicitHeight: 36
                 visible: sheet.vm.duplicateGroupCount > 0
                 Text {
-                    text: sheet.vm.duplicateGroupCount + " " + L10n.tr("an.dup.groups", L10n.language)
+                    objectName: "duplicateGroupCount"
+                    text: sheet.vm.duplicateGroupCountText
                     font.pixelSize: 12
                     color: Theme.textPrimary
                 }

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 namespace nerul {
 
@@ -36,10 +37,6 @@ constexpr std::int64_t duplicateMinSize = 1'048'576;
 
 QString q(const std::string& s) {
     return QString::fromStdString(s);
-}
-
-std::string changedText(const std::string& path) {
-    return formatText(L10n::tr("error.revalidation"), {FSUtil::lastPathComponent(path)});
 }
 
 /// The path an item at `path` has with its folder resolved and its own name as it is: a link put in the
@@ -90,6 +87,13 @@ std::string problemText(const RemovalOutcome& outcome, const std::string& path) 
     return outcome.reason;
 }
 
+/// Why a copy of a duplicate clean-up stayed, without its path (the list shows that beside it).
+std::string copyProblemText(const RemovalOutcome& outcome) {
+    if (outcome.status == RemovalStatus::skipped && outcome.gateReason) return label(*outcome.gateReason);
+    if (outcome.status == RemovalStatus::changed) return L10n::tr("an.dup.copyChanged");
+    return outcome.reason;
+}
+
 } // namespace
 
 // Navigation.
@@ -118,6 +122,7 @@ FileNode* AnalyzeViewModel::nodeAt(const QString& path) const {
 
 void AnalyzeViewModel::dropTree() {
     sidebar_->setRows({}, {}, nullptr);
+    children_->setFolder(nullptr);
     children_->setRows({}, {}, nullptr);
     // Column models stay alive for the views that may still hold them; emptied, they wait for reuse.
     for (AnalyzeNodeListModel* m : columnModels_) {
@@ -139,6 +144,7 @@ void AnalyzeViewModel::dropTree() {
 void AnalyzeViewModel::setCurrent(FileNode* node) {
     FileNode* previous = currentNode_;
     std::vector<FileNode*> previousOrder = std::move(orderedChildren_);
+    sidebarClickFrom_.reset();
     currentNode_ = node;
     orderedChildren_ = R::sortedChildren(node);
 
@@ -150,6 +156,7 @@ void AnalyzeViewModel::setCurrent(FileNode* node) {
         sideRows = siblings();
     const std::string currentPath = node ? node->path() : std::string();
     sidebar_->setRows(std::move(sideRows), currentPath, rootNode_.get());
+    children_->setFolder(node);
     children_->setRows(orderedChildren_, selectedChildID_.value_or(std::string()), rootNode_.get());
 
     // Columns: those whose folder stays keep their rows (sorted when that folder was opened).
@@ -159,6 +166,7 @@ void AnalyzeViewModel::setCurrent(FileNode* node) {
         if (i >= columnModels_.size()) {
             if (spareColumns_.empty()) {
                 columnModels_.push_back(new AnalyzeNodeListModel(this));
+                columnModels_.back()->setShowsSmallFiles(true);
             } else {
                 columnModels_.push_back(spareColumns_.back());
                 spareColumns_.pop_back();
@@ -243,11 +251,32 @@ void AnalyzeViewModel::selectCurrent(const QString& path) {
         if (q(s->path()) == path) n = s;
     if (!n) n = nodeAt(path);
     if (!n) return;
+    std::optional<std::string> from;
+    if (currentNode_) from = currentNode_->path();
     selectedChildID_.reset();
     setCurrent(n);
+    sidebarClickFrom_ = std::move(from);
+}
+
+void AnalyzeViewModel::openSidebarRow(const QString& path) {
+    FileNode* n = nodeAt(path);
+    if (!n || !n->isDirectory()) return;
+    // The first click of the double click made the folder current without a history entry; opening it
+    // is a drill from where the user was before that click.
+    std::optional<std::string> from = std::exchange(sidebarClickFrom_, std::nullopt);
+    if (n != currentNode_) {
+        drill(n);
+        return;
+    }
+    if (!from || *from == n->path()) return; // the folder was current already: nothing to open
+    forwardStack_.clear();
+    backStack_.push_back(std::move(*from));
+    selectedChildID_.reset();
+    emit navigationChanged();
 }
 
 void AnalyzeViewModel::selectChild(const QString& path) {
+    if (path.isEmpty()) return; // the small files' row is not an item
     selectedChildID_ = path.toStdString();
     children_->setMarked(*selectedChildID_);
     emit navigationChanged();
@@ -403,6 +432,8 @@ void AnalyzeViewModel::removePath(const QString& path) {
         [this, kept = std::move(kept)](RemovalReport report) {
             const RemovalOutcome& outcome = report.outcomes.front();
             trashRefused_ = false;
+            trashTitle_.reset();
+            trashProblems_.clear();
             if (outcome.status == RemovalStatus::removed) {
                 unlinkRemoved(kept);
                 trashError_.reset();
@@ -416,13 +447,23 @@ void AnalyzeViewModel::removePath(const QString& path) {
 }
 
 QString AnalyzeViewModel::trashErrorTitle() const {
+    if (trashTitle_) return q(*trashTitle_);
     return q(L10n::tr(trashRefused_ ? "common.protected" : "common.error"));
+}
+
+QVariantList AnalyzeViewModel::trashProblems() const {
+    QVariantList out;
+    for (const auto& [path, reason] : trashProblems_)
+        out.push_back(QVariantMap{{"path", q(path)}, {"reason", q(reason)}});
+    return out;
 }
 
 void AnalyzeViewModel::setTrashErrorQ(const QString& text) {
     if (!text.isEmpty()) return;
     trashError_.reset();
     trashRefused_ = false;
+    trashTitle_.reset();
+    trashProblems_.clear();
     emit trashErrorChanged();
 }
 
@@ -533,6 +574,7 @@ void AnalyzeViewModel::cleanDuplicates(std::vector<DuplicateGroup> groups, std::
     };
     auto copies = std::make_shared<std::vector<Copy>>();
     std::vector<Group> kept;
+    std::set<std::string> listed;
     for (std::size_t g = 0; g < groups.size(); ++g) {
         const DuplicateGroup& group = groups[g];
         kept.push_back({group.keep ? group.keep->path() : std::string(), group.keepIdentity});
@@ -540,6 +582,8 @@ void AnalyzeViewModel::cleanDuplicates(std::vector<DuplicateGroup> groups, std::
         for (std::size_t i = 0; i < group.duplicates.size(); ++i) {
             const FileNodePtr& node = group.duplicates[i];
             if (!node) continue;
+            // A copy listed by two groups goes once.
+            if (!listed.insert(node->path()).second) continue;
             copies->push_back(
                 {g, node->path(),
                  recorded ? std::optional<HashedIdentity>(group.duplicateIdentities[i]) : std::nullopt,
@@ -557,7 +601,7 @@ void AnalyzeViewModel::cleanDuplicates(std::vector<DuplicateGroup> groups, std::
             auto keepProblems = std::make_shared<std::map<std::size_t, std::optional<std::string>>>();
             request.preCheck = [copies, kept,
                                 keepProblems](std::size_t index,
-                                              const RemovalItem& item) -> std::optional<RemovalOutcome> {
+                                              const RemovalItem&) -> std::optional<RemovalOutcome> {
                 const Copy& c = (*copies)[index];
                 auto found = keepProblems->find(c.group);
                 if (found == keepProblems->end()) {
@@ -566,11 +610,11 @@ void AnalyzeViewModel::cleanDuplicates(std::vector<DuplicateGroup> groups, std::
                     if (g.keepPath.empty() || ExecutionValidator::compareIdentity(
                                                   g.keepPath, identityOfCopy(g.keepPath, g.keepIdentity)) !=
                                                   ExecutionValidator::Revalidation::ok)
-                        problem = changedText(g.keepPath);
+                        problem = L10n::tr("an.dup.keepChanged");
                     found = keepProblems->emplace(c.group, std::move(problem)).first;
                 }
-                if (found->second) return RemovalOutcome::changed(*found->second);
-                if (!c.hashed) return RemovalOutcome::changed(changedText(item.path));
+                if (found->second) return RemovalOutcome::skipped(*found->second);
+                if (!c.hashed) return RemovalOutcome::changed(L10n::tr("an.dup.copyChanged"));
                 return std::nullopt;
             };
             request.journaling = RemovalService::Journaling{
@@ -580,7 +624,8 @@ void AnalyzeViewModel::cleanDuplicates(std::vector<DuplicateGroup> groups, std::
             return request;
         },
         [this, copies, groups = std::move(groups), done = std::move(done)](RemovalReport report) {
-            std::vector<std::string> problems;
+            // Each copy left behind once, with why it stayed.
+            std::vector<std::pair<std::string, std::string>> problems;
             for (std::size_t i = 0; i < report.outcomes.size(); ++i) {
                 const RemovalOutcome& outcome = report.outcomes[i];
                 const Copy& c = (*copies)[i];
@@ -588,7 +633,7 @@ void AnalyzeViewModel::cleanDuplicates(std::vector<DuplicateGroup> groups, std::
                     unlinkRemoved(c.node);
                 } else {
                     skippedCopies_.push_back(c.path);
-                    problems.push_back(problemText(outcome, c.path));
+                    problems.emplace_back(c.path, copyProblemText(outcome));
                 }
             }
             std::set<std::string> ids;
@@ -600,10 +645,12 @@ void AnalyzeViewModel::cleanDuplicates(std::vector<DuplicateGroup> groups, std::
             cleaningDuplicates_ = false;
             if (!problems.empty()) {
                 std::string text;
-                for (const auto& line : problems)
-                    text += (text.empty() ? "" : "\n") + line;
+                for (const auto& [path, reason] : problems)
+                    text += (text.empty() ? "" : "\n") + path + ": " + reason;
                 trashError_ = text;
                 trashRefused_ = false;
+                trashTitle_ = R::duplicateCleanUpTitle(report.removed, static_cast<int>(copies->size()));
+                trashProblems_ = std::move(problems);
                 emit trashErrorChanged();
             }
             emit duplicatesChanged();
@@ -626,8 +673,11 @@ QString AnalyzeViewModel::duplicateWastedText() const {
 }
 
 QString AnalyzeViewModel::duplicateSummaryText() const {
-    return q(formatText(L10n::tr("an.dup.summary"), {static_cast<std::int64_t>(duplicateGroups_.size()),
-                                                     R::byteText(R::totalWasted(duplicateGroups_))}));
+    return q(R::duplicateSummaryText(duplicateGroups_));
+}
+
+QString AnalyzeViewModel::duplicateGroupCountText() const {
+    return q(R::duplicateGroupCountText(static_cast<std::int64_t>(duplicateGroups_.size())));
 }
 
 // Desktop actions.

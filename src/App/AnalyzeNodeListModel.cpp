@@ -15,6 +15,7 @@ int AnalyzeNodeListModel::rowCount(const QModelIndex& parent) const {
 
 QVariant AnalyzeNodeListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() < 0 || index.row() >= count()) return {};
+    if (static_cast<std::size_t>(index.row()) == rows_.size()) return smallFilesData(role);
     const FileNode& n = *rows_[static_cast<std::size_t>(index.row())];
     const auto share = [&] {
         const FileNode* base = n.parent() ? n.parent() : root_;
@@ -32,8 +33,31 @@ QVariant AnalyzeNodeListModel::data(const QModelIndex& index, int role) const {
     case PercentRole: return share();
     case PercentTextRole: return QString::fromStdString(R::percentText(share()));
     case IsMarkedRole: return !marked_.empty() && n.path() == marked_;
+    case IsSmallFilesRole: return false;
     default: return {};
     }
+}
+
+QVariant AnalyzeNodeListModel::smallFilesData(int role) const {
+    const double share = folder_ ? R::percentOf(small_.bytes, folder_->size()) : 0.0;
+    switch (role) {
+    case PathRole: return QString();
+    case NameRole:
+    case SidebarNameRole: return QString::fromStdString(R::smallFilesText(small_.count));
+    case IsDirectoryRole: return false;
+    case SizeTextRole: return QString::fromStdString(R::byteText(small_.bytes));
+    case ShortSizeTextRole: return QString::fromStdString(Format::bytesShort(small_.bytes));
+    case ItemsTextRole: return QString::fromStdString(Format::itemCount(small_.count));
+    case PercentRole: return share;
+    case PercentTextRole: return QString::fromStdString(R::percentText(share));
+    case IsMarkedRole: return false;
+    case IsSmallFilesRole: return true;
+    default: return {};
+    }
+}
+
+FileNode::SmallFiles AnalyzeNodeListModel::currentSmallFiles() const {
+    return showsSmallFiles_ && folder_ ? folder_->smallFiles() : FileNode::SmallFiles{};
 }
 
 QHash<int, QByteArray> AnalyzeNodeListModel::roleNames() const {
@@ -48,25 +72,38 @@ QHash<int, QByteArray> AnalyzeNodeListModel::roleNames() const {
         {PercentRole, "percent"},
         {PercentTextRole, "percentText"},
         {IsMarkedRole, "isMarked"},
+        {IsSmallFilesRole, "isSmallFiles"},
     };
 }
 
 void AnalyzeNodeListModel::setRows(std::vector<FileNode*> rows, const std::string& markedPath,
                                    const FileNode* root) {
-    const bool countChanges = rows.size() != rows_.size();
+    const FileNode::SmallFiles small = currentSmallFiles();
+    // The same rows (a sidebar click among siblings): only the mark moves, so the views keep their
+    // delegates and a double click that began on a row still finds it.
+    if (rows == rows_ && root == root_ && small.count == small_.count && small.bytes == small_.bytes) {
+        setMarked(markedPath);
+        emit headerChanged();
+        return;
+    }
+    const int before = count();
     beginResetModel();
     rows_ = std::move(rows);
     marked_ = markedPath;
     root_ = root;
+    small_ = small;
     endResetModel();
-    if (countChanges) emit countChanged();
+    if (count() != before) emit countChanged();
+    emit headerChanged();
 }
 
 QString AnalyzeNodeListModel::countText() const {
+    if (folder_) return QString::fromStdString(R::itemsText(folder_->fileCount()));
     return QString::fromStdString(R::columnCountText(rows_.size()));
 }
 
 QString AnalyzeNodeListModel::totalText() const {
+    if (folder_) return QString::fromStdString(R::byteText(folder_->size()));
     std::int64_t sum = 0;
     for (const FileNode* n : rows_)
         sum += n->size();
@@ -99,9 +136,20 @@ void AnalyzeNodeListModel::removePath(const std::string& path) {
 }
 
 void AnalyzeNodeListModel::figuresChanged() {
-    if (!rows_.empty())
-        emit dataChanged(index(0), index(count() - 1),
-                         {SizeTextRole, ShortSizeTextRole, ItemsTextRole, PercentRole, PercentTextRole});
+    const FileNode::SmallFiles small = currentSmallFiles();
+    if ((small.count > 0) != (small_.count > 0)) {
+        beginResetModel();
+        small_ = small;
+        endResetModel();
+        emit countChanged();
+    } else {
+        small_ = small;
+        if (count() > 0)
+            emit dataChanged(index(0), index(count() - 1),
+                             {NameRole, SidebarNameRole, SizeTextRole, ShortSizeTextRole, ItemsTextRole,
+                              PercentRole, PercentTextRole});
+    }
+    emit headerChanged();
 }
 
 } // namespace nerul

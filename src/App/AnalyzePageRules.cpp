@@ -142,7 +142,11 @@ std::string sidebarName(std::string_view name) {
 }
 
 std::string itemsText(std::int64_t fileCount) {
-    return formatText(L10n::tr("an.pirel.items"), {fileCount});
+    return Format::itemCount(fileCount);
+}
+
+std::string smallFilesText(std::int64_t count) {
+    return formatText(L10n::tr(Format::pluralKey("an.smallerFiles", count)), {Format::integer(count)});
 }
 
 std::string percentText(double percent) {
@@ -275,20 +279,36 @@ std::int64_t totalWasted(const std::vector<DuplicateGroup>& groups) {
     return sum;
 }
 
+std::string duplicateGroupCountText(std::int64_t groups) {
+    return formatText(L10n::tr(Format::pluralKey("an.dup.groupCount", groups)), {Format::integer(groups)});
+}
+
+std::string duplicateSummaryText(const std::vector<DuplicateGroup>& groups) {
+    return formatText(L10n::tr("an.dup.summary"), {duplicateGroupCountText(static_cast<std::int64_t>(groups.size())),
+                                                    byteText(totalWasted(groups))});
+}
+
+std::string duplicateCleanUpTitle(int moved, int total) {
+    if (moved <= 0) return L10n::tr("common.error");
+    return formatText(L10n::tr("an.dup.partial"), {Format::integer(moved), Format::integer(total)});
+}
+
 std::optional<std::string> duplicateProgressText(const DuplicateFindEvent& event) {
     using namespace DuplicateFindEvents;
     return std::visit(
         [](const auto& e) -> std::optional<std::string> {
             using T = std::decay_t<decltype(e)>;
             if constexpr (std::is_same_v<T, Started>) {
-                return formatText(L10n::tr("an.dup.progress.scanning"), {e.totalFiles});
+                return formatText(L10n::tr(Format::pluralKey("an.dup.progress.scanning", e.totalFiles)),
+                                  {e.totalFiles});
             } else if constexpr (std::is_same_v<T, Phase>) {
                 return L10n::tr("an.dup.phase." + e.name);
             } else if constexpr (std::is_same_v<T, Progress>) {
                 return L10n::tr("an.dup.phase." + e.phase) + " " + std::to_string(e.processed) + "/" +
                        std::to_string(e.total) + " — " + FSUtil::lastPathComponent(e.currentPath);
             } else if constexpr (std::is_same_v<T, Completed>) {
-                return formatText(L10n::tr("an.dup.progress.done"), {static_cast<std::int64_t>(e.groups.size())});
+                return formatText(L10n::tr("an.dup.progress.done"),
+                                  {duplicateGroupCountText(static_cast<std::int64_t>(e.groups.size()))});
             } else if constexpr (std::is_same_v<T, Failed>) {
                 return e.message;
             } else if constexpr (std::is_same_v<T, Cancelled>) {

@@ -61,15 +61,17 @@ bool probeGrantsAccess(int statErrno);
 std::string displayName(std::string_view path);
 /// The sidebar's name: the last component, "/" when it is empty.
 std::string sidebarName(std::string_view name);
-/// "%d items" with the count.
+/// The item count in the interface language's plural: "1 item", "12 items".
 std::string itemsText(std::int64_t fileCount);
+/// The row of a folder's small files: "1 smaller file", "21 smaller files".
+std::string smallFilesText(std::int64_t count);
 /// One decimal and a percent sign: "12.5%".
 std::string percentText(double percent);
 /// The hover card's share: "(25.0%)".
 std::string shareText(double percent);
 /// Size over the base × 100; 0 without a positive base.
 double percentOf(std::int64_t size, std::int64_t base);
-/// A column's header count: "<rows> items" in the interface language.
+/// A list's row count: "<rows> items" in the interface language.
 std::string columnCountText(std::size_t rows);
 
 /// The children of `node` by size, largest first, equal sizes in stored order (no children for a file).
@@ -103,6 +105,13 @@ std::string firstCharacters(std::string_view text, int count);
 /// The extra copies' bytes: size × the number of duplicates.
 std::int64_t wastedBytes(const DuplicateGroup& group);
 std::int64_t totalWasted(const std::vector<DuplicateGroup>& groups);
+/// "1 duplicate group", "3 duplicate groups".
+std::string duplicateGroupCountText(std::int64_t groups);
+/// The sheet's footer: the group count and the bytes the extra copies take.
+std::string duplicateSummaryText(const std::vector<DuplicateGroup>& groups);
+/// The title of a clean-up that left copies behind: "Moved 3 of 4 copies to the Trash"; the error title
+/// when none moved.
+std::string duplicateCleanUpTitle(int moved, int total);
 /// The progress text a duplicate event leaves, none when the event leaves the text as it is.
 std::optional<std::string> duplicateProgressText(const DuplicateFindEvent& event);
 /// The activity progress a duplicate event reports, none when it reports nothing.

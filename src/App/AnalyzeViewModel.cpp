@@ -117,6 +117,7 @@ AnalyzeViewModel::AnalyzeViewModel(Environment env, QObject* parent) : QObject(p
     visualMode_ = std::find(env_.arguments.begin(), env_.arguments.end(), "-noviz") == env_.arguments.end();
     sidebar_ = new AnalyzeNodeListModel(this);
     children_ = new AnalyzeNodeListModel(this);
+    children_->setShowsSmallFiles(true);
     duplicateList_ = new DuplicateGroupListModel(duplicateGroups_, this);
     preview_ = new FilePreview(env_.previewer ? env_.previewer : FilePreview::desktopPreviewer(), this);
 }

@@ -85,14 +85,19 @@ class AnalyzeViewModel : public QObject {
     Q_PROPERTY(bool visualMode READ visualMode WRITE setVisualMode NOTIFY modeChanged)
     Q_PROPERTY(bool columnMode READ columnMode WRITE setColumnMode NOTIFY modeChanged)
     Q_PROPERTY(QString trashError READ trashErrorQ WRITE setTrashErrorQ NOTIFY trashErrorChanged)
-    /// "Protected" when the gate refused the item, else the failure title.
+    /// "Protected" when the gate refused the item, "Moved 3 of 4 copies to the Trash" after a clean-up
+    /// that left copies behind, else the failure title.
     Q_PROPERTY(QString trashErrorTitle READ trashErrorTitle NOTIFY trashErrorChanged)
+    /// The copies a clean-up left behind: {path, reason}, each once.
+    Q_PROPERTY(QVariantList trashProblems READ trashProblems NOTIFY trashErrorChanged)
     // Duplicates.
     Q_PROPERTY(bool findingDuplicates READ findingDuplicates NOTIFY duplicatesChanged)
     Q_PROPERTY(bool cleaningDuplicates READ cleaningDuplicates NOTIFY duplicatesChanged)
     Q_PROPERTY(QString duplicateProgress READ duplicateProgressQ NOTIFY duplicatesChanged)
     Q_PROPERTY(nerul::DuplicateGroupListModel* duplicateGroups READ duplicateGroupList CONSTANT)
     Q_PROPERTY(int duplicateGroupCount READ duplicateGroupCount NOTIFY duplicatesChanged)
+    /// "3 duplicate groups".
+    Q_PROPERTY(QString duplicateGroupCountText READ duplicateGroupCountText NOTIFY duplicatesChanged)
     Q_PROPERTY(QString duplicateWastedText READ duplicateWastedText NOTIFY duplicatesChanged)
     Q_PROPERTY(QString duplicateSummaryText READ duplicateSummaryText NOTIFY duplicatesChanged)
     Q_PROPERTY(nerul::FilePreview* preview READ preview CONSTANT)
@@ -212,6 +217,9 @@ public:
     Q_INVOKABLE void navigateTo(const QString& path);
     /// A sidebar click: the node becomes current without a history entry.
     Q_INVOKABLE void selectCurrent(const QString& path);
+    /// A sidebar double click on a folder: opens it with a history entry for the place the user was
+    /// before its first click (which already made the folder current).
+    Q_INVOKABLE void openSidebarRow(const QString& path);
     /// A child list click: the selection.
     Q_INVOKABLE void selectChild(const QString& path);
     /// A column browser click: a folder becomes current (closing the summary column), a file opens its
@@ -254,6 +262,7 @@ public:
     const std::optional<std::string>& trashError() const { return trashError_; }
     QString trashErrorQ() const { return QString::fromStdString(trashError_.value_or(std::string())); }
     QString trashErrorTitle() const;
+    QVariantList trashProblems() const;
     /// Any text clears the error (the alert's Close).
     void setTrashErrorQ(const QString& text);
 
@@ -277,6 +286,7 @@ public:
     int duplicateGroupCount() const { return static_cast<int>(duplicateGroups_.size()); }
     QString duplicateWastedText() const;
     QString duplicateSummaryText() const;
+    QString duplicateGroupCountText() const;
     /// Paths skipped by the last clean-up because they changed since the search.
     const std::vector<std::string>& skippedCopies() const { return skippedCopies_; }
 
@@ -360,6 +370,8 @@ private:
     std::vector<std::string> backStack_;
     std::vector<std::string> forwardStack_;
     std::optional<std::string> selectedChildID_;
+    /// Where the user was before the last sidebar click, until the next navigation.
+    std::optional<std::string> sidebarClickFrom_;
     bool visualMode_ = true;
     bool columnMode_ = true;
     std::int64_t totalBytes_ = 0;
@@ -368,6 +380,8 @@ private:
     std::string lastScanRoot_;
     std::optional<std::string> trashError_;
     bool trashRefused_ = false; ///< `trashError_` is the gate's refusal
+    std::optional<std::string> trashTitle_;                          ///< a clean-up's own title
+    std::vector<std::pair<std::string, std::string>> trashProblems_; ///< (path, reason) of a clean-up
     std::vector<DiskVolume> localVolumes_;
     bool loadingVolumes_ = false;
     double scanStartedAt_ = 0;

@@ -8,6 +8,15 @@ namespace {
 // clang-format off
 constexpr Entry kEntries[] = {
     {"an.protected.body", "يبقى %@ في مكانه: إنه محمي. %@"},
+    {"an.dup.groupCount.one", "مجموعات مكررة: %@"},
+    {"an.dup.groupCount.other", "مجموعات مكررة: %@"},
+    {"an.dup.partial", "النسخ المنقولة إلى سلة المهملات: %1$@ من %2$@"},
+    {"an.dup.copyChanged", "تغيّر منذ البحث، لذا بقي في مكانه."},
+    {"an.dup.keepChanged", "تغيّرت النسخة المحفوظة منذ البحث، لذا بقيت كل نسخها في مكانها."},
+    {"an.dup.progress.scanning.one", "ملفات للتحليل: %d"},
+    {"an.dup.progress.scanning.other", "ملفات للتحليل: %d"},
+    {"an.smallerFiles.one", "ملفات أصغر: %@"},
+    {"an.smallerFiles.other", "ملفات أصغر: %@"},
     {"common.back", "رجوع"},
     {"common.cancel", "إلغاء"},
     {"common.deselectAll", "إلغاء تحديد الكل"},

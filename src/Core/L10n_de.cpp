@@ -8,6 +8,15 @@ namespace {
 // clang-format off
 constexpr Entry kEntries[] = {
     {"an.protected.body", "%@ bleibt, wo es ist: Es ist geschützt. %@"},
+    {"an.dup.groupCount.one", "%@ Duplikatgruppe"},
+    {"an.dup.groupCount.other", "%@ Duplikatgruppen"},
+    {"an.dup.partial", "%1$@ von %2$@ Kopien in den Papierkorb gelegt"},
+    {"an.dup.copyChanged", "Seit der Suche geändert, deshalb bleibt die Datei, wo sie ist."},
+    {"an.dup.keepChanged", "Die zu behaltende Kopie hat sich seit der Suche geändert, deshalb bleiben alle ihre Kopien erhalten."},
+    {"an.dup.progress.scanning.one", "%d Datei zu analysieren"},
+    {"an.dup.progress.scanning.other", "%d Dateien zu analysieren"},
+    {"an.smallerFiles.one", "%@ kleinere Datei"},
+    {"an.smallerFiles.other", "%@ kleinere Dateien"},
     {"common.back", "Zurück"},
     {"common.cancel", "Abbrechen"},
     {"common.deselectAll", "Auswahl aufheben"},

@@ -8,6 +8,15 @@ namespace {
 // clang-format off
 constexpr Entry kEntries[] = {
     {"an.protected.body", "%@ se queda donde está: está protegido. %@"},
+    {"an.dup.groupCount.one", "%@ grupo de duplicados"},
+    {"an.dup.groupCount.other", "%@ grupos de duplicados"},
+    {"an.dup.partial", "Se movieron %1$@ de %2$@ copias a la Papelera"},
+    {"an.dup.copyChanged", "Cambió después de la búsqueda, así que se queda donde está."},
+    {"an.dup.keepChanged", "La copia que se conserva cambió después de la búsqueda, así que todas sus copias se quedan."},
+    {"an.dup.progress.scanning.one", "%d archivo por analizar"},
+    {"an.dup.progress.scanning.other", "%d archivos por analizar"},
+    {"an.smallerFiles.one", "%@ archivo más pequeño"},
+    {"an.smallerFiles.other", "%@ archivos más pequeños"},
     {"common.back", "Atrás"},
     {"common.cancel", "Cancelar"},
     {"common.deselectAll", "Deseleccionar todo"},

@@ -8,6 +8,15 @@ namespace {
 // clang-format off
 constexpr Entry kEntries[] = {
     {"an.protected.body", "%@ reste à sa place : cet élément est protégé. %@"},
+    {"an.dup.groupCount.one", "%@ groupe de doublons"},
+    {"an.dup.groupCount.other", "%@ groupes de doublons"},
+    {"an.dup.partial", "Copies placées dans la corbeille : %1$@ sur %2$@"},
+    {"an.dup.copyChanged", "Modifié depuis la recherche : le fichier reste à sa place."},
+    {"an.dup.keepChanged", "La copie à conserver a changé depuis la recherche : toutes ses copies restent à leur place."},
+    {"an.dup.progress.scanning.one", "%d fichier à analyser"},
+    {"an.dup.progress.scanning.other", "%d fichiers à analyser"},
+    {"an.smallerFiles.one", "%@ fichier plus petit"},
+    {"an.smallerFiles.other", "%@ fichiers plus petits"},
     {"common.back", "Retour"},
     {"common.cancel", "Annuler"},
     {"common.deselectAll", "Tout désélectionner"},

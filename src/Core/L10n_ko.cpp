@@ -8,6 +8,15 @@ namespace {
 // clang-format off
 constexpr Entry kEntries[] = {
     {"an.protected.body", "%@은(는) 그대로 유지됩니다. 보호된 항목입니다. %@"},
+    {"an.dup.groupCount.one", "중복 그룹 %@개"},
+    {"an.dup.groupCount.other", "중복 그룹 %@개"},
+    {"an.dup.partial", "사본 %2$@개 중 %1$@개를 휴지통으로 이동했습니다"},
+    {"an.dup.copyChanged", "검색 후 변경되어 그대로 두었습니다."},
+    {"an.dup.keepChanged", "보관할 사본이 검색 후 변경되어 모든 사본을 그대로 두었습니다."},
+    {"an.dup.progress.scanning.one", "분석할 파일 %d개"},
+    {"an.dup.progress.scanning.other", "분석할 파일 %d개"},
+    {"an.smallerFiles.one", "작은 파일 %@개"},
+    {"an.smallerFiles.other", "작은 파일 %@개"},
     {"common.back", "뒤로"},
     {"common.cancel", "취소"},
     {"common.deselectAll", "모두 선택 해제"},

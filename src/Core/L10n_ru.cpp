@@ -8,6 +8,15 @@ namespace {
 // clang-format off
 constexpr Entry kEntries[] = {
     {"an.protected.body", "%@ остаётся на месте: объект защищён. %@"},
+    {"an.dup.groupCount.one", "Групп дубликатов: %@"},
+    {"an.dup.groupCount.other", "Групп дубликатов: %@"},
+    {"an.dup.partial", "Перемещено в корзину копий: %1$@ из %2$@"},
+    {"an.dup.copyChanged", "Файл изменился после поиска, поэтому остался на месте."},
+    {"an.dup.keepChanged", "Сохраняемая копия изменилась после поиска, поэтому все её копии остались на месте."},
+    {"an.dup.progress.scanning.one", "Файлов для анализа: %d"},
+    {"an.dup.progress.scanning.other", "Файлов для анализа: %d"},
+    {"an.smallerFiles.one", "Мелкие файлы: %@"},
+    {"an.smallerFiles.other", "Мелкие файлы: %@"},
     {"common.back", "Назад"},
     {"common.cancel", "Отменить"},
     {"common.deselectAll", "Снять выделение"},

@@ -443,6 +443,7 @@ private:
                                 &t.skipped);
                         heavy->setSize(size);
                         heavy->setFileCount(1);
+                        heavy->setFlat(true);
                         t.bytes += size;
                         ++t.heavy;
                         break;

@@ -97,6 +97,16 @@ void FileNode::setLastModified(std::optional<Date> d) {
         d ? std::chrono::duration_cast<std::chrono::nanoseconds>(d->time_since_epoch()).count() : noDate;
 }
 
+FileNode::SmallFiles FileNode::smallFiles() const {
+    if (!isDirectory_ || isFlat_) return {};
+    SmallFiles own{fileCount_, size_};
+    for (const FileNode* c : children_) {
+        own.bytes -= c->size_;
+        own.count -= c->isDirectory_ ? c->fileCount_ + 1 : 1;
+    }
+    return {std::max<std::int64_t>(own.count, 0), std::max<std::int64_t>(own.bytes, 0)};
+}
+
 FileNode* FileNode::root() {
     FileNode* p = this;
     while (!p->isRoot_)

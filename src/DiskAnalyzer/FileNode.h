@@ -47,6 +47,20 @@ public:
     std::optional<Date> lastModified() const;
     void setLastModified(std::optional<Date> d);
 
+    /// A bulky folder sized in one flat pass: its contents have no nodes and count as one item.
+    bool isFlat() const { return isFlat_; }
+    void setFlat(bool flat) { isFlat_ = flat; }
+
+    /// The files of a folder that have no node of their own (those below the scanner's node threshold):
+    /// how many and their bytes, the folder's own blocks with them. Derived from the folder's figures less
+    /// its children's, so it stays right when a child is unlinked and its folders' figures drop with it.
+    /// None for a file or a flat folder.
+    struct SmallFiles {
+        std::int64_t count = 0;
+        std::int64_t bytes = 0;
+    };
+    SmallFiles smallFiles() const;
+
     /// The containing folder node; nullptr for the root.
     FileNode* parent() const { return isRoot_ ? nullptr : link_.parent; }
     bool isRoot() const { return isRoot_; }
@@ -92,6 +106,7 @@ private:
     std::uint32_t nameLength_ = 0;
     bool isDirectory_ = false;
     bool isRoot_ = false;
+    bool isFlat_ = false;
 };
 
 /// Storage for nodes and their names, in chunks; addresses never move.

@@ -258,6 +258,62 @@ private slots:
         AppearanceController::apply("light");
         runEveryScreen();
     }
+
+    // A double click by the pointer on a folder in the sidebar opens it, and Back returns to where the
+    // user was: the first click of the pair must not take the row away from under the second.
+    void sidebarDoubleClickOpensAFolderWithHistory() {
+        auto& vm = *h_->vm;
+        tree_ = sampleTree("/home/ada");
+        vm.scan(std::string("/home/ada"));
+        const std::int64_t total = DiskScanner::recomputeSizes(*tree_);
+        QVERIFY(h_->push({Ev::Started{}, Ev::Completed{tree_, total, tree_->fileCount(), 8}}));
+        QVERIFY(h_->finishScan());
+        vm.setVisualMode(false);
+        vm.setColumnMode(false);
+        vm.drill(QStringLiteral("/home/ada/Videos"));
+        QTRY_VERIFY(isShown("analyzeSidebar"));
+        const QString target = QStringLiteral("/home/ada/Music");
+        QQuickItem* row = nullptr;
+        QTRY_VERIFY((row = [&]() -> QQuickItem* {
+            auto* list = shown("analyzeSidebar");
+            auto* content = list ? list->property("contentItem").value<QQuickItem*>() : nullptr;
+            for (auto* item : content ? content->childItems() : QList<QQuickItem*>{})
+                if (item->property("path").toString() == target && item->isVisible()) return item;
+            return nullptr;
+        }()));
+        QPointer<QQuickItem> kept(row);
+        const QPointF centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2));
+        QTest::mouseDClick(window_, Qt::LeftButton, {}, centre.toPoint());
+        QTRY_COMPARE(vm.currentNodePath(), target);
+        QVERIFY(kept); // the row outlived the first click
+        QCOMPARE(vm.backStack().back(), std::string("/home/ada/Videos"));
+        vm.goBack();
+        QCOMPARE(vm.currentNodePath(), QStringLiteral("/home/ada/Videos"));
+    }
+
+    // A clean-up that moved nothing (the copies of the sample tree are not on disk) is an error whose alert
+    // lists every copy once with the reason it stayed.
+    void cleanUpAlertListsEachCopyLeft() {
+        auto& vm = *h_->vm;
+        QVERIFY(vm.rootNode());
+        vm.startFindingDuplicates();
+        QTRY_VERIFY(opened("duplicateFinderSheet"));
+        auto* videos = vm.nodeAt(QStringLiteral("/home/ada/Videos"));
+        DuplicateGroup g{"1:aa", 1'500'000'000, videos->children()[0]->shared(),
+                         {videos->children()[1]->shared(), videos->children()[2]->shared()}};
+        QVERIFY(h_->pushDuplicates({Dv::Started{40}, Dv::GroupFound{g}}));
+        QVERIFY(h_->finishDuplicates());
+        QTRY_COMPARE(text("duplicateGroupCount"), QString("1 duplicate group"));
+        click("duplicateCleanUp");
+        QTRY_VERIFY(opened("analyzeTrashAlert"));
+        QTRY_VERIFY(isShown("analyzeTrashProblems"));
+        QCOMPARE(text("analyzeTrashAlertTitle"), QString("Something went wrong"));
+        QCOMPARE(shown("analyzeTrashProblems")->property("count").toInt(), 2);
+        QVERIFY(!isShown("analyzeTrashAlertText"));
+        snap("cleanup-alert");
+        vm.setTrashErrorQ(QString());
+        QTRY_VERIFY(!opened("analyzeTrashAlert"));
+    }
 };
 
 QTEST_MAIN(AnalyzePageTest)

@@ -154,8 +154,32 @@ private slots:
         QCOMPARE(R::displayName("/"), std::string("Computer"));
         QCOMPARE(R::displayName("/home/u"), std::string("u"));
         QCOMPARE(R::sidebarName("/"), std::string("/"));
-        QCOMPARE(R::itemsText(0), std::string("0 items"));
-        QCOMPARE(R::itemsText(12), std::string("12 items"));
+        // Counts take the interface language's plural, in every language its own forms.
+        struct Count {
+            const char* language;
+            std::int64_t n;
+            const char* items;
+            const char* smallFiles;
+            const char* groups;
+        };
+        const Count counts[] = {
+            {"en", 0, "0 items", "0 smaller files", "0 duplicate groups"},
+            {"en", 1, "1 item", "1 smaller file", "1 duplicate group"},
+            {"en", 1234, "1,234 items", "1,234 smaller files", "1,234 duplicate groups"},
+            {"de", 1, "1 item", "1 kleinere Datei", "1 Duplikatgruppe"},
+            {"de", 2, "2 items", "2 kleinere Dateien", "2 Duplikatgruppen"},
+            {"fr", 0, "0 items", "0 fichier plus petit", "0 groupe de doublons"},
+            {"ja", 1, "1 項目", "小さなファイル 1 個", "重複グループ 1 件"},
+            {"ru", 3, "3 items", "Мелкие файлы: 3", "Групп дубликатов: 3"},
+        };
+        for (const auto& c : counts) {
+            store_->set("appLanguage", c.language);
+            const std::string what = std::string(c.language) + " " + std::to_string(c.n);
+            QVERIFY2(R::itemsText(c.n) == c.items, what.c_str());
+            QVERIFY2(R::smallFilesText(c.n) == c.smallFiles, what.c_str());
+            QVERIFY2(R::duplicateGroupCountText(c.n) == c.groups, what.c_str());
+        }
+        store_->set("appLanguage", "en");
         QCOMPARE(R::percentText(12.5), std::string("12.5%"));
         QCOMPARE(R::percentText(0), std::string("0.0%"));
         QCOMPARE(R::shareText(25), std::string("(25.0%)"));
@@ -244,11 +268,17 @@ private slots:
     void duplicateTexts() {
         namespace E = DuplicateFindEvents;
         QCOMPARE(R::duplicateProgressText(E::Started{42}).value(), std::string("42 files to analyze"));
+        QCOMPARE(R::duplicateProgressText(E::Started{1}).value(), std::string("1 file to analyze"));
         QCOMPARE(R::duplicateProgressText(E::Phase{"quick-hashing"}).value(), std::string("Quick hashing (first 4KB)"));
         QCOMPARE(R::duplicateProgressText(E::Progress{"/a/b/c.bin", "full-hashing", 3, 10}).value(),
                  std::string("Full hashing 3/10 — c.bin"));
         QCOMPARE(R::duplicateProgressText(E::Completed{{DuplicateGroup{}, DuplicateGroup{}}, 0, 0}).value(),
                  std::string("Done — 2 duplicate groups"));
+        QCOMPARE(R::duplicateProgressText(E::Completed{{DuplicateGroup{}}, 0, 0}).value(),
+                 std::string("Done — 1 duplicate group"));
+        // A clean-up that left copies behind says how many went; one that moved none is an error.
+        QCOMPARE(R::duplicateCleanUpTitle(3, 4), std::string("Moved 3 of 4 copies to the Trash"));
+        QCOMPARE(R::duplicateCleanUpTitle(0, 2), std::string("Something went wrong"));
         QCOMPARE(R::duplicateProgressText(E::Cancelled{}).value(), std::string("Cancelled"));
         QVERIFY(!R::duplicateProgressText(E::GroupFound{}));
         QCOMPARE(R::duplicateActivityProgress(E::Started{1}).value(), 0.5);
@@ -263,6 +293,7 @@ private slots:
         g.duplicates = {root->addChild("d1", false)->shared(), root->addChild("d2", false)->shared()};
         QCOMPARE(R::wastedBytes(g), std::int64_t(2'000'000));
         QCOMPARE(R::totalWasted({g, g}), std::int64_t(4'000'000));
+        QCOMPARE(R::duplicateSummaryText({g}), std::string("1 duplicate group · 2 MB reclaimable"));
     }
 };
 

@@ -260,9 +260,28 @@ private slots:
         vm.navigateTo("/r/A");
         QCOMPARE(paths(vm.siblings()), (std::vector<std::string>{"/r/C", "/r/A"}));
         const auto depth = vm.backStack().size();
+        QSignalSpy sidebarResets(vm.sidebar(), &QAbstractItemModel::modelReset);
         vm.selectCurrent("/r/C");
         QCOMPARE(vm.currentNode(), t.c);
         QCOMPARE(vm.backStack().size(), depth);
+        // The same siblings: the sidebar keeps its rows (a double click's row outlives its first click).
+        QCOMPARE(sidebarResets.count(), 0);
+        QCOMPARE(vm.sidebar()->markedPath(), std::string("/r/C"));
+        // The double click opens the folder with a history entry for where the user was before it.
+        vm.openSidebarRow("/r/C");
+        QCOMPARE(vm.currentNode(), t.c);
+        QCOMPARE(vm.backStack().size(), depth + 1);
+        QCOMPARE(vm.backStack().back(), std::string("/r/A"));
+        QVERIFY(vm.forwardStack().empty());
+        // On the folder that was current already it adds nothing; a file is never opened.
+        vm.selectCurrent("/r/C");
+        vm.openSidebarRow("/r/C");
+        vm.openSidebarRow("/r/A/big.bin");
+        QCOMPARE(vm.backStack().size(), depth + 1);
+        QCOMPARE(vm.currentNode(), t.c);
+        vm.goBack();
+        QCOMPARE(vm.currentNode(), t.a);
+        vm.selectCurrent("/r/C");
         vm.goToRoot();
         QCOMPARE(paths(vm.siblings()), std::vector<std::string>{"/r"});
         QCOMPARE(vm.percentOfParent(*t.root), 100.0);
@@ -297,6 +316,96 @@ private slots:
         vm.chooseColumnRow("/r/C");
         QVERIFY(vm.leafInfo().isEmpty());
         QCOMPARE(vm.columns().size(), 2);
+    }
+
+    void smallFilesRowAddsUpInEveryViewAndAfterRemovals() {
+        AnalyzeHarness h({{}, AnalyzeViewModel::Scanner::of(std::make_shared<DiskScanner>(DiskScanner::Environment{
+                                  WalkFileSystem::system(), "/nonexistent-home", Clock::system(), 2})),
+                          {}});
+        auto& vm = *h.vm;
+        const std::string data = h.path("data");
+        QDir().mkpath(QString::fromStdString(data + "/pics/sub"));
+        for (int i = 0; i < 5; ++i)
+            writeFile(data + "/pics/p" + std::to_string(i) + ".png", (20 + 10 * i) * 1024);
+        writeFile(data + "/pics/big.jpg", 300 * 1024);
+        writeFile(data + "/pics/sub/f.txt", 10 * 1024);
+        writeFile(data + "/pics/sub/huge.bin", 400 * 1024);
+        writeFile(data + "/top.txt", 5 * 1024);
+        vm.scan(data);
+        QVERIFY(QTest::qWaitFor([&] { return vm.state().kind == Kind::results; }, 10000));
+        const QString pics = QString::fromStdString(data + "/pics");
+        vm.navigateTo(pics);
+        FileNode* folder = vm.currentNode();
+        QCOMPARE(folder->path(), data + "/pics");
+
+        const auto column = [&](int i) {
+            return qobject_cast<AnalyzeNodeListModel*>(vm.columns().at(i).value<QObject*>());
+        };
+        const auto text = [](AnalyzeNodeListModel* m, int row, int role) {
+            return m->index(row).data(role).toString();
+        };
+        // A list's rows (the small files' one included) add up to its folder's size.
+        const auto rowsTotal = [](AnalyzeNodeListModel* m) {
+            std::int64_t sum = m->smallFiles().bytes;
+            for (const FileNode* n : m->rows())
+                sum += n->size();
+            return sum;
+        };
+        const auto sidebarItems = [&] {
+            for (int i = 0; i < vm.sidebar()->count(); ++i)
+                if (text(vm.sidebar(), i, AnalyzeNodeListModel::PathRole) == pics)
+                    return text(vm.sidebar(), i, AnalyzeNodeListModel::ItemsTextRole);
+            return QString("missing");
+        };
+        // Every view tells the same count and size of the folder: its column's header, the child list's
+        // header, its row in the sidebar and in its parent's column.
+        const auto agree = [&](const QString& items) {
+            AnalyzeNodeListModel* own = column(1);
+            QCOMPARE(own->countText(), items);
+            QCOMPARE(vm.currentItemsText(), items);
+            QCOMPARE(sidebarItems(), items);
+            QCOMPARE(text(column(0), 0, AnalyzeNodeListModel::ItemsTextRole), items);
+            QCOMPARE(own->totalText(), QString::fromStdString(AnalyzePageRules::byteText(folder->size())));
+            QCOMPARE(vm.currentSizeText(), own->totalText());
+            QCOMPARE(rowsTotal(own), folder->size());
+            QCOMPARE(rowsTotal(vm.childList()), folder->size());
+            QCOMPARE(rowsTotal(column(0)), vm.rootNode()->size());
+            QCOMPARE(column(0)->totalText(), QString::fromStdString(AnalyzePageRules::byteText(vm.rootNode()->size())));
+        };
+
+        // sub, big.jpg, then the five pictures in one row that cannot be chosen or opened.
+        AnalyzeNodeListModel* own = column(1);
+        QCOMPARE(own->count(), 3);
+        QCOMPARE(vm.childList()->count(), 3);
+        QCOMPARE(own->smallFiles().count, std::int64_t(5));
+        QCOMPARE(text(own, 2, AnalyzeNodeListModel::NameRole), QString("5 smaller files"));
+        QVERIFY(own->index(2).data(AnalyzeNodeListModel::IsSmallFilesRole).toBool());
+        QVERIFY(!own->index(0).data(AnalyzeNodeListModel::IsSmallFilesRole).toBool());
+        QCOMPARE(text(own, 2, AnalyzeNodeListModel::PathRole), QString());
+        QCOMPARE(text(column(0), 1, AnalyzeNodeListModel::NameRole), QString("1 smaller file")); // top.txt
+        QCOMPARE(vm.sidebar()->count(), 1); // the sidebar lists items only
+        agree("9 items");
+        vm.chooseColumnRow(QString());
+        vm.selectChild(QString());
+        QVERIFY(vm.leafInfo().isEmpty());
+        QVERIFY(!vm.selectedChildID());
+
+        // Each removal takes its figures off every header, list and total.
+        QSignalSpy headers(column(0), &AnalyzeNodeListModel::headerChanged);
+        QSignalSpy finished(&vm, &AnalyzeViewModel::removalFinished);
+        vm.removePath(pics + "/big.jpg");
+        QVERIFY(finished.wait(5000));
+        QVERIFY2(!vm.trashError(), vm.trashError().value_or("").c_str());
+        QVERIFY(headers.count() > 0);
+        QCOMPARE(own->count(), 2);
+        agree("8 items");
+        vm.removePath(pics + "/sub");
+        QVERIFY(finished.wait(5000));
+        QVERIFY2(!vm.trashError(), vm.trashError().value_or("").c_str());
+        QCOMPARE(own->count(), 1);
+        QCOMPARE(text(own, 0, AnalyzeNodeListModel::NameRole), QString("5 smaller files"));
+        agree("5 items");
+        QCOMPARE(vm.totalBytes(), vm.rootNode()->size());
     }
 
     void removalMovesTheRealItemAndUpdatesTheTree() {
@@ -409,7 +518,8 @@ private slots:
         const auto row = vm.duplicateGroupList()->index(0);
         QCOMPARE(row.data(DuplicateGroupListModel::CopiesTextRole).toString(), QString("× 3"));
         QCOMPARE(row.data(DuplicateGroupListModel::WastedTextRole).toString(), QString("2 MB wasted"));
-        QCOMPARE(vm.duplicateSummaryText(), QString("1 groups · 2 MB reclaimable"));
+        QCOMPARE(vm.duplicateSummaryText(), QString("1 duplicate group · 2 MB reclaimable"));
+        QCOMPARE(vm.duplicateGroupCountText(), QString("1 duplicate group"));
 
         // While the search runs there is no Clean Up and no dismissal.
         vm.cleanUpDuplicates();
@@ -482,7 +592,12 @@ private slots:
         QCOMPARE(h.records().back().targetCount, std::int64_t(3));
         QCOMPARE(vm.skippedCopies(), std::vector<std::string>{changed});
         QVERIFY(QFileInfo::exists(QString::fromStdString(changed)));
-        QVERIFY(vm.trashError().value_or("").find("changed") != std::string::npos);
+        // A partial clean-up says so, and names the copy it left with its reason.
+        QCOMPARE(vm.trashErrorTitle(), QString("Moved 3 of 4 copies to the Trash"));
+        const auto problems = vm.trashProblems();
+        QCOMPARE(problems.size(), 1);
+        QCOMPARE(problems[0].toMap()["path"].toString(), QString::fromStdString(changed));
+        QCOMPARE(problems[0].toMap()["reason"].toString(), QString("Changed since the search, so it stays where it is."));
         QCOMPARE(vm.duplicateGroupCount(), 0);
         // Both kept copies stay where they were.
         for (const auto& k : kept) {
@@ -517,6 +632,14 @@ private slots:
         QVERIFY(dismissed.wait(5000));
         QVERIFY(h.trash->moves().empty());
         QCOMPARE(vm.skippedCopies(), std::vector<std::string>{dir + "/copy.bin"});
+        // Nothing moved: an error, with the copy and why it stayed.
+        QCOMPARE(vm.trashErrorTitle(), QString("Something went wrong"));
+        QCOMPARE(vm.trashProblems().size(), 1);
+        QCOMPARE(vm.trashProblems()[0].toMap()["reason"].toString(),
+                 QString::fromStdString(L10n::tr("an.dup.keepChanged")));
+        vm.setTrashErrorQ(QString());
+        QVERIFY(vm.trashProblems().isEmpty());
+        QCOMPARE(vm.trashErrorTitle(), QString("Something went wrong"));
     }
 
     void cleanUpSkipsACopyEditedAfterItWasHashed() {
@@ -533,13 +656,20 @@ private slots:
         QVERIFY(h.scanTo(root));
         vm.startFindingDuplicates();
         // The identities the finder took as it read each copy.
+        // A second group lists the edited copy again: it is handled, and reported, once.
         QVERIFY(h.pushDuplicates(
             {Dv::GroupFound{DuplicateGroup{"g",
                                            1000,
                                            keep->shared(),
                                            {edited->shared(), same->shared()},
                                            hashed(dir + "/keep.bin"),
-                                           {hashed(dir + "/edited.bin"), hashed(dir + "/same.bin")}}}}));
+                                           {hashed(dir + "/edited.bin"), hashed(dir + "/same.bin")}}},
+             Dv::GroupFound{DuplicateGroup{"g2",
+                                           1000,
+                                           keep->shared(),
+                                           {edited->shared()},
+                                           hashed(dir + "/keep.bin"),
+                                           {hashed(dir + "/edited.bin")}}}}));
         QVERIFY(h.finishDuplicates());
         {
             std::ofstream out(dir + "/edited.bin", std::ios::app);
@@ -550,7 +680,10 @@ private slots:
         vm.cleanUpDuplicates();
         QVERIFY(dismissed.wait(5000));
         QCOMPARE(vm.skippedCopies(), std::vector<std::string>{dir + "/edited.bin"});
-        QVERIFY(vm.trashError().value_or("").find("edited.bin changed") != std::string::npos);
+        QCOMPARE(vm.trashErrorTitle(), QString("Moved 1 of 2 copies to the Trash"));
+        QCOMPARE(vm.trashProblems().size(), 1);
+        QCOMPARE(vm.trashProblems()[0].toMap()["path"].toString(), QString::fromStdString(dir + "/edited.bin"));
+        QVERIFY(vm.trashError().value_or("").find(dir + "/edited.bin: Changed since the search") != std::string::npos);
         QVERIFY(QFileInfo::exists(QString::fromStdString(dir + "/edited.bin")));
         QCOMPARE(h.trash->moves().size(), std::size_t(1));
         QCOMPARE(h.trash->moves()[0].first, dir + "/same.bin");

@@ -317,14 +317,19 @@ const char* const kAddedEverywhere[] = {
     "sw.leftovers.empty.where", "pm.err.restoreNeedsAdmin",   "sw.login.hint.package",
     "mon.disk.image",           "mon.disk.eject",            "mon.disk.eject.tip",
     "mon.disk.imageHeading",    "widget.expand",             "widget.collapse",
-    "mem.releaseNeedsAdmin"};
+    "mem.releaseNeedsAdmin",    "an.smallerFiles.one",       "an.smallerFiles.other",
+    "an.dup.groupCount.one",    "an.dup.groupCount.other",   "an.dup.partial",
+    "an.dup.copyChanged",       "an.dup.keepChanged",        "an.dup.progress.scanning.one",
+    "an.dup.progress.scanning.other"};
 
 // Plural forms of languages that have them: Chinese and Japanese count with one form ("other").
 const char* const kSingularForms[] = {"clean.confirmSubtitle.one",     "common.itemCount.one",
                                       "common.itemUnit.one",           "tray.fanCount.one",
                                       "tray.sensorCount.one",          "clean.result.itemsRemoved.one",
                                       "clean.result.itemsSkipped.one", "clean.result.itemsFailed.one",
-                                      "clean.result.itemsChanged.one", "sw.installedCount.one"};
+                                      "clean.result.itemsChanged.one", "sw.installedCount.one",
+                                      "an.smallerFiles.one",           "an.dup.groupCount.one",
+                                      "an.dup.progress.scanning.one"};
 
 // Texts that contain a percent sign that is not a placeholder; they are never used as formats.
 const KeySet kLiteralPercent = {"sw.leftovers.confirmedOnly.body", "set.desktopWidgetOpacity.body",

@@ -242,6 +242,70 @@ TEST(DiskScanner, FoldersCountTheirOwnBlocks) {
     EXPECT_EQ(done->folderCount, 3);
 }
 
+TEST(DiskScanner, EachFolderKnowsItsSmallFilesFromItsFigures) {
+    auto fs = makeFs();
+    const std::string home = "/home/u";
+    fs->addDirectory(home + "/pics").allocatedSize = 4 * KiB; // the folder's own blocks go with its small files
+    std::int64_t pictures = 0;
+    for (int i = 0; i < 5; ++i) {
+        fs->addFile(home + "/pics/p" + std::to_string(i) + ".png", (60 + 10 * i) * KiB);
+        pictures += (60 + 10 * i) * KiB;
+    }
+    fs->addFile(home + "/pics/big.jpg", 300 * KiB);
+    fs->addFile(home + "/pics/sub/f.txt", 10 * KiB);
+    fs->addFile(home + "/pics/sub/huge.bin", 400 * KiB);
+    fs->addFile(home + "/top.txt", 5 * KiB);
+    fs->addFile(home + "/node_modules/pkg/x.js", 20 * KiB);
+
+    auto scanner = makeScanner(fs, 1, home);
+    const ScanRun r = scan(scanner, home);
+    FileNode& root = r.root();
+    FileNode* pics = child(root, "pics");
+    FileNode* sub = child(*pics, "sub");
+    FileNode* flat = child(root, "node_modules");
+    ASSERT_TRUE(pics && sub && flat);
+
+    struct Case {
+        const FileNode* folder;
+        std::int64_t count, bytes;
+    } cases[] = {
+        {pics, 5, pictures + 4 * KiB},
+        {sub, 1, 10 * KiB},
+        {&root, 1, 5 * KiB},
+        {flat, 0, 0},                   // sized flat: nothing of it is listed
+        {child(*pics, "big.jpg"), 0, 0}, // a file
+    };
+    // Every folder's rows add up: its children and its small files make its size and its count.
+    const auto addsUp = [&](const Case& c) {
+        const FileNode::SmallFiles small = c.folder->smallFiles();
+        EXPECT_EQ(small.count, c.count) << c.folder->path();
+        EXPECT_EQ(small.bytes, c.bytes) << c.folder->path();
+        if (!c.folder->isDirectory() || c.folder->isFlat()) return;
+        std::int64_t bytes = small.bytes, count = small.count;
+        for (const FileNode* n : c.folder->children()) {
+            bytes += n->size();
+            count += n->isDirectory() ? n->fileCount() + 1 : 1;
+        }
+        EXPECT_EQ(bytes, c.folder->size()) << c.folder->path();
+        EXPECT_EQ(count, c.folder->fileCount()) << c.folder->path();
+    };
+    for (const auto& c : cases)
+        addsUp(c);
+    EXPECT_EQ(pics->fileCount(), 5 + 1 + 3);
+    EXPECT_TRUE(flat->isFlat());
+    EXPECT_EQ(flat->fileCount(), 1);
+
+    // A child unlinked with its figures taken off its folders leaves every folder's small files as they were.
+    FileNode* huge = child(*sub, "huge.bin");
+    ASSERT_TRUE(sub->removeChild(huge));
+    for (FileNode* a = sub; a; a = a->parent()) {
+        a->setSize(a->size() - huge->size());
+        a->setFileCount(a->fileCount() - 1);
+    }
+    for (const auto& c : cases)
+        addsUp(c);
+}
+
 TEST(DiskScanner, FilesWithSeveralLinksCountOnceWhereTheWalkMeetsThemFirst) {
     auto fs = makeFs();
     auto link = [&](const std::string& path, std::int64_t size, std::uint64_t inode, std::uint64_t links) {
