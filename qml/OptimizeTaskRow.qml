@@ -72,7 +72,10 @@ ColumnLayout {
                 color: Theme.textTertiary
             }
             AbstractButton {
+                id: infoButton
                 objectName: "taskInfo:" + row.task.id
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
                 implicitWidth: 18
                 implicitHeight: 18
                 ToolTip.visible: hovered
@@ -83,6 +86,10 @@ ColumnLayout {
                     color: row.expanded ? Theme.infoBlue : Theme.textSecondary
                 }
                 onClicked: row.infoToggled()
+                FocusRing {
+                    controlRadius: 9
+                    shown: infoButton.visualFocus
+                }
             }
             SymbolIcon {
                 implicitWidth: 12

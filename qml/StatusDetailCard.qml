@@ -44,5 +44,7 @@ MetricCard {
                 shown: link.visualFocus
             }
             onClicked: AppModel.openSub(card.sub)
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
     }
 }
