@@ -174,7 +174,8 @@ Item {
                                         anchors.verticalCenter: parent.verticalCenter
                                         width: 8
                                         height: 8
-                                        name: "chevron.right"
+                                        // Forward, which a mirrored layout turns to the left.
+                                        name: L10n.rightToLeft ? "chevron.left" : "chevron.right"
                                         color: Theme.infoBlue
                                     }
                                 }
