@@ -325,6 +325,22 @@ private slots:
             QTRY_VERIFY(shown("statusPage"));
         }
 
+        // A sheet over a page: Ctrl+F finds the sheet's own search field, not the page's under it.
+        app_->model->openSub(AppModel::SubPage::network);
+        QTRY_VERIFY(shown("networkDetailPage"));
+        ticks(1);
+        QTRY_VERIFY(shown("detailRow:2001"));
+        vmOf("networkDetailPage")->openConnections(2001);
+        QTRY_COMPARE(text("sheetName"), QString("firefox"));
+        QTest::keyClick(window_, Qt::Key_F, Qt::ControlModifier);
+        auto* sheetField = window_->activeFocusItem();
+        QVERIFY(sheetField && sheetField->objectName() == "searchField");
+        QVERIFY(!shown("networkDetailPage")->isAncestorOf(sheetField));
+        click("sheetDone");
+        QTRY_VERIFY(!shown("sheetName"));
+        app_->model->closeSub();
+        QTRY_VERIFY(shown("statusPage"));
+
         // The status page scrolled to its end; the processor card's view picker, focused from the keyboard,
         // is brought back into view.
         ticks(1);
