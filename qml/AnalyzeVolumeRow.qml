@@ -71,6 +71,7 @@ T.AbstractButton {
                         radius: 2
                         color: Theme.hairlineStrong
                         Rectangle {
+                            anchors.left: parent.left
                             width: parent.width * (row.volume.usedFraction ?? 0)
                             height: parent.height
                             radius: 2

@@ -52,6 +52,8 @@ CleanSheet {
                         }
                         TextField {
                             objectName: "detailSearch"
+                            // Ctrl+F puts the focus here.
+                            readonly property bool searchField: true
                             implicitWidth: 140
                             padding: 0
                             background: null

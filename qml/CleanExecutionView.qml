@@ -47,6 +47,7 @@ Item {
             radius: 2
             color: Theme.hairlineStrong
             Rectangle {
+                anchors.left: parent.left
                 width: parent.width * Math.max(0, Math.min(view.vm.executeProgress, 1))
                 height: parent.height
                 radius: 2

@@ -144,6 +144,7 @@ Item {
                     color: Theme.hairlineStrong
                     Rectangle {
                         objectName: "ruleBar"
+                        anchors.left: parent.left
                         width: parent.width * Math.min(scanning.vm.ruleFraction, 1)
                         height: parent.height
                         radius: 2

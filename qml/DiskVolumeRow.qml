@@ -56,6 +56,8 @@ ColumnLayout {
         AbstractButton {
             id: ejectButton
             objectName: "ejectButton"
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
             visible: volumeRow.v.ejectable
             enabled: !volumeRow.v.ejecting
             opacity: enabled ? 1 : 0.5

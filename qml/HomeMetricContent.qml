@@ -83,8 +83,12 @@ ColumnLayout {
         }
         contentItem: Item {
             implicitHeight: 4
+            // The fill measures the value and starts at the leading edge, which a mirrored layout puts on
+            // the right.
             Rectangle {
-                width: bar.visualPosition * parent.width
+                objectName: "cardBarFill"
+                anchors.left: parent.left
+                width: bar.position * parent.width
                 height: parent.height
                 radius: 2
                 color: content.card.tint.length > 0 ? Theme.token(content.card.tint) : Theme.infoBlue

@@ -141,6 +141,7 @@ Item {
                             }
                             // The card's "Details" link, at the trailing end of its caption line.
                             AbstractButton {
+                                id: detailsLink
                                 objectName: "detailsLink"
                                 anchors.right: parent.right
                                 anchors.top: parent.top
@@ -153,7 +154,14 @@ Item {
                                             : metricCard.card.kind === "memory" ? L10n.tr("sub.memory.title", L10n.language)
                                             : metricCard.card.kind === "network" ? L10n.tr("sub.network.title", L10n.language)
                                             : L10n.tr("nav.analyze", L10n.language)
+                                Accessible.name: ToolTip.text
                                 onClicked: vm.openDetail(metricCard.card.kind)
+                                Keys.onReturnPressed: clicked()
+                                Keys.onEnterPressed: clicked()
+                                FocusRing {
+                                    controlRadius: 4
+                                    shown: detailsLink.visualFocus
+                                }
                                 contentItem: Row {
                                     spacing: 3
                                     Text {
@@ -166,7 +174,8 @@ Item {
                                         anchors.verticalCenter: parent.verticalCenter
                                         width: 8
                                         height: 8
-                                        name: "chevron.right"
+                                        // Forward, which a mirrored layout turns to the left.
+                                        name: L10n.rightToLeft ? "chevron.left" : "chevron.right"
                                         color: Theme.infoBlue
                                     }
                                 }

@@ -16,8 +16,12 @@ ApplicationWindow {
     LayoutMirroring.enabled: L10n.rightToLeft
     LayoutMirroring.childrenInherit: true
 
-    // The settings window is made by the window manager when it first opens.
-    Component.onCompleted: WindowManager.attach(window)
+    // The settings window is made by the window manager when it first opens. A control that takes the
+    // keyboard focus is scrolled into view.
+    Component.onCompleted: {
+        WindowManager.attach(window)
+        KeyboardNavigation.follow(window)
+    }
 
     // Menu commands, application-wide.
     Shortcut { sequence: "Ctrl+1"; context: Qt.ApplicationShortcut; onActivated: MenuCommands.openPage(0) }

@@ -24,6 +24,8 @@ Rectangle {
         TextField {
             id: input
             objectName: "searchField"
+            // Ctrl+F puts the focus here.
+            readonly property bool searchField: true
             width: 160
             padding: 0
             background: null

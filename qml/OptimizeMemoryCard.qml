@@ -52,6 +52,7 @@ MetricCard {
                 radius: 3
                 color: Theme.glassSurfaceHover
                 Rectangle {
+                    anchors.left: parent.left
                     width: parent.width * Math.max(0, Math.min(1, card.vm.usedFraction))
                     height: parent.height
                     radius: 3

@@ -73,7 +73,10 @@ ColumnLayout {
                 color: Theme.textTertiary
             }
             AbstractButton {
+                id: infoButton
                 objectName: "taskInfo:" + row.task.id
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
                 implicitWidth: 18
                 implicitHeight: 18
                 ToolTip.visible: hovered
@@ -84,6 +87,10 @@ ColumnLayout {
                     color: row.expanded ? Theme.infoBlue : Theme.textSecondary
                 }
                 onClicked: row.infoToggled()
+                FocusRing {
+                    controlRadius: 9
+                    shown: infoButton.visualFocus
+                }
             }
             SymbolIcon {
                 implicitWidth: 12

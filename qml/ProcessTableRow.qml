@@ -41,6 +41,8 @@ Item {
     }
     activeFocusOnTab: true
     Keys.onSpacePressed: vm.selectedPid = r.pid
+    Keys.onReturnPressed: vm.selectedPid = r.pid
+    Keys.onEnterPressed: vm.selectedPid = r.pid
     Keys.onMenuPressed: menu.popupFor(r)
     Accessible.role: Accessible.Row
     Accessible.name: r.name
@@ -168,6 +170,8 @@ Item {
                 AbstractButton {
                     id: more
                     objectName: "actionsButton"
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
                     width: entry.detail ? 22 : 20
                     height: 20
                     ToolTip.visible: hovered

@@ -22,6 +22,8 @@ Row {
             objectName: "segment:" + modelData.value
             checkable: false
             focusPolicy: Qt.StrongFocus
+            // The focused segment lies over its neighbours, so its ring shows all round.
+            z: visualFocus ? 1 : 0
             Accessible.role: Accessible.RadioButton
             Accessible.name: modelData.text
             Accessible.checked: selected
@@ -30,6 +32,7 @@ Row {
             rightPadding: 12
             onClicked: picker.activated(modelData.value)
             Keys.onReturnPressed: picker.activated(modelData.value)
+            Keys.onEnterPressed: picker.activated(modelData.value)
             contentItem: Text {
                 text: segment.modelData.text
                 font.pixelSize: 12
@@ -40,8 +43,13 @@ Row {
             background: Rectangle {
                 radius: 6
                 color: segment.selected ? Theme.infoBlue : segment.hovered ? Theme.glassSurfaceHover : Theme.alpha(Theme.textPrimary, 0.06)
-                border.width: segment.visualFocus ? 2 : 0.5
-                border.color: segment.visualFocus ? Theme.focusRingColor : Theme.hairlineStrong
+                border.width: 0.5
+                border.color: Theme.hairlineStrong
+            }
+            // Outside the segment, so that it shows on the selected one's fill as on the others.
+            FocusRing {
+                controlRadius: 6
+                shown: segment.visualFocus
             }
         }
     }

@@ -22,11 +22,25 @@ Window {
     property string selected: "general"
     readonly property SettingsPaneModel panes: paneModel
 
+    // Right-to-left languages mirror the window as they do the main window.
+    LayoutMirroring.enabled: L10n.rightToLeft
+    LayoutMirroring.childrenInherit: true
+
     SettingsPaneModel {
         id: paneModel
     }
 
+    function indexOf(raw: string): int {
+        for (let i = 0; i < paneModel.categories.length; ++i)
+            if (paneModel.categories[i].raw === raw)
+                return i
+        return 0
+    }
+
     onVisibleChanged: if (visible) selected = paneModel.preselected
+    onSelectedChanged: sidebar.currentIndex = indexOf(selected)
+    // A control that takes the keyboard focus is scrolled into view.
+    Component.onCompleted: KeyboardNavigation.follow(settingsWindow)
 
     WindowBackdrop {
         anchors.fill: parent
@@ -38,11 +52,12 @@ Window {
         context: Qt.WindowShortcut
         onActivated: settingsWindow.close()
     }
-    // Return is the Done button's, except in a text field, where it confirms the field.
+    // Return is the Done button's, except in a text field, where it confirms the field, and in the list of
+    // panes, where it chooses the pane.
     Shortcut {
         sequences: ["Return", "Enter"]
         context: Qt.WindowShortcut
-        enabled: !(settingsWindow.activeFocusItem instanceof TextInput)
+        enabled: !(settingsWindow.activeFocusItem instanceof TextInput) && !sidebar.activeFocus
         onActivated: settingsWindow.close()
     }
 
@@ -64,14 +79,22 @@ Window {
                 anchors.topMargin: Theme.spacing.l
                 spacing: 2
                 model: paneModel.categories
+                // Tab reaches the list; the arrows move through it and choose the pane they land on.
+                activeFocusOnTab: true
                 keyNavigationEnabled: true
-                currentIndex: {
-                    for (let i = 0; i < paneModel.categories.length; ++i)
-                        if (paneModel.categories[i].raw === settingsWindow.selected)
-                            return i
-                    return 0
+                Accessible.role: Accessible.List
+                // The selection follows the current row only while the keyboard moves it: a model made anew
+                // (another language) puts the current row back on the selection instead.
+                Component.onCompleted: currentIndex = settingsWindow.indexOf(settingsWindow.selected)
+                onModelChanged: currentIndex = settingsWindow.indexOf(settingsWindow.selected)
+                onCurrentIndexChanged: if (activeFocus && currentIndex >= 0) settingsWindow.selected = paneModel.categories[currentIndex].raw
+                function chooseCurrent() {
+                    if (currentIndex >= 0)
+                        settingsWindow.selected = paneModel.categories[currentIndex].raw
                 }
-                onCurrentIndexChanged: if (currentIndex >= 0) settingsWindow.selected = paneModel.categories[currentIndex].raw
+                Keys.onReturnPressed: chooseCurrent()
+                Keys.onEnterPressed: chooseCurrent()
+                Keys.onSpacePressed: chooseCurrent()
                 delegate: ItemDelegate {
                     id: categoryRow
                     required property var modelData
@@ -82,6 +105,8 @@ Window {
                     topPadding: 3 + Theme.spacing.s
                     bottomPadding: 3 + Theme.spacing.s
                     Accessible.name: modelData.title
+                    Accessible.role: Accessible.ListItem
+                    Accessible.selected: current
                     onClicked: settingsWindow.selected = modelData.raw
                     contentItem: RowLayout {
                         spacing: Theme.spacing.s
@@ -103,6 +128,12 @@ Window {
                     background: Rectangle {
                         radius: Theme.radius.small
                         color: categoryRow.current ? Theme.glassSurfaceActive : categoryRow.hovered ? Theme.glassSurfaceHover : "transparent"
+                        FocusRing {
+                            objectName: "categoryFocusRing"
+                            control: categoryRow
+                            controlRadius: Theme.radius.small
+                            shown: sidebar.activeFocus && categoryRow.ListView.isCurrentItem
+                        }
                     }
                 }
             }

@@ -86,6 +86,8 @@ Item {
                 AbstractButton {
                     id: sizeColumn
                     objectName: "leftoverSizeColumn"
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
                     implicitWidth: 80
                     implicitHeight: 20
                     onClicked: tab.vm.toggleLeftoverSort()

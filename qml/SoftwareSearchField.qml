@@ -29,6 +29,8 @@ Rectangle {
     TextField {
         id: field
         objectName: "softwareSearchInput"
+        // Ctrl+F puts the focus here.
+        readonly property bool searchField: true
         anchors.left: glass.right
         anchors.leftMargin: Theme.spacing.s
         anchors.right: clear.visible ? clear.left : parent.right
@@ -47,6 +49,8 @@ Rectangle {
     AbstractButton {
         id: clear
         objectName: "softwareSearchClear"
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
         visible: box.vm.searchInput.length > 0
         anchors.right: parent.right
         anchors.rightMargin: Theme.spacing.m

@@ -33,6 +33,8 @@ Rectangle {
         AbstractButton {
             id: close
             objectName: "softwareToastClose"
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
             Layout.leftMargin: Theme.spacing.l
             implicitWidth: 14
             implicitHeight: 14

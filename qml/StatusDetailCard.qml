@@ -34,7 +34,8 @@ MetricCard {
                     anchors.verticalCenter: parent.verticalCenter
                     width: 8
                     height: 8
-                    name: "chevron.right"
+                    // Forward, which a mirrored layout turns to the left.
+                    name: L10n.rightToLeft ? "chevron.left" : "chevron.right"
                     weight: Font.DemiBold
                     color: Theme.infoBlue
                 }
@@ -44,5 +45,7 @@ MetricCard {
                 shown: link.visualFocus
             }
             onClicked: AppModel.openSub(card.sub)
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
     }
 }

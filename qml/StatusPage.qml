@@ -107,6 +107,7 @@ Item {
                                             leftPadding: 8
                                             rightPadding: 8
                                             activeFocusOnTab: true
+                                            z: visualFocus ? 1 : 0
                                             Accessible.name: L10n.tr(segment.modelData ? "st.perCore" : "st.aggregate", L10n.language)
                                             background: Rectangle {
                                                 radius: 5
@@ -124,6 +125,8 @@ Item {
                                                 shown: segment.visualFocus
                                             }
                                             onClicked: vm.perCore = modelData
+                                            Keys.onReturnPressed: clicked()
+                                            Keys.onEnterPressed: clicked()
                                         }
                                     }
                                 }

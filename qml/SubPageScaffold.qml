@@ -113,7 +113,8 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 12
                 height: 12
-                name: "chevron.left"
+                // Back, which a mirrored layout turns to the right.
+                name: L10n.rightToLeft ? "chevron.right" : "chevron.left"
                 weight: Font.DemiBold
                 color: Theme.textSecondary
             }

@@ -127,6 +127,9 @@ Window {
                             }
                         }
                         onClicked: modelData.danger ? panelModel.quitAll() : panelModel.openSettings()
+                        Keys.onReturnPressed: clicked()
+                        Keys.onEnterPressed: clicked()
+                        FocusRing { controlRadius: 13; shown: headerButton.visualFocus }
                     }
                 }
             }
@@ -211,6 +214,9 @@ Window {
                             }
                         }
                         onClicked: panelModel.quickLaunch(modelData.page)
+                        Keys.onReturnPressed: clicked()
+                        Keys.onEnterPressed: clicked()
+                        FocusRing { controlRadius: 8; shown: launch.visualFocus }
                     }
                 }
             }
@@ -245,6 +251,9 @@ Window {
                     }
                     leftPadding: 10; rightPadding: 10
                     onClicked: panelModel.toggleKeepAwake()
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
+                    FocusRing { controlRadius: 8; shown: keepAwakeChip.visualFocus }
                 }
                 AbstractButton {
                     id: cleanChip
@@ -258,6 +267,9 @@ Window {
                     }
                     leftPadding: 10; rightPadding: 10
                     onClicked: panelModel.startCleanScreen()
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
+                    FocusRing { controlRadius: 8; shown: cleanChip.visualFocus }
                 }
             }
 
@@ -283,6 +295,9 @@ Window {
                 }
                 leftPadding: Theme.spacing.m; rightPadding: Theme.spacing.m
                 onClicked: panelModel.openMain()
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+                FocusRing { controlRadius: 10; shown: footer.visualFocus }
             }
         }
     }

@@ -3,6 +3,7 @@
 #include "App/AppLifecycle.h"
 #include "App/AppModel.h"
 #include "App/AppServices.h"
+#include "App/KeyboardNavigation.h"
 #include "App/WindowManager.h"
 #include "Core/NotificationCenter.h"
 #include "MenuBar/MenuBarController.h"
@@ -29,6 +30,7 @@ void MenuCommands::openPage(int index) {
 }
 
 void MenuCommands::search() {
+    KeyboardNavigation::focusSearch();
     NotificationCenter::shared().post(Notifications::focusSearch);
 }
 void MenuCommands::openSettings() {

@@ -21,7 +21,8 @@ public:
 
     /// Opens the page at a sidebar position (0 for the first page); other positions do nothing.
     Q_INVOKABLE void openPage(int index);
-    /// Posts "Nerul.focusSearch".
+    /// Focuses the search field on screen in the focused window, if it shows one, and posts
+    /// "Nerul.focusSearch".
     Q_INVOKABLE void search();
     /// Posts "Nerul.openSettings".
     Q_INVOKABLE void openSettings();

@@ -291,6 +291,7 @@ std::vector<TrayRules::MenuEntry> MenuBarController::menuEntries() const {
     if (model_) state.batteryCare = model_->batteryCareEnabled();
     state.keepAwake = keepAwake_.mode();
     state.cleanScreenOn = CleanScreenController::shared().isActive();
+    state.quitKeyHides = WindowManager::shared().hidesInsteadOfQuitting();
     return TrayRules::contextMenu(snapshot_, state);
 }
 

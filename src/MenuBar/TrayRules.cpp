@@ -400,7 +400,7 @@ std::vector<MenuEntry> contextMenu(const MetricSnapshot& s, const MenuState& sta
     menu.push_back(separator());
     menu.push_back(action(tr("menubar.openMainWindow"), "openMain"));
     menu.push_back(action(tr("menubar.settings"), "openSettings", "Ctrl+,"));
-    menu.push_back(action(tr("menubar.quit"), "quit", "Ctrl+Q"));
+    menu.push_back(action(tr("menubar.quit"), "quit", state.quitKeyHides ? "Ctrl+Alt+Q" : "Ctrl+Q"));
     return menu;
 }
 

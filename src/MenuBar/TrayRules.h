@@ -122,6 +122,9 @@ struct MenuState {
     std::optional<bool> batteryCare; ///< none when the model is gone
     KeepAwakeMode keepAwake = KeepAwakeMode::off;
     bool cleanScreenOn = false;
+    /// Ctrl+Q hides the main window instead of quitting (the tray keeps the application running), so the
+    /// quit item names the key that does quit.
+    bool quitKeyHides = false;
 };
 
 /// The whole menu, built from one snapshot.

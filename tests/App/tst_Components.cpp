@@ -324,6 +324,150 @@ private slots:
         item("badgeTaiji")->setProperty("active", false);
     }
 
+    // Every kind of bar fills by its value from the leading edge: the left one, or the right one in a
+    // mirrored (right-to-left) layout; 2 % is a sliver in both.
+    void barsMeasureTheirValueMirroredOrNot_data() {
+        QTest::addColumn<bool>("mirrored");
+        QTest::newRow("left to right") << false;
+        QTest::newRow("right to left") << true;
+    }
+    void barsMeasureTheirValueMirroredOrNot() {
+        QFETCH(bool, mirrored);
+        QQmlComponent component(engine);
+        component.setData(R"QML(
+import QtQuick
+import Nerul
+Window {
+    width: 420
+    height: 200
+    visible: true
+    color: Theme.spaceDeep
+    property bool mirrored: false
+    LayoutMirroring.enabled: mirrored
+    LayoutMirroring.childrenInherit: true
+    Column {
+        x: 10
+        y: 10
+        spacing: 10
+        MonitorBar { objectName: "monitorBar"; width: 400; value: 0.02 }
+        MonitorBar { objectName: "halfBar"; width: 400; value: 0.5 }
+        HomeMetricContent {
+            objectName: "cardContent"
+            width: 400
+            card: ({ kind: "cpu", main: "2%", secondary: "", third: "", bar: 0.02, tint: "" })
+        }
+    }
+}
+)QML",
+                          QUrl(QStringLiteral("qrc:/Nerul/Bars.qml")));
+        std::unique_ptr<QObject> root(component.createWithInitialProperties({{"mirrored", mirrored}}));
+        QVERIFY2(root, qPrintable(component.errorString()));
+        auto* w = qobject_cast<QQuickWindow*>(root.get());
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        const std::tuple<const char*, const char*, double> bars[] = {
+            {"monitorBar", "monitorBarFill", 0.02},
+            {"halfBar", "monitorBarFill", 0.5},
+            {"cardContent", "cardBarFill", 0.02},
+        };
+        for (const auto& [name, fillName, value] : bars) {
+            auto* bar = w->findChild<QQuickItem*>(QString::fromLatin1(name));
+            QVERIFY2(bar, name);
+            auto* fill = bar->findChild<QQuickItem*>(QString::fromLatin1(fillName));
+            QVERIFY2(fill, fillName);
+            auto* track = fill->parentItem();
+            QVERIFY(track->width() > 300);
+            const QRectF r = fill->mapRectToItem(track, QRectF(0, 0, fill->width(), fill->height()));
+            QVERIFY2(qAbs(r.width() - value * track->width()) < 0.5, qPrintable(QString::number(r.width())));
+            if (mirrored)
+                QVERIFY2(qAbs(r.right() - track->width()) < 0.5, qPrintable(QString::number(r.left())));
+            else
+                QCOMPARE(r.left(), 0.0);
+        }
+        // On screen too: the 2 % sliver is drawn at the leading end, the other end shows the track.
+        const QImage img = w->grabWindow();
+        auto* fill = w->findChild<QQuickItem*>("monitorBar")->findChild<QQuickItem*>("monitorBarFill");
+        const QColor tint = fill->property("color").value<QColor>();
+        auto* bar = w->findChild<QQuickItem*>("monitorBar");
+        const auto at = [&](double x) {
+            const QPointF p = bar->mapToScene(QPointF(x, bar->height() / 2));
+            return img.pixelColor(int(p.x()), int(p.y()));
+        };
+        const double leading = mirrored ? bar->width() - 4 : 4;
+        const double trailing = mirrored ? 4 : bar->width() - 4;
+        QVERIFY2(close(at(leading), tint, 12), qPrintable(describe(at(leading))));
+        QVERIFY2(!close(at(trailing), tint, 40), qPrintable(describe(at(trailing))));
+    }
+
+    // A focused segment shows its ring outside its edge, also the selected one, whose fill is the ring's
+    // colour; in both appearances.
+    void aFocusedSelectedSegmentShowsItsRing_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("light") << "light";
+        QTest::newRow("dark") << "dark";
+    }
+    void aFocusedSelectedSegmentShowsItsRing() {
+        QFETCH(QString, mode);
+        AppearanceController::apply(mode);
+        QQmlComponent component(engine);
+        component.setData(R"QML(
+import QtQuick
+import Nerul
+Window {
+    width: 300
+    height: 80
+    visible: true
+    color: Theme.spaceDeep
+    SegmentedPicker {
+        objectName: "picker"
+        x: 20
+        y: 20
+        choices: [{ text: "Aggregate", value: "a" }, { text: "Per-Core", value: "b" }, { text: "Off", value: "c" }]
+        current: "b"
+    }
+}
+)QML",
+                          QUrl(QStringLiteral("qrc:/Nerul/Picker.qml")));
+        std::unique_ptr<QObject> root(component.create());
+        QVERIFY2(root, qPrintable(component.errorString()));
+        auto* w = qobject_cast<QQuickWindow*>(root.get());
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        w->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        auto* picker = w->findChild<QQuickItem*>("picker");
+        QQuickItem* selected = searchItem(picker, "segment:b");
+        QVERIFY(selected);
+        selected->forceActiveFocus(Qt::TabFocusReason);
+        QVERIFY(selected->property("visualFocus").toBool());
+        auto* ring = searchItem(selected, "focusRing");
+        QVERIFY(ring && ring->isVisible());
+        const QImage img = w->grabWindow();
+        if (const QString dir = qEnvironmentVariable("DOVREK_SCREENSHOT_DIR"); !dir.isEmpty())
+            img.save(dir + "/segment-focus-" + mode + ".png");
+        const QColor ringColour = theme()->property("focusRingColor").value<QColor>();
+        const QColor space = theme()->property("spaceDeep").value<QColor>();
+        // Above and below the segment, in its middle: the ring, parted from the segment's fill (the ring's
+        // own colour) by a band of the window's colour.
+        const double mid = selected->width() / 2;
+        const auto at = [&](double x, double y) {
+            const QPointF p = selected->mapToScene(QPointF(x, y));
+            return img.pixelColor(int(p.x()), int(p.y()));
+        };
+        const double h = selected->height();
+        QVERIFY2(close(at(mid, 2), ringColour, 12), qPrintable(describe(at(mid, 2)))); // the fill
+        for (const double y : {-3.0, h + 3})
+            QVERIFY2(close(at(mid, y), ringColour, 12), qPrintable(describe(at(mid, y))));
+        for (const double y : {-1.0, h + 1})
+            QVERIFY2(close(at(mid, y), space, 12), qPrintable(describe(at(mid, y))));
+        // Moving the focus takes the ring along.
+        QTest::keyClick(w, Qt::Key_Tab);
+        QVERIFY(!ring->isVisible());
+        AppearanceController::apply("dark");
+        // The gallery has the user's attention again, as the tests after this one expect.
+        root.reset();
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+    }
+
     void aBadgeIsDrawnFromTheFrameAfterItsWindowsFirst() {
         QQmlComponent component(engine);
         component.setData(R"QML(

@@ -10,6 +10,7 @@
 #include "App/AppState.h"
 #include "App/AppearanceController.h"
 #include "App/HomeViewModel.h"
+#include "App/L10nBridge.h"
 #include "App/WuXingRingItem.h"
 
 #include <QPainter>
@@ -166,6 +167,56 @@ private slots:
         QVERIFY(!app_->model->processSortAscending());
         app_->model->closeSub();
         QTRY_VERIFY(vm());
+    }
+
+    // Each card's Details link opens its page from the keyboard, by Return as by Space, and shows its focus
+    // ring while it has the focus.
+    void theDetailsLinkAnswersReturnAndSpace() {
+        vm()->present(fullSnapshot());
+        QTRY_VERIFY(shown("homeCard:memory"));
+        window_->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window_));
+        for (const auto key : {Qt::Key_Return, Qt::Key_Space}) {
+            auto* link = shown("detailsLink", shown("homeCard:memory"));
+            QVERIFY(link);
+            auto* ring = searchItem(link, "focusRing");
+            QVERIFY(ring && !ring->isVisible());
+            link->forceActiveFocus(Qt::TabFocusReason);
+            QVERIFY(ring->isVisible());
+            if (key == Qt::Key_Return) snap("details-focus");
+            QTest::keyClick(window_, key);
+            QTRY_COMPARE(app_->model->subPage(), QString("memory"));
+            app_->model->closeSub();
+            app_->model->open("home");
+            QTRY_VERIFY(vm());
+            vm()->present(fullSnapshot());
+            QTRY_VERIFY(shown("homeCard:memory"));
+        }
+    }
+
+    // In Arabic the page is mirrored and a bar still measures its value: 2 % of the processor fills 2 % of
+    // the track, from its right end.
+    void arabicBarsFillTheirValueFromTheRight() {
+        app_->model->setSetting("appLanguage", "ar");
+        QTRY_VERIFY(L10nBridge::instance()->rightToLeft());
+        MetricSnapshot s = fullSnapshot();
+        s.cpu->aggregate = 0.02;
+        vm()->present(s);
+        QTRY_VERIFY(shown("homeCard:cpu"));
+        auto* fill = shown("cardBarFill", shown("homeCard:cpu"));
+        QVERIFY(fill);
+        auto* track = fill->parentItem();
+        const auto bounds = [&] { return fill->mapRectToItem(track, QRectF(0, 0, fill->width(), fill->height())); };
+        QTRY_VERIFY2(qAbs(bounds().width() - 0.02 * track->width()) < 0.5, qPrintable(QString::number(bounds().width())));
+        QTRY_VERIFY2(qAbs(bounds().right() - track->width()) < 0.5, qPrintable(QString::number(bounds().left())));
+        // On screen the right end of the card's bar is the sliver, its left end the bare track.
+        const QRectF scene = fill->mapRectToScene(QRectF(0, 0, fill->width(), fill->height()));
+        const QRectF trackScene = track->mapRectToScene(QRectF(0, 0, track->width(), track->height()));
+        QVERIFY(qAbs(scene.right() - trackScene.right()) < 0.5);
+        snap("arabic");
+        app_->model->setSetting("appLanguage", "en");
+        QTRY_VERIFY(!L10nBridge::instance()->rightToLeft());
+        vm()->present(fullSnapshot());
     }
 
     void ringNodesOpenTheirPagesAndTheRingStopsWhenHidden() {

@@ -225,6 +225,9 @@ private slots:
 
         switch (request) {
         case Request::quitWithMainKey:
+            // The tray menu's quit item shows Ctrl+Q only where Ctrl+Q quits, else the key that does.
+            QCOMPARE(MenuBarController::shared().menuEntries().back().shortcut,
+                     std::string(outcome == Outcome::hidden ? "Ctrl+Alt+Q" : "Ctrl+Q"));
             MenuCommands::shared().quit();
             break;
         case Request::quitWithSettingsKey:

@@ -286,6 +286,81 @@ private slots:
         app_->model->closeSub();
         QTRY_VERIFY(shown("statusPage"));
     }
+
+    // Ctrl+F puts the focus in the search field of the page on screen, its text selected, and does nothing
+    // on the status page, which has none. A control the keyboard reaches below the fold comes into view.
+    void theKeyboardFindsTheSearchAndScrollsToTheFocus() {
+        AppearanceController::apply("dark");
+        window_->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window_));
+        QTRY_VERIFY(shown("statusPage"));
+        auto* before = window_->activeFocusItem();
+        QTest::keyClick(window_, Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(window_->activeFocusItem(), before);
+
+        const std::pair<AppModel::SubPage, const char*> pages[] = {
+            {AppModel::SubPage::memory, "memoryDetailPage"},
+            {AppModel::SubPage::network, "networkDetailPage"},
+            {AppModel::SubPage::processes, "processDetailPage"},
+        };
+        for (const auto& [sub, name] : pages) {
+            app_->model->openSub(sub);
+            QTRY_VERIFY2(shown(name), name);
+            QTest::keyClick(window_, Qt::Key_F, Qt::ControlModifier);
+            auto* field = window_->activeFocusItem();
+            QVERIFY2(field && field->objectName() == "searchField", name);
+            QVERIFY(shown(name)->isAncestorOf(field));
+            for (const char c : {'f', 'i', 'r', 'e'})
+                QTest::keyClick(window_, c);
+            QCOMPARE(field->property("text").toString(), QString("fire"));
+            // Again: the text is selected, so typing replaces it.
+            shown(name)->forceActiveFocus(Qt::OtherFocusReason);
+            QTest::keyClick(window_, Qt::Key_F, Qt::ControlModifier);
+            QCOMPARE(window_->activeFocusItem(), field);
+            for (const char c : {'c', 'o'})
+                QTest::keyClick(window_, c);
+            QCOMPARE(field->property("text").toString(), QString("co"));
+            field->setProperty("text", QString());
+            app_->model->closeSub();
+            QTRY_VERIFY(shown("statusPage"));
+        }
+
+        // A sheet over a page: Ctrl+F finds the sheet's own search field, not the page's under it.
+        app_->model->openSub(AppModel::SubPage::network);
+        QTRY_VERIFY(shown("networkDetailPage"));
+        ticks(1);
+        QTRY_VERIFY(shown("detailRow:2001"));
+        vmOf("networkDetailPage")->openConnections(2001);
+        QTRY_COMPARE(text("sheetName"), QString("firefox"));
+        QTest::keyClick(window_, Qt::Key_F, Qt::ControlModifier);
+        auto* sheetField = window_->activeFocusItem();
+        QVERIFY(sheetField && sheetField->objectName() == "searchField");
+        QVERIFY(!shown("networkDetailPage")->isAncestorOf(sheetField));
+        click("sheetDone");
+        QTRY_VERIFY(!shown("sheetName"));
+        app_->model->closeSub();
+        QTRY_VERIFY(shown("statusPage"));
+
+        // The status page scrolled to its end; the processor card's view picker, focused from the keyboard,
+        // is brought back into view.
+        ticks(1);
+        QTRY_VERIFY(shown("cpuViewPicker") && shown("processRow:2001"));
+        QQuickItem* flick = nullptr;
+        for (auto* item : shown("statusPage")->findChildren<QQuickItem*>())
+            if (!flick && item->inherits("QQuickFlickable")) flick = item;
+        QVERIFY(flick);
+        flick->setProperty("contentY", flick->property("contentHeight").toReal() - flick->height());
+        auto* picker = shown("cpuViewPicker");
+        QQuickItem* segment = nullptr;
+        for (auto* child : picker->childItems())
+            if (!segment && child->inherits("QQuickAbstractButton")) segment = child;
+        QVERIFY(segment);
+        const auto top = [&] { return segment->mapToItem(flick, QPointF(0, 0)).y(); };
+        QVERIFY(top() < 0);
+        segment->forceActiveFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(top() >= 0 && top() + segment->height() <= flick->height());
+        QVERIFY(flick->property("contentY").toReal() > 0); // only as far as needed
+    }
 };
 
 QTEST_MAIN(MonitorPagesTest)

@@ -277,6 +277,87 @@ private slots:
         QTRY_COMPARE(app_->store->boolValue("directDelete"), true);
         closeWindow();
     }
+
+    // The list of panes is reached by Tab and shows the focus ring on its current row; the arrows move
+    // through it and choose the pane they land on; Return and Space choose the pane there without closing
+    // the window; Tab goes on into the pane, and a control below the fold is scrolled into view.
+    void thePaneListTakesTheKeyboard() {
+        open();
+        QTRY_VERIFY(shown("pane:general"));
+        settings_->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(settings_));
+        auto* list = shown("settingsSidebar");
+        QVERIFY(list);
+        QVERIFY(!list->hasActiveFocus());
+        for (int i = 0; i < 80 && !list->hasActiveFocus(); ++i)
+            QTest::keyClick(settings_, Qt::Key_Tab);
+        QVERIFY(list->hasActiveFocus());
+        const auto ringOn = [&](const char* raw) {
+            auto* ring = searchItem(shown(QStringLiteral("category:") + raw), QStringLiteral("categoryFocusRing"));
+            return ring && ring->isVisible();
+        };
+        QVERIFY(ringOn("general"));
+        snap("pane-list-focus");
+
+        QTest::keyClick(settings_, Qt::Key_Down);
+        QTRY_VERIFY(shown("pane:clean"));
+        QVERIFY(ringOn("clean") && !ringOn("general"));
+        QTest::keyClick(settings_, Qt::Key_Down);
+        QTRY_VERIFY(shown("pane:status"));
+        QTest::keyClick(settings_, Qt::Key_Up);
+        QTRY_VERIFY(shown("pane:clean"));
+        for (const auto key : {Qt::Key_Return, Qt::Key_Space}) {
+            QTest::keyClick(settings_, key);
+            QVERIFY(settings_->isVisible());
+            QVERIFY(shown("pane:clean"));
+        }
+
+        // Out of the list into the pane, and back.
+        QTest::keyClick(settings_, Qt::Key_Tab);
+        QTRY_VERIFY(!list->hasActiveFocus());
+        QVERIFY(!ringOn("clean"));
+        QTest::keyClick(settings_, Qt::Key_Backtab);
+        QTRY_VERIFY(list->hasActiveFocus());
+
+        // The general pane is taller than its column: its last control, reached by the keyboard, comes
+        // into view.
+        select("general");
+        auto* flick = shown("settingsDetail")->property("contentItem").value<QQuickItem*>();
+        QVERIFY(flick);
+        flick->setProperty("contentY", 0);
+        QCoreApplication::processEvents();
+        const auto rectOf = [&](QQuickItem* item) {
+            return item->mapRectToItem(flick, QRectF(0, 0, item->width(), item->height()));
+        };
+        QQuickItem* last = nullptr;
+        for (auto* item : shown("pane:general")->findChildren<QQuickItem*>())
+            if (item->isVisible() && item->activeFocusOnTab() && (!last || rectOf(item).bottom() > rectOf(last).bottom()))
+                last = item;
+        QVERIFY(last);
+        const auto inView = [&] { return rectOf(last).top() >= 0 && rectOf(last).bottom() <= flick->height(); };
+        QVERIFY(!inView());
+        last->forceActiveFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(inView());
+        QVERIFY(flick->property("contentY").toDouble() > 0);
+        closeWindow();
+    }
+
+    // In Arabic the settings window is mirrored like the main window: the list of panes on the right.
+    void arabicMirrorsTheWindow() {
+        app_->model->setSetting("appLanguage", "ar");
+        open();
+        QTRY_VERIFY(shown("pane:general"));
+        auto* list = shown("settingsSidebar");
+        QVERIFY(list);
+        QTRY_VERIFY(list->mapToScene({0, 0}).x() > settings_->width() / 2);
+        QVERIFY(shown("settingsDone")->mapToScene({0, 0}).x() < settings_->width() / 2);
+        snap("arabic");
+        closeWindow();
+        app_->model->setSetting("appLanguage", "en");
+        open();
+        QTRY_VERIFY(shown("settingsSidebar")->mapToScene({0, 0}).x() < settings_->width() / 2);
+        closeWindow();
+    }
 };
 
 QTEST_MAIN(SettingsWindowTest)

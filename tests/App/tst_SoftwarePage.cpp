@@ -281,6 +281,28 @@ private slots:
         vm.setTabName("apps");
     }
 
+    // Ctrl+F puts the focus in the search box: at once on the applications tab, and from another tab once
+    // the page has gone back to the applications tab.
+    void ctrlFFocusesTheSearchBox() {
+        auto& vm = *h_->vm;
+        window_->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window_));
+        vm.setTabName("apps");
+        QTRY_VERIFY(page_.isShown("softwareSearchInput"));
+        page_.find("page:software")->forceActiveFocus(Qt::OtherFocusReason);
+        QTest::keyClick(window_, Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(window_->activeFocusItem(), page_.shown("softwareSearchInput"));
+        h_->clock->advance(0.2);
+
+        vm.setTabName("loginItems");
+        QTRY_VERIFY(!page_.isShown("softwareSearchInput"));
+        page_.find("page:software")->forceActiveFocus(Qt::OtherFocusReason);
+        QTest::keyClick(window_, Qt::Key_F, Qt::ControlModifier);
+        h_->clock->advance(0.2);
+        QTRY_COMPARE(vm.tabName(), QString("apps"));
+        QTRY_COMPARE(window_->activeFocusItem(), page_.shown("softwareSearchInput"));
+    }
+
     void thisMachinesApplications() {
         if (qEnvironmentVariable("DOVREK_REAL_INVENTORY") != "1" || qEnvironmentVariable("DOVREK_SCREENSHOT_DIR").isEmpty())
             QSKIP("only for the screenshot of this machine's applications");

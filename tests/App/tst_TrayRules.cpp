@@ -226,6 +226,10 @@ private slots:
         QCOMPARE(menu.back().action, std::string("quit"));
         QCOMPARE(menu.back().shortcut, std::string("Ctrl+Q"));
         QVERIFY(!find(menu, "Battery Care")->checked);
+        // While Ctrl+Q only hides the window, the quit item shows the key that quits.
+        TrayRules::MenuState hiding;
+        hiding.quitKeyHides = true;
+        QCOMPARE(contextMenu(empty(), hiding).back().shortcut, std::string("Ctrl+Alt+Q"));
     }
 
     void menuFigures() {
@@ -243,7 +247,7 @@ private slots:
         s.temperature->sensors = {{44.5, "a", "Core"}, {50.0, "b", "Off", SensorAvailability::unavailable}};
         s.fan = FanSample{};
         s.fan->fans = {{"Fan 0", std::nullopt}};
-        const auto menu = contextMenu(s, {true, KeepAwakeMode::whileActive, false});
+        const auto menu = contextMenu(s, {true, KeepAwakeMode::whileActive, false, false});
         QCOMPARE(texts(find(menu, "CPU")), (QStringList{"Aggregate 37%", "User 0%", "System 0%", "Idle 0%",
                                                         "8 logical processors", "6 active"}));
         QCOMPARE(texts(find(menu, "Top Processes")),
