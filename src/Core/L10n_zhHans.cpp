@@ -62,7 +62,7 @@ constexpr Entry kEntries[] = {
     {"an.dup.summary", "%@ · 可回收 %@"},
     {"an.dup.wasted", "浪费 %@"},
     {"an.dup.groupCount.other", "%@ 组重复文件"},
-    {"an.dup.partial", "已将 %1$@ 个副本（共 %2$@ 个）移到废纸篓"},
+    {"an.dup.partial", "已将 %1$@ 个副本（共 %2$@ 个）移到回收站"},
     {"an.dup.copyChanged", "搜索后已更改，因此保留在原处。"},
     {"an.dup.keepChanged", "要保留的副本在搜索后已更改，因此其所有副本均保留在原处。"},
     {"an.empty.body", "Dovrek 按需读取元数据，你可以随时暂停。"},
