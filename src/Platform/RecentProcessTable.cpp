@@ -12,9 +12,10 @@ void RecentProcessTable::expire() {
     if (readAt_ && now >= *readAt_ && now - *readAt_ <= maxAge_) return;
     readAt_ = now;
     pids_.reset();
-    ++period_;
+    // Every few periods, what the last few did not touch goes (processes that ended).
+    if (++period_ % prunePeriods != 0) return;
     auto prune = [&](auto& readings) {
-        std::erase_if(readings, [&](const auto& r) { return r.second.period + 1 < period_; });
+        std::erase_if(readings, [&](const auto& r) { return r.second.period + prunePeriods < period_; });
     };
     prune(stats_);
     prune(executables_);

@@ -45,8 +45,10 @@ private:
     std::mutex m_;
     std::optional<double> readAt_; ///< uptime of the first reading of this period
     /// Readings of an older period are replaced in place (a pass over a table that hardly changed
-    /// allocates next to nothing); those the previous period did not touch are dropped.
+    /// allocates next to nothing); those the last periods did not touch are dropped
+    /// now and then.
     std::uint64_t period_ = 0;
+    static constexpr std::uint64_t prunePeriods = 8;
     std::optional<std::optional<std::vector<std::int32_t>>> pids_;
     Readings<std::optional<ProcessStat>> stats_;
     Readings<std::optional<std::string>> executables_;
