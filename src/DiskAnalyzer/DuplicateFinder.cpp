@@ -747,15 +747,20 @@ private:
         std::vector<std::vector<Member*>> parts;
         for (std::int64_t position = 0; position < length && !classes.empty();) {
             const auto want = static_cast<std::size_t>(std::min<std::int64_t>(chunk, length - position));
-            position += static_cast<std::int64_t>(want);
-            std::vector<Class> next;
-            for (auto& c : classes) {
+            // The cancel is looked at before every mebibyte read (the lock it takes is shared by every
+            // worker: not before every chunk).
+            constexpr auto step = DuplicateFinder::readChunk;
+            if (position % step == 0 || position % step + static_cast<std::int64_t>(want) > step) {
                 if (stopped()) {
                     // The files of this group are dropped; the next file taken reports the cancel.
                     for (auto& m : members)
                         if (m.fd) finish(&m);
                     return;
                 }
+            }
+            position += static_cast<std::int64_t>(want);
+            std::vector<Class> next;
+            for (auto& c : classes) {
                 parts.clear();
                 for (auto* m : c.members) {
                     if (readFull(m->fd.get(), m->buffer, want) != static_cast<ssize_t>(want)) {
