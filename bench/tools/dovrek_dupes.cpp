@@ -1,6 +1,6 @@
 // Scans a folder and searches it for duplicates; prints each group as its paths, one a line, groups
 // separated by an empty line (the same layout as the peers), and a summary on standard error.
-//   dovrek_dupes PATH [MIN_SIZE]
+//   dovrek_dupes PATH [MIN_SIZE]     (DOVREK_THREADS=N: search with N threads; DOVREK_PHASES=1: phase times)
 
 #include "DiskAnalyzer/DiskScanner.h"
 #include "DiskAnalyzer/DuplicateFinder.h"
@@ -44,7 +44,9 @@ int main(int argc, char** argv) {
     }
     if (!root) return 1;
     mark("scanned");
-    DuplicateFinder finder;
+    DuplicateFinder::Options options;
+    if (const char* t = std::getenv("DOVREK_THREADS")) options.threads = static_cast<unsigned>(std::atoi(t));
+    DuplicateFinder finder(options);
     auto stream = finder.find(root, minSize);
     std::vector<DuplicateGroup> groups;
     std::int64_t scanned = 0;

@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstddef>
 #include <cstring>
 #include <fcntl.h>
@@ -18,6 +19,11 @@
 #include <tuple>
 #include <unistd.h>
 #include <unordered_map>
+
+#if defined(__x86_64__)
+#include <cpuid.h>
+#include <immintrin.h>
+#endif
 
 namespace nerul {
 
@@ -48,6 +54,9 @@ constexpr std::size_t fileChunk = 128 * 1024;
 /// Bytes a worker holds for the files of one group read side by side, all of them together.
 constexpr std::size_t lockstepBudget = 256 * 1024;
 constexpr std::size_t lockstepMinChunk = 16 * 1024;
+/// Bytes of a group that are compared before any is hashed: files that differ within them (often files
+/// that differ a little way in) are told apart without hashing. Only the first member's bytes are held.
+constexpr std::size_t holdLength = 512 * 1024;
 /// Larger groups are hashed file by file: side by side they would hold too many files open at once.
 constexpr std::size_t lockstepLimit = 32;
 
@@ -129,18 +138,201 @@ struct DigestHash {
 
 using DigestContext = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
 
-/// A fresh SHA-256 context, or none when libcrypto could not be opened.
-DigestContext newDigest() {
-    const Evp& e = evp();
-    DigestContext ctx(e.ok ? e.ctxNew() : nullptr, e.ctxFree);
-    if (ctx && e.init(ctx.get(), e.sha256, nullptr) != 1) ctx.reset();
-    return ctx;
+#if defined(__x86_64__)
+alignas(16) constexpr std::uint32_t roundConstants[64] = {
+    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
+
+/// Whether this processor has the SHA extensions (and the SSSE3 and SSE4.1 the rounds use with them).
+bool hasShaExtensions() {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_SSSE3) || !(c & bit_SSE4_1)) return false;
+    if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+    return (b & bit_SHA) != 0;
 }
 
-Digest finishDigest(EVP_MD_CTX* ctx) {
+/// The SHA-256 compression of `blocks` 64-byte blocks at `data` into `state`, with the SHA extensions.
+[[gnu::target("sha,sse4.1,ssse3")]] void compressWithShaExtensions(std::uint32_t* state, const unsigned char* data,
+                                                                   std::size_t blocks) {
+    const __m128i byteOrder = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
+    // The rounds keep the state as ABEF and CDGH.
+    __m128i t = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state)), 0xB1);
+    __m128i cdgh = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state + 4)), 0x1B);
+    __m128i abef = _mm_alignr_epi8(t, cdgh, 8);
+    cdgh = _mm_blend_epi16(cdgh, t, 0xF0);
+    for (std::size_t b = 0; b < blocks; ++b, data += 64) {
+        const __m128i abefBefore = abef, cdghBefore = cdgh;
+        __m128i w[4]; // the message schedule, four words at a time
+#pragma GCC unroll 16
+        for (int j = 0; j < 16; ++j) {
+            __m128i next;
+            if (j < 4) {
+                next = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * j)), byteOrder);
+            } else {
+                __m128i m = _mm_sha256msg1_epu32(w[j & 3], w[(j + 1) & 3]);
+                m = _mm_add_epi32(m, _mm_alignr_epi8(w[(j + 3) & 3], w[(j + 2) & 3], 4));
+                next = _mm_sha256msg2_epu32(m, w[(j + 3) & 3]);
+            }
+            w[j & 3] = next;
+            __m128i x = _mm_add_epi32(next, _mm_load_si128(reinterpret_cast<const __m128i*>(&roundConstants[4 * j])));
+            cdgh = _mm_sha256rnds2_epu32(cdgh, abef, x);
+            x = _mm_shuffle_epi32(x, 0x0E);
+            abef = _mm_sha256rnds2_epu32(abef, cdgh, x);
+        }
+        abef = _mm_add_epi32(abef, abefBefore);
+        cdgh = _mm_add_epi32(cdgh, cdghBefore);
+    }
+    t = _mm_shuffle_epi32(abef, 0x1B);
+    cdgh = _mm_shuffle_epi32(cdgh, 0xB1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state), _mm_blend_epi16(t, cdgh, 0xF0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state + 4), _mm_alignr_epi8(cdgh, t, 8));
+}
+#endif
+
+/// Whether digests are computed here (processors with the SHA extensions) rather than by libcrypto.
+bool nativeSha256() {
+#if defined(__x86_64__)
+    static const bool native = hasShaExtensions();
+    return native;
+#else
+    return false;
+#endif
+}
+
+/// One SHA-256 stream (FIPS 180-4). Computed here where the processor has the SHA extensions, which is
+/// as fast as libcrypto and spares loading it (and its resident pages); by libcrypto elsewhere. A copy
+/// goes on independently from the same state. `ok` is false when no implementation is at hand.
+class Sha256 {
+public:
+    Sha256() : ctx_(nullptr, nullptr) {
+        if (!nativeSha256()) {
+            const Evp& e = evp();
+            ctx_ = DigestContext(e.ok ? e.ctxNew() : nullptr, e.ctxFree);
+            if (ctx_ && e.init(ctx_.get(), e.sha256, nullptr) != 1) ctx_.reset();
+        }
+    }
+    Sha256(const Sha256& other) : Sha256() { *this = other; }
+    Sha256& operator=(const Sha256& other) {
+        if (this == &other) return *this;
+        state_ = other.state_;
+        pending_ = other.pending_;
+        used_ = other.used_;
+        total_ = other.total_;
+        if (ctx_ && (!other.ctx_ || evp().ctxCopy(ctx_.get(), other.ctx_.get()) != 1)) ctx_.reset();
+        return *this;
+    }
+    Sha256(Sha256&&) = default;
+    Sha256& operator=(Sha256&&) = default;
+
+    bool ok() const { return nativeSha256() || ctx_; }
+
+    void reset() {
+        state_ = initialState;
+        used_ = 0;
+        total_ = 0;
+        if (ctx_ && evp().init(ctx_.get(), evp().sha256, nullptr) != 1) ctx_.reset();
+    }
+
+    void update(const void* data, std::size_t length) {
+        if (!nativeSha256()) {
+            if (ctx_) evp().update(ctx_.get(), data, length);
+            return;
+        }
+#if defined(__x86_64__)
+        const auto* in = static_cast<const unsigned char*>(data);
+        total_ += length;
+        if (used_ > 0) {
+            const std::size_t take = std::min(length, pending_.size() - used_);
+            std::memcpy(pending_.data() + used_, in, take);
+            used_ += take;
+            in += take;
+            length -= take;
+            if (used_ < pending_.size()) return;
+            compressWithShaExtensions(state_.data(), pending_.data(), 1);
+            used_ = 0;
+        }
+        if (length >= 64) {
+            compressWithShaExtensions(state_.data(), in, length / 64);
+            in += length / 64 * 64;
+            length %= 64;
+        }
+        std::memcpy(pending_.data(), in, length);
+        used_ = length;
+#endif
+    }
+
+    Digest finish() {
+        Digest d;
+        if (!nativeSha256()) {
+            unsigned int length = 0;
+            d.ok = ctx_ && evp().final(ctx_.get(), d.bytes.data(), &length) == 1 && length == d.bytes.size();
+            return d;
+        }
+#if defined(__x86_64__)
+        const std::uint64_t bits = total_ * 8;
+        std::array<unsigned char, 128> tail{};
+        std::memcpy(tail.data(), pending_.data(), used_);
+        tail[used_] = 0x80;
+        const std::size_t tailLength = used_ + 9 <= 64 ? 64 : 128;
+        for (int i = 0; i < 8; ++i)
+            tail[tailLength - 1 - static_cast<std::size_t>(i)] = static_cast<unsigned char>(bits >> (8 * i));
+        compressWithShaExtensions(state_.data(), tail.data(), tailLength / 64);
+        for (std::size_t i = 0; i < 8; ++i)
+            for (std::size_t k = 0; k < 4; ++k)
+                d.bytes[4 * i + k] = static_cast<unsigned char>(state_[i] >> (24 - 8 * k));
+        d.ok = true;
+#endif
+        return d;
+    }
+
+private:
+    static constexpr std::array<std::uint32_t, 8> initialState = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                                                                   0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+    std::array<std::uint32_t, 8> state_ = initialState;
+    std::array<unsigned char, 64> pending_{};
+    std::size_t used_ = 0;
+    std::uint64_t total_ = 0;
+    DigestContext ctx_; // libcrypto's stream, without the SHA extensions
+};
+
+/// A key of the first bytes of a file that is read further: files whose keys differ differ there. Only
+/// sorts the files into groups that are then compared byte by byte, so a fast 64-bit mix does (two heads
+/// that share a key by chance are merely compared further); a cryptographic digest would cost as much as
+/// reading the heads.
+Digest headKey(const std::byte* data, std::size_t length) {
+    constexpr std::uint64_t p1 = 0x9E3779B185EBCA87ULL, p2 = 0xC2B2AE3D27D4EB4FULL, p3 = 0x165667B19E3779F9ULL;
+    auto round = [&](std::uint64_t acc, std::uint64_t word) {
+        acc += word * p2;
+        acc = (acc << 31) | (acc >> 33);
+        return acc * p1;
+    };
+    std::uint64_t lanes[4] = {p1 + p2, p2, 0, 0 - p1};
+    std::size_t at = 0;
+    for (; at + 32 <= length; at += 32)
+        for (std::size_t k = 0; k < 4; ++k) {
+            std::uint64_t word;
+            std::memcpy(&word, data + at + 8 * k, 8);
+            lanes[k] = round(lanes[k], word);
+        }
+    std::uint64_t h = ((lanes[0] << 1) | (lanes[0] >> 63)) + ((lanes[1] << 7) | (lanes[1] >> 57)) +
+                      ((lanes[2] << 12) | (lanes[2] >> 52)) + ((lanes[3] << 18) | (lanes[3] >> 46));
+    for (; at < length; ++at)
+        h = ((h ^ (static_cast<std::uint64_t>(data[at]) * p3)) << 11 | (h >> 53)) * p1;
+    h ^= length;
+    h ^= h >> 33;
+    h *= p2;
+    h ^= h >> 29;
+    h *= p3;
+    h ^= h >> 32;
     Digest d;
-    unsigned int length = 0;
-    d.ok = evp().final(ctx, d.bytes.data(), &length) == 1 && length == d.bytes.size();
+    std::memcpy(d.bytes.data(), &h, sizeof h);
+    d.ok = true;
     return d;
 }
 
@@ -182,10 +374,10 @@ std::optional<OpenFile> openForReading(const char* path, bool identify = true) {
     return OpenFile{std::move(fd), identityOf(st)};
 }
 
-/// Feeds up to `limit` bytes of `fd`, from where it stands, to `ctx` through `buffer` (`chunk` bytes).
+/// Feeds up to `limit` bytes of `fd`, from where it stands, to `hash` through `buffer` (`chunk` bytes).
 /// `stopped` is asked before every read.
 template <class Stopped>
-Expected<std::int64_t, Err> hashStream(int fd, std::int64_t limit, EVP_MD_CTX* ctx, std::byte* buffer,
+Expected<std::int64_t, Err> hashStream(int fd, std::int64_t limit, Sha256& hash, std::byte* buffer,
                                        std::size_t chunk, Stopped&& stopped) {
     std::int64_t total = 0;
     while (total < limit) {
@@ -197,7 +389,7 @@ Expected<std::int64_t, Err> hashStream(int fd, std::int64_t limit, EVP_MD_CTX* c
             return unexpected(Err{"POSIX", errno, std::strerror(errno), false});
         }
         if (n == 0) break;
-        evp().update(ctx, buffer, static_cast<std::size_t>(n));
+        hash.update(buffer, static_cast<std::size_t>(n));
         total += n;
     }
     return total;
@@ -299,23 +491,19 @@ public:
 private:
     using Digests = std::vector<Digest>; // by candidate index
 
-    /// What one worker keeps from file to file: its read buffer (allocated on first use, never cleared)
-    /// and its digest context.
+    /// What one worker keeps from file to file: its read buffer and the buffer in which a group's first
+    /// bytes wait to be hashed (each allocated on first use, never cleared).
     struct Lane {
         std::unique_ptr<std::byte[]> buffer;
-        DigestContext ctx{nullptr, nullptr};
+        std::unique_ptr<std::byte[]> held;
 
         std::byte* bytes() {
             if (!buffer) buffer.reset(new std::byte[std::max(fileChunk, lockstepBudget)]);
             return buffer.get();
         }
-        /// The lane's context, started afresh; null when libcrypto is missing.
-        EVP_MD_CTX* freshDigest() {
-            if (!ctx)
-                ctx = newDigest();
-            else if (evp().init(ctx.get(), evp().sha256, nullptr) != 1)
-                ctx.reset();
-            return ctx.get();
+        std::byte* heldBytes() {
+            if (!held) held.reset(new std::byte[holdLength]);
+            return held.get();
         }
     };
 
@@ -383,7 +571,8 @@ private:
         return groups;
     }
 
-    /// The digest of the first 4 KiB of every file of `groups`. nullopt when the search was cancelled.
+    /// The key of the first 4 KiB of every file of `groups`: its digest for a file no longer than that (read
+    /// whole), `headKey` for the others. nullopt when the search was cancelled.
     std::optional<Digests> quickPhase(const std::vector<std::vector<std::size_t>>& groups) {
         std::vector<std::size_t> work;
         for (const auto& g : groups)
@@ -410,11 +599,15 @@ private:
                 const auto want = static_cast<std::size_t>(
                     std::min<std::int64_t>(DuplicateFinder::quickHashLength, c.length));
                 std::byte* buffer = lane.bytes();
-                EVP_MD_CTX* ctx = lane.freshDigest();
-                if (ctx && !stopped() &&
-                    readFull(file->fd.get(), buffer, want) == static_cast<ssize_t>(want)) {
-                    evp().update(ctx, buffer, want);
-                    digests[i] = finishDigest(ctx);
+                if (!stopped() && readFull(file->fd.get(), buffer, want) == static_cast<ssize_t>(want)) {
+                    if (whole) {
+                        // The digest of a file read whole is its group's id.
+                        Sha256 hash;
+                        hash.update(buffer, want);
+                        digests[i] = hash.finish();
+                    } else {
+                        digests[i] = headKey(buffer, want);
+                    }
                 }
             }
             std::lock_guard g(progressMutex);
@@ -488,13 +681,13 @@ private:
         Candidate& c = files_[i];
         beforeHash(path(c));
         auto file = openForReading(path(c));
-        EVP_MD_CTX* ctx = lane.freshDigest();
-        if (file && ctx && file->identity.size == c.length) {
+        Sha256 hash;
+        if (file && hash.ok() && file->identity.size == c.length) {
             c.identity = file->identity;
             ::posix_fadvise(file->fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
             const auto hashed =
-                hashStream(file->fd.get(), c.length, ctx, lane.bytes(), fileChunk, [&] { return stopped(); });
-            if (hashed && *hashed == c.length) digests[i] = finishDigest(ctx);
+                hashStream(file->fd.get(), c.length, hash, lane.bytes(), fileChunk, [&] { return stopped(); });
+            if (hashed && *hashed == c.length) digests[i] = hash.finish();
         }
         done(i);
     }
@@ -502,6 +695,8 @@ private:
     /// Reads the files of one group side by side, in steps of one chunk each, and splits them into
     /// classes of equal contents as they go. Each class of two or more feeds the chunk of its first
     /// member to a digest of its own, so the bytes are read once, compared once, and hashed once per class.
+    /// The first `holdLength` bytes wait in the lane's held buffer until the group has been compared that
+    /// far (or splits into several classes): a group that turns out all different by then is never hashed.
     template <class Done>
     void compareGroup(Lane& lane, const std::vector<std::size_t>& group, Digests& digests, Done&& done) {
         struct Member {
@@ -511,12 +706,9 @@ private:
         };
         struct Class {
             std::vector<Member*> members;
-            DigestContext ctx{nullptr, nullptr};
+            Sha256 hash;
         };
         const std::int64_t length = files_[group.front()].length;
-        const std::size_t chunk = std::clamp<std::size_t>(
-            lockstepBudget / group.size() / lockstepMinChunk * lockstepMinChunk, lockstepMinChunk, fileChunk);
-        std::byte* storage = lane.bytes();
         std::vector<Member> members;
         members.reserve(group.size());
         for (auto i : group) {
@@ -529,8 +721,14 @@ private:
             }
             c.identity = file->identity;
             ::posix_fadvise(file->fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-            members.push_back({i, std::move(file->fd), storage + members.size() * chunk});
+            members.push_back({i, std::move(file->fd), nullptr});
         }
+        const std::size_t chunk = std::clamp<std::size_t>(
+            lockstepBudget / std::max<std::size_t>(members.size(), 1) / lockstepMinChunk * lockstepMinChunk,
+            lockstepMinChunk, fileChunk);
+        std::byte* storage = lane.bytes();
+        for (std::size_t k = 0; k < members.size(); ++k)
+            members[k].buffer = storage + k * chunk;
         auto finish = [&](Member* m) {
             m->fd.reset();
             done(m->index);
@@ -538,24 +736,31 @@ private:
         std::vector<Class> classes(1);
         for (auto& m : members)
             classes[0].members.push_back(&m);
-        classes[0].ctx = newDigest();
-        if (!classes[0].ctx || classes[0].members.size() < 2) {
+        if (!classes[0].hash.ok() || classes[0].members.size() < 2) {
             for (auto* m : classes[0].members)
                 finish(m);
             return;
         }
+        std::byte* held = lane.heldBytes();
+        std::size_t heldLength = 0;
+        bool holding = true; // only while the group is one class
         std::vector<std::vector<Member*>> parts;
         for (std::int64_t position = 0; position < length && !classes.empty();) {
             const auto want = static_cast<std::size_t>(std::min<std::int64_t>(chunk, length - position));
-            position += static_cast<std::int64_t>(want);
-            std::vector<Class> next;
-            for (auto& c : classes) {
+            // The cancel is looked at before every mebibyte read (the lock it takes is shared by every
+            // worker: not before every chunk).
+            constexpr auto step = DuplicateFinder::readChunk;
+            if (position % step == 0 || position % step + static_cast<std::int64_t>(want) > step) {
                 if (stopped()) {
                     // The files of this group are dropped; the next file taken reports the cancel.
                     for (auto& m : members)
                         if (m.fd) finish(&m);
                     return;
                 }
+            }
+            position += static_cast<std::int64_t>(want);
+            std::vector<Class> next;
+            for (auto& c : classes) {
                 parts.clear();
                 for (auto* m : c.members) {
                     if (readFull(m->fd.get(), m->buffer, want) != static_cast<ssize_t>(want)) {
@@ -570,37 +775,50 @@ private:
                     else
                         same->push_back(m);
                 }
-                // Every part of two or more goes on from the digest state of the class so far: the
-                // first takes it over, the others copy it before anything more is fed in.
-                EVP_MD_CTX* origin = c.ctx.get();
-                std::vector<Class> split(parts.size());
-                bool taken = false;
-                for (std::size_t p = 0; p < parts.size(); ++p) {
-                    split[p].members = std::move(parts[p]);
-                    if (split[p].members.size() < 2) continue;
-                    if (!taken) {
-                        split[p].ctx = std::move(c.ctx);
-                        taken = true;
-                    } else {
-                        split[p].ctx = DigestContext(evp().ctxNew(), evp().ctxFree);
-                        if (split[p].ctx && evp().ctxCopy(split[p].ctx.get(), origin) != 1)
-                            split[p].ctx.reset();
-                    }
+                std::size_t kept = 0;
+                for (auto& part : parts) {
+                    if (part.size() >= 2) continue;
+                    finish(part.front()); // no equal partner
+                    part.clear();
                 }
-                for (auto& part : split) {
-                    if (part.members.size() < 2 || !part.ctx) {
-                        for (auto* m : part.members)
-                            finish(m); // no equal partner
+                std::erase_if(parts, [](const std::vector<Member*>& p) { return p.empty(); });
+                kept = parts.size();
+                if (holding) {
+                    if (kept == 1 && heldLength + want <= holdLength) {
+                        // Still one class: its bytes wait.
+                        std::memcpy(held + heldLength, parts.front().front()->buffer, want);
+                        heldLength += want;
+                        c.members = std::move(parts.front());
+                        next.push_back(std::move(c));
                         continue;
                     }
-                    evp().update(part.ctx.get(), part.members.front()->buffer, want);
+                    // What waited is the same in every class that goes on.
+                    holding = false;
+                    if (kept > 0) c.hash.update(held, heldLength);
+                }
+                // Every class that goes on starts from the digest state of this one so far.
+                for (std::size_t p = 0; p < kept; ++p) {
+                    Class part;
+                    part.members = std::move(parts[p]);
+                    if (p + 1 < kept) {
+                        part.hash = c.hash;
+                        if (!part.hash.ok()) {
+                            for (auto* m : part.members)
+                                finish(m);
+                            continue;
+                        }
+                    } else {
+                        part.hash = std::move(c.hash);
+                    }
+                    part.hash.update(part.members.front()->buffer, want);
                     next.push_back(std::move(part));
                 }
             }
             classes = std::move(next);
         }
         for (auto& c : classes) {
-            const Digest digest = finishDigest(c.ctx.get());
+            if (holding) c.hash.update(held, heldLength);
+            const Digest digest = c.hash.finish();
             for (auto* m : c.members) {
                 digests[m->index] = digest;
                 finish(m);
@@ -667,15 +885,15 @@ Expected<std::string, DuplicateFinder::DigestError> DuplicateFinder::SHA256Async
                                                                                  std::int64_t maxBytes) {
     const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (!fd) return unexpected(Err{"DuplicateFinder", 1, "cannot open " + path, false});
-    const DigestContext ctx = newDigest();
-    if (!ctx) return unexpected(Err{"DuplicateFinder", 2, "cannot start a digest", false});
+    Sha256 hash;
+    if (!hash.ok()) return unexpected(Err{"DuplicateFinder", 2, "cannot start a digest", false});
     if (maxBytes > quickHashLength) ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     const auto chunk = static_cast<std::size_t>(std::clamp<std::int64_t>(maxBytes, 1, fileChunk));
     const std::unique_ptr<std::byte[]> buffer(new std::byte[chunk]);
-    auto hashed = hashStream(fd.get(), maxBytes, ctx.get(), buffer.get(), chunk,
+    auto hashed = hashStream(fd.get(), maxBytes, hash, buffer.get(), chunk,
                              [shared = shared_.get()] { return shared->isCancelled(); });
     if (!hashed) return unexpected(hashed.error());
-    return finishDigest(ctx.get()).hex();
+    return hash.finish().hex();
 }
 
 EventStream<DuplicateFindEvent> DuplicateFinder::find(const FileNodePtr& root, std::int64_t minSize) {

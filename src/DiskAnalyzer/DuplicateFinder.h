@@ -1,10 +1,11 @@
 #pragma once
 // The duplicate finder: looks through the large files of a scanned tree for sets of identical files and
 // picks, for each set, the copy that stays. Candidates are narrowed in three passes of rising cost:
-// equal length, then equal length and SHA-256 of the first 4,096 bytes, then equal whole contents. In the
-// last pass the files of a group are read side by side and compared, and the contents a set shares are
-// hashed from those same reads for the group's id, so each byte is read once (very large groups are
-// hashed file by file instead). Hard links to one file count once.
+// equal length, then equal length and first 4,096 bytes (keyed by a fast 64-bit mix; by SHA-256 for a
+// file no longer than that, whose key is its id), then equal whole contents. In the last pass the files
+// of a group are read side by side and compared, and the contents a set shares are hashed (SHA-256) from
+// those same reads for the group's id, so each byte is read once (very large groups are hashed file by
+// file instead). Hard links to one file count once.
 
 #include "Core/EventStream.h"
 #include "Core/Expected.h"

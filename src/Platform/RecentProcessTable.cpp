@@ -12,9 +12,24 @@ void RecentProcessTable::expire() {
     if (readAt_ && now >= *readAt_ && now - *readAt_ <= maxAge_) return;
     readAt_ = now;
     pids_.reset();
-    stats_.clear();
-    executables_.clear();
-    ownersAndFootprints_.clear();
+    // Every few periods, what the last few did not touch goes (processes that ended).
+    if (++period_ % prunePeriods != 0) return;
+    auto prune = [&](auto& readings) {
+        std::erase_if(readings, [&](const auto& r) { return r.second.period + prunePeriods < period_; });
+    };
+    prune(stats_);
+    prune(executables_);
+    prune(ownersAndFootprints_);
+}
+
+template <class T, class Read>
+const T& RecentProcessTable::recent(Readings<T>& readings, std::int32_t pid, Read&& read) {
+    auto [it, added] = readings.try_emplace(pid);
+    if (added || it->second.period != period_) {
+        it->second.value = read();
+        it->second.period = period_;
+    }
+    return it->second.value;
 }
 
 std::optional<std::vector<std::int32_t>> RecentProcessTable::listAllPids() {
@@ -27,26 +42,20 @@ std::optional<std::vector<std::int32_t>> RecentProcessTable::listAllPids() {
 std::optional<ProcessStat> RecentProcessTable::stat(std::int32_t pid) {
     std::lock_guard lock(m_);
     expire();
-    const auto it = stats_.find(pid);
-    if (it != stats_.end()) return it->second;
-    return stats_.emplace(pid, source_->stat(pid)).first->second;
+    return recent(stats_, pid, [&] { return source_->stat(pid); });
 }
 
 std::optional<std::string> RecentProcessTable::executablePath(std::int32_t pid) {
     std::lock_guard lock(m_);
     expire();
-    const auto it = executables_.find(pid);
-    if (it != executables_.end()) return it->second;
-    return executables_.emplace(pid, source_->executablePath(pid)).first->second;
+    return recent(executables_, pid, [&] { return source_->executablePath(pid); });
 }
 
 std::pair<std::optional<std::uint32_t>, std::optional<std::uint64_t>>
 RecentProcessTable::ownerAndFootprint(std::int32_t pid) {
     std::lock_guard lock(m_);
     expire();
-    const auto it = ownersAndFootprints_.find(pid);
-    if (it != ownersAndFootprints_.end()) return it->second;
-    return ownersAndFootprints_.emplace(pid, source_->ownerAndFootprint(pid)).first->second;
+    return recent(ownersAndFootprints_, pid, [&] { return source_->ownerAndFootprint(pid); });
 }
 
 std::optional<std::uint32_t> RecentProcessTable::ownerUid(std::int32_t pid) { return ownerAndFootprint(pid).first; }

@@ -27,19 +27,32 @@ public:
     std::optional<std::string> userName(std::uint32_t uid) override;
 
 private:
-    /// Forgets everything once the kept readings are older than the maximum age. Called under the lock.
+    /// A reading and the period it belongs to.
+    template <class T> struct Kept {
+        std::uint64_t period = 0;
+        T value;
+    };
+    template <class T> using Readings = std::unordered_map<std::int32_t, Kept<T>>;
+
+    /// Starts a new period once the kept readings are older than the maximum age. Called under the lock.
     void expire();
+    /// The reading of `pid` in this period, read from the source when there is none.
+    template <class T, class Read> const T& recent(Readings<T>& readings, std::int32_t pid, Read&& read);
 
     std::shared_ptr<ProcessTable> source_;
     std::shared_ptr<Clock> clock_;
     double maxAge_;
     std::mutex m_;
-    std::optional<double> readAt_; ///< uptime of the first reading kept
+    std::optional<double> readAt_; ///< uptime of the first reading of this period
+    /// Readings of an older period are replaced in place (a pass over a table that hardly changed
+    /// allocates next to nothing); those the last periods did not touch are dropped
+    /// now and then.
+    std::uint64_t period_ = 0;
+    static constexpr std::uint64_t prunePeriods = 8;
     std::optional<std::optional<std::vector<std::int32_t>>> pids_;
-    std::unordered_map<std::int32_t, std::optional<ProcessStat>> stats_;
-    std::unordered_map<std::int32_t, std::optional<std::string>> executables_;
-    std::unordered_map<std::int32_t, std::pair<std::optional<std::uint32_t>, std::optional<std::uint64_t>>>
-        ownersAndFootprints_;
+    Readings<std::optional<ProcessStat>> stats_;
+    Readings<std::optional<std::string>> executables_;
+    Readings<std::pair<std::optional<std::uint32_t>, std::optional<std::uint64_t>>> ownersAndFootprints_;
 };
 
 } // namespace nerul

@@ -172,10 +172,25 @@ TEST(DuplicateFinder, OnlyWholeEqualContentsAreGrouped) {
         f.file(name, bytes(3 * MiB, 'q', 2 * MiB + 5, 'X'));
     for (const char* name : {"q3", "q4"})
         f.file(name, bytes(3 * MiB, 'q', 2 * MiB + 5, 'Y'));
+    // The same, parting early (while the first bytes are still compared before any is hashed), and a
+    // pair that differs there.
+    for (const char* name : {"r1", "r2"})
+        f.file(name, bytes(MiB + 3, 'r', 100'000, 'X'));
+    for (const char* name : {"r3", "r4"})
+        f.file(name, bytes(MiB + 3, 'r', 100'000, 'Y'));
+    f.file("near1", bytes(700'000, 'n', 350'000, 'A'));
+    f.file("near2", bytes(700'000, 'n', 350'000, 'B'));
     DuplicateFinder finder;
     const Search s = run(finder, f.root);
     // Groups come in the order of their first file: the 3 MiB files were collected first.
-    ASSERT_EQ(s.groups().size(), 5u);
+    ASSERT_EQ(s.groups().size(), 7u);
+    EXPECT_EQ(paths(s.groups()[5]), (std::vector<std::string>{f.dir / "r1", f.dir / "r2"}));
+    EXPECT_EQ(paths(s.groups()[6]), (std::vector<std::string>{f.dir / "r3", f.dir / "r4"}));
+    for (const auto& [group, file] : {std::pair{1, "q3"}, {5, "r1"}, {6, "r3"}})
+        EXPECT_EQ(s.groups()[static_cast<std::size_t>(group)].id,
+                  std::to_string(std::filesystem::file_size(f.dir / file)) + ":" +
+                      finder.SHA256Async(f.dir / file, DuplicateFinder::wholeFile).value())
+            << file;
     EXPECT_EQ(paths(s.groups()[0]), (std::vector<std::string>{f.dir / "q1", f.dir / "q2"}));
     EXPECT_EQ(paths(s.groups()[1]), (std::vector<std::string>{f.dir / "q3", f.dir / "q4"}));
     EXPECT_EQ(paths(s.groups()[2]), (std::vector<std::string>{f.dir / "same1", f.dir / "same2"}));
@@ -296,6 +311,24 @@ TEST(DuplicateFinder, Digest) {
     EXPECT_EQ(missing.error().domain, "DuplicateFinder");
     EXPECT_EQ(missing.error().code, 1);
     EXPECT_EQ(missing.error().message, "cannot open " + (t / "missing"));
+    // Lengths on both sides of the block and padding boundaries, and one long stream.
+    const struct {
+        std::string contents;
+        const char* digest;
+    } vectors[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", // 56 bytes: padding spills over
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrs"
+         "mnopqrstnopqrstu", // 112 bytes
+         "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1"},
+        {std::string(1'000'000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+    for (const auto& v : vectors) {
+        t.write("v", v.contents);
+        EXPECT_EQ(finder.SHA256Async(t / "v", DuplicateFinder::wholeFile).value(), v.digest)
+            << v.contents.size() << " bytes";
+    }
 }
 
 TEST(DuplicateFinder, ADifferenceInTheLastByteSplitsEveryWayOfReading) {

@@ -35,13 +35,18 @@ TEST(LinuxProcessTable, readsAFixtureTree) {
     proc.symlink("4321/exe", "/opt/app/bin/app (deleted)");
     proc.dir("4321/task/4321");
     proc.dir("4321/task/4330");
+    // A name that spells the keys, and counters in another order than the kernel's.
+    proc.write("4400/stat", statLine(4400, "Uid:", 'S', 0, 1, 1, 500, 10));
+    proc.write("4400/status", "Name:\tRssAnon: 9 Uid: 7\nVmSwap:\t 3 kB\nUid:\t5\t6\t5\t5\nRssAnon:\t 40 kB\n");
     proc.write("77/stat", statLine(77, "kthreadd", 'S', 0x00208040, 0, 0, 2, 0));
     proc.write("abc/stat", "not a process\n");
     proc.write("99/stat", "99 (truncated) S 1 2");
     proc.write("self", "");
 
     LinuxProcessTable table(proc.path(), 100, 4096);
-    EXPECT_EQ(table.listAllPids(), (std::vector<std::int32_t>{1, 77, 99, 4321}));
+    EXPECT_EQ(table.listAllPids(), (std::vector<std::int32_t>{1, 77, 99, 4321, 4400}));
+    EXPECT_EQ(table.ownerAndFootprint(4400), std::pair(std::optional<std::uint32_t>(6u),
+                                                       std::optional<std::uint64_t>((40u + 3u) * 1024u)));
 
     const auto st = table.stat(4321);
     ASSERT_TRUE(st);

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <string_view>
+#include <cstring>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -127,18 +128,19 @@ std::optional<ProcessStat> LinuxProcessTable::parseStat(std::string_view text, l
         return std::nullopt;
     ProcessStat st;
     st.comm = std::string(text.substr(open + 1, close - open - 1));
-    // Fields after the command name, numbered from the state (field 3 of the file).
+    // Fields after the command name, numbered from the state (field 3 of the file), separated by blanks.
     std::string_view fields[22];
     std::size_t count = 0;
-    std::size_t pos = close + 1;
+    const char* at = text.data() + close + 1;
+    const char* const end = text.data() + text.size();
     while (count < 22) {
-        pos = text.find_first_not_of(" \n", pos);
-        if (pos == std::string_view::npos) break;
-        const auto end = text.find_first_of(" \n", pos);
-        fields[count++] =
-            text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
-        if (end == std::string_view::npos) break;
-        pos = end;
+        while (at < end && (*at == ' ' || *at == '\n'))
+            ++at;
+        if (at == end) break;
+        const char* from = at;
+        while (at < end && *at != ' ' && *at != '\n')
+            ++at;
+        fields[count++] = std::string_view(from, static_cast<std::size_t>(at - from));
     }
     if (count < 22 || fields[0].size() != 1) return std::nullopt;
     st.state = fields[0][0];
@@ -219,32 +221,58 @@ std::optional<std::string> LinuxProcessTable::executablePath(std::int32_t pid) {
 
 namespace {
 
-/// The effective user id from a status text ("Uid:\treal\teffective\tsaved\tfs").
-std::optional<std::uint32_t> effectiveUid(std::string_view text) {
-    auto pos = text.find("\nUid:");
-    if (pos == std::string_view::npos) return std::nullopt;
-    pos += 5;
-    std::string_view fields[2];
-    for (auto& f : fields) {
-        pos = text.find_first_not_of(" \t", pos);
-        if (pos == std::string_view::npos) return std::nullopt;
-        const auto end = text.find_first_of(" \t\n", pos);
-        f = text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
-        pos = end;
+/// Where the line of `key` (with its colon) starts its value in a status text, looking from `from` on
+/// (the kernel writes the fields in one order) and then from the start; npos when it has none.
+std::size_t statusValue(std::string_view text, std::string_view key, std::size_t from = 0) {
+    for (const std::size_t start : {std::min(from, text.size()), std::size_t{0}}) {
+        for (std::size_t at = start; at < text.size();) {
+            const void* hit = ::memmem(text.data() + at, text.size() - at, key.data(), key.size());
+            if (!hit) break;
+            const auto pos = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+            if (pos == 0 || text[pos - 1] == '\n') return pos + key.size();
+            at = pos + 1; // inside a line (a name that spells a key)
+        }
+        if (start == 0) break;
     }
-    std::uint32_t uid = 0;
-    if (!parseNumber(fields[1], uid)) return std::nullopt;
+    return std::string_view::npos;
+}
+
+/// The number that starts after blanks at `at`; its end goes to `at`.
+template <class T> bool numberAt(std::string_view text, std::size_t& at, T& out) {
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t'))
+        ++at;
+    const auto [p, ec] = std::from_chars(text.data() + at, text.data() + text.size(), out);
+    if (ec != std::errc()) return false;
+    at = static_cast<std::size_t>(p - text.data());
+    return true;
+}
+
+/// The effective user id from a status text ("Uid:\treal\teffective\tsaved\tfs"), and where its line is.
+std::optional<std::uint32_t> effectiveUid(std::string_view text, std::size_t* found = nullptr) {
+    std::size_t at = statusValue(text, "Uid:");
+    std::uint32_t real = 0, uid = 0;
+    if (at == std::string_view::npos || !numberAt(text, at, real) || !numberAt(text, at, uid)) return std::nullopt;
+    if (found) *found = at;
     return uid;
+}
+
+/// A count of kibibytes ("RssAnon:\t  1500 kB") in bytes, looked for from `from` on.
+std::optional<std::uint64_t> kibibytes(std::string_view text, std::string_view key, std::size_t& from) {
+    std::size_t at = statusValue(text, key, from);
+    std::uint64_t kb = 0;
+    if (at == std::string_view::npos || !numberAt(text, at, kb)) return std::nullopt;
+    from = at;
+    return kb * 1024;
 }
 
 /// The process's own anonymous memory plus what went to swap, from the kernel's running counters in
 /// status: the figures smaps_rollup adds up ("Anonymous", "Swap"), without its walk over every page
 /// table (several times the cost of the whole rest of a process pass for a large process), and readable
 /// for every process, not only the owner's.
-std::optional<std::uint64_t> anonymousAndSwap(std::string_view text) {
-    const auto anon = kilobyteField(text, "RssAnon");
+std::optional<std::uint64_t> anonymousAndSwap(std::string_view text, std::size_t from = 0) {
+    const auto anon = kibibytes(text, "RssAnon:", from);
     if (!anon) return std::nullopt;
-    return *anon + kilobyteField(text, "VmSwap").value_or(0);
+    return *anon + kibibytes(text, "VmSwap:", from).value_or(0);
 }
 
 } // namespace
@@ -269,7 +297,9 @@ LinuxProcessTable::ownerAndFootprint(std::int32_t pid) {
     const long n = readStatus(pid, buf, sizeof buf);
     if (n <= 0) return {};
     const std::string_view text(buf, static_cast<std::size_t>(n));
-    return {effectiveUid(text), anonymousAndSwap(text)};
+    std::size_t uidLine = 0;
+    auto uid = effectiveUid(text, &uidLine);
+    return {uid, anonymousAndSwap(text, uidLine)};
 }
 
 std::optional<std::string> LinuxProcessTable::userName(std::uint32_t uid) {
