@@ -42,7 +42,7 @@ ColumnLayout {
             Layout.fillWidth: true
             Layout.margins: Theme.spacing.m
             spacing: Theme.spacing.s
-            TextField {
+            ThemedTextField {
                 id: pathField
                 objectName: "protectedPathField"
                 Layout.fillWidth: true

@@ -48,7 +48,7 @@ ColumnLayout {
                     compactSpacing: true
                     title: metricRow.modelData.title
                     description: metricRow.modelData.description
-                    Switch {
+                    ThemedSwitch {
                         objectName: "metricSwitch:" + metricRow.modelData.id
                         checked: pane.settings.menuBarMetricEnabled.indexOf(metricRow.modelData.id) >= 0
                         Accessible.name: metricRow.modelData.title
@@ -89,9 +89,9 @@ ColumnLayout {
         SettingRow {
             title: L10n.tr("menubar.theme", L10n.language)
             description: L10n.tr("menubar.theme.body", L10n.language)
-            ComboBox {
+            ThemedComboBox {
                 objectName: "menuBarThemePicker"
-                implicitWidth: 150
+                implicitWidth: Math.max(150, implicitContentWidth + leftPadding + rightPadding)
                 textRole: "text"
                 valueRole: "value"
                 model: [{ text: L10n.tr("menubar.theme.auto", L10n.language), value: "auto" },

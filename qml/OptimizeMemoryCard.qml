@@ -72,6 +72,7 @@ MetricCard {
             }
             RowLayout {
                 objectName: "memoryPhaseRow"
+                Layout.fillWidth: true
                 visible: card.vm.memoryPhase !== "idle"
                 spacing: Theme.spacing.s
                 readonly property color tint: card.vm.memoryPhase === "done" ? Theme.success
@@ -100,9 +101,8 @@ MetricCard {
                     text: card.vm.memoryPhaseDetail
                     font.pixelSize: Theme.fontSize.small
                     color: Theme.textSecondary
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
-                    Layout.maximumWidth: 320
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
                 }
             }
         }

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
 import QtQuick.Templates as T
 import Nerul
@@ -20,6 +21,10 @@ T.Button {
     implicitHeight: implicitContentHeight + topPadding + bottomPadding
     Accessible.name: title
     Accessible.description: detail
+    // The status keeps to one line; cut short, it shows whole in a tool tip.
+    ToolTip.visible: hovered && detailText.truncated
+    ToolTip.text: detail
+    ToolTip.delay: 500
     Keys.onReturnPressed: card.clicked()
     Keys.onEnterPressed: card.clicked()
 
@@ -47,6 +52,7 @@ T.Button {
             }
         }
         Text {
+            id: detailText
             objectName: "quickActionDetail"
             Layout.fillWidth: true
             text: card.detail

@@ -62,11 +62,11 @@ Item {
                 vm: page.vm
                 visible: page.vm.tab === "apps"
             }
-            ComboBox {
+            ThemedComboBox {
                 id: sortMenu
                 objectName: "softwareSort"
                 visible: page.vm.tab === "apps"
-                implicitWidth: 130
+                implicitWidth: Math.max(130, implicitContentWidth + leftPadding + rightPadding)
                 textRole: "text"
                 valueRole: "key"
                 model: [

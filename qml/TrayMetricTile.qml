@@ -103,11 +103,26 @@ Item {
                     Rectangle { anchors.fill: parent; anchors.margins: -2; radius: 4.5; z: -1; color: Theme.alpha(tile.barColor, tile.light ? 0.25 : 0.6); opacity: 0.5 }
                 }
             }
+            // Each side takes the width it needs; only when the two do not fit together do they share the
+            // row and elide.
             RowLayout {
                 Layout.fillWidth: true
-                Text { text: tile.tile.detailLeft || ""; font.pixelSize: 9; font.family: "monospace"; color: Theme.textTertiary; elide: Text.ElideRight; Layout.maximumWidth: 90 }
-                Item { Layout.fillWidth: true }
-                Text { text: tile.tile.detailRight || ""; font.pixelSize: 9; font.family: "monospace"; color: Theme.textTertiary; elide: Text.ElideRight; Layout.maximumWidth: 80 }
+                spacing: 4
+                Text {
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: implicitWidth
+                    text: tile.tile.detailLeft || ""
+                    font.pixelSize: 9; font.family: "monospace"; color: Theme.textTertiary
+                    elide: Text.ElideRight
+                }
+                Text {
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: implicitWidth
+                    horizontalAlignment: Text.AlignRight
+                    text: tile.tile.detailRight || ""
+                    font.pixelSize: 9; font.family: "monospace"; color: Theme.textTertiary
+                    elide: Text.ElideRight
+                }
             }
         }
     }
