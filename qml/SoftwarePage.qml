@@ -57,10 +57,14 @@ Item {
             }
             Item { Layout.fillWidth: true }
 
+            // The search box gives way to long tab names.
             SoftwareSearchField {
                 id: searchField
                 vm: page.vm
                 visible: page.vm.tab === "apps"
+                Layout.fillWidth: true
+                Layout.maximumWidth: implicitWidth
+                Layout.minimumWidth: 120
             }
             ThemedComboBox {
                 id: sortMenu

@@ -236,7 +236,7 @@ Window {
                     id: keepAwakeChip
                     objectName: "keepAwakeChip"
                     Layout.fillWidth: true
-                    implicitHeight: 32
+                    implicitHeight: 28
                     checkable: false
                     Accessible.name: L10n.tr("menubar.keepScreenOn", L10n.language)
                     Accessible.role: Accessible.CheckBox
@@ -261,7 +261,7 @@ Window {
                 }
                 AbstractButton {
                     id: cleanChip
-                    implicitHeight: 32
+                    implicitHeight: 28
                     Accessible.name: L10n.tr("menubar.cleanScreen", L10n.language)
                     background: Rectangle { radius: 8; color: panel.light ? "white" : Qt.rgba(1, 1, 1, 0.05); border.width: 0.5; border.color: panel.light ? Qt.rgba(0, 0, 0, 0.06) : "transparent" }
                     contentItem: RowLayout {

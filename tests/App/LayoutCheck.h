@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace nerul::test {
@@ -194,16 +195,20 @@ private:
 
     /// What a child of a layout covers in the scene: its box and, below it, every shown text's painting and
     /// control's box, each limited by the clipping items on its way.
-    void extent(const QQuickItem* item, const QRectF& clip, std::vector<QRectF>& out) const {
+    struct Piece {
+        QRectF rect;
+        const QQuickItem* item;
+    };
+    void extent(const QQuickItem* item, const QRectF& clip, std::vector<Piece>& out) const {
         const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
         QRectF limit = clip;
         if (item->clip()) limit &= box;
         if (isText(item) || isInput(item)) {
-            out.push_back(item->mapRectToScene(paintedRect(item)) & clip);
+            out.push_back({item->mapRectToScene(paintedRect(item)) & clip, item});
             return;
         }
         if (isControl(item)) {
-            out.push_back(box & clip);
+            out.push_back({box & clip, item});
             return;
         }
         for (auto* child : item->childItems())
@@ -213,7 +218,7 @@ private:
     void checkSiblings(const QQuickItem* container) {
         struct Entry {
             const QQuickItem* item;
-            std::vector<QRectF> rects;
+            std::vector<Piece> rects;
         };
         std::vector<Entry> entries;
         const QRectF all(-1e9, -1e9, 2e9, 2e9);
@@ -222,7 +227,7 @@ private:
                 continue;
             Entry e{child, {}};
             const QRectF box = child->mapRectToScene(QRectF(0, 0, child->width(), child->height()));
-            if (box.width() > 0 && box.height() > 0) e.rects.push_back(box);
+            if (box.width() > 0 && box.height() > 0) e.rects.push_back({box, child});
             if (isText(child) || isInput(child) || isControl(child)) {
                 extent(child, all, e.rects);
             } else {
@@ -231,21 +236,27 @@ private:
             }
             entries.push_back(std::move(e));
         }
-        const auto overlap = [](const Entry& a, const Entry& b) {
-            for (const QRectF& x : a.rects)
-                for (const QRectF& y : b.rects)
-                    if (const QRectF both = x & y; both.width() > slack && both.height() > slack) return both;
-            return QRectF();
-        };
         for (std::size_t i = 0; i < entries.size(); ++i)
             for (std::size_t j = i + 1; j < entries.size(); ++j)
-                if (const QRectF both = overlap(entries[i], entries[j]); !both.isEmpty())
+                if (const auto hit = overlap(entries[i], entries[j]))
                     problems << QStringLiteral("%1 %2 overlaps %3 %4 by %5×%6  [in %7 < %8]")
-                                    .arg(describe(entries[i].item), where(entries[i].item), describe(entries[j].item),
-                                         where(entries[j].item))
-                                    .arg(both.width(), 0, 'f', 0)
-                                    .arg(both.height(), 0, 'f', 0)
+                                    .arg(describe(hit->first), where(hit->first), describe(hit->second), where(hit->second))
+                                    .arg(hit->third.width(), 0, 'f', 0)
+                                    .arg(hit->third.height(), 0, 'f', 0)
                                     .arg(describe(container), path(container));
+    }
+
+    struct Hit {
+        const QQuickItem* first;
+        const QQuickItem* second;
+        QRectF third;
+    };
+    template <class E> static std::optional<Hit> overlap(const E& a, const E& b) {
+        for (const Piece& x : a.rects)
+            for (const Piece& y : b.rects)
+                if (const QRectF both = x.rect & y.rect; both.width() > slack && both.height() > slack)
+                    return Hit{x.item, y.item, both};
+        return std::nullopt;
     }
 
     void walk(QQuickItem* item) {
