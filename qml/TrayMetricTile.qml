@@ -127,7 +127,7 @@ Item {
                 Layout.fillWidth: true
                 implicitHeight: Math.max(detailLeft.implicitHeight, detailRight.implicitHeight)
                 readonly property real room: width - 4
-                Text {
+                ElidedText {
                     id: detailLeft
                     anchors.left: parent.left
                     width: Math.min(implicitWidth, Math.max(detail.room / 2, detail.room - detailRight.implicitWidth))
@@ -135,7 +135,7 @@ Item {
                     font.pixelSize: 9; font.family: "monospace"; color: Theme.textTertiary
                     elide: Text.ElideRight
                 }
-                Text {
+                ElidedText {
                     id: detailRight
                     anchors.right: parent.right
                     width: Math.min(implicitWidth, detail.room - detailLeft.width)

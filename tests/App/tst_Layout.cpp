@@ -278,11 +278,17 @@ private slots:
         auto cpu = std::make_shared<FakeProcessorStats>();
         cpu->count.set(16);
         cpu->active.set(16);
-        cpu->ticks.queue(std::vector<ProcessorTicks>(16, {100, 0, 100, 800}));
-        std::vector<ProcessorTicks> later;
-        for (int i = 0; i < 16; ++i)
-            later.push_back({100u + 60u * unsigned(i), 0, 100, 900});
-        cpu->ticks.set(later);
+        // Every tick a different load on each core, from idle to nearly full.
+        std::vector<ProcessorTicks> load(16, {100, 0, 100, 800});
+        for (int step = 0; step < 400; ++step) {
+            cpu->ticks.queue(load);
+            for (int i = 0; i < 16; ++i) {
+                const auto busy = std::uint64_t(6 * i);
+                auto& t = load[std::size_t(i)];
+                t = {t.user + busy, t.system + 2, t.nice, t.idle + 98 - busy};
+            }
+        }
+        cpu->ticks.set(load);
         auto memory = std::make_shared<FakeMemoryStats>();
         memory->reading.set(MemoryReading{9ULL << 30, 3ULL << 30, 512ULL << 20, 16ULL << 30, (1ULL << 30) + 1, 2});
         auto volumes = std::make_shared<FakeVolumeStats>();
@@ -417,6 +423,26 @@ private slots:
         QStringList problems;
         check(panel, QStringLiteral("panel"), problems);
         panel->close();
+        verdict(problems);
+    }
+
+    void desktopWidget_data() { rows(); }
+    void desktopWidget() {
+        applyRow();
+        QStringList problems;
+        for (const bool collapsed : {false, true}) {
+            app_->store->set("desktopWidgetCollapsed", collapsed);
+            QQmlApplicationEngine engine;
+            engine.load(QUrl(QStringLiteral("qrc:/Nerul/DesktopWidgetWindow.qml")));
+            QCOMPARE(engine.rootObjects().size(), 1);
+            auto* widget = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+            QVERIFY(widget);
+            widget->resize(collapsed ? QSize(380, 44) : QSize(580, 232));
+            widget->show();
+            check(widget, collapsed ? QStringLiteral("widget/capsule") : QStringLiteral("widget/cards"), problems);
+            widget->close();
+        }
+        app_->store->set("desktopWidgetCollapsed", false);
         verdict(problems);
     }
 
