@@ -496,6 +496,22 @@ private slots:
         }
         QTRY_VERIFY(shown("cleanResults"));
         check(main_, "clean/results", problems);
+        // The clean page's sheets: an item's detail, the confirmation and the history.
+        for (int row = 0; row < 3; ++row) {
+            clean_->vm->openDetail(row);
+            QTRY_VERIFY(clean_->vm->hasDetail());
+            check(main_, QStringLiteral("clean/detail%1").arg(row), problems);
+            clean_->vm->closeDetail();
+            QTRY_VERIFY(!clean_->vm->hasDetail());
+        }
+        auto* cleanPage = shown("page:clean");
+        for (const char* sheet : {"showConfirm", "showHistory"}) {
+            cleanPage->setProperty(sheet, true);
+            settle();
+            check(main_, QStringLiteral("clean/") + sheet, problems);
+            cleanPage->setProperty(sheet, false);
+        }
+        settle();
 
         app_->model->setPage(QStringLiteral("analyze"));
         QTRY_VERIFY(shown("page:analyze"));
@@ -515,6 +531,10 @@ private slots:
             software_->vm->checkUpdates();
             softwareLoaded_ = true;
         }
+        software_->vm->selectRow(0);
+        QTRY_VERIFY(software_->vm->hasSelection());
+        check(main_, "software/detail", problems);
+        software_->vm->closeDetail();
         for (const char* tab : {"apps", "updates", "loginItems", "leftovers"}) {
             software_->vm->setTabName(QString::fromLatin1(tab));
             settle();
