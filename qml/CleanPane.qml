@@ -50,7 +50,7 @@ ColumnLayout {
                 onAccepted: pane.add()
                 onTextEdited: error.text = ""
             }
-            Button {
+            GhostButton {
                 objectName: "addProtectedPath"
                 text: L10n.tr("set.userProtected.add", L10n.language)
                 enabled: pathField.text.trim().length > 0
@@ -95,7 +95,7 @@ ColumnLayout {
                     color: Theme.textPrimary
                     elide: Text.ElideMiddle
                 }
-                Button {
+                GhostButton {
                     objectName: "removeProtectedPath"
                     text: L10n.tr("set.userProtected.remove", L10n.language)
                     onClicked: pane.panes.removeProtectedPath(pathRow.modelData)

@@ -71,12 +71,12 @@ ColumnLayout {
             Layout.topMargin: Theme.spacing.s
             Layout.bottomMargin: Theme.spacing.s
             spacing: Theme.spacing.s
-            Button {
+            GhostButton {
                 objectName: "recommendedMetrics"
                 text: L10n.tr("common.recommended", L10n.language)
                 onClicked: AppModel.setSetting("menuBarMetricEnabled", pane.panes.recommendedMetrics)
             }
-            Button {
+            GhostButton {
                 objectName: "deselectAllMetrics"
                 text: L10n.tr("common.deselectAll", L10n.language)
                 onClicked: AppModel.setSetting("menuBarMetricEnabled", [])

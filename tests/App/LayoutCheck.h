@@ -127,12 +127,6 @@ private:
         return clip;
     }
 
-    static QString dbg(const QQuickItem* item) {
-        QString out;
-        for (auto* p = item->parentItem(); p && out.size() < 400; p = p->parentItem())
-            out += QStringLiteral(" | %1 x%4 w%5 iw%6 h%2 ih%3").arg(describe(p)).arg(p->height()).arg(p->implicitHeight()).arg(p->x()).arg(p->width()).arg(p->implicitWidth());
-        return out;
-    }
     void report(const QQuickItem* item, const QString& what) {
         problems << QStringLiteral("%1 %2: %3  [in %4]").arg(describe(item), where(item), what, path(item));
     }
@@ -161,7 +155,7 @@ private:
         else if (wrap != 0 && cw > w + slack)
             report(item, QStringLiteral("has a word wider than its %1 (needs %2)").arg(w).arg(cw));
         if (ch > h + 2 * slack)
-            report(item, QStringLiteral("needs %1 high, has %2 (implicit %3)").arg(ch).arg(h).arg(item->implicitHeight()) + dbg(item));
+            report(item, QStringLiteral("needs %1 high, has %2 (implicit %3)").arg(ch).arg(h).arg(item->implicitHeight()));
     }
 
     void checkInput(const QQuickItem* item) {
@@ -190,7 +184,7 @@ private:
         if (!r.intersects(clip)) return;
         if (cutX || cutY)
             report(item, QStringLiteral("is cut by its clip (%1,%2 %3×%4)")
-                             .arg(clip.x(), 0, 'f', 0).arg(clip.y(), 0, 'f', 0).arg(clip.width(), 0, 'f', 0).arg(clip.height(), 0, 'f', 0) + dbg(item));
+                             .arg(clip.x(), 0, 'f', 0).arg(clip.y(), 0, 'f', 0).arg(clip.width(), 0, 'f', 0).arg(clip.height(), 0, 'f', 0));
     }
 
     /// What a child of a layout covers in the scene: its box and, below it, every shown text's painting and
