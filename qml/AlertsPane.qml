@@ -109,7 +109,7 @@ ColumnLayout {
                                     color: Theme.infoBlue
                                 }
                             }
-                            Slider {
+                            ThemedSlider {
                                 objectName: "thresholdSlider"
                                 implicitWidth: 180
                                 from: block.modelData.min

@@ -93,7 +93,7 @@ ColumnLayout {
             compactSpacing: true
             title: L10n.tr("set.desktopWidgetOpacity", L10n.language)
             description: L10n.tr("set.desktopWidgetOpacity.body", L10n.language)
-            Slider {
+            ThemedSlider {
                 objectName: "opacitySlider"
                 width: 120
                 from: 0.2

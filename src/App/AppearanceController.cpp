@@ -35,13 +35,6 @@ QPalette darkPalette() {
     p.setColor(QPalette::ToolTipBase, base);
     p.setColor(QPalette::ToolTipText, text);
     p.setColor(QPalette::PlaceholderText, QColor(0x8a, 0x8c, 0x94));
-    // The shades that tracks, borders and pressed states are drawn in: left at their defaults they are the
-    // light appearance's, a bright slider track or list row on a dark window.
-    p.setColor(QPalette::Light, QColor(0x34, 0x36, 0x3e));
-    p.setColor(QPalette::Midlight, QColor(0x2c, 0x2e, 0x35));
-    p.setColor(QPalette::Mid, QColor(0x4a, 0x4c, 0x55));
-    p.setColor(QPalette::Dark, QColor(0x3d, 0x7e, 0xe6));
-    p.setColor(QPalette::Shadow, Qt::black);
     p.setColor(QPalette::Highlight, QColor(0x3d, 0x7e, 0xe6));
     p.setColor(QPalette::HighlightedText, Qt::white);
     return p;

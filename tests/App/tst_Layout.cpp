@@ -1,9 +1,10 @@
-// No text runs out of its item or under another, and no control is cut, on any page, settings pane, the
-// drop-down panel or the main sheets, in English, German, Japanese and Arabic, in the light and the dark
-// appearance, at the windows' default sizes. One main window is loaded with every page on fakes and its
-// settings window and the panel beside it; the language and the appearance change in place. Each failure
-// names the item, its text, where it is, the chain of items above it, the surface and the language.
-// Elided texts are allowed and are listed with -v2. With DOVREK_SCREENSHOT_DIR set, pictures are saved.
+// No text runs out of its item or under another, and no control is cut, on any page (with the status
+// page's detail pages, the clean page's sheets and the software tabs), settings pane, the drop-down panel
+// or the desktop widget, in English, German, Japanese and Arabic, in the light and the dark appearance, at
+// the windows' default sizes. One main window is loaded with every page on fakes, with its settings window
+// beside it; the language and the appearance change in place. Each fault names the item, its text, where
+// it is, the chain of items above it, the surface, the language and the appearance. Elided texts are
+// allowed and are listed as debug lines. With DOVREK_SCREENSHOT_DIR set, pictures of every surface are saved.
 
 // First, before any Qt header defines the "emit" keyword: the alert engine's change signal has a member of
 // that name.
