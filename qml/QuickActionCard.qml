@@ -22,7 +22,8 @@ T.Button {
     Accessible.name: title
     Accessible.description: detail
     // The status keeps to one line; cut short, it shows whole in a tool tip.
-    ToolTip.visible: hovered && detailText.truncated
+    property bool detailCut: false
+    ToolTip.visible: hovered && detailCut
     ToolTip.text: detail
     ToolTip.delay: 500
     Keys.onReturnPressed: card.clicked()
@@ -52,7 +53,6 @@ T.Button {
             }
         }
         Text {
-            id: detailText
             objectName: "quickActionDetail"
             Layout.fillWidth: true
             text: card.detail
@@ -60,6 +60,7 @@ T.Button {
             color: Theme.textSecondary
             elide: Text.ElideRight
             maximumLineCount: 1
+            onTruncatedChanged: card.detailCut = truncated
         }
     }
     background: Rectangle {

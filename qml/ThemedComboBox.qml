@@ -12,11 +12,10 @@ ComboBox {
     font.pixelSize: Theme.fontSize.body
     spacing: 6
     padding: 4
-    leftPadding: 10 + (control.mirrored ? chevron.width + control.spacing : 0)
-    rightPadding: 10 + (control.mirrored ? 0 : chevron.width + control.spacing)
+    leftPadding: 10 + (control.mirrored ? 10 + control.spacing : 0)
+    rightPadding: 10 + (control.mirrored ? 0 : 10 + control.spacing)
 
     indicator: SymbolIcon {
-        id: chevron
         width: 10
         height: 10
         x: control.mirrored ? 10 : control.width - width - 10
@@ -86,7 +85,8 @@ ComboBox {
         contentItem: ListView {
             clip: true
             implicitHeight: contentHeight
-            model: control.delegateModel
+            // The combo box's own model of its delegates, of a type the linter does not see.
+            model: control.delegateModel // qmllint disable type
             currentIndex: control.highlightedIndex
             highlightMoveDuration: 0
             ScrollIndicator.vertical: ScrollIndicator {}
