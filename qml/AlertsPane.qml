@@ -22,7 +22,7 @@ ColumnLayout {
         SettingRow {
             title: L10n.tr("alert.globalEnable", L10n.language)
             description: L10n.tr("alert.globalDesc", L10n.language)
-            Switch {
+            ThemedSwitch {
                 objectName: "alertsSwitch"
                 checked: pane.panes.alertsEnabled
                 onToggled: pane.panes.alertsEnabled = checked
@@ -77,7 +77,7 @@ ColumnLayout {
                             Layout.fillWidth: true
                             visible: block.modelData.note.length === 0
                         }
-                        Switch {
+                        ThemedSwitch {
                             objectName: "alertEnabled"
                             checked: block.modelData.enabled
                             onToggled: pane.panes.setAlert(block.modelData.raw, "enabled", checked)
@@ -109,7 +109,7 @@ ColumnLayout {
                                     color: Theme.infoBlue
                                 }
                             }
-                            Slider {
+                            ThemedSlider {
                                 objectName: "thresholdSlider"
                                 implicitWidth: 180
                                 from: block.modelData.min
@@ -130,9 +130,9 @@ ColumnLayout {
                                 font.pixelSize: 11
                                 color: Theme.textSecondary
                             }
-                            ComboBox {
+                            ThemedComboBox {
                                 objectName: "channelPicker"
-                                implicitWidth: 180
+                                implicitWidth: Math.max(140, implicitContentWidth + leftPadding + rightPadding)
                                 model: pane.panes.channels
                                 textRole: "text"
                                 valueRole: "value"
@@ -150,9 +150,9 @@ ColumnLayout {
                                 font.pixelSize: 11
                                 color: Theme.textSecondary
                             }
-                            ComboBox {
+                            ThemedComboBox {
                                 objectName: "cooldownPicker"
-                                implicitWidth: 130
+                                implicitWidth: Math.max(110, implicitContentWidth + leftPadding + rightPadding)
                                 model: pane.panes.cooldowns
                                 textRole: "text"
                                 valueRole: "value"

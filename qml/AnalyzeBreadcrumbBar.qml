@@ -117,7 +117,7 @@ RowLayout {
             }
         }
     }
-    Switch {
+    ThemedSwitch {
         objectName: "analyzeVisualSwitch"
         text: L10n.tr("an.pirel.visualMode", L10n.language)
         font.pixelSize: 13

@@ -229,12 +229,13 @@ CleanSheet {
                             font.pixelSize: 11
                             color: Theme.textSecondary
                         }
+                        // A status longer than its column goes on to a second line.
                         Text {
                             objectName: "itemStatus"
                             Layout.preferredWidth: 70
                             horizontalAlignment: Text.AlignRight
                             text: row.statusText
-                            elide: Text.ElideRight
+                            wrapMode: Text.WordWrap
                             font.pixelSize: 11
                             color: Theme.token(row.statusColor)
                         }

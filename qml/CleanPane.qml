@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Nerul
 
@@ -42,7 +41,7 @@ ColumnLayout {
             Layout.fillWidth: true
             Layout.margins: Theme.spacing.m
             spacing: Theme.spacing.s
-            TextField {
+            ThemedTextField {
                 id: pathField
                 objectName: "protectedPathField"
                 Layout.fillWidth: true
@@ -50,7 +49,7 @@ ColumnLayout {
                 onAccepted: pane.add()
                 onTextEdited: error.text = ""
             }
-            Button {
+            GhostButton {
                 objectName: "addProtectedPath"
                 text: L10n.tr("set.userProtected.add", L10n.language)
                 enabled: pathField.text.trim().length > 0
@@ -95,7 +94,7 @@ ColumnLayout {
                     color: Theme.textPrimary
                     elide: Text.ElideMiddle
                 }
-                Button {
+                GhostButton {
                     objectName: "removeProtectedPath"
                     text: L10n.tr("set.userProtected.remove", L10n.language)
                     onClicked: pane.panes.removeProtectedPath(pathRow.modelData)

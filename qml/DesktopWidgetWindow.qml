@@ -146,8 +146,7 @@ Window {
                             spacing: 3
                             RowLayout {
                                 Layout.fillWidth: true
-                                Text { text: card.modelData.title; font.pixelSize: 11; font.bold: true; color: card.themeColor; elide: Text.ElideRight; Layout.maximumWidth: 60 }
-                                Item { Layout.fillWidth: true }
+                                ElidedText { Layout.fillWidth: true; Layout.minimumWidth: 16; text: card.modelData.title; font.pixelSize: 11; font.bold: true; color: card.themeColor }
                                 Rectangle {
                                     visible: card.modelData.badge !== undefined && card.modelData.badge !== null
                                     implicitWidth: Math.min(cardBadge.implicitWidth + 8, 72); implicitHeight: cardBadge.implicitHeight + 2; radius: height / 2
@@ -155,11 +154,27 @@ Window {
                                     Text { id: cardBadge; anchors.centerIn: parent; width: Math.min(implicitWidth, 64); elide: Text.ElideRight; text: card.modelData.badge || ""; font.pixelSize: 9; font.weight: Font.Medium; color: Theme.textSecondary }
                                 }
                             }
-                            RowLayout {
+                            // The value keeps its width; the line beside it takes the rest and, cut short,
+                            // shows whole in a tool tip.
+                            Item {
+                                id: valueLine
                                 Layout.fillWidth: true
-                                Text { text: card.modelData.mainValue; font.pixelSize: 16; font.bold: true; color: Theme.textPrimary; elide: Text.ElideRight; Layout.maximumWidth: 80 }
-                                Item { Layout.fillWidth: true; Layout.minimumWidth: 2 }
-                                Text { text: card.modelData.subValue; font.pixelSize: 10; color: Theme.textTertiary; elide: Text.ElideRight; Layout.maximumWidth: 60 }
+                                implicitHeight: mainValue.implicitHeight
+                                Text {
+                                    id: mainValue
+                                    anchors.left: parent.left
+                                    width: Math.min(implicitWidth, valueLine.width)
+                                    text: card.modelData.mainValue
+                                    font.pixelSize: 16; font.bold: true; color: Theme.textPrimary
+                                    elide: Text.ElideRight
+                                }
+                                ElidedText {
+                                    anchors.right: parent.right
+                                    anchors.baseline: mainValue.baseline
+                                    width: Math.min(implicitWidth, Math.max(0, valueLine.width - mainValue.width - 4))
+                                    text: card.modelData.subValue
+                                    font.pixelSize: 10; color: Theme.textTertiary
+                                }
                             }
                             Item {
                                 id: track
@@ -170,12 +185,30 @@ Window {
                                 Rectangle { anchors.fill: parent; radius: 2; color: Theme.hairline }
                                 Rectangle { width: track.width * card.modelData.progress; height: 4; radius: 2; color: card.themeColor }
                             }
-                            RowLayout {
+                            // Each side takes the width it needs; only when the two do not fit together
+                            // does the longer give way.
+                            Item {
+                                id: footer
                                 Layout.fillWidth: true
                                 implicitHeight: 12
-                                Text { text: card.modelData.footerLeft; font.pixelSize: 9; color: Theme.textTertiary; elide: Text.ElideRight; Layout.maximumWidth: 60 }
-                                Item { Layout.fillWidth: true }
-                                Text { text: card.modelData.footerRight; font.pixelSize: 9; color: Theme.textTertiary; elide: Text.ElideRight; Layout.maximumWidth: 60 }
+                                readonly property real room: width - 4
+                                ElidedText {
+                                    id: footerLeft
+                                    anchors.left: parent.left
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    width: Math.min(implicitWidth, Math.max(footer.room / 2, footer.room - footerRight.implicitWidth))
+                                    text: card.modelData.footerLeft
+                                    font.pixelSize: 9; color: Theme.textTertiary
+                                }
+                                ElidedText {
+                                    id: footerRight
+                                    anchors.right: parent.right
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    width: Math.min(implicitWidth, footer.room - footerLeft.width)
+                                    horizontalAlignment: Text.AlignRight
+                                    text: card.modelData.footerRight
+                                    font.pixelSize: 9; color: Theme.textTertiary
+                                }
                             }
                         }
                     }

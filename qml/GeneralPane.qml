@@ -25,9 +25,9 @@ ColumnLayout {
         SettingRow {
             title: L10n.tr("set.language", L10n.language)
             description: L10n.tr("set.language.body", L10n.language)
-            ComboBox {
+            ThemedComboBox {
                 objectName: "languagePicker"
-                implicitWidth: 170
+                implicitWidth: Math.max(170, implicitContentWidth + leftPadding + rightPadding)
                 model: pane.panes.languages
                 textRole: "text"
                 valueRole: "value"
@@ -67,7 +67,7 @@ ColumnLayout {
         SettingRow {
             title: L10n.tr("set.reduceMotion", L10n.language)
             description: L10n.tr("set.reduceMotion.body", L10n.language)
-            Switch {
+            ThemedSwitch {
                 objectName: "reduceMotionSwitch"
                 checked: pane.settings.reduceMotion
                 onToggled: AppModel.setSetting("reduceMotion", checked)
@@ -78,7 +78,7 @@ ColumnLayout {
         SettingRow {
             title: L10n.tr("set.desktopWidget", L10n.language)
             description: L10n.tr("set.desktopWidget.body", L10n.language)
-            Switch {
+            ThemedSwitch {
                 objectName: "desktopWidgetSwitch"
                 checked: pane.settings.enableDesktopWidget
                 onToggled: AppModel.setSetting("enableDesktopWidget", checked)
@@ -93,7 +93,7 @@ ColumnLayout {
             compactSpacing: true
             title: L10n.tr("set.desktopWidgetOpacity", L10n.language)
             description: L10n.tr("set.desktopWidgetOpacity.body", L10n.language)
-            Slider {
+            ThemedSlider {
                 objectName: "opacitySlider"
                 width: 120
                 from: 0.2
@@ -123,7 +123,7 @@ ColumnLayout {
         SettingRow {
             title: L10n.tr("set.quitKeepsMenuBar", L10n.language)
             description: L10n.tr("set.quitKeepsMenuBar.body", L10n.language)
-            Switch {
+            ThemedSwitch {
                 objectName: "quitKeepsSwitch"
                 checked: pane.settings.quitKeepsMenuBar
                 onToggled: AppModel.setSetting("quitKeepsMenuBar", checked)
@@ -134,7 +134,7 @@ ColumnLayout {
         SettingRow {
             title: L10n.tr("set.launchAtLogin", L10n.language)
             description: L10n.tr("set.launchAtLogin.body", L10n.language)
-            Switch {
+            ThemedSwitch {
                 id: launchSwitch
                 objectName: "launchAtLoginSwitch"
                 checked: AppModel.launchAtLogin

@@ -12,7 +12,7 @@ T.Button {
     rightPadding: Theme.spacing.xl
     topPadding: Theme.spacing.s + 2
     bottomPadding: Theme.spacing.s + 2
-    opacity: down ? 0.65 : 1.0
+    opacity: !enabled ? 0.45 : down ? 0.65 : 1.0
     font.pixelSize: Theme.fontSize.body
     font.weight: Font.Medium
 

@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Nerul
 
@@ -48,7 +47,7 @@ ColumnLayout {
                     compactSpacing: true
                     title: metricRow.modelData.title
                     description: metricRow.modelData.description
-                    Switch {
+                    ThemedSwitch {
                         objectName: "metricSwitch:" + metricRow.modelData.id
                         checked: pane.settings.menuBarMetricEnabled.indexOf(metricRow.modelData.id) >= 0
                         Accessible.name: metricRow.modelData.title
@@ -71,12 +70,12 @@ ColumnLayout {
             Layout.topMargin: Theme.spacing.s
             Layout.bottomMargin: Theme.spacing.s
             spacing: Theme.spacing.s
-            Button {
+            GhostButton {
                 objectName: "recommendedMetrics"
                 text: L10n.tr("common.recommended", L10n.language)
                 onClicked: AppModel.setSetting("menuBarMetricEnabled", pane.panes.recommendedMetrics)
             }
-            Button {
+            GhostButton {
                 objectName: "deselectAllMetrics"
                 text: L10n.tr("common.deselectAll", L10n.language)
                 onClicked: AppModel.setSetting("menuBarMetricEnabled", [])
@@ -89,9 +88,9 @@ ColumnLayout {
         SettingRow {
             title: L10n.tr("menubar.theme", L10n.language)
             description: L10n.tr("menubar.theme.body", L10n.language)
-            ComboBox {
+            ThemedComboBox {
                 objectName: "menuBarThemePicker"
-                implicitWidth: 150
+                implicitWidth: Math.max(150, implicitContentWidth + leftPadding + rightPadding)
                 textRole: "text"
                 valueRole: "value"
                 model: [{ text: L10n.tr("menubar.theme.auto", L10n.language), value: "auto" },

@@ -74,6 +74,7 @@ MetricCard {
             }
             RowLayout {
                 objectName: "memoryPhaseRow"
+                Layout.fillWidth: true
                 visible: card.vm.memoryPhase !== "idle"
                 spacing: Theme.spacing.s
                 readonly property color tint: card.vm.memoryPhase === "done" ? Theme.success

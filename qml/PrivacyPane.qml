@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Nerul
 
@@ -52,7 +51,7 @@ ColumnLayout {
                     wrapMode: Text.Wrap
                 }
             }
-            Button {
+            GhostButton {
                 objectName: "fdaRecheck"
                 text: L10n.tr("common.recheck", L10n.language)
                 onClicked: AppModel.checkFullDiskAccess()
@@ -124,7 +123,7 @@ ColumnLayout {
         SettingRow {
             title: L10n.tr("set.journal", L10n.language)
             description: L10n.tr("set.privacy.journalBody", L10n.language)
-            Button {
+            GhostButton {
                 objectName: "showJournal"
                 text: L10n.tr("set.showJournal", L10n.language)
                 onClicked: RevealService.reveal(pane.panes.supportFolder)

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
 import QtQuick.Templates as T
 import Nerul
@@ -20,6 +21,11 @@ T.Button {
     implicitHeight: implicitContentHeight + topPadding + bottomPadding
     Accessible.name: title
     Accessible.description: detail
+    // The status keeps to one line; cut short, it shows whole in a tool tip.
+    property bool detailCut: false
+    ToolTip.visible: hovered && detailCut
+    ToolTip.text: detail
+    ToolTip.delay: 500
     Keys.onReturnPressed: card.clicked()
     Keys.onEnterPressed: card.clicked()
 
@@ -54,6 +60,7 @@ T.Button {
             color: Theme.textSecondary
             elide: Text.ElideRight
             maximumLineCount: 1
+            onTruncatedChanged: card.detailCut = truncated
         }
     }
     background: Rectangle {

@@ -151,13 +151,16 @@ Window {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 contentWidth: availableWidth
+                // The pane at its own height, with room below it: a pane made taller than its content would
+                // spread the difference between its groups.
+                contentHeight: paneLoader.y + paneLoader.implicitHeight + 80
                 Loader {
                     id: paneLoader
                     objectName: "paneLoader"
                     x: Theme.spacing.xxl
                     y: Theme.spacing.xxl
                     width: detailScroll.availableWidth - 2 * Theme.spacing.xxl
-                    height: implicitHeight + 80
+                    height: implicitHeight
                     // A pane shown again starts afresh from its stored settings.
                     source: "qrc:/Nerul/" + (settingsWindow.selected === "clean" ? "CleanPane"
                             : settingsWindow.selected === "status" ? "StatusPane"

@@ -95,7 +95,7 @@ T.AbstractButton {
             }
         }
 
-        Text {
+        ElidedText {
             objectName: "rowTitle"
             Layout.fillWidth: true
             elide: Text.ElideRight

@@ -99,7 +99,7 @@ Item {
                     text: L10n.tr("sw.login.restore", L10n.language)
                     onClicked: tab.vm.toggleLoginRow(row.index)
                 }
-                Switch {
+                ThemedSwitch {
                     id: toggle
                     objectName: "loginSwitch:" + row.index
                     visible: row.control === "switch"

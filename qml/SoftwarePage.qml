@@ -57,16 +57,20 @@ Item {
             }
             Item { Layout.fillWidth: true }
 
+            // The search box gives way to long tab names.
             SoftwareSearchField {
                 id: searchField
                 vm: page.vm
                 visible: page.vm.tab === "apps"
+                Layout.fillWidth: true
+                Layout.maximumWidth: implicitWidth
+                Layout.minimumWidth: 120
             }
-            ComboBox {
+            ThemedComboBox {
                 id: sortMenu
                 objectName: "softwareSort"
                 visible: page.vm.tab === "apps"
-                implicitWidth: 130
+                implicitWidth: Math.max(130, implicitContentWidth + leftPadding + rightPadding)
                 textRole: "text"
                 valueRole: "key"
                 model: [

@@ -20,7 +20,8 @@ Rectangle {
 
     SymbolIcon {
         id: glass
-        x: Theme.spacing.m
+        anchors.left: parent.left
+        anchors.leftMargin: Theme.spacing.m
         anchors.verticalCenter: parent.verticalCenter
         width: 12; height: 12
         name: "magnifyingglass"

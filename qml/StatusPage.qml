@@ -291,11 +291,11 @@ Item {
                                     font.weight: Font.DemiBold
                                     color: Theme.textPrimary
                                 }
-                                Rectangle {
+                                MonitorBar {
+                                    objectName: "coreBar"
                                     Layout.fillWidth: true
-                                    implicitHeight: 4
-                                    radius: 2
-                                    color: MonitorStyle.color(tile.row.color)
+                                    value: tile.row.usage
+                                    tint: MonitorStyle.color(tile.row.color)
                                 }
                             }
                         }

@@ -38,7 +38,7 @@ ColumnLayout {
         SettingRow {
             title: L10n.tr("set.batteryCare", L10n.language)
             description: L10n.tr("set.batteryCare.body", L10n.language)
-            Switch {
+            ThemedSwitch {
                 objectName: "batteryCareSwitch"
                 checked: pane.settings.batteryCareEnabled
                 onToggled: AppModel.setSetting("batteryCareEnabled", checked)
@@ -67,7 +67,7 @@ ColumnLayout {
         SettingRow {
             title: L10n.tr("set.airpodsNotify", L10n.language)
             description: pane.panes.airpodsDescription(pane.settings.airpodsThreshold, L10n.language)
-            Switch {
+            ThemedSwitch {
                 objectName: "airpodsSwitch"
                 checked: pane.settings.airpodsNotifyEnabled
                 onToggled: AppModel.setSetting("airpodsNotifyEnabled", checked)

@@ -85,6 +85,14 @@ QtObject {
     readonly property color infoBlue: dark ? Qt.rgba(0.40, 0.65, 1.00, 1) : Qt.rgba(0.15, 0.50, 0.90, 1)
     readonly property color neutral: dark ? Qt.rgba(1, 1, 1, 0.45) : Qt.rgba(0, 0, 0, 0.40)
     readonly property color surfaceBase: spaceDeep
+    // The standard controls: the field of a text field or picker, its border, a switch's track when off,
+    // and the list a picker opens with its highlighted row.
+    readonly property color controlFill: dark ? Qt.rgba(1, 1, 1, 0.07) : Qt.rgba(1, 1, 1, 1)
+    readonly property color controlFillPressed: dark ? Qt.rgba(1, 1, 1, 0.12) : Qt.rgba(0.92, 0.93, 0.95, 1)
+    readonly property color controlBorder: dark ? Qt.rgba(1, 1, 1, 0.16) : Qt.rgba(0, 0, 0, 0.18)
+    readonly property color switchTrackOff: dark ? Qt.rgba(1, 1, 1, 0.16) : Qt.rgba(0, 0, 0, 0.13)
+    readonly property color popupBackground: dark ? Qt.rgba(0.12, 0.14, 0.22, 1) : Qt.rgba(1, 1, 1, 1)
+    readonly property color popupHighlight: infoBlue
     readonly property color focusRingColor: infoBlue
 
     /// A colour token by name ("success", "textPrimary", …); transparent for an unknown name.

@@ -40,8 +40,14 @@ Item {
 
         RowLayout {
             Layout.fillWidth: true
-            Text { text: tile.tile.title || ""; font.pixelSize: 11; font.weight: Font.DemiBold; color: tile.tintColor; elide: Text.ElideRight; Layout.maximumWidth: 96 }
-            Item { Layout.fillWidth: true }
+            // The title gives way to the badge; each elides only when the two do not fit.
+            Text {
+                Layout.fillWidth: true
+                Layout.minimumWidth: 16
+                text: tile.tile.title || ""
+                font.pixelSize: 11; font.weight: Font.DemiBold; color: tile.tintColor
+                elide: Text.ElideRight
+            }
             Rectangle {
                 visible: tile.tile.badge !== undefined && tile.tile.badge !== null
                 implicitWidth: Math.min(badgeText.implicitWidth + 8, 80); implicitHeight: badgeText.implicitHeight + 2; radius: height / 2
@@ -84,10 +90,21 @@ Item {
             Layout.fillWidth: true
             RowLayout {
                 Layout.fillWidth: true
-                Text { text: tile.tile.value || ""; font.pixelSize: 20; font.weight: Font.DemiBold; color: Theme.textPrimary }
+                // The large value keeps to the height of its digits: the font's own line would push the
+                // panel's last row out of its fixed frame.
+                Text { text: tile.tile.value || ""; font.pixelSize: 20; font.weight: Font.DemiBold; color: Theme.textPrimary; lineHeightMode: Text.FixedHeight; lineHeight: 23 }
                 Text { visible: text.length > 0; text: tile.tile.unit || ""; font.pixelSize: 10; font.weight: Font.Medium; color: Theme.textTertiary }
-                Item { Layout.fillWidth: true }
-                Text { visible: text.length > 0; text: tile.tile.side || ""; font.pixelSize: 10; color: tile.sideColor; elide: Text.ElideRight; Layout.maximumWidth: 60 }
+                // The side text takes the rest of the row, at the trailing end, and elides when it is short.
+                Item { Layout.fillWidth: true; visible: !sideText.visible }
+                Text {
+                    id: sideText
+                    visible: text.length > 0
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignRight
+                    text: tile.tile.side || ""
+                    font.pixelSize: 10; color: tile.sideColor
+                    elide: Text.ElideRight
+                }
                 SymbolIcon { visible: (tile.tile.sideSymbol || "").length > 0; implicitWidth: 12; implicitHeight: 12; name: tile.tile.sideSymbol || ""; color: tile.sideColor }
             }
             Item {
@@ -103,11 +120,30 @@ Item {
                     Rectangle { anchors.fill: parent; anchors.margins: -2; radius: 4.5; z: -1; color: Theme.alpha(tile.barColor, tile.light ? 0.25 : 0.6); opacity: 0.5 }
                 }
             }
-            RowLayout {
+            // Each side takes the width it needs; only when the two do not fit together does the longer give
+            // way and elide. Placed by bindings, so a text that changes always moves its neighbour.
+            Item {
+                id: detail
                 Layout.fillWidth: true
-                Text { text: tile.tile.detailLeft || ""; font.pixelSize: 9; font.family: "monospace"; color: Theme.textTertiary; elide: Text.ElideRight; Layout.maximumWidth: 90 }
-                Item { Layout.fillWidth: true }
-                Text { text: tile.tile.detailRight || ""; font.pixelSize: 9; font.family: "monospace"; color: Theme.textTertiary; elide: Text.ElideRight; Layout.maximumWidth: 80 }
+                implicitHeight: Math.max(detailLeft.implicitHeight, detailRight.implicitHeight)
+                readonly property real room: width - 4
+                ElidedText {
+                    id: detailLeft
+                    anchors.left: parent.left
+                    width: Math.min(implicitWidth, Math.max(detail.room / 2, detail.room - detailRight.implicitWidth))
+                    text: tile.tile.detailLeft || ""
+                    font.pixelSize: 9; font.family: "monospace"; color: Theme.textTertiary
+                    elide: Text.ElideRight
+                }
+                ElidedText {
+                    id: detailRight
+                    anchors.right: parent.right
+                    width: Math.min(implicitWidth, detail.room - detailLeft.width)
+                    horizontalAlignment: Text.AlignRight
+                    text: tile.tile.detailRight || ""
+                    font.pixelSize: 9; font.family: "monospace"; color: Theme.textTertiary
+                    elide: Text.ElideRight
+                }
             }
         }
     }

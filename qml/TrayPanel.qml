@@ -85,6 +85,7 @@ Window {
                     SymbolIcon { anchors.centerIn: parent; width: 16; height: 16; name: "circle.hexagongrid.fill"; color: panel.accent }
                 }
                 ColumnLayout {
+                    Layout.fillWidth: true
                     spacing: 2
                     RowLayout {
                         spacing: 6
@@ -95,17 +96,29 @@ Window {
                             Text { id: hud; anchors.centerIn: parent; text: "HUD"; font.pixelSize: 9; font.weight: Font.DemiBold; color: panel.accent }
                         }
                     }
+                    // The chip name gives way to the uptime; cut short, it shows whole in a tool tip.
                     RowLayout {
+                        Layout.fillWidth: true
                         spacing: 6
-                        Text { text: panelModel.chipName; font.pixelSize: 11; font.weight: Font.Medium; color: Theme.textSecondary; elide: Text.ElideRight; Layout.maximumWidth: 150 }
+                        Text {
+                            id: chip
+                            Layout.fillWidth: true
+                            Layout.maximumWidth: implicitWidth
+                            text: panelModel.chipName
+                            font.pixelSize: 11; font.weight: Font.Medium; color: Theme.textSecondary
+                            elide: Text.ElideRight
+                            HoverHandler { id: chipHover }
+                            ToolTip.visible: chip.truncated && chipHover.hovered
+                            ToolTip.text: chip.text
+                        }
                         Text { text: "·"; color: Theme.textTertiary }
                         Text {
                             text: L10n.tr("sys.uptime", L10n.language) + " " + panelModel.uptime
                             font.pixelSize: 11; color: Theme.textTertiary
                         }
+                        Item { Layout.fillWidth: true }
                     }
                 }
-                Item { Layout.fillWidth: true }
                 Repeater {
                     model: [
                         { icon: "gearshape", tip: "common.settings", danger: false },
@@ -229,7 +242,7 @@ Window {
                     id: keepAwakeChip
                     objectName: "keepAwakeChip"
                     Layout.fillWidth: true
-                    implicitHeight: 32
+                    implicitHeight: 28
                     checkable: false
                     Accessible.name: L10n.tr("menubar.keepScreenOn", L10n.language)
                     Accessible.role: Accessible.CheckBox
@@ -257,7 +270,7 @@ Window {
                 }
                 AbstractButton {
                     id: cleanChip
-                    implicitHeight: 32
+                    implicitHeight: 28
                     Accessible.name: L10n.tr("menubar.cleanScreen", L10n.language)
                     background: Rectangle { radius: 8; color: panel.light ? "white" : Qt.rgba(1, 1, 1, 0.05); border.width: 0.5; border.color: panel.light ? Qt.rgba(0, 0, 0, 0.06) : "transparent" }
                     contentItem: RowLayout {

@@ -300,6 +300,7 @@ QVariantMap MonitorViewModel::cardValues(const MetricSnapshot& s, CardLists& lis
             lists.tiles.push_back(QVariantMap{{"key", QString::fromLatin1(label)},
                                               {"label", QString::fromLatin1(label)},
                                               {"percent", q(R::percentText(usage))},
+                                              {"usage", usage},
                                               {"color", q(R::coreLoadColor(usage))}});
         }
     }

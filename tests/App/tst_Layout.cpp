@@ -1,0 +1,554 @@
+// No text runs out of its item or under another, and no control is cut, on any page (with the status
+// page's detail pages, the clean page's sheets and the software tabs), settings pane, the drop-down panel
+// or the desktop widget, in English, German, Japanese and Arabic, in the light and the dark appearance, at
+// the windows' default sizes. One main window is loaded with every page on fakes, with its settings window
+// beside it; the language and the appearance change in place. Each fault names the item, its text, where
+// it is, the chain of items above it, the surface, the language and the appearance. Elided texts are
+// allowed and are listed as debug lines. With DOVREK_SCREENSHOT_DIR set, pictures of every surface are saved.
+
+// First, before any Qt header defines the "emit" keyword: the alert engine's change signal has a member of
+// that name.
+#include "Monitor/AlertEngine.h"
+
+#include "../Monitor/FakeSamplers.h"
+#include "../Monitor/MetricTestSupport.h"
+#include "AnalyzeTestSupport.h"
+#include "CleanPageTestSupport.h"
+#include "LayoutCheck.h"
+#include "OptimizeTestSupport.h"
+#include "QtTestSupport.h"
+#include "QuickPageFixture.h"
+#include "SoftwareTestSupport.h"
+
+#include "App/AppState.h"
+#include "App/AppearanceController.h"
+#include "App/HomeViewModel.h"
+#include "App/MonitorViewModel.h"
+#include "App/SettingsPaneModel.h"
+#include "App/VolumeEjector.h"
+#include "App/WindowActivator.h"
+#include "App/WindowManager.h"
+#include "MenuBar/TrayPanelModel.h"
+#include "Monitor/MetricEngine.h"
+#include "Monitor/ProcessController.h"
+#include "Platform/fake/FakeNotificationSink.h"
+#include "Platform/fake/FakeProcessControl.h"
+#include "Platform/fake/FakeProcessTable.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(NerulPlugin)
+
+using namespace nerul;
+using namespace nerul::test;
+
+namespace {
+
+class NoEjector final : public VolumeEjector {
+public:
+    Expected<void, std::string> eject(const std::string&) override { return {}; }
+};
+class NoActivator final : public WindowActivator {
+public:
+    bool canActivate(std::int32_t) override { return false; }
+    bool activate(std::int32_t) override { return false; }
+};
+
+MountedVolume volume(std::string path, std::string name, double usedShare, bool removable) {
+    VolumeResources r;
+    r.name = std::move(name);
+    r.isRemovable = removable;
+    r.isInternal = !removable;
+    r.isLocal = true;
+    r.totalCapacity = 500'000'000'000;
+    r.availableCapacityForImportantUsage = std::int64_t(500'000'000'000 * (1 - usedShare));
+    return {std::move(path), r};
+}
+
+/// What the drop-down panel and the overview show: every metric present, with long names.
+MetricSnapshot panelSnapshot() {
+    MetricSnapshot s;
+    s.cpu = CPUSample{};
+    s.cpu->aggregate = 0.374;
+    s.cpu->user = 0.2;
+    s.cpu->system = 0.174;
+    s.cpu->idle = 0.626;
+    s.cpu->logicalCount = 16;
+    s.cpu->activeCount = 16;
+    s.memory = MemorySample{32ULL << 30, 21ULL << 30, 20'720'000'000ULL, 0, 512ULL << 20, 2};
+    DiskVolume root;
+    root.id = root.volumeURL = "/";
+    root.name = "nvme0n1p2";
+    root.isInternal = true;
+    root.totalBytes = 2'000'000'000'000;
+    root.availableBytes = 1'234'000'000'000;
+    s.disk = DiskSample{{root}};
+    s.network = NetworkSample{123.4 * 1024 * 1024, 98.7 * 1024 * 1024, "wlp2s0"};
+    for (int i = 0; i < 30; ++i)
+        s.networkDownHistory.push_back((i * 37 % 23) * 100000.0);
+    s.battery = BatterySample{0.81, true, true, "AC", {}, {}};
+    s.temperature = TemperatureSample{};
+    s.temperature->sensors = {{52.4, "k10temp", "Package"}, {61.0, "nvme", "Composite"}};
+    s.fan = FanSample{{{"fan1", 12345.9, 1200.0, 15800.0}, {"fan2", 2345.0, 1200.0, 5800.0}}};
+    s.gpu = GPUSample{};
+    s.gpu->availability = GPUAvailability::available;
+    s.gpu->utilization = 0.18;
+    s.gpu->rendererName = "AMD Radeon RX 7900 XTX (navi31, LLVM 15.0.6, DRM 3.49)";
+    s.processes = {{1, "firefox-esr", 23.4}, {2, "dovrek", 2.1}, {3, "Xorg", 5.0}};
+    return s;
+}
+
+OperationRecord record(int minutesAgo, OperationType type, OperationOutcome outcome, Date now) {
+    OperationRecord r;
+    r.id = Uuid::make();
+    r.startTime = now - std::chrono::minutes(minutesAgo);
+    r.endTime = r.startTime;
+    r.type = type;
+    r.result = outcome;
+    r.totalBytes = 20'720'000'000;
+    r.targetCount = 1234;
+    r.summary = "Removed 1,234 items from the caches of the web browsers and the package managers";
+    return r;
+}
+
+/// A home-like tree with long names.
+FileNodePtr sampleTree(const std::string& rootPath) {
+    auto root = FileNode::makeRoot(rootPath);
+    std::int64_t size = 9'000'000'000;
+    for (const char* name : {"Videos", "Projects with a rather long folder name", "Downloads", ".cache"}) {
+        FileNode* f = folder(root.get(), name);
+        for (int i = 0; i < 6; ++i)
+            file(f, std::string(name) + "-recording-of-the-meeting-" + std::to_string(i) + ".mp4", size / (i + 3));
+        size = size * 2 / 3;
+    }
+    file(root.get(), "disk-image.iso", 4'200'000'000);
+    return root;
+}
+
+std::vector<AppRecord> inventory() {
+    auto editor = app("org.example.Editor", "Text Editor with a Long Product Name", 182'000'000, AppSource::flatpak);
+    editor.version = "46.2";
+    editor.lastUsed = dateFromSeconds(1'800'000'000.0 - 3600);
+    auto chrome = app("com.google.Chrome", "Google Chrome", 412'000'000, AppSource::homebrew);
+    chrome.version = "119.0.6045.199";
+    auto calc = app("org.gnome.Calculator", "Calculator", 4'200'000, AppSource::systemPackage);
+    calc.systemApp = true;
+    calc.packageName = "gnome-calculator";
+    calc.version = "43.0.1";
+    auto sketch = app("org.sketch.Pad", "Sketchpad", 96'000'000, AppSource::local);
+    sketch.lastUsed = dateFromSeconds(1'800'000'000.0 - 200 * 86400);
+    return {calc, chrome, sketch, editor};
+}
+
+const char* const languages[] = {"en", "de", "ja", "ar"};
+const char* const appearances[] = {"light", "dark"};
+
+} // namespace
+
+class LayoutTest : public QObject {
+    Q_OBJECT
+
+    // Made first: it puts its own store in place, which the application model's then replaces.
+    std::unique_ptr<OptimizeHarness> optimize_;
+    std::unique_ptr<TestAppModel> app_;
+    std::unique_ptr<AlertEngine> alerts_;
+    std::shared_ptr<FakeClock> homeClock_ = std::make_shared<FakeClock>();
+    std::unique_ptr<AppState> state_;
+    std::vector<OperationRecord> journal_;
+    std::shared_ptr<GateClock> metricClock_ = std::make_shared<GateClock>();
+    std::unique_ptr<MetricEngine> metrics_;
+    std::unique_ptr<ProcessActionCenter> actions_;
+    std::unique_ptr<VMHarness> clean_;
+    std::unique_ptr<SoftwareHarness> software_;
+    std::unique_ptr<AnalyzeHarness> analyze_;
+    std::unique_ptr<QQmlApplicationEngine> qml_;
+    QQuickWindow* main_ = nullptr;
+    QQuickWindow* settings_ = nullptr;
+    QuickPage page_;
+
+    QString language_, appearance_;
+    bool cleanScanned_ = false, analyzeScanned_ = false, softwareLoaded_ = false;
+
+    void ticks(int n) {
+        const auto before = metricClock_->requested().size();
+        metricClock_->allow(n);
+        metricClock_->awaitWaits(before + std::size_t(n));
+    }
+    void settle() {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            QTest::qWait(0);
+        }
+    }
+    /// The language and the appearance of this row, set in place.
+    void applyRow() {
+        QFETCH(QString, language);
+        QFETCH(QString, appearance);
+        language_ = language;
+        appearance_ = appearance;
+        app_->model->setSetting("appLanguage", language);
+        AppearanceController::apply(appearance);
+        settle();
+    }
+    /// Checks the window (with its open popups) and adds what it finds, under `surface`.
+    void check(QQuickWindow* window, const QString& surface, QStringList& problems) {
+        settle();
+        // Let the layouts settle: they lay out on polish, before a frame, and a wrapped text that a layout
+        // narrowed asks for its new height only then.
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        for (int frame = 0; frame < 10; ++frame) {
+            window->grabWindow();
+            QCoreApplication::processEvents();
+        }
+        LayoutCheck c;
+        c.run(window->contentItem());
+        for (const QString& p : std::as_const(c.problems))
+            problems << QStringLiteral("[%1 %2] %3: %4").arg(language_, appearance_, surface, p);
+        for (const QString& e : std::as_const(c.elided))
+            qDebug().noquote() << QStringLiteral("[%1 %2] %3: elided %4").arg(language_, appearance_, surface, e);
+        if (const QString dir = qEnvironmentVariable("DOVREK_SCREENSHOT_DIR"); !dir.isEmpty())
+            window->grabWindow().save(QStringLiteral("%1/layout-%2-%3-%4.png")
+                                          .arg(dir, QString(surface).replace(u'/', u'-'), language_, appearance_));
+    }
+    static void rows() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("appearance");
+        for (const char* l : languages)
+            for (const char* a : appearances)
+                QTest::newRow(qPrintable(QStringLiteral("%1-%2").arg(l, a))) << l << a;
+    }
+    static void verdict(const QStringList& problems) {
+        for (const QString& p : problems)
+            qInfo().noquote() << p;
+        QVERIFY2(problems.isEmpty(), qPrintable(QStringLiteral("%1 layout faults, listed above").arg(problems.size())));
+    }
+    QQuickItem* shown(const QString& name) { return page_.shown(name); }
+
+private slots:
+    void initTestCase() {
+        optimize_ = std::make_unique<OptimizeHarness>();
+        MemoryReading reading;
+        reading.totalBytes = 32ULL << 30;
+        reading.usedBytes = 9ULL << 30;
+        reading.cachedBytes = 20'720'000'000ULL;
+        reading.pressureLevel = 1;
+        optimize_->memory->reading.set(reading);
+        app_ = std::make_unique<TestAppModel>();
+        app_->model->setSystemReduceMotion(true);
+        app_->model->setOptimizeViewModel(optimize_->vm.release());
+
+        // Settings.
+        alerts_ = std::make_unique<AlertEngine>(app_->store, std::make_shared<FakeNotificationSink>(), Clock::system());
+        SettingsPaneModel::Environment env;
+        env.store = app_->store;
+        env.alerts = alerts_.get();
+        env.homePath = app_->home.path().toStdString();
+        env.supportFolder = app_->home.filePath("data/Nerul").toStdString();
+        SettingsPaneModel::setEnvironment(env);
+
+        // The overview.
+        const Date now = homeClock_->now();
+        for (int i = 7; i >= 1; --i)
+            journal_.push_back(record(i * 10, i % 2 ? OperationType::clean : OperationType::trash,
+                                      i == 1 ? OperationOutcome::partial : OperationOutcome::completed, now));
+        state_ = std::make_unique<AppState>([this] { return journal_; }, app_->store, homeClock_);
+        HomeViewModel::Environment home;
+        home.systemInfo = [] {
+            SystemInfoProvider::Info info;
+            info.model = "ThinkPad X1 Carbon Gen 11 (21HMCTO1WW)";
+            info.modelIdentifier = "LENOVO 21HMCTO1WW";
+            info.osName = "Debian GNU/Linux";
+            info.osVersion = "12";
+            info.osBuild = "bookworm";
+            info.cpuBrand = "13th Gen Intel(R) Core(TM) i7-1365U";
+            info.coreCount = 12;
+            info.physicalMemoryGB = 31.2;
+            info.uptimeSeconds = 1'090'060;
+            return info;
+        };
+        home.state = state_.get();
+        home.clock = homeClock_;
+        home.attach = [](LiveMetrics&) {};
+        HomeViewModel::setEnvironment(home);
+
+        // The status page and its detail pages: a metric engine on fake sources.
+        auto cpu = std::make_shared<FakeProcessorStats>();
+        cpu->count.set(16);
+        cpu->active.set(16);
+        // Every tick a different load on each core, from idle to nearly full.
+        std::vector<ProcessorTicks> load(16, {100, 0, 100, 800});
+        for (int step = 0; step < 400; ++step) {
+            cpu->ticks.queue(load);
+            for (int i = 0; i < 16; ++i) {
+                const auto busy = std::uint64_t(6 * i);
+                auto& t = load[std::size_t(i)];
+                t = {t.user + busy, t.system + 2, t.nice, t.idle + 98 - busy};
+            }
+        }
+        cpu->ticks.set(load);
+        auto memory = std::make_shared<FakeMemoryStats>();
+        memory->reading.set(MemoryReading{9ULL << 30, 3ULL << 30, 512ULL << 20, 16ULL << 30, (1ULL << 30) + 1, 2});
+        auto volumes = std::make_shared<FakeVolumeStats>();
+        volumes->volumes.set({volume("/", "System", 0.62, false), volume("/media/me/BACKUP DRIVE 2TB", "BACKUP DRIVE 2TB", 0.95, true)});
+        auto network = std::make_shared<FakeNetworkStats>();
+        network->list.set(std::vector<InterfaceCounters>{{"enp0s31f6", false, 1'000'000, 200'000}});
+        auto processes = std::make_shared<FakeProcessSampler>();
+        std::vector<ProcessRecord> list;
+        list.push_back({2001, "firefox-esr", 42.5, 1800, "alice", "/usr/lib/firefox-esr/firefox-esr", 10});
+        list.push_back({2002, "gnome-software-service-with-a-long-name", 17.0, 900, "alice", "/usr/bin/gnome-software", 11});
+        for (int i = 0; i < 12; ++i)
+            list.push_back({3000 + i, "worker-" + std::to_string(i), 5.0 - i * 0.05, 40.0 + i, "alice", "/usr/bin/worker", 20});
+        processes->records.set(list);
+        auto processMemory = std::make_shared<FakeProcessMemorySampler>();
+        processMemory->records.set({{2001, "firefox-esr", "/usr/lib/firefox-esr/firefox-esr", 1800ULL << 20, 1700ULL << 20, 96.0 * 1048576, true, 10}});
+        auto processNetwork = std::make_shared<FakeProcessNetworkSampler>();
+        processNetwork->records.set(std::vector<ProcessNetworkRecord>{{2001, "firefox-esr", 250'000, 12'000, 90'000'000, 4'000'000, true, 10}});
+        MetricEngine::Sources s;
+        s.processor = cpu;
+        s.memory = memory;
+        s.volumes = volumes;
+        s.network = network;
+        s.processes = processes;
+        s.processMemory = processMemory;
+        s.processNetwork = processNetwork;
+        s.clock = metricClock_;
+        s.settings = app_->store;
+        metrics_ = std::make_unique<MetricEngine>(s);
+        metrics_->start();
+        metricClock_->awaitWaits(1);
+        ticks(4);
+        auto table = std::make_shared<FakeProcessTable>();
+        actions_ = std::make_unique<ProcessActionCenter>(
+            ProcessController(table, std::make_shared<FakeProcessControl>(table), metricClock_));
+        MonitorViewModel::Services services;
+        services.engine = metrics_.get();
+        services.actions = actions_.get();
+        services.table = table;
+        services.runner = std::make_shared<ScriptedToolRunner>();
+        services.ejector = std::make_shared<NoEjector>();
+        services.activator = std::make_shared<NoActivator>();
+        MonitorViewModel::setServices(services);
+
+        // Deep Clean, App Manager and Disk Analysis on scripted engines.
+        clean_ = std::make_unique<VMHarness>();
+        AppModel::setSharedCleanVM(clean_->vm.get());
+        software_ = std::make_unique<SoftwareHarness>();
+        AppModel::setSharedSoftwareVM(software_->vm.get());
+        {
+            auto& e = *software_->engine;
+            std::lock_guard g(e.m);
+            e.desktop = {{"org.example.Editor", "46.2", "47.0.1-beta", AppSource::flatpak, {}}};
+            LoginItemRecord agent;
+            agent.id = "sync";
+            agent.label = "org.cloud.SyncAgentWithAVeryLongIdentifier";
+            agent.program = "/usr/bin/cloud-sync --background --start-minimized --log-level=warning";
+            agent.origin = LoginItemOrigin::thirdParty;
+            agent.kind = LoginItemKind::loginItem;
+            agent.format = LoginItemFormat::desktopEntry;
+            LoginItemRecord off = agent;
+            off.id = "updater";
+            off.label = "com.vendor.Updater";
+            off.disabled = true;
+            off.kind = LoginItemKind::launchAgent;
+            e.login = {agent, off};
+            e.leftovers = {leftover(app_->home.filePath(".cache/org.gone.Player").toStdString(), 340'000'000, 0.95, "org.gone.Player"),
+                           leftover(app_->home.filePath(".config/org.gone.Player").toStdString(), 24'000, 0.7, "org.gone.Player",
+                                    ResidualKind::preferences)};
+        }
+        analyze_ = std::make_unique<AnalyzeHarness>();
+        VolumeResources fixed;
+        fixed.isLocal = true;
+        fixed.isInternal = true;
+        analyze_->volumes->volumes.set({{"/", fixed}, {"/mnt/backup", fixed}});
+        analyze_->volumes->setStats("/", FileSystemStats{250'000'000, 80'000'000, 60'000'000, 4096});
+        analyze_->volumes->setStats("/mnt/backup", FileSystemStats{500'000'000, 20'000'000, 20'000'000, 4096});
+        app_->model->setAnalyzeViewModel(analyze_->vm.get());
+
+        // The drop-down panel's snapshot.
+        TrayPanelModel::setSnapshotForTesting(panelSnapshot());
+
+        AppearanceController::apply("light");
+        qml_ = std::make_unique<QQmlApplicationEngine>();
+        QVERIFY(page_.loadMain(*qml_, QuickPage::Sheets::overlay, false));
+        main_ = page_.window;
+        settings_ = qobject_cast<QQuickWindow*>(WindowManager::shared().settingsWindow());
+        QVERIFY(settings_);
+    }
+    void cleanupTestCase() {
+        app_->model->setSetting("appLanguage", "en");
+        qml_.reset();
+        TrayPanelModel::setSnapshotForTesting(std::nullopt);
+        MonitorViewModel::setServices({});
+        metrics_->stop();
+        metrics_.reset();
+        AppModel::setSharedCleanVM(nullptr);
+        AppModel::setSharedSoftwareVM(nullptr);
+        HomeViewModel::setEnvironment({});
+        SettingsPaneModel::setEnvironment({});
+    }
+    void init() { QTest::failOnWarning(anyWarningButPlatformNoise()); }
+
+    void settingsPanes_data() { rows(); }
+    void settingsPanes() {
+        applyRow();
+        // Every optional row shown: the widget's opacity, the alert blocks, a protected path of the user's.
+        app_->model->setSetting("enableDesktopWidget", true);
+        alerts_->setGlobalEnabled(true);
+        WindowManager::shared().openSettingsWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(settings_));
+        QStringList problems;
+        for (const char* raw : {"general", "clean", "status", "menuBar", "alerts", "privacy"}) {
+            settings_->setProperty("selected", QString::fromLatin1(raw));
+            QTRY_VERIFY(shownItem(settings_->contentItem(), QStringLiteral("pane:") + raw));
+            // The pane's whole height: the layout check follows the scroll view's content, top to bottom.
+            check(settings_, QStringLiteral("settings/") + raw, problems);
+        }
+        settings_->close();
+        app_->model->setSetting("enableDesktopWidget", false);
+        verdict(problems);
+    }
+
+    void dropDownPanel_data() { rows(); }
+    void dropDownPanel() {
+        applyRow();
+        QQmlApplicationEngine engine;
+        engine.load(QUrl(QStringLiteral("qrc:/Nerul/TrayPanel.qml")));
+        QCOMPARE(engine.rootObjects().size(), 1);
+        auto* panel = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+        QVERIFY(panel);
+        panel->show();
+        QStringList problems;
+        check(panel, QStringLiteral("panel"), problems);
+        panel->close();
+        verdict(problems);
+    }
+
+    void desktopWidget_data() { rows(); }
+    void desktopWidget() {
+        applyRow();
+        QStringList problems;
+        for (const bool collapsed : {false, true}) {
+            app_->store->set("desktopWidgetCollapsed", collapsed);
+            QQmlApplicationEngine engine;
+            engine.load(QUrl(QStringLiteral("qrc:/Nerul/DesktopWidgetWindow.qml")));
+            QCOMPARE(engine.rootObjects().size(), 1);
+            auto* widget = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+            QVERIFY(widget);
+            widget->resize(collapsed ? QSize(380, 44) : QSize(580, 232));
+            widget->show();
+            check(widget, collapsed ? QStringLiteral("widget/capsule") : QStringLiteral("widget/cards"), problems);
+            widget->close();
+        }
+        app_->store->set("desktopWidgetCollapsed", false);
+        verdict(problems);
+    }
+
+    void pages_data() { rows(); }
+    void pages() {
+        applyRow();
+        main_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main_));
+        QStringList problems;
+
+        app_->model->setPage(QStringLiteral("home"));
+        QTRY_VERIFY(shown("page:home"));
+        auto* home = shown("page:home")->findChild<HomeViewModel*>("homeVM");
+        QVERIFY(home);
+        home->present(panelSnapshot());
+        check(main_, "home", problems);
+
+        app_->model->setPage(QStringLiteral("status"));
+        QTRY_VERIFY(shown("statusPage"));
+        ticks(2);
+        auto* status = shown("statusPage")->findChild<MonitorViewModel*>();
+        QVERIFY(status);
+        status->setPerCore(true);
+        QTRY_VERIFY(shown("perCoreCard"));
+        check(main_, "status", problems);
+        status->setPerCore(false);
+        for (auto [sub, name] : {std::pair{AppModel::SubPage::memory, "memoryDetailPage"},
+                                 std::pair{AppModel::SubPage::network, "networkDetailPage"},
+                                 std::pair{AppModel::SubPage::processes, "processDetailPage"}}) {
+            app_->model->openSub(sub);
+            QTRY_VERIFY2(shown(name), name);
+            ticks(2);
+            check(main_, QStringLiteral("status/") + name, problems);
+        }
+        app_->model->closeSub();
+
+        app_->model->setPage(QStringLiteral("clean"));
+        QTRY_VERIFY(shown("page:clean"));
+        if (!cleanScanned_) {
+            check(main_, "clean/idle", problems);
+            const std::string home = app_->home.path().toStdString();
+            std::vector<FileItem> caches{
+                makeItem(home + "/.cache/com.example.editor/data.bin", 184'000'000, RiskTier::regenerable, "Editor"),
+                makeItem(home + "/.cache/google-chrome/Default/Cache/index", 20'720'000'000, RiskTier::regenerable, "Google Chrome")};
+            auto npm = makeItem(home + "/.npm/_cacache/index-v5/aa", 861'000'000, RiskTier::expensive, "npm");
+            auto keys = makeItem(home + "/.local/share/app/keys.db", 1'000, RiskTier::irreplaceable, "App");
+            QVERIFY(clean_->scanTo(makeResult({makeCandidate("usercache", caches), makeCandidate("pkgcache", {npm}, RiskTier::expensive),
+                                               makeCandidate("logs", {keys}, RiskTier::irreplaceable)},
+                                              4)));
+            cleanScanned_ = true;
+        }
+        QTRY_VERIFY(shown("cleanResults"));
+        check(main_, "clean/results", problems);
+        // The clean page's sheets: an item's detail, the confirmation and the history.
+        for (int row = 0; row < 3; ++row) {
+            clean_->vm->openDetail(row);
+            QTRY_VERIFY(clean_->vm->hasDetail());
+            check(main_, QStringLiteral("clean/detail%1").arg(row), problems);
+            clean_->vm->closeDetail();
+            QTRY_VERIFY(!clean_->vm->hasDetail());
+        }
+        auto* cleanPage = shown("page:clean");
+        for (const char* sheet : {"showConfirm", "showHistory"}) {
+            cleanPage->setProperty(sheet, true);
+            settle();
+            check(main_, QStringLiteral("clean/") + sheet, problems);
+            cleanPage->setProperty(sheet, false);
+        }
+        settle();
+
+        app_->model->setPage(QStringLiteral("analyze"));
+        QTRY_VERIFY(shown("page:analyze"));
+        if (!analyzeScanned_) {
+            check(main_, "analyze/volumes", problems);
+            QVERIFY(analyze_->scanTo(sampleTree(analyze_->path("Home"))));
+            analyzeScanned_ = true;
+        }
+        check(main_, "analyze/tree", problems);
+
+        app_->model->setPage(QStringLiteral("software"));
+        QTRY_VERIFY(shown("page:software"));
+        if (!softwareLoaded_) {
+            software_->loadWith(inventory());
+            software_->vm->loadLoginItems();
+            software_->vm->loadLeftovers();
+            software_->vm->checkUpdates();
+            softwareLoaded_ = true;
+        }
+        software_->vm->selectRow(0);
+        QTRY_VERIFY(software_->vm->hasSelection());
+        check(main_, "software/detail", problems);
+        software_->vm->closeDetail();
+        for (const char* tab : {"apps", "updates", "loginItems", "leftovers"}) {
+            software_->vm->setTabName(QString::fromLatin1(tab));
+            settle();
+            check(main_, QStringLiteral("software/") + tab, problems);
+        }
+        software_->vm->setTabName("apps");
+
+        app_->model->setPage(QStringLiteral("optimize"));
+        QTRY_VERIFY(shown("page:optimize"));
+        check(main_, "optimize", problems);
+        verdict(problems);
+    }
+};
+
+QTEST_MAIN(LayoutTest)
+#include "tst_Layout.moc"
