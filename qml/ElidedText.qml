@@ -8,6 +8,8 @@ Text {
     id: label
     elide: Text.ElideRight
     maximumLineCount: 1
+    // Set, so a mirrored layout aligns it to the right whatever the text's own direction.
+    horizontalAlignment: Text.AlignLeft
 
     HoverHandler {
         id: hover

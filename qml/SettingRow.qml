@@ -46,6 +46,8 @@ Item {
                 y: row.stacked ? 0 : (parent.height - height) / 2
                 width: row.stacked ? parent.width : Math.max(40, parent.width - slot.width - 2 * Theme.spacing.m)
                 text: row.title
+                // Set, so a mirrored layout aligns it to the right whatever the text's own direction.
+                horizontalAlignment: Text.AlignLeft
                 font.pixelSize: 13
                 font.weight: Font.Medium
                 color: Theme.textPrimary
@@ -64,6 +66,7 @@ Item {
             visible: row.description.length > 0
             width: parent.width
             text: row.description
+            horizontalAlignment: Text.AlignLeft
             font.pixelSize: 11
             color: Theme.textSecondary
             wrapMode: Text.Wrap

@@ -119,6 +119,7 @@ Window {
                         Text {
                             Layout.fillWidth: true
                             text: categoryRow.modelData.title
+                            horizontalAlignment: Text.AlignLeft
                             font.pixelSize: 13
                             font.weight: categoryRow.current ? Font.DemiBold : Font.Normal
                             color: Theme.textPrimary
