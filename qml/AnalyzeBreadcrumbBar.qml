@@ -15,14 +15,14 @@ RowLayout {
 
     AnalyzeIconButton {
         objectName: "analyzeBack"
-        symbol: "chevron.left"
+        symbol: L10n.rightToLeft ? "chevron.right" : "chevron.left"
         enabled: bar.vm.canGoBack
         tint: bar.vm.canGoBack ? Theme.textPrimary : Theme.textTertiary
         onClicked: bar.vm.goBack()
     }
     AnalyzeIconButton {
         objectName: "analyzeForward"
-        symbol: "chevron.right"
+        symbol: L10n.rightToLeft ? "chevron.left" : "chevron.right"
         enabled: bar.vm.canGoForward
         tint: bar.vm.canGoForward ? Theme.textPrimary : Theme.textTertiary
         onClicked: bar.vm.goForward()
@@ -57,7 +57,7 @@ RowLayout {
                         anchors.verticalCenter: parent.verticalCenter
                         width: 10
                         height: 10
-                        name: "chevron.right"
+                        name: L10n.rightToLeft ? "chevron.left" : "chevron.right"
                         color: Theme.textSecondary
                     }
                     ToolButton {

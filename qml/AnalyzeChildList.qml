@@ -132,7 +132,7 @@ ColumnLayout {
                     visible: row.isDirectory
                     implicitWidth: 11
                     implicitHeight: 11
-                    name: "chevron.right"
+                    name: L10n.rightToLeft ? "chevron.left" : "chevron.right"
                     color: Theme.textTertiary
                 }
             }

@@ -152,7 +152,7 @@ Item {
                                             anchors.centerIn: parent
                                             width: 8
                                             height: 8
-                                            name: "chevron.right"
+                                            name: L10n.rightToLeft ? "chevron.left" : "chevron.right"
                                             color: row.isMarked ? Theme.infoBlue : Theme.textTertiary
                                         }
                                         Text {

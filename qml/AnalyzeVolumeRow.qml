@@ -92,7 +92,7 @@ T.AbstractButton {
             anchors.verticalCenter: parent.verticalCenter
             width: 11
             height: 11
-            name: "chevron.right"
+            name: L10n.rightToLeft ? "chevron.left" : "chevron.right"
             color: Theme.textTertiary
         }
     }
