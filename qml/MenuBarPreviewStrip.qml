@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Nerul
 
-// A small imitation of the tray item with fixed sample values: the logo, then the chosen metrics' cells in
+// A small imitation of the tray item with fixed sample values: its emblem, then the chosen metrics' cells in
 // their order, in the chosen text colour and density.
 Rectangle {
     id: strip
@@ -25,7 +25,7 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         width: 13
         height: 13
-        name: "apple.logo"
+        name: "circle.hexagongrid.fill"
         color: strip.ink
     }
     Row {

@@ -13,7 +13,6 @@ struct Row {
 
 // Symbol name → file in assets/icons (outline icons; filled variants share their outline's file).
 constexpr Row rows[] = {
-    {"apple.logo", "apple"},
     {"app.badge.fill", "app-window"},
     {"arrow.clockwise", "rotate-cw"},
     {"arrow.down", "arrow-down"},
