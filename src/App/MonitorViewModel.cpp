@@ -922,7 +922,8 @@ QVariantMap MonitorViewModel::connectionsHeader() const {
             {"icon", iconSource(r.id, {})},
             {"hasIcon", !processIcon(r.id).isNull()},
             {"traffic", q(R::connectionsTrafficLine(r))},
-            {"count", q(formatText(L10n::tr("net.connCount"), {static_cast<std::int64_t>(connections_.count())}))}};
+            {"count", q(formatText(L10n::tr(Format::pluralKey("net.connCount", static_cast<std::int64_t>(connections_.count()))),
+                                {static_cast<std::int64_t>(connections_.count())}))}};
 }
 
 void MonitorViewModel::escape() {

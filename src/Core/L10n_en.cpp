@@ -452,6 +452,8 @@ constexpr Entry kEntries[] = {
     {"net.colTotal", "Total (session)"},
     {"net.colUp", "Up"},
     {"net.connCount", "%d Active Connections"},
+    {"net.connCount.one", "%d Active Connection"},
+    {"net.connCount.other", "%d Active Connections"},
     {"net.cumulative", "Total"},
     {"net.deepTitle", "Network by Process"},
     {"net.noActiveConnections", "No active network connections"},

@@ -390,6 +390,7 @@ constexpr Entry kEntries[] = {
     {"net.colProcess", "プロセス"},
     {"net.colTotal", "合計（セッション）"},
     {"net.colUp", "上り"},
+    {"net.connCount.other", "%d 件のアクティブな接続"},
     {"net.cumulative", "累計"},
     {"net.deepTitle", "プロセス別ネットワーク"},
     {"net.noActivity", "プロセスごとのネットワークアクティビティは検出されていません"},

@@ -442,6 +442,7 @@ constexpr Entry kEntries[] = {
     {"net.colTotal", "总计（本次会话）"},
     {"net.colUp", "上行"},
     {"net.connCount", "%d 个活跃连接"},
+    {"net.connCount.other", "%d 个活跃连接"},
     {"net.cumulative", "累计"},
     {"net.deepTitle", "按进程查看网络"},
     {"net.noActiveConnections", "没有活跃的网络连接"},

@@ -303,7 +303,8 @@ const char* const kAddedKeys[] = {
     "an.kind.file", "an.kind.typedFile", "an.exactSize",
     "clean.history.lastClean.trash", "clean.history.lastClean.permanent", "clean.detail.status",
     "clean.result.itemsRemoved.one", "clean.result.itemsSkipped.one", "clean.result.itemsFailed.one",
-    "clean.result.itemsChanged.one", "sw.installedCount.one", "sw.installedCount.other"};
+    "clean.result.itemsChanged.one", "sw.installedCount.one", "sw.installedCount.other",
+    "net.connCount.one", "net.connCount.other"};
 
 // Keys that pages add beyond the list and that every table carries: texts that were fixed in
 // Chinese for every language, and texts new to this system.
@@ -329,7 +330,8 @@ const char* const kSingularForms[] = {"clean.confirmSubtitle.one",     "common.i
                                       "clean.result.itemsSkipped.one", "clean.result.itemsFailed.one",
                                       "clean.result.itemsChanged.one", "sw.installedCount.one",
                                       "an.smallerFiles.one",           "an.dup.groupCount.one",
-                                      "an.dup.progress.scanning.one"};
+                                      "an.dup.progress.scanning.one",
+                                      "net.connCount.one"};
 
 // Texts that contain a percent sign that is not a placeholder; they are never used as formats.
 const KeySet kLiteralPercent = {"sw.leftovers.confirmedOnly.body", "set.desktopWidgetOpacity.body",
