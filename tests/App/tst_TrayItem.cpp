@@ -210,6 +210,21 @@ private slots:
         QCOMPARE(host.property("XAyatanaLabel").toString(), QStringLiteral("Dovrek"));
         QCOMPARE(host.property("IconName").toString(), QStringLiteral("io.dovrek.Dovrek"));
         QCOMPARE(host.property("Menu").value<QDBusObjectPath>().path(), QStringLiteral("/MenuBar"));
+        // A host that reads the interfaces finds every member, named in bus types (nothing skipped).
+        {
+            QTest::failOnWarning(QRegularExpression("Skipped"));
+            const auto xml = [&](const QString& path) {
+                return host.call(path, "org.freedesktop.DBus.Introspectable", "Introspect", {})
+                    .arguments().value(0).toString();
+            };
+            const QString menu = xml("/MenuBar");
+            QVERIFY(menu.contains("<signal name=\"ItemsPropertiesUpdated\">"));
+            QVERIFY(menu.contains("type=\"a(ia{sv})\""));
+            QVERIFY(menu.contains("<method name=\"GetLayout\">"));
+            const QString item = xml("/StatusNotifierItem");
+            QVERIFY(item.contains("<property name=\"IconPixmap\" type=\"a(iiay)\""));
+            QVERIFY(item.contains("<property name=\"ToolTip\" type=\"(sa(iiay)ss)\""));
+        }
 
         tray.receive(snapshot(0.125));
         QTRY_COMPARE(host.signals_, 3); // icon, label, tool tip
