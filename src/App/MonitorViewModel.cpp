@@ -443,7 +443,8 @@ QVariantMap MonitorViewModel::card(const QString& name) const {
 void MonitorViewModel::rebuildCards() {
     CardLists lists;
     publishCards(cardValues(snapshot_, lists));
-    coreTiles_.setRows(std::move(lists.tiles));
+    // The per-core tiles exist only while the per-core view is on: hidden, they would still follow every tick.
+    coreTiles_.setRows(perCore_ ? std::move(lists.tiles) : std::vector<QVariantMap>());
     volumes_.setRows(std::move(lists.volumes));
     imageVolumes_.setRows(std::move(lists.imageVolumes));
     sensors_.setRows(std::move(lists.sensors));
@@ -663,6 +664,7 @@ void MonitorViewModel::setSelectedPid(int pid) {
 void MonitorViewModel::setPerCore(bool on) {
     if (on == perCore_) return;
     perCore_ = on;
+    rebuildCards();
     emit perCoreChanged();
 }
 
