@@ -1,80 +1,148 @@
 #!/usr/bin/env bash
-# The application with its System Monitor page on screen at the default refresh, against btop and GNOME
-# System Monitor, side by side over one window: the processor time of each whole process (utime + stime of
-# the process and its finished children, from /proc/<pid>/stat) after a warm-up. The two windowed programs
-# draw on one private X server (Xvfb) with their own session bus; btop runs on a pseudo-terminal at a
-# 1-second interval. Dovrek runs with a temporary home, so nothing of the user's is read or written.
+# The application's System Monitor page against GNOME System Monitor's processes tab, both running at the same
+# time, side by side on one private X server (Xvfb, 2400 × 1000, openbox) in one D-Bus session whose tray is a
+# stand-in panel (bench/tools/tray_host_standin: it owns org.kde.StatusNotifierWatcher and says a host is
+# registered, so the tray item is really shown). Dovrek runs with a throw-away home and its default settings;
+# GNOME System Monitor with -p (its processes tab).
 #
-# Usage: [WARMUP=10] [EXTRA=0] bench/monitor_page_vs_peers.sh [seconds]   (default 60; needs build/src/App/dovrek,
-# Xvfb, dbus-run-session, btop, script; gnome-system-monitor when installed)
+# After a warm-up the script alternates the focus between the two windows, SPAN seconds each, ROUNDS times
+# (default 4 rounds of 30 s: each program focused half of the time). At every switch the pointer rests over the
+# focused window and then nothing touches either program for the span ("focused and left alone"); the first
+# SETTLE seconds after a switch are not counted. Over every counted span the processor time of both processes
+# (utime + stime from /proc/<pid>/stat) is read at the same moments, so both see the same load. Printed: each
+# program's percent of one core over all counted spans, split by which window had the focus, and the ratio.
+#
+# The tray: dbus-monitor, outside the application, counts over the same spans what the item sent on the
+# session bus: NewIcon signals, replies that carried the icon pixmap (IconPixmap or GetAll), and the tool-tip
+# and label signals, as counts per minute.
+#
+# Usage: [ROUNDS=4] [SPAN=30] [SETTLE=3] [WARMUP=15] [DOVREK=binary] bench/monitor_page_vs_peers.sh
+# (needs build/src/App/dovrek and build/bench/tray_host_standin; Xvfb, openbox, dbus-run-session, dbus-monitor,
+# xdotool, gnome-system-monitor: apt-get install -y xvfb openbox dbus dbus-bin x11-utils xdotool
+# gnome-system-monitor)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds="${1:-60}"
-warmup="${WARMUP:-10}"
-app=build/src/App/dovrek
+rounds="${ROUNDS:-4}"
+span="${SPAN:-30}"
+settle="${SETTLE:-3}"
+warmup="${WARMUP:-15}"
+dovrek="${DOVREK:-$PWD/build/src/App/dovrek}"
+standin="${STANDIN:-$PWD/build/bench/tray_host_standin}"
 . bench/lib/session.sh
-install_hint="build first; apt-get install -y xvfb dbus btop bsdutils" require_tools "$app" Xvfb dbus-run-session btop script
+require_tools "$dovrek" "$standin" Xvfb openbox dbus-run-session dbus-monitor xdotool gnome-system-monitor
+
+if [ "${MONITOR_BENCH_INNER:-}" != 1 ]; then
+  work=$(mktemp -d)
+  exec 4> "$work/display"
+  Xvfb -displayfd 4 -nolisten tcp -screen 0 2400x1000x24 > /dev/null 2>&1 &
+  xvfb=$!
+  trap 'kill "$xvfb" 2> /dev/null || true; wait "$xvfb" 2> /dev/null || true; rm -rf "$work"' EXIT
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  MONITOR_BENCH_INNER=1 DISPLAY=":$(head -1 "$work/display")" dbus-run-session -- "$0"
+  exit
+fi
 
 tck=$(getconf CLK_TCK)
-scratch_session
-ticks() { awk '{print $14 + $15 + $16 + $17}' "/proc/$1/stat" 2> /dev/null || echo 0; }
+throwaway_home
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2> /dev/null || true; done
+  wait 2> /dev/null || true
+  rm -rf "$home"
+}
+trap cleanup EXIT
 
-for _ in $(seq "${EXTRA:-0}"); do
-  if [ "$(id -u)" = 0 ]; then setpriv --reuid=65534 --regid=65534 --clear-groups sleep 100000 & else sleep 100000 & fi
-  pids+=("$!")
-done
-
-# One private X server for both windowed programs.
-exec 4> "$work/display"
-Xvfb -displayfd 4 -nolisten tcp -screen 0 1280x900x24 > /dev/null 2>&1 &
+openbox > /dev/null 2>&1 &
 pids+=("$!")
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -1 "$work/display")"
+"$standin" > "$home/host.log" 2> /dev/null &
+pids+=("$!")
+for _ in $(seq 100); do grep -q '^Watching' "$home/host.log" && break; sleep 0.05; done
+grep -q '^Watching' "$home/host.log" || { echo "the stand-in tray did not start" >&2; exit 1; }
 
-mkdir -p "$work/home" "$work/runtime"
-chmod 700 "$work/runtime"
-HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/home/.config" \
-  XDG_DATA_HOME="$work/home/.local/share" XDG_CACHE_HOME="$work/home/.cache" QT_QPA_PLATFORM=xcb \
-  dbus-run-session -- "$app" -page status > /dev/null 2>&1 &
-app_runner=$!
-pids+=("$app_runner")
+QT_QPA_PLATFORM=xcb "$dovrek" -page status > /dev/null 2> "$home/dovrek.err" &
+app=$!
+pids+=("$app")
+gnome-system-monitor -p > /dev/null 2>&1 &
+gsm_started=$!
+pids+=("$gsm_started")
 
-gsm_pid=""
-if command -v gnome-system-monitor > /dev/null 2>&1; then
-  HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/home/.config" \
-    dbus-run-session -- gnome-system-monitor > /dev/null 2>&1 &
-  pids+=("$!")
-fi
+app_win=$(timeout 30 xdotool search --sync --onlyvisible --pid "$app" | head -n 1)
+gsm_win=""
+for _ in $(seq 400); do
+  gsm_win=$(xdotool search --onlyvisible --name '^System Monitor$' 2> /dev/null | head -n 1 || true)
+  [ -n "$gsm_win" ] && break
+  sleep 0.05
+done
+[ -n "$app_win" ] || { echo "dovrek showed no window" >&2; exit 1; }
+[ -n "$gsm_win" ] || { echo "gnome-system-monitor showed no window" >&2; exit 1; }
+gsm=$(pgrep -n -x gnome-system-mo || echo "$gsm_started")
+xdotool windowsize "$app_win" 1180 940 windowmove "$app_win" 0 30
+xdotool windowsize "$gsm_win" 1180 940 windowmove "$gsm_win" 1210 30
+grep -q '^Registered' "$home/host.log" || sleep 2
+grep -q '^Registered' "$home/host.log" || { echo "the tray item did not register" >&2; exit 1; }
 
-mkdir -p "$work/config/btop"
-printf 'update_ms = 1000\nshown_boxes = "cpu mem net proc"\n' > "$work/config/btop/btop.conf"
-mkfifo "$work/keys"
-XDG_CONFIG_HOME="$work/config" TERM=xterm-256color \
-  script -qfc "stty cols 160 rows 50; exec btop" /dev/null < "$work/keys" > /dev/null 2>&1 &
-script_pid=$!
-pids+=("$script_pid")
-exec 3> "$work/keys"
+# What the item sends, seen from outside: every signal of the item's interface and every reply it sends.
+dbus-monitor --session "type='signal',interface='org.kde.StatusNotifierItem'" "type='method_return'" \
+  > "$home/bus.log" 2> /dev/null &
+monitor=$!
+pids+=("$monitor")
+
+ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+focus() {
+  xdotool windowactivate --sync "$1" > /dev/null 2>&1 || true
+  xdotool mousemove --window "$1" 600 500 > /dev/null 2>&1 || true
+}
+# The item's sends in the bus log up to now (only what the application's connection sent): NewIcon,
+# NewToolTip, XAyatanaNewLabel, and replies that carry a pixmap (their image rows print as arrays of bytes).
+owner=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+  org.freedesktop.DBus.GetNameOwner string:"org.kde.StatusNotifierItem-$app-1" | awk -F'"' '/string/ { print $2 }')
+[ -n "$owner" ] || { echo "the tray item is not on the bus" >&2; exit 1; }
+bus_counts() {
+  awk -v owner="sender=$owner " '
+    /^(signal|method call|method return|error) / { ours = index($0, owner) > 0; reply = ours && /^method return/ }
+    ours && /^signal/ && /member=NewIcon$/ { icon++ }
+    ours && /^signal/ && /member=NewToolTip$/ { tip++ }
+    ours && /^signal/ && /member=XAyatanaNewLabel$/ { label++ }
+    reply && /array of bytes/ { pix++; reply = 0 }
+    END { printf "%d %d %d %d\n", icon, pix, tip, label }' "$home/bus.log"
+}
 
 sleep "$warmup"
-app_pid=$(pgrep -n -x dovrek || true)
-btop_pid=$(pgrep -P "$script_pid" -x btop || true)
-command -v gnome-system-monitor > /dev/null 2>&1 && gsm_pid=$(pgrep -n -f '^gnome-system-monitor' || true)
-[ -n "$app_pid" ] || { echo "dovrek did not start" >&2; exit 1; }
-[ -n "$btop_pid" ] || { echo "btop did not start" >&2; exit 1; }
+echo "uptime before: $(uptime)"
+declare -A use=([app_app]=0 [app_gsm]=0 [gsm_app]=0 [gsm_gsm]=0)
+counted=0
+read -r i0 p0 t0 l0 < <(bus_counts)
+for ((r = 1; r <= rounds; r++)); do
+  for side in app gsm; do
+    if [ "$side" = app ]; then focus "$app_win"; else focus "$gsm_win"; fi
+    sleep "$settle"
+    a0=$(ticks "$app") g0=$(ticks "$gsm")
+    sleep "$span"
+    a1=$(ticks "$app") g1=$(ticks "$gsm")
+    use[app_$side]=$((use[app_$side] + a1 - a0))
+    use[gsm_$side]=$((use[gsm_$side] + g1 - g0))
+    counted=$((counted + span))
+  done
+done
+read -r i1 p1 t1 l1 < <(bus_counts)
+kill -0 "$app" 2> /dev/null || { echo "dovrek ended during the run" >&2; exit 1; }
+echo "uptime after:  $(uptime)"
 
-a0=$(ticks "$app_pid") b0=$(ticks "$btop_pid") g0=$( [ -n "$gsm_pid" ] && ticks "$gsm_pid" || echo 0)
-sleep "$seconds"
-a1=$(ticks "$app_pid") b1=$(ticks "$btop_pid") g1=$( [ -n "$gsm_pid" ] && ticks "$gsm_pid" || echo 0)
-
-ms() { echo $(( $1 * 1000 / tck )); }
-pct() { awk -v t="$1" -v s="$2" -v k="$tck" 'BEGIN{printf "%.3f", 100*t/k/s}'; }
-printf '%-44s %14s %14s\n' "whole process, default refresh" "window cpu ms" "% of one core"
-printf '%-44s %14s %14s\n' "dovrek, System Monitor page shown" "$(ms $((a1 - a0)))" "$(pct $((a1 - a0)) "$seconds")"
-printf '%-44s %14s %14s\n' "btop (update_ms 1000)" "$(ms $((b1 - b0)))" "$(pct $((b1 - b0)) "$seconds")"
-if [ -n "$gsm_pid" ]; then
-  printf '%-44s %14s %14s\n' "gnome-system-monitor" "$(ms $((g1 - g0)))" "$(pct $((g1 - g0)) "$seconds")"
-else
-  echo "gnome-system-monitor: not installed"
+pct() { awk -v t="$1" -v s="$2" -v k="$tck" 'BEGIN { printf "%.2f", 100 * t / k / s }'; }
+half=$((counted / 2))
+printf '%-44s %12s %14s %14s\n' "$rounds x ($span s each focused), same minutes" "% of a core" "its own focus" "other focused"
+app_all=$((use[app_app] + use[app_gsm]))
+gsm_all=$((use[gsm_app] + use[gsm_gsm]))
+printf '%-44s %12s %14s %14s\n' "dovrek, System Monitor page" "$(pct "$app_all" "$counted")" \
+  "$(pct "${use[app_app]}" "$half")" "$(pct "${use[app_gsm]}" "$half")"
+printf '%-44s %12s %14s %14s\n' "gnome-system-monitor, processes tab" "$(pct "$gsm_all" "$counted")" \
+  "$(pct "${use[gsm_gsm]}" "$half")" "$(pct "${use[gsm_app]}" "$half")"
+awk -v a="$app_all" -v g="$gsm_all" -v af="${use[app_app]}" -v gf="${use[gsm_gsm]}" 'BEGIN {
+  if (g > 0) printf "dovrek / gnome-system-monitor = %.2f over all spans, %.2f each with its own focus\n", a / g, (gf > 0 ? af / gf : 0) }'
+awk -v n=$((i1 - i0)) -v p=$((p1 - p0)) -v t=$((t1 - t0)) -v l=$((l1 - l0)) -v s="$counted" 'BEGIN {
+  printf "tray item, per minute: NewIcon %.1f, pixmap replies %.1f, NewToolTip %.1f, XAyatanaNewLabel %.1f\n",
+    60 * n / s, 60 * p / s, 60 * t / s, 60 * l / s }'
+if [ -s "$home/dovrek.err" ]; then
+  echo "dovrek's standard error:"
+  sed 's/^/  /' "$home/dovrek.err"
 fi
-echo "window: ${seconds} s after ${warmup} s; load average at the end: $(cut -d' ' -f1-3 /proc/loadavg); extra idle processes: ${EXTRA:-0}"
-awk -v a=$((a1 - a0)) -v b=$((b1 - b0)) 'BEGIN{ if (b > 0) printf "dovrek / btop over the window = %.3f\n", a/b }'

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -185,29 +186,41 @@ Item {
                         controlRadius: 10
                         shown: more.visualFocus
                     }
-                    onClicked: actions.popup(more, 0, more.height)
-                    Menu {
-                        id: actions
-                        objectName: "actionsMenu"
-                        MenuItem {
-                            objectName: "pauseItem"
-                            text: L10n.tr(entry.r.paused ? "pm.resume" : "pm.suspend", L10n.language)
-                            onTriggered: entry.r.paused ? entry.vm.resume(entry.r.pid) : entry.vm.suspend(entry.r.pid)
-                        }
-                        MenuItem {
-                            text: L10n.tr(entry.r.backgrounded ? "pm.restorePriority" : "pm.setBackground", L10n.language)
-                            onTriggered: entry.r.backgrounded ? entry.vm.restorePriority(entry.r.pid) : entry.vm.setBackground(entry.r.pid)
-                        }
-                        MenuSeparator {
-                            visible: entry.detail
-                            height: visible ? implicitHeight : 0
-                        }
-                        MenuItem {
-                            visible: entry.detail
-                            height: visible ? implicitHeight : 0
-                            text: L10n.tr("st.terminate", L10n.language)
-                            palette.windowText: Theme.danger
-                            onTriggered: entry.vm.requestQuit(entry.r.pid, false)
+                    // The menu is made on the first click: a table makes and drops rows as processes come
+                    // and go, and few rows ever open it.
+                    property Menu actions: null
+                    // The process the open menu is for: a row may show another process by the time an item
+                    // is chosen.
+                    property var target: entry.r
+                    onClicked: {
+                        target = entry.r
+                        if (!actions) actions = actionsMenu.createObject(more)
+                        actions.popup(more, 0, more.height)
+                    }
+                    Component {
+                        id: actionsMenu
+                        Menu {
+                            objectName: "actionsMenu"
+                            MenuItem {
+                                objectName: "pauseItem"
+                                text: L10n.tr(more.target.paused ? "pm.resume" : "pm.suspend", L10n.language)
+                                onTriggered: more.target.paused ? entry.vm.resume(more.target.pid) : entry.vm.suspend(more.target.pid)
+                            }
+                            MenuItem {
+                                text: L10n.tr(more.target.backgrounded ? "pm.restorePriority" : "pm.setBackground", L10n.language)
+                                onTriggered: more.target.backgrounded ? entry.vm.restorePriority(more.target.pid) : entry.vm.setBackground(more.target.pid)
+                            }
+                            MenuSeparator {
+                                visible: entry.detail
+                                height: visible ? implicitHeight : 0
+                            }
+                            MenuItem {
+                                visible: entry.detail
+                                height: visible ? implicitHeight : 0
+                                text: L10n.tr("st.terminate", L10n.language)
+                                palette.windowText: Theme.danger
+                                onTriggered: entry.vm.requestQuit(more.target.pid, false)
+                            }
                         }
                     }
                 }

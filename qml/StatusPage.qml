@@ -565,26 +565,36 @@ Item {
                     }
                     Repeater {
                         model: vm.rows
-                        // A row far out of view is hidden in a slot of its height: every frame walks the
-                        // visible items of the window for hover and drawing, and most of the 60 rows lie
-                        // below the fold.
+                        // A slot holds its row only while it is in or near the visible part of the page: most
+                        // of the 60 rows lie below the fold, and every frame walks the window's visible items.
                         delegate: Item {
                             id: slot
                             required property var row
                             readonly property real pageY: table.pageY + y
+                            readonly property bool near: slot.pageY + slot.height >= table.viewTop - scroll.height / 2
+                                                         && slot.pageY <= table.viewTop + 1.5 * scroll.height
                             Layout.fillWidth: true
-                            implicitHeight: line.implicitHeight
-                            ProcessTableRow {
-                                id: line
-                                width: slot.width
-                                height: slot.height
-                                visible: slot.pageY + slot.height >= table.viewTop - scroll.height / 2
-                                         && slot.pageY <= table.viewTop + 1.5 * scroll.height
-                                row: slot.row
-                                vm: vm
-                                menu: contextMenu
+                            implicitHeight: probe.implicitHeight
+                            Repeater {
+                                model: slot.near ? 1 : 0
+                                delegate: ProcessTableRow {
+                                    width: slot.width
+                                    height: slot.height
+                                    row: slot.row
+                                    vm: vm
+                                    menu: contextMenu
+                                }
                             }
                         }
+                    }
+                    // Gives every slot the height of a row; never shown.
+                    ProcessTableRow {
+                        id: probe
+                        visible: false
+                        row: ({ pid: 0, name: "", path: "", icon: "", cpu: "", memory: "", protected: true,
+                                paused: false, backgrounded: false, pinned: false })
+                        vm: vm
+                        menu: contextMenu
                     }
                 }
             }

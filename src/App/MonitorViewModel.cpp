@@ -242,17 +242,26 @@ std::uint64_t MonitorViewModel::needs() const {
 }
 
 void MonitorViewModel::applySnapshot(const MetricSnapshot& snapshot) {
+    // The process lists are read every few ticks, the cards' figures on every one: between two process
+    // passes the rows stay as they are.
+    // (Badges follow the action centre, which another view may have changed meanwhile.)
+    const bool listsChanged = snapshot.processes != snapshot_.processes ||
+                              snapshot.processMemory != snapshot_.processMemory ||
+                              snapshot.processNetwork != snapshot_.processNetwork ||
+                              services_.actions->activeTokens() != tokensShown_;
     snapshot_ = snapshot;
     ++revision_;
-    processByPid_.clear();
-    for (const auto& p : snapshot_.processes)
-        processByPid_.emplace(p.id, p);
-    rebuild();
+    if (listsChanged) {
+        processByPid_.clear();
+        for (const auto& p : snapshot_.processes)
+            processByPid_.emplace(p.id, p);
+    }
+    rebuild(listsChanged);
 }
 
-void MonitorViewModel::rebuild() {
+void MonitorViewModel::rebuild(bool rows) {
     rebuildCards();
-    rebuildRows();
+    if (rows) rebuildRows();
     std::optional<std::string> status;
     switch (kind_) {
     case Kind::status:
@@ -436,7 +445,8 @@ QVariantMap MonitorViewModel::card(const QString& name) const {
 void MonitorViewModel::rebuildCards() {
     CardLists lists;
     publishCards(cardValues(snapshot_, lists));
-    coreTiles_.setRows(std::move(lists.tiles));
+    // The per-core tiles exist only while the per-core view is on: hidden, they would still follow every tick.
+    coreTiles_.setRows(perCore_ ? std::move(lists.tiles) : std::vector<QVariantMap>());
     volumes_.setRows(std::move(lists.volumes));
     imageVolumes_.setRows(std::move(lists.imageVolumes));
     sensors_.setRows(std::move(lists.sensors));
@@ -533,6 +543,7 @@ std::optional<ProcessRecord> MonitorViewModel::recordFor(std::int32_t pid) const
 void MonitorViewModel::rebuildRows() {
     std::vector<QVariantMap> rows;
     const auto& actions = *services_.actions;
+    tokensShown_ = actions.activeTokens();
     const auto processRow = [&](const ProcessRecord& p) {
         const QString memText = q(R::processMemoryText(p.memoryMB));
         const bool prot = isProtected(p);
@@ -557,8 +568,13 @@ void MonitorViewModel::rebuildRows() {
     const std::string query = searchQuery_.toStdString();
     switch (kind_) {
     case Kind::status:
-        for (const auto& p : R::statusRows(snapshot_.processes, sort_))
+        // The status table's rows are known by their place: the busiest processes change with every process
+        // pass, and a row that shows another process then only takes its values (the page keeps its rows
+        // instead of making new ones).
+        for (const auto& p : R::statusRows(snapshot_.processes, sort_)) {
             rows.push_back(processRow(p));
+            rows.back().insert(QStringLiteral("key"), static_cast<int>(rows.size() - 1));
+        }
         break;
     case Kind::processes:
         for (const auto& p : R::processRows(snapshot_.processes, query, sort_))
@@ -650,6 +666,7 @@ void MonitorViewModel::setSelectedPid(int pid) {
 void MonitorViewModel::setPerCore(bool on) {
     if (on == perCore_) return;
     perCore_ = on;
+    rebuildCards();
     emit perCoreChanged();
 }
 

@@ -33,6 +33,7 @@ namespace nerul {
 
 class MetricEngine;
 class ProcessActionCenter;
+struct ProcessActionToken;
 class ProcessTable;
 class VolumeEjector;
 class WindowActivator;
@@ -238,7 +239,8 @@ private:
     void updateFollowing();
     /// What this page reads of the engine.
     std::uint64_t needs() const;
-    void rebuild();
+    /// The cards, the status line and (unless `rows` is false) the rows.
+    void rebuild(bool rows = true);
     void rebuildRows();
     void rebuildConnections();
     void rebuildCards();
@@ -285,6 +287,8 @@ private:
     std::set<std::int32_t> pinned_;
     std::set<std::string> ejecting_;
     std::map<std::int32_t, ProcessRecord> processByPid_;
+    /// The action centre's tokens when the rows were last made.
+    std::vector<ProcessActionToken> tokensShown_;
 
     QString actionError_;
     QTimer actionErrorTimer_;

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QQmlApplicationEngine>
+#include <QQmlIncubationController>
 #include <QQuickWindow>
 #include <QScopeGuard>
 #include <QSocketNotifier>
@@ -25,6 +26,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -82,6 +84,22 @@ void mark(const char* step) {
     std::fprintf(stderr, "startup %s %lld %lld %ld\n", step,
                  static_cast<long long>(wall.tv_sec) * 1'000'000'000LL + wall.tv_nsec,
                  static_cast<long long>(cpu.tv_sec) * 1'000'000LL + cpu.tv_nsec / 1000, usage.ru_minflt);
+}
+
+// Icons of other programs (installed applications, running processes) are drawn from their own files, some
+// of which the SVG reader finds fault with ("Could not resolve property"). Its remarks on a file on disk are
+// about another program's artwork, not a problem of this one, and stay out of standard error; remarks on the
+// application's own images (resources, or their data in memory) still go through.
+QtMessageHandler forwardMessage = nullptr;
+
+void filterMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg && context.category && std::strcmp(context.category, "qt.svg") == 0 &&
+        message.startsWith(QLatin1Char('/')))
+        return;
+    if (forwardMessage)
+        forwardMessage(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
 }
 
 // Runs `step` at the first emission of `signal` of the main window, on the thread that emits it.
@@ -168,6 +186,7 @@ void afterFirstFrame(QQmlApplicationEngine& engine, std::function<void()> work) 
 
 int main(int argc, char* argv[]) {
     mark("main");
+    forwardMessage = qInstallMessageHandler(filterMessage);
     // Every control the pages show draws its own look on top of the Basic style: loading the desktop style
     // as well would only map its libraries and images. A style the user names still wins.
     if (qEnvironmentVariableIsEmpty("QT_QUICK_CONTROLS_STYLE")) qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
@@ -232,6 +251,11 @@ int main(int argc, char* argv[]) {
             &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); }, Qt::QueuedConnection);
         rc = QApplication::exec();
         nerul::WindowManager::shared().setNewWindowAction({});
+        // A list's item still being made in the background (one beyond the visible part) is finished
+        // before the engine goes, so the engine is not destroyed under it.
+        if (auto* incubation = engine.incubationController())
+            for (int i = 0; i < 20 && incubation->incubatingObjectCount() > 0; ++i)
+                incubation->incubateFor(50);
     }
     nerul::MainQueue::setShared(nullptr);
     // Whatever was assigned last reaches the disk before the process ends.

@@ -69,6 +69,9 @@ void registerTypes() {
         qDBusRegisterMetaType<DBusMenuItemKeys>();
         qDBusRegisterMetaType<DBusMenuItemKeysList>();
         qDBusRegisterMetaType<QList<QStringList>>();
+        // The signal names its list types by their aliases; introspection looks types up by those names.
+        qRegisterMetaType<DBusMenuItemPropertiesList>("nerul::DBusMenuItemPropertiesList");
+        qRegisterMetaType<DBusMenuItemKeysList>("nerul::DBusMenuItemKeysList");
         return true;
     }();
     (void)once;

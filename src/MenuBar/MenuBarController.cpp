@@ -171,6 +171,7 @@ void MenuBarController::putUpItem() {
             if (shown && fallback_) fallback_->hide();
             if (!shown && env_.fallbackIcon) useFallbackIcon();
             setStatusItemShown(shown || (fallback_ && fallback_->isVisible()));
+            if (shown) renderAll();
         });
         const bool published = sni_->publish();
         sni_->menu().provider = [this] { return menuAboutToShow(); };
@@ -201,9 +202,9 @@ void MenuBarController::useFallbackIcon() {
                     togglePanel(QCursor::pos());
                 });
         shownStyle_.reset(); // draw for the new icon
-        renderAll();
     }
     fallback_->show();
+    renderAll();
     setStatusItemShown(true);
 }
 
@@ -244,6 +245,9 @@ void MenuBarController::receive(const MetricSnapshot& snapshot) {
 
 void MenuBarController::renderAll() {
     if (!model_ || (!sni_ && !fallback_)) return;
+    // Nothing is drawn while no tray shows the item (a desktop without one, or before its host answered):
+    // the item is drawn as soon as one does.
+    if (!(sni_ && sni_->isShown()) && !(fallback_ && fallback_->isVisible())) return;
     const auto metrics = model_->menuBarMetrics();
     const auto cells = TrayRules::makeItems(
         metrics, snapshot_, env_.analyzeActivity ? env_.analyzeActivity() : TrayRules::AnalyzeActivity{});

@@ -26,6 +26,8 @@ void registerTypes() {
         qDBusRegisterMetaType<SniPixmap>();
         qDBusRegisterMetaType<SniPixmapList>();
         qDBusRegisterMetaType<SniToolTip>();
+        // The properties name the list by its alias; introspection looks types up by that name.
+        qRegisterMetaType<SniPixmapList>("nerul::SniPixmapList");
         return true;
     }();
     (void)once;

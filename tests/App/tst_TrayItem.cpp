@@ -80,8 +80,11 @@ public:
         for (const char* name : {"NewIcon", "XAyatanaNewLabel", "NewToolTip"})
             bus_.connect(service_, "/StatusNotifierItem", "org.kde.StatusNotifierItem", name, this,
                          SLOT(count()));
+        bus_.connect(service_, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "NewIcon", this,
+                     SLOT(countIcon()));
     }
     int signals_ = 0;
+    int icons_ = 0; ///< NewIcon alone
 
     QVariant property(const QString& name) {
         auto get = QDBusMessage::createMethodCall(service_, "/StatusNotifierItem",
@@ -106,6 +109,7 @@ public:
 
 public slots:
     void count() { ++signals_; }
+    void countIcon() { ++icons_; }
 
 private:
     QDBusConnection bus_;
@@ -206,6 +210,21 @@ private slots:
         QCOMPARE(host.property("XAyatanaLabel").toString(), QStringLiteral("Dovrek"));
         QCOMPARE(host.property("IconName").toString(), QStringLiteral("io.dovrek.Dovrek"));
         QCOMPARE(host.property("Menu").value<QDBusObjectPath>().path(), QStringLiteral("/MenuBar"));
+        // A host that reads the interfaces finds every member, named in bus types (nothing skipped).
+        {
+            QTest::failOnWarning(QRegularExpression("Skipped"));
+            const auto xml = [&](const QString& path) {
+                return host.call(path, "org.freedesktop.DBus.Introspectable", "Introspect", {})
+                    .arguments().value(0).toString();
+            };
+            const QString menu = xml("/MenuBar");
+            QVERIFY(menu.contains("<signal name=\"ItemsPropertiesUpdated\">"));
+            QVERIFY(menu.contains("type=\"a(ia{sv})\""));
+            QVERIFY(menu.contains("<method name=\"GetLayout\">"));
+            const QString item = xml("/StatusNotifierItem");
+            QVERIFY(item.contains("<property name=\"IconPixmap\" type=\"a(iiay)\""));
+            QVERIFY(item.contains("<property name=\"ToolTip\" type=\"(sa(iiay)ss)\""));
+        }
 
         tray.receive(snapshot(0.125));
         QTRY_COMPARE(host.signals_, 3); // icon, label, tool tip
@@ -233,6 +252,31 @@ private slots:
         // A density change redraws at once without a new snapshot.
         app.model->setSetting("menuBarDensity", "compact");
         QTRY_COMPARE(host.signals_, 7);
+
+        // The icon goes out only when its picture changes. Compact, the network cell draws only the download
+        // line: a new upload rate changes the label and the tool tip but not the picture, so no NewIcon and
+        // the same pixmap for a host that reads it again.
+        app.model->setSetting("menuBarMetricEnabled", QStringList{"network"});
+        const auto rates = [](double down, double up) {
+            MetricSnapshot s;
+            s.network = NetworkSample{down, up, std::string("eth0")};
+            return s;
+        };
+        tray.receive(rates(0, 0));
+        QTRY_COMPARE(host.property("XAyatanaLabel").toString(), QStringLiteral("↓0B ↑0B"));
+        QTRY_COMPARE(host.signals_, 10);
+        const int icons = host.icons_;
+        const auto picture = host.pixmaps();
+        tray.receive(rates(0, 3072));
+        QTRY_COMPARE(host.signals_, 12); // label and tool tip
+        QCOMPARE(host.property("XAyatanaLabel").toString(), QStringLiteral("↓0B ↑3K"));
+        QCOMPARE(host.icons_, icons);
+        QCOMPARE(host.pixmaps().first().argb, picture.first().argb);
+        tray.receive(rates(3072, 3072)); // the download line is drawn: a new picture
+        QTRY_COMPARE(host.icons_, icons + 1);
+        QVERIFY(host.pixmaps().first().argb != picture.first().argb);
+        app.model->setSetting("menuBarMetricEnabled", QStringList{"cpu", "memory"});
+        tray.receive(snapshot(0.5));
 
         // The menu over dbusmenu: the figures of the latest snapshot, and a click runs its action.
         QDBusMessage show = host.call("/MenuBar", "com.canonical.dbusmenu", "AboutToShow", {0});
