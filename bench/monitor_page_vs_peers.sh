@@ -32,32 +32,13 @@ standin="${STANDIN:-$PWD/build/bench/tray_host_standin}"
 require_tools "$dovrek" "$standin" Xvfb openbox dbus-run-session dbus-monitor xdotool gnome-system-monitor
 
 if [ "${MONITOR_BENCH_INNER:-}" != 1 ]; then
-  work=$(mktemp -d)
-  exec 4> "$work/display"
-  Xvfb -displayfd 4 -nolisten tcp -screen 0 2400x1000x24 > /dev/null 2>&1 &
-  xvfb=$!
-  trap 'kill "$xvfb" 2> /dev/null || true; wait "$xvfb" 2> /dev/null || true; rm -rf "$work"' EXIT
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-  MONITOR_BENCH_INNER=1 DISPLAY=":$(head -1 "$work/display")" dbus-run-session -- "$0"
-  exit
+  status=0
+  rerun_in_private_desktop MONITOR_BENCH_INNER 2400x1000x24 || status=$?
+  exit "$status"
 fi
 
 tck=$(getconf CLK_TCK)
-throwaway_home
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2> /dev/null || true; done
-  wait 2> /dev/null || true
-  rm -rf "$home"
-}
-trap cleanup EXIT
-
-openbox > /dev/null 2>&1 &
-pids+=("$!")
-"$standin" > "$home/host.log" 2> /dev/null &
-pids+=("$!")
-for _ in $(seq 100); do grep -q '^Watching' "$home/host.log" && break; sleep 0.05; done
-grep -q '^Watching' "$home/host.log" || { echo "the stand-in tray did not start" >&2; exit 1; }
+start_desktop_with_tray
 
 QT_QPA_PLATFORM=xcb "$dovrek" -page status > /dev/null 2> "$home/dovrek.err" &
 app=$!

@@ -15,30 +15,15 @@ standin="${STANDIN:-$PWD/build/bench/tray_host_standin}"
 require_tools "$dovrek" "$standin" Xvfb openbox dbus-run-session dbus-send xdotool
 
 if [ "${QUIET_QUIT_INNER:-}" != 1 ]; then
-  work=$(mktemp -d)
-  exec 4> "$work/display"
-  Xvfb -displayfd 4 -nolisten tcp -screen 0 1440x900x24 > /dev/null 2>&1 &
-  xvfb=$!
-  trap 'kill "$xvfb" 2> /dev/null || true; wait "$xvfb" 2> /dev/null || true; rm -rf "$work"' EXIT
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
   # The bus daemon's own remarks go to a file: only the application's standard error counts.
-  QUIET_QUIT_INNER=1 DISPLAY=":$(head -1 "$work/display")" dbus-run-session -- "$0" 2> "$work/bus.err"
-  exit
+  bus_log=$(mktemp)
+  status=0
+  rerun_in_private_desktop QUIET_QUIT_INNER 1440x900x24 "$bus_log" || status=$?
+  rm -f "$bus_log"
+  exit "$status"
 fi
 
-throwaway_home
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2> /dev/null || true; done
-  wait 2> /dev/null || true
-  rm -rf "$home"
-}
-trap cleanup EXIT
-openbox > /dev/null 2>&1 &
-pids+=("$!")
-"$standin" > "$home/host.log" 2> /dev/null &
-pids+=("$!")
-for _ in $(seq 100); do grep -q '^Watching' "$home/host.log" && break; sleep 0.05; done
+start_desktop_with_tray
 
 QT_QPA_PLATFORM=xcb "$dovrek" > /dev/null 2> "$home/err.log" &
 app=$!

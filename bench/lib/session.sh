@@ -66,3 +66,40 @@ drain_processes() {
   wait "${fillers[@]}" 2> /dev/null || true
   fillers=()
 }
+
+# Runs the calling script again inside a private X server (Xvfb, screen $2 such as 1440x900x24) and its own
+# D-Bus session, with the variable named $1 set to 1 so the script knows it is the inner run; the bus
+# daemon's own remarks go to $3 when given. Returns the inner run's status; the server stops afterwards.
+rerun_in_private_desktop() {
+  local flag="$1" screen="$2" bus_log="${3:-/dev/stderr}" dir xvfb status=0
+  dir=$(mktemp -d)
+  exec 4> "$dir/display"
+  Xvfb -displayfd 4 -nolisten tcp -screen 0 "$screen" > /dev/null 2>&1 &
+  xvfb=$!
+  for _ in $(seq 100); do [ -s "$dir/display" ] && break; sleep 0.1; done
+  env "$flag=1" DISPLAY=":$(head -1 "$dir/display")" dbus-run-session -- "$0" 2> "$bus_log" || status=$?
+  kill "$xvfb" 2> /dev/null || true
+  wait "$xvfb" 2> /dev/null || true
+  exec 4>&-
+  rm -rf "$dir"
+  return "$status"
+}
+
+# Inside that desktop: a throw-away home (throwaway_home), openbox and the stand-in tray host at $standin,
+# waited for until it watches for items. Whatever the script adds to $pids is stopped on exit with them.
+start_desktop_with_tray() {
+  throwaway_home
+  pids=()
+  trap desktop_cleanup EXIT
+  openbox > /dev/null 2>&1 &
+  pids+=("$!")
+  "$standin" > "$home/host.log" 2> /dev/null &
+  pids+=("$!")
+  for _ in $(seq 100); do grep -q '^Watching' "$home/host.log" && break; sleep 0.05; done
+  grep -q '^Watching' "$home/host.log" || { echo "the stand-in tray did not start" >&2; exit 1; }
+}
+desktop_cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2> /dev/null || true; done
+  wait 2> /dev/null || true
+  rm -rf "$home"
+}
