@@ -106,10 +106,6 @@ T.AbstractButton {
         }
 
         Item {
-            Layout.minimumWidth: Theme.spacing.s
-        }
-
-        Item {
             // As wide as the widest of the three trailing items, which share one place.
             implicitWidth: Math.max(15, percent.implicitWidth, hint.implicitWidth)
             implicitHeight: Math.max(15, percent.implicitHeight, hint.implicitHeight)
