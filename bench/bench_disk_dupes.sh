@@ -36,8 +36,10 @@ python3 bench/disk_paired_runs.py --runs "$RUNS" \
   dovrek="$BUILD/bench/dovrek_dupes $TREE" jdupes="jdupes -r -q $TREE" \
   rmlint="rmlint -o fdupes $TREE" fdupes="fdupes -r -q $TREE"
 
-# Cold runs only for dovrek and jdupes (the fastest peer).
-if can_drop_caches; then
+# Cold runs only for dovrek and jdupes (the fastest peer); COLD_RUNS=0 leaves them out.
+if [ "$COLD_RUNS" -eq 0 ]; then
+  :
+elif can_drop_caches; then
   echo "== cold cache: $COLD_RUNS alternating rounds, page cache dropped before every run =="
   python3 bench/disk_paired_runs.py --cold --runs "$COLD_RUNS" \
     dovrek="$BUILD/bench/dovrek_dupes $TREE" jdupes="jdupes -r -q $TREE"
