@@ -15,8 +15,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace nerul {
 
@@ -189,12 +187,9 @@ std::optional<std::vector<CleanHistoryStore::Record>> CleanHistoryStore::decode(
 }
 
 void CleanHistoryStore::load() {
-    std::ifstream in(fileURL_, std::ios::binary);
-    if (!in) return;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) return;
-    auto decoded = decode(ss.str());
+    const auto bytes = readSmallFile(fileURL_, kStoreFileLimit);
+    if (!bytes) return;
+    auto decoded = decode(*bytes);
     if (!decoded) return; // left as it is; the next save replaces it
     if (decoded->size() > maxRecords) decoded->resize(maxRecords);
     std::lock_guard g(m_);

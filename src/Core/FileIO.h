@@ -48,6 +48,8 @@ DIR* openFolderAt(int dirFd, const char* path);
 
 /// What `readSmallFile` accepts unless told otherwise.
 inline constexpr std::size_t kSmallFileLimit = std::size_t{4} << 20;
+/// The cap for the application's own stores (journal, clean history), which grow with use.
+inline constexpr std::size_t kStoreFileLimit = std::size_t{256} << 20;
 
 /// Writes all of `bytes`, resuming after signals and short writes. False with `errno` set on an error.
 bool writeAll(int fd, std::string_view bytes);

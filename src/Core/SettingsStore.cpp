@@ -14,9 +14,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -58,11 +56,9 @@ double textNumber(const std::string& s) {
 } // namespace
 
 std::optional<nlohmann::json> readJsonFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    auto j = nlohmann::json::parse(ss.str(), nullptr, false);
+    const auto bytes = readSmallFile(path);
+    if (!bytes) return std::nullopt;
+    auto j = nlohmann::json::parse(*bytes, nullptr, false);
     if (j.is_discarded()) return std::nullopt;
     return j;
 }

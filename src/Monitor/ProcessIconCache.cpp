@@ -1,10 +1,9 @@
 #include "Monitor/ProcessIconCache.h"
 
 #include "Core/FSUtil.h"
+#include "Core/FileIO.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <plist/plist.h>
 
 namespace nerul {
@@ -17,10 +16,9 @@ ProcessIcon iconFromEntry(const std::string& icon) {
 }
 
 std::optional<std::string> plistString(const std::string& plistPath, const char* key) {
-    std::ifstream in(plistPath, std::ios::binary);
-    if (!in) return std::nullopt;
-    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (data.empty() || data.size() > 16 * 1024 * 1024) return std::nullopt;
+    const auto read = readSmallFile(plistPath, 16u << 20);
+    if (!read || read->empty()) return std::nullopt;
+    const std::string& data = *read;
     plist_t root = nullptr;
     plist_from_memory(data.data(), static_cast<std::uint32_t>(data.size()), &root);
     if (!root) return std::nullopt;

@@ -14,8 +14,6 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace nerul {
 
@@ -32,14 +30,7 @@ void makeFolder(const std::string& path) {
     std::filesystem::create_directories(FSUtil::deletingLastPathComponent(path), ec);
 }
 
-std::optional<std::string> readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return std::move(ss).str();
-}
+std::optional<std::string> readAll(const std::string& path) { return readSmallFile(path, kStoreFileLimit); }
 
 std::vector<std::string_view> nonEmptyLines(std::string_view text) {
     std::vector<std::string_view> lines;

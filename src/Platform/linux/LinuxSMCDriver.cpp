@@ -1,10 +1,10 @@
 #include "Platform/linux/LinuxSMCDriver.h"
+#include "Core/FileIO.h"
 
 #include <algorithm>
 #include <bit>
 #include <charconv>
 #include <filesystem>
-#include <fstream>
 #include <map>
 
 namespace nerul {
@@ -16,9 +16,8 @@ namespace {
 enum class Group { none, cpu, pCore, gpu, memory, soc, disk, wireless };
 
 std::string readTrimmed(const std::string& file) {
-    std::ifstream in(file);
-    std::string s;
-    std::getline(in, s);
+    std::string s = readSmallFile(file, 4096).value_or(std::string());
+    s.erase(std::min(s.size(), s.find('\n')));
     while (!s.empty() && (s.back() == ' ' || s.back() == '\r' || s.back() == '\t'))
         s.pop_back();
     return s;

@@ -10,10 +10,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <unistd.h>
 
 namespace nerul {
@@ -54,14 +52,12 @@ bool isSafeLabel(const std::string& label) {
 }
 
 std::optional<AgentDescription> readAgent(const std::string& plistPath, std::string& why) {
-    std::ifstream in(plistPath, std::ios::binary);
-    if (!in) {
+    const auto read = readSmallFile(plistPath, 16u << 20);
+    if (!read) {
         why = std::strerror(errno);
         return std::nullopt;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    const std::string data = ss.str();
+    const std::string& data = *read;
     plist_t root = nullptr;
     plist_from_memory(data.data(), static_cast<uint32_t>(data.size()), &root);
     PlistPtr owner(root);
