@@ -6,8 +6,6 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QQmlEngine>
-#include <QRunnable>
-#include <QThreadPool>
 #include <QUrl>
 
 #include <map>
@@ -68,47 +66,25 @@ QImage loadAppIcon(const QString& spec, int size, const ThemeIconLocator& locato
     return file.isEmpty() ? QImage() : readImage(file, size);
 }
 
-namespace {
-
-class AppIconResponse final : public QQuickImageResponse {
-public:
-    AppIconResponse(QString spec, int size, std::shared_ptr<const ThemeIconLocator> locator) {
-        auto& cache = IconCache::shared();
-        {
-            std::lock_guard g(cache.m);
-            if (auto it = cache.images.find({spec, size}); it != cache.images.end()) {
-                image_ = it->second;
-                QMetaObject::invokeMethod(this, &QQuickImageResponse::finished, Qt::QueuedConnection);
-                return;
-            }
-        }
-        auto* job = QRunnable::create([this, spec = std::move(spec), size, locator = std::move(locator)] {
-            image_ = loadAppIcon(spec, size, *locator);
-            {
-                auto& c = IconCache::shared();
-                std::lock_guard g(c.m);
-                c.images[{spec, size}] = image_;
-            }
-            emit finished();
-        });
-        QThreadPool::globalInstance()->start(job);
-    }
-    QQuickTextureFactory* textureFactory() const override {
-        return QQuickTextureFactory::textureFactoryForImage(image_);
-    }
-
-private:
-    QImage image_;
-};
-
-} // namespace
-
 AppIconProvider::AppIconProvider(std::shared_ptr<const ThemeIconLocator> locator) : locator_(std::move(locator)) {}
 
 QQuickImageResponse* AppIconProvider::requestImageResponse(const QString& id, const QSize& requestedSize) {
     // Made at 64 pixels (crisp at 36 and 56 points on a doubled display) whatever frame the view gives.
     const int size = requestedSize.width() > 64 ? requestedSize.width() : 64;
-    return new AppIconResponse(QUrl::fromPercentEncoding(id.toUtf8()), size, locator_);
+    const QString spec = QUrl::fromPercentEncoding(id.toUtf8());
+    auto& cache = IconCache::shared();
+    {
+        std::lock_guard g(cache.m);
+        if (auto it = cache.images.find({spec, size}); it != cache.images.end())
+            return ImageJobResponse::ready(it->second);
+    }
+    return new ImageJobResponse([spec, size, locator = locator_] {
+        QImage image = loadAppIcon(spec, size, *locator);
+        auto& c = IconCache::shared();
+        std::lock_guard g(c.m);
+        c.images[{spec, size}] = image;
+        return image;
+    });
 }
 
 AppIcons* AppIcons::create(QQmlEngine* engine, QJSEngine*) {

@@ -146,26 +146,23 @@ QImage ThemeIconLocator::iconFor(const QString& path, int size) const {
     return reader.read();
 }
 
-namespace {
+ImageJobResponse::ImageJobResponse(std::function<QImage()> make) {
+    QThreadPool::globalInstance()->start(QRunnable::create([this, make = std::move(make)] {
+        image_ = make();
+        emit finished();
+    }));
+}
 
-class FileIconResponse final : public QQuickImageResponse {
-public:
-    FileIconResponse(QString path, int size, std::shared_ptr<const ThemeIconLocator> locator) {
-        auto* job = QRunnable::create([this, path = std::move(path), size, locator = std::move(locator)] {
-            image_ = locator->iconFor(path, size);
-            emit finished();
-        });
-        QThreadPool::globalInstance()->start(job);
-    }
-    QQuickTextureFactory* textureFactory() const override {
-        return QQuickTextureFactory::textureFactoryForImage(image_);
-    }
+ImageJobResponse* ImageJobResponse::ready(QImage image) {
+    auto* response = new ImageJobResponse();
+    response->image_ = std::move(image);
+    QMetaObject::invokeMethod(response, &QQuickImageResponse::finished, Qt::QueuedConnection);
+    return response;
+}
 
-private:
-    QImage image_;
-};
-
-} // namespace
+QQuickTextureFactory* ImageJobResponse::textureFactory() const {
+    return QQuickTextureFactory::textureFactoryForImage(image_);
+}
 
 FileIconProvider::FileIconProvider(std::shared_ptr<const ThemeIconLocator> locator)
     : locator_(std::move(locator)) {}
@@ -173,7 +170,9 @@ FileIconProvider::FileIconProvider(std::shared_ptr<const ThemeIconLocator> locat
 QQuickImageResponse* FileIconProvider::requestImageResponse(const QString& id, const QSize& requestedSize) {
     // The icon is made at 32 pixels and drawn at whatever frame the view gives it.
     const int size = requestedSize.width() > 0 ? std::max(requestedSize.width(), 32) : 32;
-    return new FileIconResponse(QUrl::fromPercentEncoding(id.toUtf8()), size, locator_);
+    return new ImageJobResponse([path = QUrl::fromPercentEncoding(id.toUtf8()), size, locator = locator_] {
+        return locator->iconFor(path, size);
+    });
 }
 
 FileIcons* FileIcons::create(QQmlEngine* engine, QJSEngine*) {

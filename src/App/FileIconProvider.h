@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -59,6 +60,19 @@ private:
     QStringList themes_;
     mutable std::mutex m_;
     mutable std::map<QString, std::optional<Theme>> cache_;
+};
+
+/// The answer of an asynchronous image provider: an image made by `make` on the shared thread pool, or one
+/// already at hand (`ready`), handed to the view when it is there.
+class ImageJobResponse final : public QQuickImageResponse {
+public:
+    explicit ImageJobResponse(std::function<QImage()> make);
+    static ImageJobResponse* ready(QImage image);
+    QQuickTextureFactory* textureFactory() const override;
+
+private:
+    ImageJobResponse() = default;
+    QImage image_;
 };
 
 class FileIconProvider : public QQuickAsyncImageProvider {
