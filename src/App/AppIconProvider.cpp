@@ -1,6 +1,6 @@
 #include "App/AppIconProvider.h"
 
-#include "Applications/PropertyList.h"
+#include "Core/PropertyList.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 // An application bundle on disk: "<Name>.app/Contents/Info.plist", its localized strings under
 // "Contents/Resources/<language>.lproj/InfoPlist.strings", and the App Store receipt.
 
-#include "Applications/PropertyList.h"
+#include "Core/PropertyList.h"
 
 #include <optional>
 #include <string>

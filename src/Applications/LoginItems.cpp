@@ -1,7 +1,7 @@
 #include "Applications/LoginItems.h"
 
 #include "Applications/AppDiscovery.h"
-#include "Applications/PropertyList.h"
+#include "Core/PropertyList.h"
 #include "Core/DesktopEntry.h"
 #include "Core/FSUtil.h"
 #include "Core/FileIO.h"

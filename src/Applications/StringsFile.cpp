@@ -1,6 +1,6 @@
 #include "Applications/StringsFile.h"
 
-#include "Applications/PropertyList.h"
+#include "Core/PropertyList.h"
 #include "Core/FileIO.h"
 #include "Core/Utf8.h"
 

@@ -3,11 +3,10 @@
 #include "Core/FSUtil.h"
 #include "Core/FileIO.h"
 #include "Core/L10n.h"
+#include "Core/PropertyList.h"
 #include "Core/SettingsStore.h"
 #include "Core/TextFormat.h"
 #include "Core/Utf8.h"
-
-#include <plist/plist.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -55,25 +54,17 @@ std::optional<std::string> LaunchAgent::runningExecutablePath() {
 
 std::string LaunchAgent::propertyList(const std::string& executable) const {
     const std::string logs = FSUtil::appendingPathComponent(home_, "Library/Logs");
-    plist_t dict = plist_new_dict();
-    plist_dict_set_item(dict, "Label", plist_new_string(label_.c_str()));
-    plist_t args = plist_new_array();
-    plist_array_append_item(args, plist_new_string(executable.c_str()));
-    plist_dict_set_item(dict, "ProgramArguments", args);
-    plist_dict_set_item(dict, "RunAtLoad", plist_new_bool(1));
-    plist_dict_set_item(dict, "KeepAlive", plist_new_bool(0));
-    plist_dict_set_item(dict, "ProcessType", plist_new_string("Interactive"));
-    plist_dict_set_item(dict, "StandardOutPath",
-                        plist_new_string(FSUtil::appendingPathComponent(logs, "Nerul.out.log").c_str()));
-    plist_dict_set_item(dict, "StandardErrorPath",
-                        plist_new_string(FSUtil::appendingPathComponent(logs, "Nerul.err.log").c_str()));
-    char* xml = nullptr;
-    uint32_t length = 0;
-    plist_to_xml(dict, &xml, &length);
-    std::string out = xml ? std::string(xml, length) : std::string();
-    if (xml) plist_to_xml_free(xml);
-    plist_free(dict);
-    return out;
+    auto text = [](std::string s) { return PlistValue(std::move(s)); };
+    const PlistValue agent = PlistValue::dictionary({
+        {"Label", text(label_)},
+        {"ProgramArguments", PlistValue::array({text(executable)})},
+        {"RunAtLoad", PlistValue(true)},
+        {"KeepAlive", PlistValue(false)},
+        {"ProcessType", text("Interactive")},
+        {"StandardOutPath", text(FSUtil::appendingPathComponent(logs, "Nerul.out.log"))},
+        {"StandardErrorPath", text(FSUtil::appendingPathComponent(logs, "Nerul.err.log"))},
+    });
+    return PropertyList::serialize(agent, PropertyList::Format::xml);
 }
 
 Expected<void, LaunchAgentError> LaunchAgent::runLaunchctl(const std::vector<std::string>& args) const {

@@ -1,10 +1,10 @@
 #include "Monitor/ProcessIconCache.h"
+#include "Core/PropertyList.h"
 
 #include "Core/FSUtil.h"
 #include "Core/FileIO.h"
 
 #include <cstdlib>
-#include <plist/plist.h>
 
 namespace nerul {
 
@@ -16,26 +16,8 @@ ProcessIcon iconFromEntry(const std::string& icon) {
 }
 
 std::optional<std::string> plistString(const std::string& plistPath, const char* key) {
-    const auto read = readSmallFile(plistPath, 16u << 20);
-    if (!read || read->empty()) return std::nullopt;
-    const std::string& data = *read;
-    plist_t root = nullptr;
-    plist_from_memory(data.data(), static_cast<std::uint32_t>(data.size()), &root);
-    if (!root) return std::nullopt;
-    std::optional<std::string> value;
-    if (plist_get_node_type(root) == PLIST_DICT) {
-        if (plist_t node = plist_dict_get_item(root, key);
-            node && plist_get_node_type(node) == PLIST_STRING) {
-            char* s = nullptr;
-            plist_get_string_val(node, &s);
-            if (s) {
-                value = s;
-                std::free(s);
-            }
-        }
-    }
-    plist_free(root);
-    return value;
+    const auto plist = PropertyList::readDictionary(plistPath);
+    return plist ? plist->stringFor(key) : std::nullopt;
 }
 
 } // namespace

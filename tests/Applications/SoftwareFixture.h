@@ -6,7 +6,7 @@
 
 #include "Applications/AppModels.h"
 #include "Applications/AppResidualScanner.h"
-#include "Applications/PropertyList.h"
+#include "Core/PropertyList.h"
 #include "Cleaning/ProcessSnapshot.h"
 #include "Core/Clock.h"
 #include "Core/Shell.h"

@@ -1,4 +1,5 @@
 #include "Platform/linux/LinuxRunningApplications.h"
+#include "Core/PropertyList.h"
 
 #include "Core/DesktopEntry.h"
 #include "Core/FSUtil.h"
@@ -7,7 +8,6 @@
 #include "Core/TextUtil.h"
 #include "Platform/XdgDirs.h"
 
-#include <plist/plist.h>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -141,23 +141,11 @@ LinuxRunningApplications::bundleIdentifierOfExecutable(const std::string& execut
     const auto at = executable.find(marker);
     if (at == std::string::npos || at + marker.size() >= executable.size()) return std::nullopt;
     const std::string infoPlist = executable.substr(0, at + 4) + "/Contents/Info.plist";
-    const auto bytes = readSmallFile(infoPlist, 4 << 20);
-    if (!bytes || bytes->empty() || bytes->size() > UINT32_MAX) return std::nullopt;
-    plist_t root = nullptr;
-    plist_from_memory(bytes->data(), static_cast<uint32_t>(bytes->size()), &root);
-    if (!root) return std::nullopt;
-    std::optional<std::string> out;
-    if (plist_get_node_type(root) == PLIST_DICT) {
-        if (plist_t node = plist_dict_get_item(root, "CFBundleIdentifier");
-            node && plist_get_node_type(node) == PLIST_STRING) {
-            char* value = nullptr;
-            plist_get_string_val(node, &value);
-            if (value && *value) out = std::string(value);
-            std::free(value);
-        }
-    }
-    plist_free(root);
-    return out;
+    const auto plist = PropertyList::readDictionary(infoPlist);
+    if (!plist) return std::nullopt;
+    std::optional<std::string> id = plist->stringFor("CFBundleIdentifier");
+    if (!id || id->empty()) return std::nullopt;
+    return id;
 }
 
 LinuxRunningApplications::ApplicationEntry

@@ -1,11 +1,11 @@
 #include "Platform/linux/XdgAutostartLaunchctl.h"
+#include "Core/PropertyList.h"
 
 #include "Core/FSUtil.h"
 #include "Core/FileIO.h"
 #include "Core/SettingsStore.h"
 #include "Core/DesktopEntry.h"
 
-#include <plist/plist.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -22,23 +22,6 @@ struct AgentDescription {
     std::string label;
     std::vector<std::string> programArguments;
 };
-
-struct PlistDeleter {
-    void operator()(plist_t p) const {
-        if (p) plist_free(p);
-    }
-};
-using PlistPtr = std::unique_ptr<void, PlistDeleter>;
-
-std::optional<std::string> stringOf(plist_t node) {
-    if (!node || plist_get_node_type(node) != PLIST_STRING) return std::nullopt;
-    char* raw = nullptr;
-    plist_get_string_val(node, &raw);
-    if (!raw) return std::nullopt;
-    std::string out(raw);
-    std::free(raw);
-    return out;
-}
 
 // A label becomes a file name: only the characters of a reverse-DNS identifier are accepted.
 bool isSafeLabel(const std::string& label) {
@@ -57,35 +40,29 @@ std::optional<AgentDescription> readAgent(const std::string& plistPath, std::str
         why = std::strerror(errno);
         return std::nullopt;
     }
-    const std::string& data = *read;
-    plist_t root = nullptr;
-    plist_from_memory(data.data(), static_cast<uint32_t>(data.size()), &root);
-    PlistPtr owner(root);
-    if (!root || plist_get_node_type(root) != PLIST_DICT) {
+    const auto root = PropertyList::parse(*read);
+    if (!root || !root->asDictionary()) {
         why = "not a property list";
         return std::nullopt;
     }
     AgentDescription agent;
-    auto label = stringOf(plist_dict_get_item(root, "Label"));
+    auto label = root->stringFor("Label");
     if (!label || !isSafeLabel(*label)) {
         why = "missing or invalid Label";
         return std::nullopt;
     }
     agent.label = *label;
-    if (plist_t args = plist_dict_get_item(root, "ProgramArguments");
-        args && plist_get_node_type(args) == PLIST_ARRAY) {
-        for (uint32_t i = 0; i < plist_array_get_size(args); ++i) {
-            auto s = stringOf(plist_array_get_item(args, i));
-            if (!s) {
+    if (const PlistValue* args = (*root)["ProgramArguments"]; args && args->asArray()) {
+        for (const PlistValue& arg : *args->asArray()) {
+            if (!arg.string()) {
                 why = "ProgramArguments holds a value that is not a string";
                 return std::nullopt;
             }
-            agent.programArguments.push_back(*s);
+            agent.programArguments.push_back(*arg.string());
         }
     }
     if (agent.programArguments.empty()) {
-        if (auto program = stringOf(plist_dict_get_item(root, "Program")))
-            agent.programArguments.push_back(*program);
+        if (auto program = root->stringFor("Program")) agent.programArguments.push_back(*program);
     }
     if (agent.programArguments.empty() || agent.programArguments.front().empty() ||
         agent.programArguments.front().front() != '/') {

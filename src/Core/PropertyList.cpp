@@ -1,4 +1,4 @@
-#include "Applications/PropertyList.h"
+#include "Core/PropertyList.h"
 
 #include "Core/FileIO.h"
 
