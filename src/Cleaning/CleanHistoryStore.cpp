@@ -4,6 +4,7 @@
 #include "Core/ExactText.h"
 #include "Core/FSUtil.h"
 #include "Core/FileIO.h"
+#include "Core/SharedInstance.h"
 #include "Platform/TrashService.h"
 #include "Platform/XdgDirs.h"
 
@@ -20,10 +21,9 @@ namespace nerul {
 
 namespace {
 
-std::mutex sharedMutex;
-std::shared_ptr<CleanHistoryStore>& sharedSlot() {
-    static std::shared_ptr<CleanHistoryStore> slot;
-    return slot;
+SharedInstance<CleanHistoryStore>& sharedStore() {
+    static SharedInstance<CleanHistoryStore> instance(SharedInstance<CleanHistoryStore>::Replaced::handedBack);
+    return instance;
 }
 
 // Exactly "YYYY-MM-DDThh:mm:ssZ".
@@ -88,10 +88,7 @@ std::string CleanHistoryStore::defaultPath() {
 }
 
 std::shared_ptr<CleanHistoryStore> CleanHistoryStore::sharedPtr() {
-    std::lock_guard g(sharedMutex);
-    auto& slot = sharedSlot();
-    if (!slot) slot = std::make_shared<CleanHistoryStore>(defaultPath());
-    return slot;
+    return sharedStore().get([] { return std::make_shared<CleanHistoryStore>(defaultPath()); });
 }
 
 CleanHistoryStore& CleanHistoryStore::shared() {
@@ -99,10 +96,7 @@ CleanHistoryStore& CleanHistoryStore::shared() {
 }
 
 std::shared_ptr<CleanHistoryStore> CleanHistoryStore::setShared(std::shared_ptr<CleanHistoryStore> store) {
-    std::lock_guard g(sharedMutex);
-    auto previous = std::move(sharedSlot());
-    sharedSlot() = std::move(store);
-    return previous;
+    return sharedStore().set(std::move(store));
 }
 
 std::vector<CleanHistoryStore::Record> CleanHistoryStore::records() const {

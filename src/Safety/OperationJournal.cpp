@@ -6,6 +6,7 @@
 #include "Core/NotificationCenter.h"
 #include "Core/TextUtil.h"
 #include "Core/Utf8.h"
+#include "Core/SharedInstance.h"
 #include "Platform/XdgDirs.h"
 
 #include <fcntl.h>
@@ -19,10 +20,10 @@ namespace nerul {
 
 namespace {
 
-std::mutex sharedMutex;
-std::shared_ptr<OperationJournal>& sharedSlot() {
-    static std::shared_ptr<OperationJournal> slot;
-    return slot;
+// Callers may still hold a reference to a journal that was replaced: it stays alive.
+SharedInstance<OperationJournal>& sharedJournal() {
+    static SharedInstance<OperationJournal> instance(SharedInstance<OperationJournal>::Replaced::keptAlive);
+    return instance;
 }
 
 void makeFolder(const std::string& path) {
@@ -51,10 +52,7 @@ std::string OperationJournal::defaultPath() {
 }
 
 std::shared_ptr<OperationJournal> OperationJournal::sharedPtr() {
-    std::lock_guard g(sharedMutex);
-    auto& slot = sharedSlot();
-    if (!slot) slot = std::make_shared<OperationJournal>(defaultPath());
-    return slot;
+    return sharedJournal().get([] { return std::make_shared<OperationJournal>(defaultPath()); });
 }
 
 OperationJournal& OperationJournal::shared() {
@@ -62,13 +60,7 @@ OperationJournal& OperationJournal::shared() {
 }
 
 std::shared_ptr<OperationJournal> OperationJournal::setShared(std::shared_ptr<OperationJournal> journal) {
-    std::lock_guard g(sharedMutex);
-    // The journal replaced stays alive to the end of the process: callers may still hold a reference.
-    static std::vector<std::shared_ptr<OperationJournal>> retired;
-    auto previous = sharedSlot();
-    if (previous) retired.push_back(previous);
-    sharedSlot() = std::move(journal);
-    return previous;
+    return sharedJournal().set(std::move(journal));
 }
 
 void OperationJournal::setDidAppendObserver(std::function<void()> observer) {
