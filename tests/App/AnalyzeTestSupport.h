@@ -11,12 +11,11 @@
 #include "Platform/fake/FakeTrash.h"
 #include "Safety/OperationJournal.h"
 #include "Safety/SafetyPlatform.h"
+#include "ScriptedEvents.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <condition_variable>
-#include <deque>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -25,63 +24,6 @@
 #include <vector>
 
 namespace nerul::test {
-
-/// Streams whose events a test pushes; an empty entry ends a stream.
-template <class Event> class Scripted {
-public:
-    struct Script {
-        std::mutex m;
-        std::condition_variable_any cv;
-        std::deque<std::optional<Event>> queue;
-        bool stopped = false;
-
-        void push(std::optional<Event> e) {
-            {
-                std::lock_guard g(m);
-                queue.push_back(std::move(e));
-            }
-            cv.notify_all();
-        }
-        bool isStopped() {
-            std::lock_guard g(m);
-            return stopped;
-        }
-    };
-
-    EventStream<Event> stream() {
-        auto script = std::make_shared<Script>();
-        {
-            std::lock_guard g(m_);
-            scripts_.push_back(script);
-        }
-        return EventStream<Event>([script](typename EventStream<Event>::Continuation& out) {
-            for (;;) {
-                std::unique_lock l(script->m);
-                if (!script->cv.wait(l, out.stopToken(), [&] { return !script->queue.empty(); })) {
-                    script->stopped = true;
-                    return;
-                }
-                auto e = std::move(script->queue.front());
-                script->queue.pop_front();
-                if (!e) return;
-                l.unlock();
-                out.yield(std::move(*e));
-            }
-        });
-    }
-    std::shared_ptr<Script> last() {
-        std::lock_guard g(m_);
-        return scripts_.back();
-    }
-    std::size_t count() {
-        std::lock_guard g(m_);
-        return scripts_.size();
-    }
-
-private:
-    std::mutex m_;
-    std::vector<std::shared_ptr<Script>> scripts_;
-};
 
 class ScriptedScanner final : public AnalyzeViewModel::Scanner {
 public:

@@ -7,12 +7,11 @@
 #include "App/TaskActivityCenter.h"
 #include "App/TimerClock.h"
 #include "Core/SettingsStore.h"
+#include "ScriptedEvents.h"
 
 #include <QCoreApplication>
 #include <QtTest>
 
-#include <condition_variable>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -23,30 +22,8 @@ namespace nerul::test {
 
 class ScriptedEngine final : public CleanViewModel::Engine {
 public:
-    // The events of one scan, fed by the test; an empty entry ends the stream.
-    struct Script {
-        std::mutex m;
-        std::condition_variable_any cv;
-        std::deque<std::optional<ScanEvent>> queue;
-        bool stopped = false; ///< the consumer ended the stream before the script did
-        bool ended = false;
-
-        void push(std::optional<ScanEvent> e) {
-            {
-                std::lock_guard g(m);
-                queue.push_back(std::move(e));
-            }
-            cv.notify_all();
-        }
-        bool isStopped() {
-            std::lock_guard g(m);
-            return stopped;
-        }
-        bool isDrained() {
-            std::lock_guard g(m);
-            return queue.empty();
-        }
-    };
+    // The events of each scan, fed by the test.
+    using Script = Scripted<ScanEvent>::Script;
 
     using ExecuteBody = std::function<Expected<CleanResult, AppError>(
         const std::vector<FileItem>&, DeletionMode, const CleanEngine::Progress&, std::stop_token)>;
@@ -59,30 +36,7 @@ public:
         std::lock_guard g(m_);
         pauseCalls_.push_back(paused);
     }
-    EventStream<ScanEvent> scan() override {
-        auto script = std::make_shared<Script>();
-        {
-            std::lock_guard g(m_);
-            scripts_.push_back(script);
-        }
-        return EventStream<ScanEvent>([script](EventStream<ScanEvent>::Continuation& out) {
-            for (;;) {
-                std::unique_lock l(script->m);
-                if (!script->cv.wait(l, out.stopToken(), [&] { return !script->queue.empty(); })) {
-                    script->stopped = true;
-                    return;
-                }
-                auto e = std::move(script->queue.front());
-                script->queue.pop_front();
-                if (!e) {
-                    script->ended = true;
-                    return;
-                }
-                l.unlock();
-                out.yield(std::move(*e));
-            }
-        });
-    }
+    EventStream<ScanEvent> scan() override { return scans_.stream(); }
     Expected<CleanResult, AppError> execute(const std::vector<FileItem>& selection, DeletionMode mode,
                                             CleanEngine::Progress progress, std::stop_token stop) override {
         {
@@ -99,18 +53,9 @@ public:
         return r;
     }
 
-    std::shared_ptr<Script> script(std::size_t index) {
-        std::lock_guard g(m_);
-        return scripts_.at(index);
-    }
-    std::shared_ptr<Script> lastScript() {
-        std::lock_guard g(m_);
-        return scripts_.back();
-    }
-    std::size_t scanCount() {
-        std::lock_guard g(m_);
-        return scripts_.size();
-    }
+    std::shared_ptr<Script> script(std::size_t index) { return scans_.at(index); }
+    std::shared_ptr<Script> lastScript() { return scans_.last(); }
+    std::size_t scanCount() { return scans_.count(); }
     std::vector<bool> pauseCalls() {
         std::lock_guard g(m_);
         return pauseCalls_;
@@ -122,7 +67,7 @@ public:
 
 private:
     std::mutex m_;
-    std::vector<std::shared_ptr<Script>> scripts_;
+    Scripted<ScanEvent> scans_;
     std::vector<bool> pauseCalls_;
     std::vector<std::vector<FileItem>> executed_;
     std::vector<DeletionMode> modes_;
