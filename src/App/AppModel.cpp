@@ -265,6 +265,10 @@ QVariant AppModel::setting(const QString& property) const {
     return settings_->contains(property) ? settings_->value(property) : QVariant();
 }
 
+QVariant AppModel::setting(const SettingKey& key) const {
+    return setting(QString::fromUtf8(key.property.data(), static_cast<qsizetype>(key.property.size())));
+}
+
 bool AppModel::setSetting(const QString& property, const QVariant& value) {
     const auto* key = Settings::byProperty(property.toStdString());
     return key && assign(*key, value);
@@ -324,7 +328,7 @@ void AppModel::setPage(Page page) {
 }
 
 bool AppModel::storedReduceMotion() const {
-    return setting(QStringLiteral("reduceMotion")).toBool();
+    return setting(Settings::reduceMotion).toBool();
 }
 
 void AppModel::setSystemReduceMotion(bool on) {
@@ -334,33 +338,33 @@ void AppModel::setSystemReduceMotion(bool on) {
 }
 
 QString AppModel::appLanguage() const {
-    return setting(QStringLiteral("appLanguage")).toString();
+    return setting(Settings::appLanguage).toString();
 }
 QString AppModel::appAppearance() const {
-    return setting(QStringLiteral("appAppearance")).toString();
+    return setting(Settings::appAppearance).toString();
 }
 bool AppModel::enableDesktopWidget() const {
-    return setting(QStringLiteral("enableDesktopWidget")).toBool();
+    return setting(Settings::enableDesktopWidget).toBool();
 }
 double AppModel::desktopWidgetOpacity() const {
-    return setting(QStringLiteral("desktopWidgetOpacity")).toDouble();
+    return setting(Settings::desktopWidgetOpacity).toDouble();
 }
 bool AppModel::quitKeepsMenuBar() const {
-    return setting(QStringLiteral("quitKeepsMenuBar")).toBool();
+    return setting(Settings::quitKeepsMenuBar).toBool();
 }
 bool AppModel::airpodsNotifyEnabled() const {
-    return setting(QStringLiteral("airpodsNotifyEnabled")).toBool();
+    return setting(Settings::airpodsNotify).toBool();
 }
 bool AppModel::batteryCareEnabled() const {
-    return setting(QStringLiteral("batteryCareEnabled")).toBool();
+    return setting(Settings::batteryCare).toBool();
 }
 KeepAwakeMode AppModel::keepAwakeModeValue() const {
-    return fromRawValue<KeepAwakeMode>(setting(QStringLiteral("keepAwakeMode")).toString().toStdString())
+    return fromRawValue<KeepAwakeMode>(setting(Settings::keepAwakeMode).toString().toStdString())
         .value_or(KeepAwakeMode::off);
 }
 std::vector<MenuBarMetric> AppModel::menuBarMetrics() const {
     std::vector<MenuBarMetric> out;
-    for (const auto& raw : setting(QStringLiteral("menuBarMetricEnabled")).toStringList())
+    for (const auto& raw : setting(Settings::menuBarMetric).toStringList())
         if (auto m = fromRawValue<MenuBarMetric>(raw.toStdString())) out.push_back(*m);
     return out;
 }

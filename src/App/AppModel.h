@@ -132,6 +132,8 @@ public:
     QQmlPropertyMap* settings() const;
     /// The value of a setting by its property name (see the settings table); invalid for an unknown name.
     Q_INVOKABLE QVariant setting(const QString& property) const;
+    /// The value of a setting by its key in the settings table (its model property).
+    QVariant setting(const SettingKey& key) const;
     /// Assigns a setting: the value is converted to the setting's type, stored (also when equal to the
     /// current value) and the setting's own step runs (a notification, applying the appearance, the
     /// autostart entry). False, with nothing changed, for an unknown name or a value the setting does not

@@ -661,7 +661,7 @@ void CleanViewModel::finishExecution(const std::vector<FileItem>& submitted,
         if (scanResult_) {
             setScanResult(CleanPageRules::pruned(*scanResult_, submitted, result->failedItemIDs));
             // What is left to reclaim is what the page offers from now on, here and after a restart.
-            env_.settings->set("lastScanBytes", static_cast<double>(scanResult_->totalReclaimable()));
+            writeSetting(*env_.settings, Settings::lastScanBytes, static_cast<double>(scanResult_->totalReclaimable()));
             emit lastScanChanged();
         }
         setState(UIState::done());

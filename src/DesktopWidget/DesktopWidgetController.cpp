@@ -4,6 +4,7 @@
 #include "App/AppServices.h"
 #include "Core/SettingsStore.h"
 #include "MenuBar/TrayRules.h"
+#include "Core/SettingsKeys.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -15,13 +16,10 @@
 namespace nerul {
 
 namespace {
-constexpr const char* kFrame = "desktopWidgetFrame";
-constexpr const char* kCollapsed = "desktopWidgetCollapsed";
-constexpr const char* kLocked = "desktopWidgetLocked";
 } // namespace
 
 DesktopWidgetController::DesktopWidgetController(QObject* parent) : QObject(parent) {
-    locked_ = SettingsStore::standard().boolValue(kLocked);
+    locked_ = readBool(SettingsStore::standard(), Settings::desktopWidgetLocked);
 }
 
 DesktopWidgetController::~DesktopWidgetController() = default;
@@ -97,8 +95,8 @@ void DesktopWidgetController::createWindow() {
     if (model_) window->setOpacity(model_->desktopWidgetOpacity());
 
     const auto s = screens();
-    const auto stored = SettingsStore::standard().stringValue(kFrame);
-    window->setGeometry(TrayRules::widgetPlacement(stored, SettingsStore::standard().boolValue(kCollapsed),
+    const auto stored = SettingsStore::standard().stringValue(std::string(Settings::desktopWidgetFrame.name));
+    window->setGeometry(TrayRules::widgetPlacement(stored, readBool(SettingsStore::standard(), Settings::desktopWidgetCollapsed),
                                                    s.available, s.primaryAvailable, s.primary));
     // The first placement is not stored: until the widget is moved, each launch places it afresh.
     window_ = window;
@@ -109,13 +107,13 @@ void DesktopWidgetController::createWindow() {
 void DesktopWidgetController::saveFrame() {
     if (!window_) return;
     const QRectF stored = TrayRules::toStoredFrame(window_->geometry(), screens().primary);
-    SettingsStore::standard().set(kFrame, TrayRules::frameText(stored));
+    writeSetting(SettingsStore::standard(), Settings::desktopWidgetFrame, TrayRules::frameText(stored));
 }
 
 void DesktopWidgetController::resizeForForm() {
     if (!window_) return;
     const QRect next =
-        TrayRules::resizedWidgetFrame(window_->geometry(), SettingsStore::standard().boolValue(kCollapsed));
+        TrayRules::resizedWidgetFrame(window_->geometry(), readBool(SettingsStore::standard(), Settings::desktopWidgetCollapsed));
     window_->setGeometry(next);
     saveFrame();
 }

@@ -9,6 +9,7 @@
 #include "MenuBar/MenuBarController.h"
 #include "MenuBar/TrayRules.h"
 #include "Monitor/MetricEngine.h"
+#include "Core/SettingsKeys.h"
 
 #include <QSysInfo>
 
@@ -44,8 +45,8 @@ TrayPanelModel::TrayPanelModel(QObject* parent) : QObject(parent), live_(std::ma
     connect(live_.get(), &LiveMetrics::snapshotChanged, this, &TrayPanelModel::changed);
     connect(&MenuBarController::shared().keepAwake(), &KeepAwakeController::holdingChanged, this,
             &TrayPanelModel::keepAwakeChanged);
-    collapsed_ = SettingsStore::standard().boolValue("desktopWidgetCollapsed");
-    locked_ = SettingsStore::standard().boolValue("desktopWidgetLocked");
+    collapsed_ = readBool(SettingsStore::standard(), Settings::desktopWidgetCollapsed);
+    locked_ = readBool(SettingsStore::standard(), Settings::desktopWidgetLocked);
 }
 
 TrayPanelModel::~TrayPanelModel() {
@@ -194,14 +195,14 @@ void TrayPanelModel::quitAll() {
 
 void TrayPanelModel::setCollapsed(bool collapsed) {
     collapsed_ = collapsed;
-    SettingsStore::standard().set("desktopWidgetCollapsed", collapsed);
+    writeSetting(SettingsStore::standard(), Settings::desktopWidgetCollapsed, collapsed);
     emit widgetFormChanged();
     NotificationCenter::shared().post(Notifications::desktopWidgetCollapsedToggled, collapsed);
 }
 
 void TrayPanelModel::toggleLocked() {
     locked_ = !locked_;
-    SettingsStore::standard().set("desktopWidgetLocked", locked_);
+    writeSetting(SettingsStore::standard(), Settings::desktopWidgetLocked, locked_);
     emit widgetFormChanged();
     NotificationCenter::shared().post(Notifications::desktopWidgetLockToggled, locked_);
 }

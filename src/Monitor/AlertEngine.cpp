@@ -216,7 +216,7 @@ AlertEngine& AlertEngine::shared() {
 
 void AlertEngine::setGlobalEnabled(bool enabled) {
     globalEnabled_ = enabled;
-    store_->set(globalEnabledKey(), enabled);
+    writeSetting(*store_, Settings::alertGlobalEnabled, enabled);
     changed_.emit();
 }
 
