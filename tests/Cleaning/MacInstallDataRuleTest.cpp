@@ -100,8 +100,8 @@ TEST(MacInstallDataRule, TheItem) {
     EXPECT_EQ(i.owner, "macOS Installer");
     EXPECT_EQ(
         i.reason,
-        "The folder macOS installers leave at the top of the disk. Linux has no such folder, so this rule "
-        "finds nothing here.");
+        "The folder an interrupted system installer leaves at the top of the disk. Linux installers leave no "
+        "such folder, so this rule finds nothing here.");
     EXPECT_EQ(i.recovery, "Costly to rebuild");
     EXPECT_EQ(i.identity, FileIdentity::of(f.paths.macInstallData));
     EXPECT_TRUE(f.reports.empty()); // measured without progress

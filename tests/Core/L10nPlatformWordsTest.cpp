@@ -77,10 +77,6 @@ struct Exception {
 const char* const kXcodeReason =
     "an outside developer tool the build-products rule and task know by name, as other rules name editors "
     "and browsers; the task's description says it does not apply on Linux";
-const char* const kInstallDataReason =
-    "the name of the folder the rule looks for (/macOS Install Data); the description says Linux has none";
-const char* const kAppStoreReason =
-    "the source label of an application bundle that carries a store receipt; no Linux application has one";
 
 const Exception kExceptions[] = {
     {"rule.derived", "Xcode", kXcodeReason},
@@ -88,10 +84,6 @@ const Exception kExceptions[] = {
     {"opt.task.derived", "Xcode", kXcodeReason},
     {"opt.task.derived.detail", "Xcode", kXcodeReason},
     {"opt.task.derived.expected", "Xcode", kXcodeReason},
-    {"rule.installdata", "macOS", kInstallDataReason},
-    {"rule.installdata.desc", "macOS", kInstallDataReason},
-    {"sw.source.appStore", "App Store", kAppStoreReason},
-    {"sw.source.appstore", "App Store", kAppStoreReason},
 };
 
 bool isWordCharacter(char c) {
