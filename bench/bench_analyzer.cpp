@@ -3,9 +3,9 @@
 // columns) and showing the treemap of the root and of that folder (layout and one painted frame).
 //   build/bench/bench_analyzer
 
-#include "App/AnalyzeViewModel.h"
-#include "App/TaskActivityCenter.h"
-#include "App/TreemapGridItem.h"
+#include "App/Analyze/AnalyzeViewModel.h"
+#include "App/Shell/TaskActivityCenter.h"
+#include "App/Analyze/TreemapGridItem.h"
 #include "Core/SettingsStore.h"
 #include "Platform/fake/FakeMetricSources.h"
 #include "Platform/fake/FakeTrash.h"

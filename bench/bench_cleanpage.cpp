@@ -2,10 +2,10 @@
 // item of one candidate of N items, with everything the page reads after each change (the selected
 // count, size and summary, the risk text and the row's checkbox and figures).
 
-#include "App/CleanCandidateListModel.h"
-#include "App/CleanViewModel.h"
-#include "App/TaskActivityCenter.h"
-#include "App/TimerClock.h"
+#include "App/Clean/CleanCandidateListModel.h"
+#include "App/Clean/CleanViewModel.h"
+#include "App/Shell/TaskActivityCenter.h"
+#include "App/Shell/TimerClock.h"
 #include "Core/SettingsStore.h"
 
 #include <benchmark/benchmark.h>

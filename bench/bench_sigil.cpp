@@ -11,9 +11,9 @@
 // Under `valgrind --tool=callgrind --collect-atstart=no` the window benchmark counts only its measured
 // frames, so instructions per frame compare two builds whatever else the machine is doing.
 
-#include "App/ElementalSigil.h"
-#include "App/ElementalTheme.h"
-#include "App/SpriteCache.h"
+#include "App/Design/ElementalSigil.h"
+#include "App/Design/ElementalTheme.h"
+#include "App/Design/SpriteCache.h"
 
 #include <benchmark/benchmark.h>
 
@@ -179,7 +179,7 @@ Window {
     width: 240; height: 240; visible: true; color: Theme.spaceDeep
     ElementalSigilView { anchors.centerIn: parent; size: 92; theme: ElementalThemes.water; sigilState: )") +
                               QByteArray::number(state.range(0)) + QByteArrayLiteral(" }\n}\n");
-    component.setData(source, QUrl(QStringLiteral("qrc:/Nerul/BenchSigil.qml")));
+    component.setData(source, QUrl(QStringLiteral("qrc:/qt-project.org/imports/Nerul/BenchSigil.qml")));
     std::unique_ptr<QObject> root(component.create());
     auto* window = qobject_cast<QQuickWindow*>(root.get());
     if (!window) {

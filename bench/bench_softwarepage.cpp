@@ -3,8 +3,8 @@
 // size batch's republication (under the name order: the size texts only; under the size order: the new
 // order too), and the index made once per inventory (collation keys and case folding).
 
-#include "App/SoftwareViewModel.h"
-#include "App/TimerClock.h"
+#include "App/Software/SoftwareViewModel.h"
+#include "App/Shell/TimerClock.h"
 #include "Core/L10n.h"
 #include "Core/SettingsStore.h"
 

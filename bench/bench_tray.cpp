@@ -8,7 +8,7 @@
 // rates change every second while memory, disk and temperature stay put; its counters give the updates sent
 // and the processor time per update. "Unchanged" sends the same figures again and must send nothing.
 
-#include "App/AppModel.h"
+#include "App/Shell/AppModel.h"
 #include "Core/SettingsStore.h"
 #include "MenuBar/MenuBarController.h"
 #include "MenuBar/StatusNotifierItem.h"

@@ -1,6 +1,5 @@
 pragma Singleton
 import QtQuick
-import Nerul
 
 // The colours of the monitor pages by the token names their rules give ("danger", "accent", …).
 QtObject {

@@ -3,9 +3,9 @@
 // renderer) paints the treemap of its root. Prints the seconds taken and the peak resident memory.
 //   analyze_first_frame FOLDER
 
-#include "App/AnalyzeViewModel.h"
-#include "App/TaskActivityCenter.h"
-#include "App/TreemapGridItem.h"
+#include "App/Analyze/AnalyzeViewModel.h"
+#include "App/Shell/TaskActivityCenter.h"
+#include "App/Analyze/TreemapGridItem.h"
 #include "Core/SettingsStore.h"
 #include "Platform/fake/FakeTrash.h"
 #include "Safety/OperationJournal.h"

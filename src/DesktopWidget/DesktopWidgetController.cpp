@@ -1,7 +1,7 @@
 #include "DesktopWidget/DesktopWidgetController.h"
 
-#include "App/AppModel.h"
-#include "App/AppServices.h"
+#include "App/Shell/AppModel.h"
+#include "App/Shell/AppServices.h"
 #include "Core/SettingsStore.h"
 #include "MenuBar/TrayRules.h"
 #include "Core/SettingsKeys.h"
@@ -85,7 +85,7 @@ void DesktopWidgetController::createWindow() {
     } else {
         engine_ = std::make_unique<QQmlApplicationEngine>();
         engine_->setInitialProperties({{QStringLiteral("controller"), QVariant::fromValue<QObject*>(this)}});
-        engine_->load(QUrl(QStringLiteral("qrc:/Nerul/DesktopWidgetWindow.qml")));
+        engine_->load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Nerul/DesktopWidget/DesktopWidgetWindow.qml")));
         if (!engine_->rootObjects().isEmpty())
             window = qobject_cast<QWindow*>(engine_->rootObjects().first());
     }

@@ -1,11 +1,11 @@
 #include "MenuBar/MenuBarController.h"
 
-#include "App/AppLifecycle.h"
-#include "App/AppModel.h"
-#include "App/AppServices.h"
-#include "App/LiveMetrics.h"
-#include "App/TaskActivityCenter.h"
-#include "App/WindowManager.h"
+#include "App/Shell/AppLifecycle.h"
+#include "App/Shell/AppModel.h"
+#include "App/Shell/AppServices.h"
+#include "App/Monitor/LiveMetrics.h"
+#include "App/Shell/TaskActivityCenter.h"
+#include "App/Shell/WindowManager.h"
 #include "Core/NotificationCenter.h"
 #include "MenuBar/DBusMenuExporter.h"
 #include "MenuBar/StatusNotifierItem.h"
@@ -145,7 +145,7 @@ void MenuBarController::togglePanel(QPoint pointer) {
     }
     if (!popover_) {
         panelEngine_ = std::make_unique<QQmlApplicationEngine>();
-        panelEngine_->load(QUrl(QStringLiteral("qrc:/Nerul/TrayPanel.qml")));
+        panelEngine_->load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Nerul/MenuBar/TrayPanel.qml")));
         if (panelEngine_->rootObjects().isEmpty()) return;
         popover_ = qobject_cast<QWindow*>(panelEngine_->rootObjects().first());
         if (!popover_) return;

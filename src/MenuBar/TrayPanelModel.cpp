@@ -1,9 +1,9 @@
 #include "MenuBar/TrayPanelModel.h"
 
-#include "App/AppLifecycle.h"
-#include "App/AppModel.h"
-#include "App/LiveMetrics.h"
-#include "App/WindowManager.h"
+#include "App/Shell/AppLifecycle.h"
+#include "App/Shell/AppModel.h"
+#include "App/Monitor/LiveMetrics.h"
+#include "App/Shell/WindowManager.h"
 #include "Core/NotificationCenter.h"
 #include "Core/SettingsStore.h"
 #include "MenuBar/MenuBarController.h"

@@ -3,9 +3,9 @@
 // exactly the events a test pushes, builders for small trees, and a view model wired to a manual clock, a
 // private task activity center, a fake volume list, a journal and a Trash in a temporary home.
 
-#include "App/AnalyzeViewModel.h"
-#include "App/TaskActivityCenter.h"
-#include "App/TimerClock.h"
+#include "App/Analyze/AnalyzeViewModel.h"
+#include "App/Shell/TaskActivityCenter.h"
+#include "App/Shell/TimerClock.h"
 #include "Core/SettingsStore.h"
 #include "Platform/fake/FakeMetricSources.h"
 #include "Platform/fake/FakeTrash.h"

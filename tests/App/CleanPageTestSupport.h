@@ -3,9 +3,9 @@
 // test pushes, builders for items and candidates, and a view model wired to a manual clock, an in-memory
 // settings store and a private task activity center.
 
-#include "App/CleanViewModel.h"
-#include "App/TaskActivityCenter.h"
-#include "App/TimerClock.h"
+#include "App/Clean/CleanViewModel.h"
+#include "App/Shell/TaskActivityCenter.h"
+#include "App/Shell/TimerClock.h"
 #include "Core/SettingsStore.h"
 #include "ScriptedEvents.h"
 

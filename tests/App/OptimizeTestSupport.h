@@ -3,8 +3,8 @@
 // cache, no maintenance tools, fake memory figures, a scripted runner, a temporary journal and a manual
 // clock; memory releases wait until the test answers them.
 
-#include "App/OptimizePageRules.h"
-#include "App/OptimizeViewModel.h"
+#include "App/Optimize/OptimizePageRules.h"
+#include "App/Optimize/OptimizeViewModel.h"
 #include "Core/Clock.h"
 #include "Core/SettingsStore.h"
 #include "Platform/fake/FakeMetricSources.h"

@@ -2,7 +2,7 @@
 // What the Qt view tests share: an application model on an in-memory settings store with a temporary home
 // and data folder, and colour helpers for pixel checks.
 
-#include "App/AppModel.h"
+#include "App/Shell/AppModel.h"
 #include "Core/SettingsStore.h"
 #include "Platform/fake/FakeLaunchctl.h"
 
@@ -62,7 +62,7 @@ inline QQuickItem* searchItem(QQuickItem* from, const QString& name) {
 
 /// Loads the main window into `engine`; the window, or null when it did not load.
 inline QQuickWindow* loadMainWindow(QQmlApplicationEngine& engine) {
-    engine.load(QUrl(QStringLiteral("qrc:/Nerul/Main.qml")));
+    engine.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Nerul/Shell/Main.qml")));
     if (engine.rootObjects().size() != 1) return nullptr;
     return qobject_cast<QQuickWindow*>(engine.rootObjects().first());
 }

@@ -3,7 +3,7 @@
 // or only those shown), their text, a click, the sheets (popups) by name and screenshots into
 // DOVREK_SCREENSHOT_DIR.
 
-#include "App/WindowPresence.h"
+#include "App/Shell/WindowPresence.h"
 #include "QtTestSupport.h"
 
 #include <QCoreApplication>

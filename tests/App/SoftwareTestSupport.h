@@ -2,8 +2,8 @@
 // What the software page's Qt tests share: a software engine whose answers the test sets (and can hold
 // back with a gate), record builders, and a view model over it with a manual clock.
 
-#include "App/SoftwareViewModel.h"
-#include "App/TimerClock.h"
+#include "App/Software/SoftwareViewModel.h"
+#include "App/Shell/TimerClock.h"
 
 #include <QtTest>
 

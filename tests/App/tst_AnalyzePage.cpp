@@ -8,11 +8,11 @@
 #include "QtTestSupport.h"
 #include "QuickPageFixture.h"
 
-#include "App/AnalyzeNodeListModel.h"
-#include "App/AppModel.h"
-#include "App/AppearanceController.h"
-#include "App/RevealService.h"
-#include "App/TreemapGridItem.h"
+#include "App/Analyze/AnalyzeNodeListModel.h"
+#include "App/Shell/AppModel.h"
+#include "App/Shell/AppearanceController.h"
+#include "App/Desktop/RevealService.h"
+#include "App/Analyze/TreemapGridItem.h"
 #include "Platform/fake/FakeLaunchctl.h"
 
 #include <QPointer>

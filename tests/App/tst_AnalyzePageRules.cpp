@@ -2,7 +2,7 @@
 // and texts, row texts, orders and chains of the tree, the file summary, treemap colours and labels, and
 // the duplicate search's texts.
 
-#include "App/AnalyzePageRules.h"
+#include "App/Analyze/AnalyzePageRules.h"
 #include "Core/SettingsStore.h"
 
 #include <QtTest>

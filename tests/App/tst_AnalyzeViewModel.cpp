@@ -4,8 +4,8 @@
 
 #include "AnalyzeTestSupport.h"
 
-#include "App/AnalyzeNodeListModel.h"
-#include "App/DuplicateGroupListModel.h"
+#include "App/Analyze/AnalyzeNodeListModel.h"
+#include "App/Analyze/DuplicateGroupListModel.h"
 #include "Cleaning/CleanModels.h"
 #include "Core/L10n.h"
 #include "Platform/WalkFileSystem.h"

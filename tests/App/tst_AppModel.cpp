@@ -1,9 +1,9 @@
 // The application model: how every setting reads from the store, what each assignment writes and
 // posts, the launch arguments, navigation, launch at login and the home folder access probe.
 
-#include "App/AppModel.h"
-#include "App/CleanViewModel.h"
-#include "App/SoftwareViewModel.h"
+#include "App/Shell/AppModel.h"
+#include "App/Clean/CleanViewModel.h"
+#include "App/Software/SoftwareViewModel.h"
 #include "SoftwareTestSupport.h"
 #include "Core/FSUtil.h"
 #include "Core/L10n.h"

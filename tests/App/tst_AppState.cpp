@@ -1,6 +1,6 @@
 // The application state: the last clean (in memory and across restarts) and the journal reload.
 
-#include "App/AppState.h"
+#include "App/Shell/AppState.h"
 
 #include <QSignalSpy>
 #include <QThreadPool>

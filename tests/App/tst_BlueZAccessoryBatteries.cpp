@@ -1,6 +1,6 @@
 // Accessory batteries from the Bluetooth daemon, served by a stand-in "org.bluez" on a private bus.
 
-#include "App/BlueZAccessoryBatteries.h"
+#include "App/Desktop/BlueZAccessoryBatteries.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

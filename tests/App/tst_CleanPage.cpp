@@ -7,9 +7,9 @@
 #include "QtTestSupport.h"
 #include "QuickPageFixture.h"
 
-#include "App/AppModel.h"
-#include "App/AppearanceController.h"
-#include "App/RevealService.h"
+#include "App/Shell/AppModel.h"
+#include "App/Shell/AppearanceController.h"
+#include "App/Desktop/RevealService.h"
 #include "Cleaning/CleanHistoryStore.h"
 #include "Core/NotificationCenter.h"
 #include "Platform/fake/FakeLaunchctl.h"

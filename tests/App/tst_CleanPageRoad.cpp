@@ -2,11 +2,11 @@
 // catalogue of rules, on a fixture Linux home (its caches in ~/.cache, found through the XDG locations):
 // scan, select, confirm the move to the Trash, read the result, and restore the run from the history.
 
-#include "App/CleanHistoryModel.h"
-#include "App/CleanViewModel.h"
-#include "App/QtMainQueue.h"
-#include "App/TaskActivityCenter.h"
-#include "App/TimerClock.h"
+#include "App/Clean/CleanHistoryModel.h"
+#include "App/Clean/CleanViewModel.h"
+#include "App/Shell/QtMainQueue.h"
+#include "App/Shell/TaskActivityCenter.h"
+#include "App/Shell/TimerClock.h"
 #include "Cleaning/CleanEngine.h"
 #include "Cleaning/CleanHistoryStore.h"
 #include "Cleaning/CleanRuleRegistry.h"

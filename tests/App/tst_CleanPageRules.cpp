@@ -2,11 +2,11 @@
 // row symbols and figures, percentages, opacities, overflow lines and pruning; the detail list's search and
 // sort; the history's item lists; theme icons for files; the reveal fallback.
 
-#include "App/CleanDetailModel.h"
-#include "App/CleanHistoryModel.h"
-#include "App/CleanPageRules.h"
-#include "App/FileIconProvider.h"
-#include "App/RevealService.h"
+#include "App/Clean/CleanDetailModel.h"
+#include "App/Clean/CleanHistoryModel.h"
+#include "App/Clean/CleanPageRules.h"
+#include "App/Desktop/FileIconProvider.h"
+#include "App/Desktop/RevealService.h"
 #include "CleanPageTestSupport.h"
 #include "Core/FSUtil.h"
 #include "Platform/fake/FakeTrash.h"

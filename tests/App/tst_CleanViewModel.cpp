@@ -4,7 +4,7 @@
 
 #include "CleanPageTestSupport.h"
 
-#include "App/CleanCandidateListModel.h"
+#include "App/Clean/CleanCandidateListModel.h"
 
 #include "Core/L10n.h"
 

@@ -1,12 +1,12 @@
 // Every shared component rendered offscreen in the light and the dark appearance without a single QML
 // warning, with pixel checks where a colour is fixed, and the animation rules of the drawn items.
 
-#include "App/AnimatedPaintedItem.h"
-#include "App/AppModel.h"
-#include "App/AppearanceController.h"
-#include "App/DecorItems.h"
-#include "App/FrameClock.h"
-#include "App/WindowPresence.h"
+#include "App/Design/AnimatedPaintedItem.h"
+#include "App/Shell/AppModel.h"
+#include "App/Shell/AppearanceController.h"
+#include "App/Design/DecorItems.h"
+#include "App/Design/FrameClock.h"
+#include "App/Shell/WindowPresence.h"
 #include "Core/SettingsStore.h"
 #include "QtTestSupport.h"
 
@@ -130,7 +130,7 @@ private slots:
         engine = new QQmlEngine();
         engine->addImportPath(QStringLiteral("qrc:/"));
         QQmlComponent component(engine);
-        component.setData(gallerySource, QUrl(QStringLiteral("qrc:/Nerul/Gallery.qml")));
+        component.setData(gallerySource, QUrl(QStringLiteral("qrc:/qt-project.org/imports/Nerul/Gallery.qml")));
         QObject* root = component.create();
         QVERIFY2(root, qPrintable(component.errorString()));
         window = qobject_cast<QQuickWindow*>(root);
@@ -359,7 +359,7 @@ Window {
     }
 }
 )QML",
-                          QUrl(QStringLiteral("qrc:/Nerul/Bars.qml")));
+                          QUrl(QStringLiteral("qrc:/qt-project.org/imports/Nerul/Bars.qml")));
         std::unique_ptr<QObject> root(component.createWithInitialProperties({{"mirrored", mirrored}}));
         QVERIFY2(root, qPrintable(component.errorString()));
         auto* w = qobject_cast<QQuickWindow*>(root.get());
@@ -426,7 +426,7 @@ Window {
     }
 }
 )QML",
-                          QUrl(QStringLiteral("qrc:/Nerul/Picker.qml")));
+                          QUrl(QStringLiteral("qrc:/qt-project.org/imports/Nerul/Picker.qml")));
         std::unique_ptr<QObject> root(component.create());
         QVERIFY2(root, qPrintable(component.errorString()));
         auto* w = qobject_cast<QQuickWindow*>(root.get());
@@ -478,7 +478,7 @@ Window {
     ElementalBadge { objectName: "late"; theme: ElementalThemes.water; size: 17; width: 20; height: 20 }
 }
 )QML",
-                          QUrl(QStringLiteral("qrc:/Nerul/LateBadge.qml")));
+                          QUrl(QStringLiteral("qrc:/qt-project.org/imports/Nerul/LateBadge.qml")));
         std::unique_ptr<QObject> root(component.create());
         auto* w = qobject_cast<QQuickWindow*>(root.get());
         QVERIFY2(w, qPrintable(component.errorString()));

@@ -7,15 +7,15 @@
 #include "CleanPageTestSupport.h"
 #include "QtTestSupport.h"
 
-#include "App/AnimatedPaintedItem.h"
-#include "App/AppModel.h"
-#include "App/AppearanceController.h"
-#include "App/DesktopIdentity.h"
-#include "App/FrameClock.h"
-#include "App/L10nBridge.h"
-#include "App/QuickBackend.h"
-#include "App/WindowManager.h"
-#include "App/WindowPresence.h"
+#include "App/Design/AnimatedPaintedItem.h"
+#include "App/Shell/AppModel.h"
+#include "App/Shell/AppearanceController.h"
+#include "App/Desktop/DesktopIdentity.h"
+#include "App/Design/FrameClock.h"
+#include "App/Shell/L10nBridge.h"
+#include "App/Shell/QuickBackend.h"
+#include "App/Shell/WindowManager.h"
+#include "App/Shell/WindowPresence.h"
 
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>

@@ -1,7 +1,7 @@
 // Notifications reach a notification service on a private session bus, with the body escaped; without
 // a service nothing fails.
 
-#include "App/DesktopNotificationSink.h"
+#include "App/Desktop/DesktopNotificationSink.h"
 #include "PrivateSessionBus.h"
 
 #include <QDBusConnection>

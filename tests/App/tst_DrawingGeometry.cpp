@@ -2,15 +2,15 @@
 // painting. Expected numbers of the generator-driven drawings were computed independently from the
 // generator's definition.
 
-#include "App/AppearanceController.h"
-#include "App/AppearanceMode.h"
-#include "App/DrawingGeometry.h"
-#include "App/ElementalTheme.h"
-#include "App/Page.h"
-#include "App/SigilGeometry.h"
-#include "App/SymbolCatalog.h"
-#include "App/Typography.h"
-#include "App/ViewRules.h"
+#include "App/Shell/AppearanceController.h"
+#include "App/Shell/AppearanceMode.h"
+#include "App/Design/DrawingGeometry.h"
+#include "App/Design/ElementalTheme.h"
+#include "App/Shell/Page.h"
+#include "App/Design/SigilGeometry.h"
+#include "App/Design/SymbolCatalog.h"
+#include "App/Design/Typography.h"
+#include "App/Design/ViewRules.h"
 #include "Core/SettingsStore.h"
 
 #include <QFile>

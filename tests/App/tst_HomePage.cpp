@@ -7,11 +7,11 @@
 #include "QtTestSupport.h"
 #include "QuickPageFixture.h"
 
-#include "App/AppState.h"
-#include "App/AppearanceController.h"
-#include "App/HomeViewModel.h"
-#include "App/L10nBridge.h"
-#include "App/WuXingRingItem.h"
+#include "App/Shell/AppState.h"
+#include "App/Shell/AppearanceController.h"
+#include "App/Home/HomeViewModel.h"
+#include "App/Shell/L10nBridge.h"
+#include "App/Design/WuXingRingItem.h"
 
 #include <QPainter>
 #include <QQmlApplicationEngine>

@@ -4,8 +4,8 @@
 // the threshold stepper, the menu-bar list and preview, alert thresholds, the protected list and the user's
 // own protected paths.
 
-#include "App/HomePageRules.h"
-#include "App/SettingsPaneRules.h"
+#include "App/Home/HomePageRules.h"
+#include "App/Settings/SettingsPaneRules.h"
 #include "Core/Format.h"
 #include "Core/L10n.h"
 #include "Safety/ProtectedPathRegistry.h"

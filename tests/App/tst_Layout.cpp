@@ -20,14 +20,14 @@
 #include "QuickPageFixture.h"
 #include "SoftwareTestSupport.h"
 
-#include "App/AppState.h"
-#include "App/AppearanceController.h"
-#include "App/HomeViewModel.h"
-#include "App/MonitorViewModel.h"
-#include "App/SettingsPaneModel.h"
-#include "App/VolumeEjector.h"
-#include "App/WindowActivator.h"
-#include "App/WindowManager.h"
+#include "App/Shell/AppState.h"
+#include "App/Shell/AppearanceController.h"
+#include "App/Home/HomeViewModel.h"
+#include "App/Monitor/MonitorViewModel.h"
+#include "App/Settings/SettingsPaneModel.h"
+#include "App/Desktop/VolumeEjector.h"
+#include "App/Desktop/WindowActivator.h"
+#include "App/Shell/WindowManager.h"
 #include "MenuBar/TrayPanelModel.h"
 #include "Monitor/MetricEngine.h"
 #include "Monitor/ProcessController.h"
@@ -416,7 +416,7 @@ private slots:
     void dropDownPanel() {
         applyRow();
         QQmlApplicationEngine engine;
-        engine.load(QUrl(QStringLiteral("qrc:/Nerul/TrayPanel.qml")));
+        engine.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Nerul/MenuBar/TrayPanel.qml")));
         QCOMPARE(engine.rootObjects().size(), 1);
         auto* panel = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
         QVERIFY(panel);
@@ -434,7 +434,7 @@ private slots:
         for (const bool collapsed : {false, true}) {
             app_->store->set("desktopWidgetCollapsed", collapsed);
             QQmlApplicationEngine engine;
-            engine.load(QUrl(QStringLiteral("qrc:/Nerul/DesktopWidgetWindow.qml")));
+            engine.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Nerul/DesktopWidget/DesktopWidgetWindow.qml")));
             QCOMPARE(engine.rootObjects().size(), 1);
             auto* widget = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
             QVERIFY(widget);

@@ -1,13 +1,13 @@
 // Start-up, quitting and closing: the launch sequence, the quit / close / terminate decisions with and
 // without a tray, the full quit, reopen, and the move from a mounted volume.
 
-#include "App/AppDelegate.h"
-#include "App/AppLifecycle.h"
-#include "App/CleanViewModel.h"
-#include "App/MenuCommands.h"
-#include "App/QtMainQueue.h"
-#include "App/TaskActivityCenter.h"
-#include "App/WindowManager.h"
+#include "App/Shell/AppDelegate.h"
+#include "App/Shell/AppLifecycle.h"
+#include "App/Clean/CleanViewModel.h"
+#include "App/Shell/MenuCommands.h"
+#include "App/Shell/QtMainQueue.h"
+#include "App/Shell/TaskActivityCenter.h"
+#include "App/Shell/WindowManager.h"
 #include "Cleaning/CleanEngine.h"
 #include "Cleaning/CleanHistoryStore.h"
 #include "Core/L10n.h"

@@ -3,7 +3,7 @@
 
 #include "../Monitor/FakeSamplers.h"
 #include "../Monitor/MetricTestSupport.h"
-#include "App/LiveMetrics.h"
+#include "App/Monitor/LiveMetrics.h"
 #include "Monitor/MetricEngine.h"
 
 #include <QSignalSpy>

@@ -1,8 +1,8 @@
 // The main window loads without a single QML warning, shows the six pages in its sidebar, hands itself
 // to the window manager, and its application-wide shortcuts reach the menu commands.
 
-#include "App/AppModel.h"
-#include "App/WindowManager.h"
+#include "App/Shell/AppModel.h"
+#include "App/Shell/WindowManager.h"
 #include "Core/NotificationCenter.h"
 #include "QtTestSupport.h"
 
@@ -38,7 +38,7 @@ private slots:
 
     void loadsNavigatesAndOpensSettings() {
         QQmlApplicationEngine engine;
-        engine.load(QUrl(QStringLiteral("qrc:/Nerul/Main.qml")));
+        engine.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Nerul/Shell/Main.qml")));
         QCOMPARE(engine.rootObjects().size(), 1);
         auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
         QVERIFY(window);

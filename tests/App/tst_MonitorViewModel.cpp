@@ -10,7 +10,7 @@
 #include "Monitor/MemoryReleaser.h"
 #include "Monitor/ProcessController.h"
 
-#include "App/MonitorViewModel.h"
+#include "App/Monitor/MonitorViewModel.h"
 #include "Core/L10n.h"
 #include "Core/Shell.h"
 #include "Core/TextFormat.h"

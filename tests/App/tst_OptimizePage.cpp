@@ -7,8 +7,8 @@
 #include "QtTestSupport.h"
 #include "QuickPageFixture.h"
 
-#include "App/AppModel.h"
-#include "App/AppearanceController.h"
+#include "App/Shell/AppModel.h"
+#include "App/Shell/AppearanceController.h"
 #include "Core/L10n.h"
 #include "Platform/fake/FakeLaunchctl.h"
 

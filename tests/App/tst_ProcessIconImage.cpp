@@ -1,6 +1,6 @@
 // Process icons become images: files that can be read, theme names, and the generic fallback.
 
-#include "App/ProcessIconImage.h"
+#include "App/Monitor/ProcessIconImage.h"
 
 #include <QImage>
 #include <QTemporaryDir>

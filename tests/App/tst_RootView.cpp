@@ -2,10 +2,10 @@
 // detail area's choice of page, its backdrop in both appearances, and the settings button. With
 // DOVREK_SCREENSHOT_DIR set, pictures of the window in both appearances are saved there.
 
-#include "App/AppModel.h"
-#include "App/AppearanceController.h"
-#include "App/FrameClock.h"
-#include "App/TaskActivityCenter.h"
+#include "App/Shell/AppModel.h"
+#include "App/Shell/AppearanceController.h"
+#include "App/Design/FrameClock.h"
+#include "App/Shell/TaskActivityCenter.h"
 #include "Core/NotificationCenter.h"
 #include "Core/SettingsStore.h"
 #include "QtTestSupport.h"

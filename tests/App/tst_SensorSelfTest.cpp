@@ -1,6 +1,6 @@
 // The sensor self-test report: its exact lines, and how it replaces the previous report.
 
-#include "App/SensorSelfTest.h"
+#include "App/Monitor/SensorSelfTest.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -13,9 +13,9 @@
 #include "QtTestSupport.h"
 #include "QuickPageFixture.h"
 
-#include "App/AppearanceController.h"
-#include "App/SettingsPaneModel.h"
-#include "App/WindowManager.h"
+#include "App/Shell/AppearanceController.h"
+#include "App/Settings/SettingsPaneModel.h"
+#include "App/Shell/WindowManager.h"
 #include "Platform/fake/FakeLaunchctl.h"
 #include "Platform/fake/FakeNotificationSink.h"
 #include "Safety/ProtectedPathRegistry.h"

@@ -1,7 +1,7 @@
 // One instance per session: on a private session bus, the first process owns the name and a later one
 // only asks it to show its window.
 
-#include "App/SingleInstance.h"
+#include "App/Shell/SingleInstance.h"
 
 #include <QDBusConnection>
 #include <QProcess>

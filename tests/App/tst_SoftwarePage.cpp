@@ -4,11 +4,11 @@
 // items and leftovers tabs. With DOVREK_SCREENSHOT_DIR set each view is saved as a PNG; with
 // DOVREK_REAL_INVENTORY=1 as well, the applications tab is also shown with this machine's inventory.
 
-#include "App/AppModel.h"
-#include "App/AppearanceController.h"
-#include "App/RevealService.h"
-#include "App/SoftwareEngine.h"
-#include "App/SoftwareViewModel.h"
+#include "App/Shell/AppModel.h"
+#include "App/Shell/AppearanceController.h"
+#include "App/Desktop/RevealService.h"
+#include "App/Software/SoftwareEngine.h"
+#include "App/Software/SoftwareViewModel.h"
 #include "Core/SettingsStore.h"
 #include "Platform/fake/FakeLaunchctl.h"
 #include "QtTestSupport.h"

@@ -3,8 +3,8 @@
 // uninstall moves it and its data to the fixture's Trash, the orphan of a removed application is cleaned,
 // and a login item is switched off and restored.
 
-#include "App/SoftwareEngine.h"
-#include "App/SoftwareViewModel.h"
+#include "App/Software/SoftwareEngine.h"
+#include "App/Software/SoftwareViewModel.h"
 #include "Core/Clock.h"
 #include "Core/SettingsStore.h"
 #include "Platform/fake/FakeProcessControl.h"

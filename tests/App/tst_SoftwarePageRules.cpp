@@ -2,7 +2,7 @@
 // folding in the interface language), size and age texts, the outcome of an uninstall run, running
 // applications, the merge of update sources, leftovers and login-item controls, the banner's texts.
 
-#include "App/SoftwarePageRules.h"
+#include "App/Software/SoftwarePageRules.h"
 #include "Core/L10n.h"
 #include "Core/SettingsStore.h"
 #include "SoftwareTestSupport.h"

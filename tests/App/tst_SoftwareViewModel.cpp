@@ -2,8 +2,8 @@
 // size batches and dates, the search pause, the order after new sizes, a selection's breakdown, the uninstall
 // with its progress, outcome, pause and reload, force-quit-and-retry, leftovers, updates and login items.
 
-#include "App/SoftwareListModels.h"
-#include "App/SoftwareViewModel.h"
+#include "App/Software/SoftwareListModels.h"
+#include "App/Software/SoftwareViewModel.h"
 #include "Core/SettingsStore.h"
 #include "SoftwareTestSupport.h"
 

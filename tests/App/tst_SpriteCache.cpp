@@ -2,8 +2,8 @@
 // repeat after their period, crops keep everything, and an emblem drawn from warm caches looks exactly like
 // one drawn afresh.
 
-#include "App/ElementalSigil.h"
-#include "App/SpriteCache.h"
+#include "App/Design/ElementalSigil.h"
+#include "App/Design/SpriteCache.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -2,7 +2,7 @@
 // each table lists and in which order (the cut before or after the sort, ties in both directions, the
 // search), the thresholds behind every colour, and the texts with their zero cases.
 
-#include "App/StatusPageRules.h"
+#include "App/Monitor/StatusPageRules.h"
 #include "Core/SettingsStore.h"
 
 #include <QtTest>

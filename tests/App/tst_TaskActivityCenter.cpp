@@ -1,6 +1,6 @@
 // Task activity per page: counts, the progress entry's life and the two-point threshold.
 
-#include "App/TaskActivityCenter.h"
+#include "App/Shell/TaskActivityCenter.h"
 
 #include <QSignalSpy>
 #include <QtTest>

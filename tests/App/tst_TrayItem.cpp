@@ -6,7 +6,7 @@
 
 #include "../Monitor/FakeSamplers.h"
 #include "../Monitor/MetricTestSupport.h"
-#include "App/WindowManager.h"
+#include "App/Shell/WindowManager.h"
 #include "MenuBar/DBusIdleInhibitor.h"
 #include "MenuBar/DBusMenuExporter.h"
 #include "MenuBar/MenuBarController.h"

@@ -2,7 +2,7 @@
 // warning: tiles show the snapshot, the keep-awake chip follows what is really held, the widget's buttons
 // write their settings before they notify, and its frame is stored in the bottom-left convention.
 
-#include "App/AppearanceController.h"
+#include "App/Shell/AppearanceController.h"
 #include "DesktopWidget/DesktopWidgetController.h"
 #include "MenuBar/MenuBarController.h"
 #include "MenuBar/TrayPanelModel.h"
@@ -98,7 +98,7 @@ private slots:
         QFETCH(QString, appearance);
         AppearanceController::apply(appearance);
         QQmlApplicationEngine engine;
-        engine.load(QUrl(QStringLiteral("qrc:/Nerul/TrayPanel.qml")));
+        engine.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Nerul/MenuBar/TrayPanel.qml")));
         QCOMPARE(engine.rootObjects().size(), 1);
         auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
         QVERIFY(window);
@@ -167,7 +167,7 @@ private slots:
         QQmlApplicationEngine engine;
         engine.setInitialProperties(
             {{"controller", QVariant::fromValue<QObject*>(&DesktopWidgetController::shared())}});
-        engine.load(QUrl(QStringLiteral("qrc:/Nerul/DesktopWidgetWindow.qml")));
+        engine.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Nerul/DesktopWidget/DesktopWidgetWindow.qml")));
         QCOMPARE(engine.rootObjects().size(), 1);
         auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
         window->resize(580, 232);
@@ -196,7 +196,7 @@ private slots:
         // Collapsed capsule.
         app_->store->set("desktopWidgetCollapsed", true);
         QQmlApplicationEngine capsule;
-        capsule.load(QUrl(QStringLiteral("qrc:/Nerul/DesktopWidgetWindow.qml")));
+        capsule.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Nerul/DesktopWidget/DesktopWidgetWindow.qml")));
         auto* small = qobject_cast<QQuickWindow*>(capsule.rootObjects().first());
         small->resize(380, 44);
         small->show();

@@ -4,7 +4,7 @@
 
 #include "AnalyzeTestSupport.h"
 
-#include "App/TreemapGridItem.h"
+#include "App/Analyze/TreemapGridItem.h"
 
 #include <QImage>
 #include <QPainter>

@@ -2,7 +2,7 @@
 // device mounted at the path is unmounted and its drive powered off where the drive allows it; a refusal,
 // an unknown mount point and an absent service come back as failures with a reason.
 
-#include "App/VolumeEjector.h"
+#include "App/Desktop/VolumeEjector.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

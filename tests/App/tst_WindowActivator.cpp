@@ -3,7 +3,7 @@
 // activation request for exactly that window; a pid without a window, or a server without a window list,
 // offers nothing.
 
-#include "App/WindowActivator.h"
+#include "App/Desktop/WindowActivator.h"
 
 #include <QProcess>
 #include <QtTest>

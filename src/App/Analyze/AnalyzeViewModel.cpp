@@ -1,0 +1,425 @@
+#include "App/Analyze/AnalyzeViewModel.h"
+
+#include "App/Shell/StreamForwarding.h"
+
+#include "App/Analyze/AnalyzeNodeListModel.h"
+#include "App/Analyze/DuplicateGroupListModel.h"
+#include "App/Shell/Page.h"
+#include "App/Shell/TaskActivityCenter.h"
+#include "Core/FSUtil.h"
+#include "Core/L10n.h"
+#include "Core/SettingsStore.h"
+#include "Core/TextFormat.h"
+#include "Core/Uuid.h"
+#include "Monitor/DiskProvider.h"
+#include "Platform/linux/LinuxVolumeStats.h"
+#include "Safety/OperationJournal.h"
+#include "Safety/SafetyPlatform.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <thread>
+
+namespace nerul {
+
+namespace R = AnalyzePageRules;
+
+namespace {
+
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+class ScannerAdapter final : public AnalyzeViewModel::Scanner {
+public:
+    explicit ScannerAdapter(std::shared_ptr<DiskScanner> s) : s_(std::move(s)) {}
+    EventStream<DiskScanEvent> scan(const std::string& root) override { return s_->scan(root); }
+    void cancel() override { s_->cancel(); }
+
+private:
+    std::shared_ptr<DiskScanner> s_;
+};
+
+class FinderAdapter final : public AnalyzeViewModel::Finder {
+public:
+    explicit FinderAdapter(std::shared_ptr<DuplicateFinder> f) : f_(std::move(f)) {}
+    EventStream<DuplicateFindEvent> find(const FileNodePtr& root, std::int64_t minSize) override {
+        return f_->find(root, minSize);
+    }
+    void cancel() override { f_->cancel(); }
+
+private:
+    std::shared_ptr<DuplicateFinder> f_;
+};
+
+/// The permission probe: the scan root is opened as this user; only a real permission error refuses (a
+/// missing root is the scanner's to report).
+bool probeReadable(const std::string& root) {
+    if (DIR* dir = ::opendir(root.c_str())) {
+        ::closedir(dir);
+        return true;
+    }
+    return R::probeGrantsAccess(errno);
+}
+
+} // namespace
+
+std::shared_ptr<AnalyzeViewModel::Scanner> AnalyzeViewModel::Scanner::of(std::shared_ptr<DiskScanner> scanner) {
+    return std::make_shared<ScannerAdapter>(std::move(scanner));
+}
+
+std::shared_ptr<AnalyzeViewModel::Finder> AnalyzeViewModel::Finder::of(std::shared_ptr<DuplicateFinder> finder) {
+    return std::make_shared<FinderAdapter>(std::move(finder));
+}
+
+AnalyzeViewModel::Environment AnalyzeViewModel::Environment::standard() {
+    Environment env;
+    env.scanner = Scanner::of(std::make_shared<DiskScanner>());
+    env.finder = Finder::of(std::make_shared<DuplicateFinder>());
+    env.volumes = std::make_shared<LinuxVolumeStats>();
+    env.clock = TimerClock::system();
+    env.activity = &TaskActivityCenter::shared();
+    env.journal = OperationJournal::sharedPtr();
+    env.safety = std::make_shared<SafetyPlatform>(SafetyScope::clean);
+    env.settings = SettingsStore::standardPtr();
+    env.homePath = FSUtil::homeDirectory();
+    for (const QString& a : QCoreApplication::arguments())
+        env.arguments.push_back(a.toStdString());
+    return env;
+}
+
+AnalyzeViewModel::AnalyzeViewModel(Environment env, QObject* parent) : QObject(parent), env_(std::move(env)) {
+    const bool needsStandard = !env_.scanner || !env_.finder || !env_.volumes || !env_.clock || !env_.activity ||
+                               !env_.journal || !env_.safety || !env_.settings || env_.homePath.empty();
+    if (needsStandard) {
+        Environment s = Environment::standard();
+        if (!env_.scanner) env_.scanner = s.scanner;
+        if (!env_.finder) env_.finder = s.finder;
+        if (!env_.volumes) env_.volumes = s.volumes;
+        if (!env_.clock) env_.clock = s.clock;
+        if (!env_.activity) env_.activity = s.activity;
+        if (!env_.journal) env_.journal = s.journal;
+        if (!env_.safety) env_.safety = s.safety;
+        if (!env_.settings) env_.settings = s.settings;
+        if (env_.homePath.empty()) env_.homePath = s.homePath;
+    }
+    visualMode_ = std::find(env_.arguments.begin(), env_.arguments.end(), "-noviz") == env_.arguments.end();
+    sidebar_ = new AnalyzeNodeListModel(this);
+    children_ = new AnalyzeNodeListModel(this);
+    children_->setShowsSmallFiles(true);
+    duplicateList_ = new DuplicateGroupListModel(duplicateGroups_, this);
+    preview_ = new FilePreview(env_.previewer ? env_.previewer : FilePreview::desktopPreviewer(), this);
+}
+
+AnalyzeViewModel::~AnalyzeViewModel() {
+    removals_.clear(); // joins every removal still running; its outcome is dropped with the view model
+    ticker_.reset();
+    autoscan_.reset();
+    stopScan();
+    retireRun(std::move(duplicateRun_));
+    retired_.clear(); // joins every closer and consumer
+}
+
+// State.
+
+void AnalyzeViewModel::setState(ScanState state) {
+    if (state == state_) return;
+    state_ = std::move(state);
+    emit stateChanged();
+}
+
+QString AnalyzeViewModel::stateName() const {
+    using K = ScanState::Kind;
+    switch (state_.kind) {
+    case K::results: return QStringLiteral("results");
+    case K::partial: return QStringLiteral("partial");
+    case K::failed: return QStringLiteral("failed");
+    case K::permissionDenied: return QStringLiteral("permissionDenied");
+    case K::idle: return QStringLiteral("idle");
+    case K::scanning: return QStringLiteral("scanning");
+    case K::cancelled: return QStringLiteral("cancelled");
+    }
+    return {};
+}
+
+QString AnalyzeViewModel::screen() const {
+    using K = ScanState::Kind;
+    switch (state_.kind) {
+    case K::results:
+    case K::partial: return QStringLiteral("results");
+    case K::failed: return QStringLiteral("error");
+    case K::permissionDenied: return QStringLiteral("permission");
+    case K::scanning: return QStringLiteral("progress");
+    case K::idle:
+    case K::cancelled: return QStringLiteral("picker");
+    }
+    return {};
+}
+
+// Volumes.
+
+void AnalyzeViewModel::loadLocalVolumes() {
+    if (!localVolumes_.empty() || loadingVolumes_) return;
+    loadingVolumes_ = true;
+    // Measuring volumes may wait on a slow mount: it runs on its own thread and reports back.
+    // The answer goes through the application object, which outlives the page's model.
+    std::thread([stats = env_.volumes, self = QPointer<AnalyzeViewModel>(this),
+                 target = QPointer<QCoreApplication>(QCoreApplication::instance())] {
+        std::vector<DiskVolume> offered;
+        DiskProvider provider(stats, Clock::system());
+        const DiskSample sample = provider.sample();
+        const std::vector<MountedVolume> mounted = stats->mountedVolumes();
+        for (const DiskVolume& v : sample.volumes) {
+            std::optional<VolumeResources> resources;
+            for (const auto& m : mounted)
+                if (m.path == v.volumeURL) resources = m.resources;
+            if (R::isScannable(v, resources)) offered.push_back(v);
+        }
+        if (!target) return;
+        QMetaObject::invokeMethod(
+            target.data(),
+            [self, offered = std::move(offered)] {
+                if (!self) return;
+                self->loadingVolumes_ = false;
+                if (!self->localVolumes_.empty()) return;
+                self->localVolumes_ = offered;
+                emit self->volumesChanged();
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
+QVariantList AnalyzeViewModel::volumeRows() const {
+    QVariantList rows;
+    for (const DiskVolume& v : localVolumes_) {
+        const double used = R::usedFraction(v);
+        rows.push_back(QVariantMap{
+            {"id", q(v.id)},
+            {"path", q(v.volumeURL)},
+            {"name", q(v.name)},
+            {"isInternal", v.isInternal},
+            {"badgeKey", q(R::volumeBadgeKey(v))},
+            {"usedFraction", std::min(used, 1.0)},
+            {"usageHigh", R::usageIsHigh(used)},
+            {"usageText", q(R::usageText(v))},
+        });
+    }
+    return rows;
+}
+
+std::int64_t AnalyzeViewModel::freeBytesOf(const std::string& path) const {
+    if (auto st = env_.volumes->fileSystemStats(path, false); st && st->blockSize != 0)
+        return static_cast<std::int64_t>(st->blockSize * st->availableBlocks);
+    for (const auto& m : env_.volumes->mountedVolumes())
+        if (m.path == path && m.resources && m.resources->availableCapacityForImportantUsage)
+            return *m.resources->availableCapacityForImportantUsage;
+    return 0;
+}
+
+void AnalyzeViewModel::pageAppeared() {
+    loadLocalVolumes();
+    if (!env_.settings->boolValue("debug.autoscan")) return;
+    autoscan_ = env_.clock->after(2.0, [this] {
+        autoscan_.reset();
+        if (auto path = env_.settings->stringValue("debug.scanPath")) {
+            scan(*path);
+        } else if (state_.kind == ScanState::Kind::idle && !localVolumes_.empty()) {
+            scan(localVolumes_.front().volumeURL);
+        }
+    });
+}
+
+// Scan.
+
+void AnalyzeViewModel::setScanProgress(double value) {
+    scanProgress_ = value;
+    env_.activity->updateProgress(value, Page::analyze);
+    emit scanChanged();
+}
+
+void AnalyzeViewModel::stopScan() {
+    ticker_.reset();
+    if (!scanRun_) return;
+    env_.scanner->cancel();
+    retireRun(std::move(scanRun_));
+}
+
+void AnalyzeViewModel::scan(const std::string& root) {
+    stopScan();
+    autoscan_.reset();
+    lastScanRoot_ = root;
+    volumeName_ = R::volumeNameFor(root);
+    scanStartedAt_ = env_.clock->uptime();
+    scanStartDate_ = env_.clock->now();
+    partialReason_.reset();
+    currentPath_ = root;
+    setScanProgress(0);
+    setState({ScanState::Kind::scanning, nullptr, {}});
+
+    if (!(env_.accessProbe ? env_.accessProbe() : probeReadable(root))) {
+        setState({ScanState::Kind::permissionDenied, nullptr,
+                  formatText(L10n::tr("an.permissionDenied"), {root})});
+        return;
+    }
+    env_.activity->begin(Page::analyze);
+
+    auto run = std::make_unique<Run>();
+    run->generation = ++generation_;
+    auto stream = std::make_shared<EventStream<DiskScanEvent>>(env_.scanner->scan(root));
+    run->cancelStream = [stream] { stream->cancel(); };
+    // The consumer is joined before this object goes (the destructor joins every retired run).
+    run->consumer = forwardStream(this, stream, run->generation, &AnalyzeViewModel::handle,
+                                  &AnalyzeViewModel::scanEnded);
+    scanRun_ = std::move(run);
+    scheduleTick(generation_);
+}
+
+void AnalyzeViewModel::scheduleTick(std::uint64_t generation) {
+    ticker_ = env_.clock->after(R::tickerInterval, [this, generation] {
+        if (!scanRun_ || scanRun_->generation != generation) return;
+        if (state_.kind == ScanState::Kind::scanning)
+            if (auto next = R::tickedProgress(scanProgress_)) setScanProgress(*next);
+        scheduleTick(generation);
+    });
+}
+
+void AnalyzeViewModel::scanEnded(std::uint64_t generation) {
+    if (!scanRun_ || scanRun_->generation != generation) return;
+    stopScan();
+#if defined(__GLIBC__)
+    // The walk's listing buffers were freed on its threads, whose heaps keep the pages; hand them back
+    // now that the tree is all the scan leaves behind.
+    ::malloc_trim(0);
+#endif
+}
+
+void AnalyzeViewModel::handle(std::uint64_t generation, const DiskScanEvent& event) {
+    if (!scanRun_ || scanRun_->generation != generation) return;
+    ++eventsHandled_;
+    if (state_.kind == ScanState::Kind::idle || state_.kind == ScanState::Kind::cancelled) return;
+    std::visit(
+        [&](const auto& e) {
+            using T = std::decay_t<decltype(e)>;
+            using namespace DiskScanEvents;
+            if constexpr (std::is_same_v<T, Started>) {
+                scanStartedAt_ = env_.clock->uptime();
+                setScanProgress(0);
+                if (auto st = env_.volumes->fileSystemStats("/", false); st && st->blockSize != 0)
+                    estimatedTotalBytes_ = static_cast<std::int64_t>(st->blocks * st->blockSize);
+            } else if constexpr (std::is_same_v<T, Progress>) {
+                currentPath_ = e.currentPath;
+                const double p =
+                    R::progressEstimate(e.bytesFound, estimatedTotalBytes_, env_.clock->uptime() - scanStartedAt_);
+                if (p > scanProgress_) scanProgress_ = p;
+                setScanProgress(scanProgress_);
+            } else if constexpr (std::is_same_v<T, Partial>) {
+                partialReason_ = e.reason;
+            } else if constexpr (std::is_same_v<T, Completed>) {
+                // Everything that points into the old tree lets go of it first.
+                dropTree();
+                rootNode_ = e.root;
+                totalBytes_ = e.totalBytes;
+                backStack_.clear();
+                forwardStack_.clear();
+                selectedChildID_.reset();
+                const std::string rootPath = rootNode_ ? rootNode_->path() : std::string();
+                freeBytes_ = freeBytesOf(rootPath);
+                emit treeChanged();
+                setCurrent(rootNode_.get());
+                setScanProgress(1);
+                if (partialReason_)
+                    setState({ScanState::Kind::partial, rootNode_, *partialReason_});
+                else
+                    setState({ScanState::Kind::results, rootNode_, {}});
+                OperationRecord record;
+                record.id = Uuid::make();
+                record.startTime = scanStartDate_;
+                record.endTime = env_.clock->now();
+                record.type = OperationType::scan;
+                record.targetCount = e.fileCount;
+                record.totalBytes = e.totalBytes;
+                record.result = OperationOutcome::completed;
+                record.summary = "analyze-scan: " + rootPath;
+                env_.journal->append(record);
+            } else if constexpr (std::is_same_v<T, Failed>) {
+                setState({ScanState::Kind::failed, nullptr, e.message});
+            } else if constexpr (std::is_same_v<T, Cancelled>) {
+                setState({ScanState::Kind::cancelled, nullptr, {}});
+            }
+        },
+        event);
+}
+
+void AnalyzeViewModel::cancelScan() {
+    stopScan();
+    scanProgress_ = 0;
+    env_.activity->updateProgress(0, Page::analyze);
+    emit scanChanged();
+    setState({ScanState::Kind::cancelled, nullptr, {}});
+}
+
+void AnalyzeViewModel::cancelToIdle() {
+    cancelScan();
+    setState({ScanState::Kind::idle, nullptr, {}});
+}
+
+void AnalyzeViewModel::retryScan() {
+    scan(lastScanRoot_.empty() ? std::string("/") : lastScanRoot_);
+}
+
+void AnalyzeViewModel::rescan() {
+    if (rootNode_) scan(rootNode_->path());
+}
+
+void AnalyzeViewModel::changeDisk() {
+    stopScan();
+    dropTree();
+    rootNode_.reset();
+    emit treeChanged();
+    setCurrent(nullptr);
+    localVolumes_.clear();
+    emit volumesChanged();
+    setState({ScanState::Kind::idle, nullptr, {}});
+    loadLocalVolumes();
+}
+
+QString AnalyzeViewModel::scanTitle() const {
+    return q(formatText(L10n::tr("an.pirel.scanTitle"), {volumeName_}));
+}
+
+QString AnalyzeViewModel::folderText() const {
+    return q(R::scanFolderText(currentPath_));
+}
+
+QString AnalyzeViewModel::percentText() const {
+    return q(R::progressPercentText(scanProgress_));
+}
+
+QString AnalyzeViewModel::titleSummary() const {
+    return q(formatText(L10n::tr("an.pirel.summary"), {R::byteText(freeBytes_), R::byteText(totalBytes_)}));
+}
+
+void AnalyzeViewModel::setVisualMode(bool on) {
+    if (on == visualMode_) return;
+    visualMode_ = on;
+    emit modeChanged();
+}
+
+void AnalyzeViewModel::setColumnMode(bool on) {
+    if (on == columnMode_) return;
+    columnMode_ = on;
+    emit modeChanged();
+}
+
+} // namespace nerul

@@ -1,0 +1,205 @@
+#include "App/Clean/CleanHistoryModel.h"
+
+#include "App/Shell/AppServices.h"
+#include "App/Clean/CleanPageRules.h"
+#include "Core/Format.h"
+#include "Core/L10n.h"
+#include "Core/TextFormat.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QLocale>
+#include <QPointer>
+#include <QQmlEngine>
+
+namespace nerul {
+
+namespace {
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+} // namespace
+
+CleanHistoryModel::CleanHistoryModel(std::shared_ptr<CleanHistoryStore> store, QObject* parent)
+    : QAbstractListModel(parent), store_(std::move(store)) {
+    records_ = store_->records();
+    lastRestore_ = store_->lastRestoreResult();
+    if (lastRestore_) latest_ = Latest::restore;
+    if (!records_.empty()) newestSeen_ = records_.front().date;
+    // A cleanup records its run on the cleaning thread: the model reads the store again on its own.
+    store_->setObserver([self = QPointer<CleanHistoryModel>(this)] {
+        if (auto* model = self.data())
+            QMetaObject::invokeMethod(
+                model,
+                [self] {
+                    if (self) self->reload();
+                },
+                Qt::QueuedConnection);
+    });
+}
+
+CleanHistoryModel::~CleanHistoryModel() {
+    store_->setObserver({});
+}
+
+CleanHistoryModel& CleanHistoryModel::shared() {
+    return SharedObject<CleanHistoryModel>::get(
+        [] { return new CleanHistoryModel(CleanHistoryStore::sharedPtr()); });
+}
+
+CleanHistoryModel* CleanHistoryModel::create(QQmlEngine*, QJSEngine*) {
+    auto* m = &shared();
+    QQmlEngine::setObjectOwnership(m, QQmlEngine::CppOwnership);
+    return m;
+}
+
+void CleanHistoryModel::reload() {
+    beginResetModel();
+    records_ = store_->records();
+    endResetModel();
+    emit recordsChanged();
+    bool changed = false;
+    const auto restore = store_->lastRestoreResult();
+    if (restore != lastRestore_) {
+        lastRestore_ = restore;
+        latest_ = restore ? Latest::restore : Latest::none;
+        changed = true;
+    }
+    if (!records_.empty() && (!newestSeen_ || records_.front().date > *newestSeen_)) {
+        newestSeen_ = records_.front().date;
+        latest_ = Latest::clean;
+        changed = true;
+    }
+    if (changed) emit lastOutcomeChanged();
+}
+
+QString CleanHistoryModel::lastOutcomeText() const {
+    if (latest_ == Latest::clean && !records_.empty()) {
+        const auto& r = records_.front();
+        return q(formatText(L10n::tr(r.mode == "trash" ? "clean.history.lastClean.trash"
+                                                       : "clean.history.lastClean.permanent"),
+                            {Format::itemCount(static_cast<std::int64_t>(r.items.size())),
+                             CleanPageRules::byteText(r.freedBytes)}));
+    }
+    if (latest_ != Latest::restore || !lastRestore_) return {};
+    std::string text = formatText(L10n::tr("clean.history.restoreResult"),
+                                  {Format::itemCount(lastRestore_->restored), CleanPageRules::byteText(lastRestore_->bytes)});
+    // An item whose name was taken went back beside it under a new one: the user has to know where.
+    if (lastRestore_->renamed > 0)
+        text += " " + formatText(L10n::tr("clean.history.restoredRenamed"), {lastRestore_->renamed});
+    return q(text);
+}
+
+QString CleanHistoryModel::lastOutcomeColor() const {
+    if (latest_ == Latest::clean) return QStringLiteral("success");
+    return latest_ == Latest::restore && lastRestore_
+               ? q(CleanPageRules::restoreResultColorToken(lastRestore_->failed))
+               : QString();
+}
+
+const CleanHistoryStore::Record* CleanHistoryModel::record(const QString& id) const {
+    for (const auto& r : records_)
+        if (q(r.id.toString()) == id) return &r;
+    return nullptr;
+}
+
+QVariantList CleanHistoryModel::items(const QString& recordID) const {
+    QVariantList out;
+    if (const auto* r = record(recordID))
+        for (std::size_t i = 0; i < r->items.size() && i < listedItems; ++i)
+            out.push_back(
+                QVariantMap{{QStringLiteral("path"), q(r->items[i].originalPath)},
+                            {QStringLiteral("sizeText"), q(CleanPageRules::byteText(r->items[i].size))}});
+    return out;
+}
+
+QString CleanHistoryModel::moreText(const QString& recordID) const {
+    const auto* r = record(recordID);
+    return r ? q(CleanPageRules::moreLine(r->items.size(), listedItems)) : QString();
+}
+
+QString CleanHistoryModel::confirmText(const QString& recordID) const {
+    const auto* r = record(recordID);
+    return q(formatText(L10n::tr("clean.history.confirm"),
+                        {r ? CleanPageRules::byteText(r->freedBytes) : std::string()}));
+}
+
+void CleanHistoryModel::restore(const QString& recordID) {
+    if (const auto* r = record(recordID)) {
+        const auto copy = *r;
+        store_->restore(copy);
+        reload(); // also when the store's observer belongs to someone else
+        // The footer reports this restore even when its figures equal the previous one's.
+        if (latest_ != Latest::restore && lastRestore_) {
+            latest_ = Latest::restore;
+            emit lastOutcomeChanged();
+        }
+    }
+}
+
+bool CleanHistoryModel::confirmRestore() {
+    const QString target = restoreTarget_;
+    setRestoreTarget({});
+    if (target.isEmpty()) return false;
+    restore(target);
+    return true;
+}
+
+void CleanHistoryModel::setExpandedRecord(const QString& id) {
+    if (id == expandedRecord_) return;
+    expandedRecord_ = id;
+    emit sheetStateChanged();
+}
+
+void CleanHistoryModel::toggleExpanded(const QString& recordID) {
+    setExpandedRecord(expandedRecord_ == recordID ? QString() : recordID);
+}
+
+void CleanHistoryModel::setRestoreTarget(const QString& id) {
+    if (id == restoreTarget_) return;
+    restoreTarget_ = id;
+    emit sheetStateChanged();
+}
+
+void CleanHistoryModel::resetSheetState() {
+    setExpandedRecord({});
+    setRestoreTarget({});
+}
+
+int CleanHistoryModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(records_.size());
+}
+
+QVariant CleanHistoryModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const auto& r = records_[static_cast<std::size_t>(index.row())];
+    const bool trash = r.mode == "trash";
+    switch (role) {
+    case RecordIDRole:
+        return q(r.id.toString());
+    case DateTextRole: {
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(r.date.time_since_epoch()).count();
+        return QLocale().toString(QDateTime::fromMSecsSinceEpoch(ms), QLocale::ShortFormat);
+    }
+    case FreedTextRole:
+        return q(CleanPageRules::byteText(r.freedBytes));
+    case CountTextRole:
+        return q(Format::itemCount(static_cast<std::int64_t>(r.items.size())));
+    case IsTrashRole:
+        return trash;
+    case ModeTextRole:
+        return q(L10n::tr(trash ? "clean.history.recoverable" : "clean.tier.irreplaceable"));
+    case CanRestoreRole:
+        return trash && !r.items.empty();
+    }
+    return {};
+}
+
+QHash<int, QByteArray> CleanHistoryModel::roleNames() const {
+    return {{RecordIDRole, "recordID"},    {DateTextRole, "dateText"}, {FreedTextRole, "freedText"},
+            {CountTextRole, "countText"},  {IsTrashRole, "isTrash"},   {ModeTextRole, "modeText"},
+            {CanRestoreRole, "canRestore"}};
+}
+
+} // namespace nerul

@@ -1,0 +1,765 @@
+#include "App/Clean/CleanViewModel.h"
+
+#include "App/Shell/StreamForwarding.h"
+
+#include "App/Shell/AppState.h"
+#include "App/Clean/CleanCandidateListModel.h"
+#include "App/Shell/Page.h"
+#include "App/Shell/TaskActivityCenter.h"
+#include "App/Design/ViewRules.h"
+#include "Core/FSUtil.h"
+#include "Core/Format.h"
+#include "Core/L10n.h"
+#include "Core/SettingsKeys.h"
+#include "Core/TextFormat.h"
+
+#include <QMetaObject>
+#include <QPointer>
+
+#include <atomic>
+
+namespace nerul {
+
+namespace {
+
+constexpr double flushInterval = 0.1;
+constexpr double progressDelay = 0.3;
+constexpr std::size_t maxRecentFinds = 6;
+constexpr std::size_t maxLogLines = 50;
+constexpr std::size_t shownRecentFinds = 3;
+constexpr std::size_t outcomeLines = 4;
+
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+class EngineAdapter final : public CleanViewModel::Engine {
+public:
+    explicit EngineAdapter(std::shared_ptr<CleanEngine> engine) : engine_(std::move(engine)) {}
+    int ruleCount() const override { return static_cast<int>(engine_->registry().rules().size()); }
+    void setPaused(bool paused) override { engine_->setPaused(paused); }
+    EventStream<ScanEvent> scan() override { return engine_->scan(); }
+    Expected<CleanResult, AppError> execute(const std::vector<FileItem>& selection, DeletionMode mode,
+                                            CleanEngine::Progress progress, std::stop_token stop) override {
+        return engine_->execute(selection, mode, std::move(progress), std::move(stop));
+    }
+
+private:
+    std::shared_ptr<CleanEngine> engine_;
+};
+
+template <class T> void keepLast(std::vector<T>& list, std::size_t count) {
+    if (list.size() > count) list.erase(list.begin(), list.end() - static_cast<std::ptrdiff_t>(count));
+}
+
+} // namespace
+
+// One scan: its stream, the thread that hands its events to the GUI thread, and whether its task is still
+// counted for the clean page.
+struct CleanViewModel::ScanRun {
+    std::uint64_t generation = 0;
+    std::shared_ptr<EventStream<ScanEvent>> stream;
+    std::jthread consumer;
+    bool activityOpen = true;
+};
+
+// A thread the view model must join before it goes: an execution, or the closing of a retired scan.
+struct CleanViewModel::Worker {
+    std::shared_ptr<std::atomic<bool>> finished = std::make_shared<std::atomic<bool>>(false);
+    std::jthread thread;
+};
+
+std::shared_ptr<CleanViewModel::Engine> CleanViewModel::Engine::of(std::shared_ptr<CleanEngine> engine) {
+    return std::make_shared<EngineAdapter>(std::move(engine));
+}
+
+CleanViewModel::Environment CleanViewModel::Environment::standard() {
+    Environment env;
+    env.engine = Engine::of(CleanEngine::forCurrentUser());
+    env.clock = TimerClock::system();
+    env.settings = SettingsStore::standardPtr();
+    env.activity = &TaskActivityCenter::shared();
+    env.recordClean = [](const CleanResult& result) { AppState::shared().recordClean(result); };
+    return env;
+}
+
+CleanViewModel::CleanViewModel(QObject* parent) : CleanViewModel(Environment{}, parent) {}
+
+namespace {
+std::shared_ptr<TimerClock> orSystem(std::shared_ptr<TimerClock> clock) {
+    return clock ? std::move(clock) : TimerClock::system();
+}
+} // namespace
+
+CleanViewModel::CleanViewModel(Environment env, QObject* parent)
+    : QObject(parent), env_(std::move(env)),
+      lastScanTicker_(
+          orSystem(env_.clock),
+          [this] {
+              const auto last = lastScanDisplay();
+              return last ? std::vector<Date>{last->date} : std::vector<Date>{};
+          },
+          [this] { emit lastScanChanged(); }) {
+    if (!env_.engine) env_.engine = Engine::of(CleanEngine::forCurrentUser());
+    if (!env_.clock) env_.clock = TimerClock::system();
+    connect(this, &CleanViewModel::lastScanChanged, this, [this] { lastScanTicker_.reschedule(); });
+    if (!env_.settings) env_.settings = SettingsStore::standardPtr();
+    if (!env_.activity) env_.activity = &TaskActivityCenter::shared();
+    if (!env_.recordClean)
+        env_.recordClean = [](const CleanResult& result) { AppState::shared().recordClean(result); };
+    candidates_ = new CleanCandidateListModel(*this, this);
+    auto& center = NotificationCenter::shared();
+    languageObserver_ = ObserverRegistration(
+        center, center.addObserver(Notifications::languageChanged,
+                                   [self = QPointer<CleanViewModel>(this)](const Notification&) {
+                                       if (self) self->emitTexts();
+                                   }));
+}
+
+CleanViewModel::~CleanViewModel() {
+    languageObserver_ = {};
+    endWork();
+    for (int i = 0; i < openExecutions_; ++i)
+        env_.activity->end(Page::clean);
+    openExecutions_ = 0;
+}
+
+void CleanViewModel::endWork() {
+    progressDelay_.reset();
+    pendingFlush_.reset();
+    retireScan();
+    reapWorkers(true);
+}
+
+// State.
+
+void CleanViewModel::setState(UIState state) {
+    if (state == state_) return;
+    state_ = std::move(state);
+    emit stateChanged();
+}
+
+QString CleanViewModel::stateName() const {
+    switch (state_.kind) {
+    case UIState::Kind::idle:
+        return QStringLiteral("idle");
+    case UIState::Kind::scanning:
+        return QStringLiteral("scanning");
+    case UIState::Kind::results:
+        return QStringLiteral("results");
+    case UIState::Kind::executing:
+        return QStringLiteral("executing");
+    case UIState::Kind::done:
+        return QStringLiteral("done");
+    case UIState::Kind::cancelled:
+        return QStringLiteral("cancelled");
+    case UIState::Kind::error:
+        return QStringLiteral("error");
+    }
+    return {};
+}
+
+void CleanViewModel::showResultsOrIdle() {
+    setState(scanResult_ ? UIState::results() : UIState::idle());
+}
+
+// Scan.
+
+void CleanViewModel::cancelTasks() {
+    retireScan();
+    progressDelay_.reset();
+    pendingFlush_.reset();
+}
+
+void CleanViewModel::retireScan() {
+    if (!scan_) return;
+    if (scan_->activityOpen) env_.activity->end(Page::clean);
+    // Ending the stream waits for the engine's rule in progress to notice; that wait happens off the GUI
+    // thread.
+    std::shared_ptr<ScanRun> run(std::move(scan_));
+    auto worker = std::make_unique<Worker>();
+    worker->thread = std::jthread([run, finished = worker->finished] {
+        run->stream->cancel();
+        if (run->consumer.joinable()) run->consumer.join();
+        finished->store(true);
+    });
+    workers_.push_back(std::move(worker));
+}
+
+void CleanViewModel::reapWorkers(bool all) {
+    if (all) {
+        for (auto& w : workers_)
+            w->thread.request_stop();
+        workers_.clear(); // joins
+        return;
+    }
+    std::erase_if(workers_, [](const std::unique_ptr<Worker>& w) { return w->finished->load(); });
+}
+
+void CleanViewModel::startScan() {
+    cancelTasks();
+    reapWorkers(false);
+
+    setScanResult(std::nullopt);
+    cleanResult_.reset();
+    selectionFigures_.reset();
+    itemsFound_ = 0;
+    bytesFound_ = 0;
+    logLines_.clear();
+    completedRules_ = 0;
+    totalRules_ = env_.engine->ruleCount();
+    isPaused_ = false;
+    currentScanPath_.clear();
+    recentFinds_.clear();
+    executeProgress_ = 0;
+    executeDone_ = 0;
+    executeTotal_ = 0;
+
+    bufferedItemsFound_ = 0;
+    bufferedBytesFound_ = 0;
+    bufferedScanPath_.clear();
+    bufferedRecentFinds_.clear();
+    bufferedLogLines_.clear();
+    lastUIFlushTime_ = 0;
+    eventsHandled_ = 0;
+
+    emit scanChanged();
+    emit logLinesChanged();
+    emit pausedChanged();
+    emit selectionChanged();
+    candidates_->selectionChanged();
+    emit executeChanged();
+    emit cleanResultChanged();
+
+    setState(UIState::scanning(false));
+    env_.activity->begin(Page::clean);
+
+    progressDelay_ = env_.clock->after(progressDelay, [this] {
+        if (state_.kind == UIState::Kind::scanning) setState(UIState::scanning(true));
+    });
+
+    env_.engine->setPaused(false);
+    auto run = std::make_unique<ScanRun>();
+    run->generation = ++generation_;
+    run->stream = std::make_shared<EventStream<ScanEvent>>(env_.engine->scan());
+    // The consumer is joined before this object goes (by the closing worker, which the destructor joins),
+    // so posting to `this` is safe; the QPointer drops events that arrive while it is being destroyed.
+    run->consumer = forwardStream(this, run->stream, run->generation, &CleanViewModel::handle,
+                                  &CleanViewModel::scanEnded);
+    scan_ = std::move(run);
+}
+
+void CleanViewModel::scanEnded(std::uint64_t generation) {
+    if (!scan_ || scan_->generation != generation) return;
+    flushUIBuffer();
+    retireScan();
+}
+
+void CleanViewModel::handle(std::uint64_t generation, const ScanEvent& event) {
+    if (!scan_ || scan_->generation != generation) return;
+    ++eventsHandled_;
+    std::visit(
+        [this](const auto& e) {
+            using T = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<T, ScanEvents::Phase>) {
+                flushUIBuffer();
+                phaseText_ = L10n::tr("rule." + e.ruleID);
+                ++completedRules_;
+                if (totalRules_ > 0)
+                    env_.activity->updateProgress(
+                        static_cast<double>(completedRules_) / static_cast<double>(totalRules_), Page::clean);
+                emit scanChanged();
+            } else if constexpr (std::is_same_v<T, ScanEvents::Progress>) {
+                bufferedItemsFound_ = e.itemsFound;
+                bufferedBytesFound_ = e.bytesFound;
+                scheduleBufferFlush();
+            } else if constexpr (std::is_same_v<T, ScanEvents::Found>) {
+                ++bufferedItemsFound_;
+                bufferedBytesFound_ += e.size;
+                bufferedRecentFinds_.push_back({e.path, e.size, L10n::tr("rule." + e.ruleID)});
+                keepLast(bufferedRecentFinds_, maxRecentFinds);
+                scheduleBufferFlush();
+            } else if constexpr (std::is_same_v<T, ScanEvents::Scanning>) {
+                bufferedScanPath_ = e.path;
+                scheduleBufferFlush();
+            } else if constexpr (std::is_same_v<T, ScanEvents::Log>) {
+                bufferedLogLines_.push_back(e.message);
+                keepLast(bufferedLogLines_, maxLogLines);
+                scheduleBufferFlush();
+            } else if constexpr (std::is_same_v<T, ScanEvents::ScanCompleted>) {
+                flushUIBuffer();
+                setScanResult(e.result);
+                setSelection({});
+                writeSetting(*env_.settings, Settings::lastScanAt, secondsSince1970(env_.clock->now()));
+                writeSetting(*env_.settings, Settings::lastScanBytes,
+                             static_cast<double>(e.result.totalReclaimable()));
+                emit lastScanChanged();
+                setState(UIState::results());
+            } else if constexpr (std::is_same_v<T, ScanEvents::Failed>) {
+                flushUIBuffer();
+                errorMessage_ = e.message;
+                setState(UIState::error(e.message));
+            } else if constexpr (std::is_same_v<T, ScanEvents::Cancelled>) {
+                flushUIBuffer();
+                setState(UIState::cancelled());
+            }
+        },
+        event);
+}
+
+void CleanViewModel::scheduleBufferFlush() {
+    if (env_.clock->uptime() - lastUIFlushTime_ >= flushInterval) {
+        flushUIBuffer();
+        return;
+    }
+    if (pendingFlush_) return;
+    pendingFlush_ = env_.clock->after(flushInterval, [this] { flushUIBuffer(); });
+}
+
+void CleanViewModel::flushUIBuffer() {
+    pendingFlush_.reset();
+    itemsFound_ = bufferedItemsFound_;
+    bytesFound_ = bufferedBytesFound_;
+    currentScanPath_ = bufferedScanPath_;
+    recentFinds_ = bufferedRecentFinds_;
+    logLines_ = bufferedLogLines_;
+    lastUIFlushTime_ = env_.clock->uptime();
+    emit scanChanged();
+    emit logLinesChanged();
+}
+
+void CleanViewModel::pauseScan() {
+    if (state_.kind != UIState::Kind::scanning || isPaused_) return;
+    isPaused_ = true;
+    logLines_.push_back(L10n::tr("clean.paused"));
+    emit pausedChanged();
+    emit logLinesChanged();
+    env_.engine->setPaused(true);
+}
+
+void CleanViewModel::resumeScan() {
+    if (!isPaused_) return;
+    isPaused_ = false;
+    logLines_.push_back(L10n::tr("clean.resumed"));
+    emit pausedChanged();
+    emit logLinesChanged();
+    env_.engine->setPaused(false);
+}
+
+void CleanViewModel::cancelScan() {
+    retireScan();
+    progressDelay_.reset();
+    flushUIBuffer();
+    setState(UIState::cancelled());
+}
+
+QString CleanViewModel::bytesFoundText() const {
+    return q(CleanPageRules::byteText(bytesFound_));
+}
+
+double CleanViewModel::ruleFraction() const {
+    return CleanPageRules::ruleFraction(completedRules_, totalRules_);
+}
+
+QString CleanViewModel::rulePercentText() const {
+    return q(CleanPageRules::rulePercentText(ruleFraction()));
+}
+
+QString CleanViewModel::ruleProgressText() const {
+    return q(formatText(L10n::tr("clean.ruleProgress"), {completedRules_, totalRules_}));
+}
+
+QVariantList CleanViewModel::recentFindRows() const {
+    QVariantList rows;
+    const std::size_t first =
+        recentFinds_.size() > shownRecentFinds ? recentFinds_.size() - shownRecentFinds : 0;
+    for (std::size_t i = first; i < recentFinds_.size(); ++i) {
+        const auto& f = recentFinds_[i];
+        rows.push_back(QVariantMap{
+            {QStringLiteral("name"), q(f.name)},
+            {QStringLiteral("sizeText"), q(CleanPageRules::byteText(f.size))},
+            {QStringLiteral("opacity"), CleanPageRules::recentFindOpacity(static_cast<int>(i - first))},
+        });
+    }
+    return rows;
+}
+
+QStringList CleanViewModel::logLinesQ() const {
+    QStringList lines;
+    lines.reserve(static_cast<qsizetype>(logLines_.size()));
+    for (const auto& l : logLines_)
+        lines.push_back(q(l));
+    return lines;
+}
+
+// Result and selection.
+
+void CleanViewModel::setScanResult(std::optional<CleanScanResult> result) {
+    candidates_->beginReload();
+    scanResult_ = std::move(result);
+    places_.clear();
+    clearSelectionFlags();
+    selectionFigures_.reset();
+    candidates_->endReload();
+    emit resultChanged();
+    emit selectionChanged();
+    emit lastScanChanged();
+}
+
+QAbstractListModel* CleanViewModel::candidates() const {
+    return candidates_;
+}
+
+void CleanViewModel::clearSelectionFlags() {
+    selected_.clear();
+    if (!scanResult_) return;
+    selected_.reserve(scanResult_->candidates.size());
+    for (const auto& c : scanResult_->candidates)
+        selected_.emplace_back(c.items.size(), std::uint8_t{0});
+}
+
+const CleanViewModel::ItemPlace* CleanViewModel::placeOf(const Uuid& id) const {
+    if (!scanResult_) return nullptr;
+    if (places_.empty()) {
+        std::size_t total = 0;
+        for (const auto& c : scanResult_->candidates)
+            total += c.items.size();
+        places_.reserve(total);
+        for (std::uint32_t ci = 0; ci < scanResult_->candidates.size(); ++ci) {
+            const auto& items = scanResult_->candidates[ci].items;
+            for (std::uint32_t ii = 0; ii < items.size(); ++ii)
+                places_.try_emplace(items[ii].id, ItemPlace{ci, ii});
+        }
+    }
+    const auto it = places_.find(id);
+    return it == places_.end() ? nullptr : &it->second;
+}
+
+bool CleanViewModel::isSelected(const Uuid& id) const {
+    const ItemPlace* place = placeOf(id);
+    return place && selected_[place->candidate][place->item] != 0;
+}
+
+std::unordered_set<Uuid> CleanViewModel::selection() const {
+    std::unordered_set<Uuid> ids;
+    if (!scanResult_) return ids;
+    for (std::size_t ci = 0; ci < selected_.size(); ++ci)
+        for (std::size_t ii = 0; ii < selected_[ci].size(); ++ii)
+            if (selected_[ci][ii]) ids.insert(scanResult_->candidates[ci].items[ii].id);
+    return ids;
+}
+
+void CleanViewModel::setSelection(const std::unordered_set<Uuid>& selection) {
+    clearSelectionFlags();
+    for (const auto& id : selection)
+        if (const ItemPlace* place = placeOf(id)) selected_[place->candidate][place->item] = 1;
+    selectionEdited();
+}
+
+void CleanViewModel::selectionEdited() {
+    selectionFigures_.reset();
+    emit selectionChanged();
+    candidates_->selectionChanged();
+}
+
+const CleanViewModel::SelectionFigures& CleanViewModel::selectionFigures() const {
+    if (selectionFigures_) return *selectionFigures_;
+    SelectionFigures f;
+    if (scanResult_) {
+        f.perCandidate.reserve(scanResult_->candidates.size());
+        f.filesPerCandidate.reserve(scanResult_->candidates.size());
+        for (const auto& c : scanResult_->candidates) {
+            int inCandidate = 0;
+            f.filesPerCandidate.push_back(CleanPageRules::totalFiles(c.items));
+            const auto& flags = selected_[f.perCandidate.size()];
+            for (std::size_t i = 0; i < c.items.size(); ++i) {
+                const auto& item = c.items[i];
+                if (!flags[i]) continue;
+                ++inCandidate;
+                f.bytes += item.size;
+                if (item.tier == RiskTier::expensive) ++f.costlyCount;
+            }
+            f.count += inCandidate;
+            f.perCandidate.push_back(inCandidate);
+        }
+    }
+    return selectionFigures_.emplace(std::move(f));
+}
+
+int CleanViewModel::selectedInCandidate(int row) const {
+    const auto& per = selectionFigures().perCandidate;
+    return row >= 0 && row < static_cast<int>(per.size()) ? per[static_cast<std::size_t>(row)] : 0;
+}
+
+std::int64_t CleanViewModel::filesInCandidate(int row) const {
+    const auto& files = selectionFigures().filesPerCandidate;
+    return row >= 0 && row < static_cast<int>(files.size()) ? files[static_cast<std::size_t>(row)] : 0;
+}
+
+std::vector<FileItem> CleanViewModel::selectedItems() const {
+    std::vector<FileItem> items;
+    if (!scanResult_) return items;
+    items.reserve(static_cast<std::size_t>(selectionFigures().count));
+    for (std::size_t ci = 0; ci < selected_.size(); ++ci)
+        for (std::size_t ii = 0; ii < selected_[ci].size(); ++ii)
+            if (selected_[ci][ii]) items.push_back(scanResult_->candidates[ci].items[ii]);
+    return items;
+}
+
+void CleanViewModel::selectAll() {
+    if (!scanResult_) return;
+    for (auto& flags : selected_)
+        std::fill(flags.begin(), flags.end(), std::uint8_t{1});
+    selectionEdited();
+}
+
+void CleanViewModel::toggle(const FileItem& item) {
+    const ItemPlace* place = placeOf(item.id);
+    if (!place) return;
+    auto& flag = selected_[place->candidate][place->item];
+    flag = flag ? 0 : 1;
+    selectionEdited();
+}
+
+void CleanViewModel::toggleItem(const QString& itemID) {
+    const auto id = Uuid::parse(itemID.toStdString());
+    if (!id) return;
+    FileItem item;
+    item.id = *id;
+    toggle(item);
+}
+
+void CleanViewModel::setCandidateSelected(int row, bool selected) {
+    if (!scanResult_ || row < 0 || row >= static_cast<int>(scanResult_->candidates.size())) return;
+    const auto& items = scanResult_->candidates[static_cast<std::size_t>(row)].items;
+    // The figures follow the items that actually changed, so a large candidate costs one pass.
+    SelectionFigures figures = selectionFigures();
+    int changed = 0;
+    std::int64_t bytes = 0;
+    int costly = 0;
+    auto& flags = selected_[static_cast<std::size_t>(row)];
+    const std::uint8_t wanted = selected ? 1 : 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (flags[i] == wanted) continue;
+        flags[i] = wanted;
+        const auto& item = items[i];
+        ++changed;
+        bytes += item.size;
+        if (item.tier == RiskTier::expensive) ++costly;
+    }
+    const int sign = selected ? 1 : -1;
+    figures.count += sign * changed;
+    figures.bytes += sign * bytes;
+    figures.costlyCount += sign * costly;
+    figures.perCandidate[static_cast<std::size_t>(row)] += sign * changed;
+    selectionFigures_ = std::move(figures);
+    emit selectionChanged();
+    candidates_->selectionChanged();
+}
+
+QString CleanViewModel::resultsStatusText() const {
+    return q(CleanPageRules::resultsStatus(scanResult_ ? &*scanResult_ : nullptr));
+}
+
+int CleanViewModel::selectedCount() const {
+    return selectionFigures().count;
+}
+
+QString CleanViewModel::selectedBytesText() const {
+    return q(CleanPageRules::byteText(selectionFigures().bytes));
+}
+
+QString CleanViewModel::selectionSummaryText() const {
+    const auto& f = selectionFigures();
+    return q(CleanPageRules::selectionSummary(f.bytes, f.count));
+}
+
+QString CleanViewModel::selectionRiskText() const {
+    return q(L10n::tr(CleanPageRules::confirmRiskKey(selectionFigures().costlyCount > 0)));
+}
+
+QString CleanViewModel::confirmSubtitleText() const {
+    const auto& f = selectionFigures();
+    return q(CleanPageRules::confirmSubtitle(f.count, f.bytes));
+}
+
+// Detail.
+
+void CleanViewModel::openDetail(int row) {
+    if (!scanResult_ || row < 0 || row >= static_cast<int>(scanResult_->candidates.size())) return;
+    detailCandidate_ = scanResult_->candidates[static_cast<std::size_t>(row)];
+    emit detailChanged();
+}
+
+void CleanViewModel::closeDetail() {
+    if (!detailCandidate_) return;
+    detailCandidate_.reset();
+    emit detailChanged();
+}
+
+// Execution.
+
+void CleanViewModel::confirmAndExecute(const QString& mode) {
+    if (const auto m = deletionModeFromRaw(mode.toStdString())) confirmAndExecute(*m);
+}
+
+void CleanViewModel::confirmAndExecute(DeletionMode mode) {
+    setState(UIState::executing());
+    auto list = selectedItems();
+    executeTotal_ = static_cast<int>(list.size());
+    executeDone_ = 0;
+    executeProgress_ = 0;
+    emit executeChanged();
+    env_.activity->begin(Page::clean);
+    ++openExecutions_;
+
+    reapWorkers(false);
+    auto worker = std::make_unique<Worker>();
+    worker->thread = std::jthread([engine = env_.engine, list = std::move(list), mode, target = this,
+                                   self = QPointer<CleanViewModel>(this),
+                                   finished = worker->finished](std::stop_token stop) {
+        auto result = engine->execute(
+            list, mode,
+            [target, self](int done, int total) {
+                QMetaObject::invokeMethod(
+                    target,
+                    [self, done, total] {
+                        if (self) self->applyExecuteProgress(done, total);
+                    },
+                    Qt::QueuedConnection);
+            },
+            stop);
+        QMetaObject::invokeMethod(
+            target,
+            [self, list, result = std::move(result)] {
+                if (self) self->finishExecution(list, result);
+            },
+            Qt::QueuedConnection);
+        finished->store(true);
+    });
+    workers_.push_back(std::move(worker));
+}
+
+void CleanViewModel::applyExecuteProgress(int done, int total) {
+    executeDone_ = done;
+    executeTotal_ = total;
+    executeProgress_ = total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 1.0;
+    env_.activity->updateProgress(executeProgress_, Page::clean);
+    emit executeChanged();
+}
+
+void CleanViewModel::finishExecution(const std::vector<FileItem>& submitted,
+                                     Expected<CleanResult, AppError> result) {
+    if (result) {
+        executeProgress_ = 1;
+        emit executeChanged();
+        cleanResult_ = *result;
+        emit cleanResultChanged();
+        env_.recordClean(*result);
+        setSelection({});
+        // Items the engine failed to remove are still where they were and stay on offer.
+        if (scanResult_) {
+            setScanResult(CleanPageRules::pruned(*scanResult_, submitted, result->failedItemIDs));
+            // What is left to reclaim is what the page offers from now on, here and after a restart.
+            writeSetting(*env_.settings, Settings::lastScanBytes, static_cast<double>(scanResult_->totalReclaimable()));
+            emit lastScanChanged();
+        }
+        setState(UIState::done());
+    } else {
+        const std::string message = result.error().errorDescription();
+        errorMessage_ = message;
+        setState(UIState::error(message));
+    }
+    if (openExecutions_ > 0) {
+        --openExecutions_;
+        env_.activity->end(Page::clean);
+    }
+}
+
+QString CleanViewModel::executePercentText() const {
+    return ViewRules::percentText(executeProgress_);
+}
+
+QString CleanViewModel::executeCounterText() const {
+    return q(CleanPageRules::executeCounter(executeDone_, executeTotal_));
+}
+
+QVariantMap CleanViewModel::outcome() const {
+    QVariantMap map;
+    map[QStringLiteral("hasResult")] = cleanResult_.has_value();
+    map[QStringLiteral("freedText")] =
+        q(CleanPageRules::byteText(cleanResult_ ? cleanResult_->freedBytes : 0));
+    map[QStringLiteral("removed")] = cleanResult_ ? cleanResult_->removedCount : 0;
+    map[QStringLiteral("skipped")] = cleanResult_ ? static_cast<int>(cleanResult_->skipped.size()) : 0;
+    map[QStringLiteral("failed")] = cleanResult_ ? static_cast<int>(cleanResult_->failed.size()) : 0;
+    map[QStringLiteral("changed")] =
+        cleanResult_ ? static_cast<int>(cleanResult_->changedBeforeExecution.size()) : 0;
+    QVariantList groups;
+    if (cleanResult_) {
+        struct Group {
+            const char* kind;
+            const char* titleKey;
+            const char* symbol;
+            const char* dotToken;
+            const std::vector<CleanResult::SkipEntry>* entries;
+        };
+        const Group all[] = {
+            {"skipped", "clean.result.whySkipped", "shield.checkered", "warning", &cleanResult_->skipped},
+            {"failed", "clean.result.whyFailed", "exclamationmark.triangle", "danger", &cleanResult_->failed},
+            {"changed", "clean.result.whyChanged", "exclamationmark.triangle", "warning",
+             &cleanResult_->changedBeforeExecution},
+        };
+        for (const auto& g : all) {
+            if (g.entries->empty()) continue;
+            QVariantList entries;
+            for (std::size_t i = 0; i < g.entries->size() && i < outcomeLines; ++i)
+                entries.push_back(QVariantMap{{QStringLiteral("label"), q((*g.entries)[i].label)},
+                                              {QStringLiteral("reason"), q((*g.entries)[i].reason)},
+                                              {QStringLiteral("dotToken"), QString::fromLatin1(g.dotToken)}});
+            groups.push_back(QVariantMap{
+                {QStringLiteral("kind"), QString::fromLatin1(g.kind)},
+                {QStringLiteral("title"), q(L10n::tr(g.titleKey))},
+                {QStringLiteral("symbol"), QString::fromLatin1(g.symbol)},
+                {QStringLiteral("dotToken"), QString::fromLatin1(g.dotToken)},
+                {QStringLiteral("countText"), q(Format::itemCount(static_cast<std::int64_t>(g.entries->size())))},
+                {QStringLiteral("entries"), entries},
+                {QStringLiteral("more"), q(CleanPageRules::moreLine(g.entries->size(), outcomeLines))},
+            });
+        }
+    }
+    map[QStringLiteral("groups")] = groups;
+    return map;
+}
+
+// Last scan.
+
+std::optional<CleanPageRules::LastScan> CleanViewModel::lastScanDisplay() const {
+    return CleanPageRules::lastScanDisplay(scanResult_ ? &*scanResult_ : nullptr, *env_.settings);
+}
+
+QString CleanViewModel::heroStatusText() const {
+    return q(CleanPageRules::heroStatus(lastScanDisplay(), env_.clock->now()).value_or(std::string()));
+}
+
+void CleanViewModel::setLastScanShown(bool shown) {
+    if (shown == lastScanTicker_.shown()) return;
+    lastScanTicker_.setShown(shown);
+    emit lastScanShownChanged();
+}
+
+QString CleanViewModel::idleLineText() const {
+    return q(CleanPageRules::idleCenterLine(lastScanDisplay(), env_.clock->now()));
+}
+
+void CleanViewModel::emitTexts() {
+    emit stateChanged();
+    emit scanChanged();
+    emit resultChanged();
+    emit selectionChanged();
+    emit executeChanged();
+    emit cleanResultChanged();
+    emit lastScanChanged();
+    candidates_->textsChanged();
+}
+
+} // namespace nerul

@@ -1,0 +1,316 @@
+#pragma once
+// The state of one monitor page: the status page, or its memory, network or processes page. While the page
+// is shown the model follows the metric engine through its own bridge (the status page also holds one start
+// of the engine), and turns every snapshot into the page's cards and rows; a hidden page costs nothing.
+// It also carries the page's process actions, its two-step quit, the connections sheet of the network
+// page, the memory release of the memory page and the eject of a volume. GUI thread only.
+
+#include "App/Shell/AppServices.h"
+#include "App/Monitor/LiveMetrics.h"
+#include "App/Design/RowListModel.h"
+#include "App/Monitor/StatusPageRules.h"
+#include "Core/NotificationCenter.h"
+#include "Monitor/ProcessConnections.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlPropertyMap>
+#include <QString>
+#include <QTimer>
+#include <QVariantMap>
+#include <QWindow>
+#include <QtQml/qqmlregistration.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace nerul {
+
+class MetricEngine;
+class ProcessActionCenter;
+struct ProcessActionToken;
+class ProcessTable;
+class VolumeEjector;
+class WindowActivator;
+
+class MonitorViewModel : public QObject, public BackgroundWork {
+    Q_OBJECT
+    QML_ELEMENT
+    /// "status", "memory", "network" or "processes"; set once by the page.
+    Q_PROPERTY(QString page READ page WRITE setPage NOTIFY pageChanged)
+    /// True while the page is on screen: the model then follows the engine, as long as the page's window
+    /// (when it has one) is shown, not minimized and not hidden to the tray.
+    Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
+    Q_PROPERTY(QWindow* window READ window WRITE setWindow NOTIFY windowChanged)
+    /// Whether the model follows the engine now.
+    Q_PROPERTY(bool following READ following NOTIFY followingChanged)
+    Q_PROPERTY(int revision READ revision NOTIFY snapshotApplied)
+    /// The cards' figures, by card ("cpu", "memory", "gpu", "disk", "temperature", "network", "battery"),
+    /// each a map whose values notify one by one, only when they change; a card without its sample holds
+    /// "loaded" false.
+    Q_PROPERTY(QObject* cards READ cards CONSTANT)
+    Q_PROPERTY(QString status READ status NOTIFY statusChanged)
+    Q_PROPERTY(bool hasStatus READ hasStatus NOTIFY statusChanged)
+    Q_PROPERTY(int leakCount READ leakCount NOTIFY statusChanged)
+    Q_PROPERTY(nerul::RowListModel* rows READ rows CONSTANT)
+    Q_PROPERTY(nerul::RowListModel* volumes READ volumes CONSTANT)
+    Q_PROPERTY(nerul::RowListModel* imageVolumes READ imageVolumes CONSTANT)
+    /// The per-core tiles, the readable temperature sensors and the accessory batteries.
+    Q_PROPERTY(nerul::RowListModel* coreTiles READ coreTiles CONSTANT)
+    Q_PROPERTY(nerul::RowListModel* sensors READ sensors CONSTANT)
+    Q_PROPERTY(nerul::RowListModel* accessories READ accessories CONSTANT)
+    Q_PROPERTY(QString sortKey READ sortKey NOTIFY sortChanged)
+    Q_PROPERTY(bool sortAscending READ sortAscending NOTIFY sortChanged)
+    Q_PROPERTY(QString searchQuery READ searchQuery WRITE setSearchQuery NOTIFY searchQueryChanged)
+    Q_PROPERTY(int selectedPid READ selectedPid WRITE setSelectedPid NOTIFY selectedPidChanged)
+    Q_PROPERTY(bool perCore READ perCore WRITE setPerCore NOTIFY perCoreChanged)
+
+    /// Why the last pause, resume, lowering or restore did not go through, shown as a note over the page
+    /// until dismissed, replaced or a few seconds have passed; empty when it did.
+    Q_PROPERTY(QString actionError READ actionError NOTIFY actionErrorChanged)
+
+    /// "idle", "confirm" (the quit alert) or "force" (the force-quit dialog).
+    Q_PROPERTY(QString quitPhase READ quitPhase NOTIFY quitChanged)
+    Q_PROPERTY(QString quitName READ quitName NOTIFY quitChanged)
+    /// How long a quit waits after SIGTERM before it looks at the process again.
+    Q_PROPERTY(int quitWaitMs READ quitWaitMs WRITE setQuitWaitMs NOTIFY quitChanged)
+
+    Q_PROPERTY(bool connectionsOpen READ connectionsOpen NOTIFY connectionsChanged)
+    Q_PROPERTY(bool connectionsLoading READ connectionsLoading NOTIFY connectionsChanged)
+    Q_PROPERTY(QVariantMap connectionsHeader READ connectionsHeader NOTIFY connectionsChanged)
+    Q_PROPERTY(QString connectionsQuery READ connectionsQuery WRITE setConnectionsQuery NOTIFY connectionsChanged)
+    Q_PROPERTY(nerul::RowListModel* connections READ connections CONSTANT)
+
+    /// "idle", "running", "done" or "failed"; `releaseText` is the result or the failure.
+    Q_PROPERTY(QString releasePhase READ releasePhase NOTIFY releaseChanged)
+    Q_PROPERTY(QString releaseText READ releaseText NOTIFY releaseChanged)
+    /// "Available in 42s" during the cooldown, else empty.
+    Q_PROPERTY(QString cooldownText READ cooldownText NOTIFY releaseChanged)
+    Q_PROPERTY(bool canRelease READ canRelease NOTIFY releaseChanged)
+
+public:
+    /// What the model acts through; empty members take the process's own.
+    struct Services {
+        MetricEngine* engine = nullptr;
+        ProcessActionCenter* actions = nullptr;
+        std::shared_ptr<ProcessTable> table;
+        std::shared_ptr<CommandRunner> runner;
+        std::shared_ptr<VolumeEjector> ejector;
+        std::shared_ptr<WindowActivator> activator;
+    };
+    /// Installs what models made afterwards use (tests); an empty value restores the process's own.
+    static void setServices(Services services);
+
+    explicit MonitorViewModel(QObject* parent = nullptr);
+    ~MonitorViewModel() override;
+    void endWork() override;
+
+    QString page() const { return page_; }
+    void setPage(const QString& page);
+    bool shown() const { return shown_; }
+    void setShown(bool shown);
+    QWindow* window() const { return window_; }
+    void setWindow(QWindow* window);
+    bool following() const { return following_; }
+    int revision() const { return revision_; }
+    QQmlPropertyMap* cards() { return &cards_; }
+    /// The values of card `name` (empty for no such card).
+    QVariantMap card(const QString& name) const;
+    QString status() const { return status_; }
+    bool hasStatus() const { return hasStatus_; }
+    int leakCount() const { return leakCount_; }
+    RowListModel* rows() { return &rows_; }
+    RowListModel* volumes() { return &volumes_; }
+    RowListModel* imageVolumes() { return &imageVolumes_; }
+    RowListModel* coreTiles() { return &coreTiles_; }
+    RowListModel* sensors() { return &sensors_; }
+    RowListModel* accessories() { return &accessories_; }
+    QString sortKey() const { return QString::fromStdString(sort_.key); }
+    bool sortAscending() const { return sort_.direction == StatusPageRules::SortDirection::ascending; }
+    QString searchQuery() const { return searchQuery_; }
+    void setSearchQuery(const QString& query);
+    int selectedPid() const { return selectedPid_; }
+    void setSelectedPid(int pid);
+    bool perCore() const { return perCore_; }
+    void setPerCore(bool on);
+
+    /// The snapshot shown (what the bridge last delivered, or what a test applied).
+    const MetricSnapshot& snapshot() const { return snapshot_; }
+    /// Shows `snapshot` as if the engine had sent it.
+    void applySnapshot(const MetricSnapshot& snapshot);
+
+    /// A click on a column header.
+    Q_INVOKABLE void sortBy(const QString& key);
+    /// "▲", "▼" or empty for the column `key`.
+    Q_INVOKABLE QString arrow(const QString& key) const;
+    Q_INVOKABLE void togglePin(int pid);
+
+    Q_INVOKABLE void suspend(int pid);
+    Q_INVOKABLE void resume(int pid);
+    Q_INVOKABLE void setBackground(int pid);
+    Q_INVOKABLE void restorePriority(int pid);
+    QString actionError() const { return actionError_; }
+    Q_INVOKABLE void dismissActionError();
+
+    // The quit flow: a request opens the alert (or, forced, the dialog); confirming the alert sends SIGTERM
+    // and, when the process is still there after the wait, opens the force dialog for it; confirming the
+    // dialog sends SIGKILL. Every signal goes through the action centre's identity check.
+    QString quitPhase() const;
+    QString quitName() const;
+    int quitWaitMs() const { return quitWaitMs_; }
+    void setQuitWaitMs(int ms);
+    Q_INVOKABLE void requestQuit(int pid, bool force);
+    Q_INVOKABLE void confirmQuit();
+    Q_INVOKABLE void confirmForce();
+    Q_INVOKABLE void cancelQuit();
+    /// The end of the wait after the SIGTERM sent to `record` (the timer calls it; tests may too).
+    void quitWaitElapsed(const ProcessRecord& record);
+    /// The records whose wait is running.
+    std::vector<ProcessRecord> pendingQuits() const;
+
+    // The context menu.
+    Q_INVOKABLE void copyText(const QString& text);
+    Q_INVOKABLE void reveal(const QString& path);
+    Q_INVOKABLE bool canBringToFront(int pid) const;
+    Q_INVOKABLE void bringToFront(int pid);
+
+    // The disk card.
+    Q_INVOKABLE void eject(const QString& volumeId);
+
+    // The connections sheet of the network page.
+    bool connectionsOpen() const { return connectionsRecord_.has_value(); }
+    bool connectionsLoading() const { return connectionsLoads_ > 0 || firstLoadPending_; }
+    QVariantMap connectionsHeader() const;
+    QString connectionsQuery() const { return connectionsQuery_; }
+    void setConnectionsQuery(const QString& query);
+    RowListModel* connections() { return &connections_; }
+    Q_INVOKABLE void openConnections(int pid);
+    Q_INVOKABLE void refreshConnections();
+    Q_INVOKABLE void closeConnections();
+    /// Blocks until no listing runs; their results are then queued to this thread (tests, shutdown).
+    void waitForListings();
+
+    // The memory page's release card.
+    QString releasePhase() const { return releasePhase_; }
+    QString releaseText() const { return releaseText_; }
+    QString cooldownText() const;
+    bool canRelease() const;
+    Q_INVOKABLE void release();
+
+    /// Escape on a detail page: closes the open question or sheet, else goes back to the status page.
+    Q_INVOKABLE void escape();
+
+signals:
+    void pageChanged();
+    void shownChanged();
+    void windowChanged();
+    void followingChanged();
+    void snapshotApplied();
+    void statusChanged();
+    void sortChanged();
+    void searchQueryChanged();
+    void selectedPidChanged();
+    void perCoreChanged();
+    void quitChanged();
+    void connectionsChanged();
+    void releaseChanged();
+    void actionErrorChanged();
+
+public:
+    enum class Kind { status, memory, network, processes };
+
+private:
+    struct QuitTarget {
+        ProcessRecord record;
+        bool force = false;
+    };
+
+    /// The rows of the list models the cards hold.
+    struct CardLists {
+        std::vector<QVariantMap> tiles, volumes, imageVolumes, sensors, accessories;
+    };
+
+    /// Follows the engine exactly while the page is shown in a shown window.
+    void updateFollowing();
+    /// What this page reads of the engine.
+    std::uint64_t needs() const;
+    /// The cards, the status line and (unless `rows` is false) the rows.
+    void rebuild(bool rows = true);
+    void rebuildRows();
+    void rebuildConnections();
+    void rebuildCards();
+    QVariantMap cardValues(const MetricSnapshot& snapshot, CardLists& lists) const;
+    void publishCards(const QVariantMap& cards);
+    std::vector<QVariantMap> volumeRows(const std::vector<DiskVolume>& volumes) const;
+    /// The record to act on for a row of this page: the owner and path from the process table of the same
+    /// snapshot when the row's own list lacks them.
+    std::optional<ProcessRecord> recordFor(std::int32_t pid) const;
+    bool isProtected(const ProcessRecord& record) const;
+    std::string ownerOf(std::int32_t pid) const;
+    QString iconSource(std::int32_t pid, const std::string& path) const;
+    /// Shows `text` as the action note (empty clears it), then the rows as the action centre holds them now.
+    void finishAction(const std::string& text);
+    void loadConnections();
+
+    Services services_;
+    Kind kind_ = Kind::status;
+    QString page_ = QStringLiteral("status");
+    bool shown_ = false;
+    QPointer<QWindow> window_;
+    QMetaObject::Connection presence_;
+    bool following_ = false;
+    bool startedEngine_ = false;
+    bool inherited_ = false;
+    LiveMetrics live_;
+    MetricSnapshot snapshot_;
+    int revision_ = 0;
+    QQmlPropertyMap cards_;
+    std::map<QString, QQmlPropertyMap*> cardMaps_;
+    QString status_;
+    bool hasStatus_ = false;
+    int leakCount_ = 0;
+    RowListModel rows_;
+    RowListModel volumes_;
+    RowListModel imageVolumes_;
+    RowListModel coreTiles_;
+    RowListModel sensors_;
+    RowListModel accessories_;
+    StatusPageRules::Sort sort_{"mem", StatusPageRules::SortDirection::descending};
+    QString searchQuery_;
+    int selectedPid_ = 0;
+    bool perCore_ = false;
+    std::set<std::int32_t> pinned_;
+    std::set<std::string> ejecting_;
+    std::map<std::int32_t, ProcessRecord> processByPid_;
+    /// The action centre's tokens when the rows were last made.
+    std::vector<ProcessActionToken> tokensShown_;
+
+    QString actionError_;
+    QTimer actionErrorTimer_;
+
+    std::optional<QuitTarget> quit_;
+    int quitWaitMs_ = 2000;
+    std::vector<std::pair<ProcessRecord, QPointer<QTimer>>> waits_;
+
+    std::optional<ProcessNetworkRecord> connectionsRecord_;
+    std::vector<ProcessSocketConnection> connectionList_;
+    QString connectionsQuery_;
+    RowListModel connections_;
+    int connectionsLoads_ = 0;
+    bool firstLoadPending_ = false;
+    std::uint64_t sheetGeneration_ = 0;
+    std::vector<std::jthread> listings_;
+
+    QString releasePhase_ = QStringLiteral("idle");
+    QString releaseText_;
+    QTimer cooldownTick_;
+    ObserverRegistration escapeObserver_;
+    std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
+};
+
+} // namespace nerul

@@ -1,0 +1,221 @@
+#pragma once
+// The optimize page's view model: inspects every maintenance task, keeps the user's selection, runs the
+// selected tasks one at a time in catalogue order on a worker thread, publishes their results, remembers
+// when each task last completed ("optimizeTaskLastRun"), journals each run, and holds the memory card's
+// figures and the memory-freeing phase. All published state changes on the GUI thread.
+
+#include "App/Shell/AppServices.h"
+#include "App/Optimize/OptimizePageRules.h"
+#include "App/Design/RelativeTimeTicker.h"
+#include "App/Shell/TimerClock.h"
+#include "Optimization/OptimizationTaskRegistry.h"
+
+#include <QObject>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <thread>
+
+namespace nerul {
+
+class SettingsStore;
+
+class OptimizeViewModel : public QObject, public BackgroundWork {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The optimize page binds to AppModel.optimizeVM.")
+
+    Q_PROPERTY(QVariantList groups READ groups NOTIFY tasksChanged)
+    Q_PROPERTY(int taskCount READ taskCount NOTIFY tasksChanged)
+    Q_PROPERTY(bool inspecting READ inspecting NOTIFY inspectingChanged)
+    Q_PROPERTY(QString statusText READ statusText NOTIFY inspectingChanged)
+    Q_PROPERTY(bool running READ running NOTIFY runningChanged)
+    Q_PROPERTY(QVariantList results READ resultRows NOTIFY resultsChanged)
+    Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectionChanged)
+    Q_PROPERTY(QString selectionCountText READ selectionCountText NOTIFY selectionChanged)
+    Q_PROPERTY(bool canRun READ canRun NOTIFY runStateChanged)
+
+    Q_PROPERTY(QString percentText READ percentText NOTIFY memoryChanged)
+    Q_PROPERTY(double usedFraction READ usedFraction NOTIFY memoryChanged)
+    Q_PROPERTY(QString pressureLabel READ pressureLabel NOTIFY memoryChanged)
+    Q_PROPERTY(QString pressureColor READ pressureColor NOTIFY memoryChanged)
+    Q_PROPERTY(QString usedText READ usedText NOTIFY memoryChanged)
+    Q_PROPERTY(QString availableText READ availableText NOTIFY memoryChanged)
+    Q_PROPERTY(QString memoryPhase READ memoryPhase NOTIFY memoryPhaseChanged)
+    Q_PROPERTY(QString memoryPhaseText READ memoryPhaseText NOTIFY memoryPhaseChanged)
+    /// The free button: enabled neither during a run nor while the releaser's cooldown lasts, and labelled
+    /// with the seconds left of it meanwhile.
+    Q_PROPERTY(bool canFreeMemory READ canFreeMemory NOTIFY memoryPhaseChanged)
+    Q_PROPERTY(QString freeMemoryButtonText READ freeMemoryButtonText NOTIFY memoryPhaseChanged)
+    /// When each task last completed, as relative texts by task identifier.
+    Q_PROPERTY(QVariantMap lastRunTexts READ lastRunTexts NOTIFY lastRunChanged)
+    /// Whether the page is on screen: only then do the last-run texts and the cooldown follow the clock.
+    Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
+
+public:
+    struct TaskState {
+        std::string id;
+        std::string title;
+        RiskLevel risk = RiskLevel::low;
+        bool needsAdmin = false;
+        std::string principle;
+        std::string expected;
+        std::optional<OptimizationInspection> inspection;
+    };
+    struct MemoryFreePhase {
+        enum class Kind { idle, running, done, failed };
+        Kind kind = Kind::idle;
+        std::int64_t freed = 0;
+        std::string message;
+    };
+    /// The outcome of one memory-freeing attempt: the bytes it freed, or a text saying why it could not.
+    struct ReleaseOutcome {
+        std::optional<std::uint64_t> freedBytes;
+        std::string failure;
+    };
+    using Measurement = std::function<std::uint64_t()>;
+    /// Seconds until the next memory release is allowed (0: now).
+    using Cooldown = std::function<double()>;
+    /// Frees memory: measures before, works, measures after; the outcome arrives on the GUI thread.
+    using MemoryRelease =
+        std::function<void(Measurement before, Measurement after, std::function<void(ReleaseOutcome)> completion)>;
+
+    static constexpr const char* lastRunKey = "optimizeTaskLastRun";
+    static constexpr double phaseResetSeconds = 6;
+
+    OptimizeViewModel(std::shared_ptr<const MaintenanceEnvironment> environment, std::shared_ptr<TimerClock> clock,
+                      MemoryRelease release, std::shared_ptr<SettingsStore> settings, QObject* parent);
+    /// Waits for the task in progress (a tool ends at its time limit at the latest); queued work is dropped.
+    ~OptimizeViewModel() override;
+    /// Quitting: queued work is dropped and the task in progress finishes; a run stopped this way is
+    /// journaled with what it did.
+    void endWork() override;
+
+    /// The page came on screen: a new selection, no results (unless a run is still going), a fresh
+    /// inspection and fresh memory figures.
+    Q_INVOKABLE void appear();
+    Q_INVOKABLE void inspectAll();
+    /// Runs the selected tasks in catalogue order; ignored while running.
+    Q_INVOKABLE void runSelected();
+    Q_INVOKABLE void select(const QString& id, bool on);
+    Q_INVOKABLE bool isSelected(const QString& id) const;
+    Q_INVOKABLE void selectAllApplicable();
+    Q_INVOKABLE void deselectAll();
+    Q_INVOKABLE void refreshMemory();
+    Q_INVOKABLE void freeMemoryNow();
+
+    const std::vector<TaskState>& tasks() const { return tasks_; }
+    std::vector<TaskState> tasks(OptimizePageRules::Group group) const;
+    const std::vector<OptimizationResult>& results() const { return results_; }
+    const std::set<std::string>& selected() const { return selected_; }
+    const std::map<std::string, Date>& lastRunByTask() const { return lastRunByTask_; }
+    const MemoryFreePhase& memoryFreePhase() const { return phase_; }
+    std::int64_t memoryUsed() const { return memoryUsed_; }
+    std::int64_t memoryTotal() const { return memoryTotal_; }
+    int memoryPressure() const { return memoryPressure_; }
+    void seedMemory(std::int64_t total, std::int64_t used, int pressure);
+    /// Where the release cooldown is read; without one there is none.
+    void setReleaseCooldown(Cooldown cooldown);
+    bool shown() const { return lastRunTicker_.shown(); }
+    void setShown(bool shown);
+    /// Whether a timer waits to refresh the last-run texts, or to count down the cooldown.
+    bool lastRunTicking() const { return lastRunTicker_.waiting(); }
+    bool cooldownTicking() const { return cooldownTick_ != nullptr; }
+
+    std::map<std::string, Date> loadLastRunTimestamps() const;
+    void saveLastRunTimestamp(const std::string& id, Date date) const;
+
+    /// Blocks until the worker has nothing left to do; then the queued GUI-thread deliveries are pending.
+    void waitForWorker();
+
+    QVariantList groups() const;
+    int taskCount() const { return static_cast<int>(tasks_.size()); }
+    bool inspecting() const { return inspecting_; }
+    QString statusText() const;
+    bool running() const { return running_; }
+    QVariantList resultRows() const;
+    int selectedCount() const { return static_cast<int>(selected_.size()); }
+    QString selectionCountText() const;
+    bool canRun() const { return !running_ && !selected_.empty(); }
+    QString percentText() const;
+    double usedFraction() const;
+    QString pressureLabel() const;
+    QString pressureColor() const;
+    QString usedText() const;
+    QString availableText() const;
+    QString memoryPhase() const;
+    QString memoryPhaseText() const;
+    bool canFreeMemory() const;
+    QString freeMemoryButtonText() const;
+    QVariantMap lastRunTexts() const;
+
+signals:
+    void tasksChanged();
+    void inspectingChanged();
+    void runningChanged();
+    void resultsChanged();
+    void selectionChanged();
+    void runStateChanged();
+    void memoryChanged();
+    void memoryPhaseChanged();
+    void lastRunChanged();
+    void shownChanged();
+
+private:
+    void post(std::function<void(std::stop_token)> job);
+    void workerLoop(std::stop_token stop);
+    void setPhase(MemoryFreePhase phase);
+    void finishRun(std::vector<OptimizationResult> results);
+    double cooldownLeft() const;
+    /// Counts the cooldown down on the button, once per second while it lasts and the page is shown.
+    void followCooldown();
+
+    std::shared_ptr<const MaintenanceEnvironment> environment_;
+    std::shared_ptr<TimerClock> clock_;
+    MemoryRelease release_;
+    std::shared_ptr<SettingsStore> settings_;
+    std::shared_ptr<const OptimizationTaskRegistry> registry_;
+
+    std::vector<TaskState> tasks_;
+    std::vector<OptimizationResult> results_;
+    std::set<std::string> selected_;
+    std::map<std::string, Date> lastRunByTask_;
+    bool inspecting_ = false;
+    bool running_ = false;
+    std::uint64_t inspectionGeneration_ = 0;
+
+    int memoryPressure_ = 1;
+    std::int64_t memoryUsed_ = 0;
+    std::int64_t memoryTotal_ = 0;
+    std::int64_t freeMemory_ = 0;
+    MemoryFreePhase phase_;
+    std::uint64_t phaseSerial_ = 0;
+    std::unique_ptr<TimerClock::Timer> phaseReset_;
+    Cooldown cooldown_;
+    std::unique_ptr<TimerClock::Timer> cooldownTick_;
+    RelativeTimeTicker lastRunTicker_;
+
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::deque<std::function<void(std::stop_token)>> jobs_;
+    bool busy_ = false;
+    std::jthread worker_;
+};
+
+} // namespace nerul
+
+namespace nerul {
+
+/// The optimize view model on this machine's tools, folders, Trash, applications and memory figures.
+OptimizeViewModel* makeOptimizeViewModel(QObject* parent);
+
+} // namespace nerul

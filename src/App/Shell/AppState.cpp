@@ -1,0 +1,66 @@
+#include "App/Shell/AppState.h"
+
+#include "App/Shell/AppServices.h"
+#include "Core/CheckedConvert.h"
+#include "Core/SettingsKeys.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
+
+#include <algorithm>
+
+namespace nerul {
+
+AppState::AppState(JournalLoader loader, std::shared_ptr<SettingsStore> store, std::shared_ptr<Clock> clock,
+                   QObject* parent)
+    : QObject(parent), loader_(std::move(loader)), store_(std::move(store)),
+      clock_(clock ? std::move(clock) : Clock::system()) {}
+
+AppState& AppState::shared() {
+    return SharedObject<AppState>::get([] { return new AppState(); });
+}
+
+SettingsStore& AppState::store() const {
+    return store_ ? *store_ : SettingsStore::standard();
+}
+
+void AppState::recordClean(const CleanResult& result) {
+    lastCleanResult_ = result;
+    lastCleanDate_ = clock_->now();
+    emit lastCleanChanged();
+    writeSetting(store(), Settings::lastCleanAt, secondsSince1970(clock_->now()));
+    writeSetting(store(), Settings::lastCleanFreed, std::int64_t{result.freedBytes});
+    refreshJournal();
+}
+
+void AppState::refreshJournal() {
+    QPointer<AppState> self(this);
+    auto* app = QCoreApplication::instance();
+    JournalLoader loader = loader_;
+    QThreadPool::globalInstance()->start([self, app, loader] {
+        std::vector<OperationRecord> records = loader ? loader() : std::vector<OperationRecord>{};
+        std::reverse(records.begin(), records.end());
+        if (!app) return;
+        // Only the GUI thread looks at `self`; a state that is gone by then drops the result.
+        QMetaObject::invokeMethod(
+            app,
+            [self, records = std::move(records)]() mutable {
+                if (!self) return;
+                self->journal_ = std::move(records);
+                emit self->journalChanged();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+std::optional<AppState::LastClean> AppState::lastCleanDisplay() const {
+    const auto at = storedNumber(store(), Settings::lastCleanAt);
+    if (!at) return std::nullopt;
+    // Freed counts at or beyond 2^63 do not survive the trip through a double; they read as the largest
+    // count rather than wrapping.
+    const double freed = store().doubleValue(std::string(Settings::lastCleanFreed.name));
+    return LastClean{dateFromSeconds(*at), checkedCast<std::int64_t>(freed)};
+}
+
+} // namespace nerul
