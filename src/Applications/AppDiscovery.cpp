@@ -2,9 +2,9 @@
 
 #include "Applications/AppBundle.h"
 #include "Applications/AppDataTwins.h"
+#include "Core/Collation.h"
 #include "Core/FSUtil.h"
 #include "Core/L10n.h"
-#include "Monitor/DiskProvider.h"
 
 #include <algorithm>
 #include <atomic>

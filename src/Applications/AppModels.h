@@ -3,8 +3,8 @@
 // belong to them. All are immutable once built (a later pass builds a new record) and are copied freely
 // between threads.
 
-#include "Cleaning/CleanModels.h"
 #include "Core/Date.h"
+#include "Core/FileItem.h"
 #include "Core/Uuid.h"
 
 #include <array>

@@ -5,11 +5,11 @@
 
 #include "Applications/AppDiscovery.h"
 #include "Applications/AppModels.h"
-#include "Cleaning/ProcessSnapshot.h"
 #include "Core/Clock.h"
 #include "Core/Shell.h"
 #include "Platform/InstalledApplications.h"
 #include "Platform/PlatformPaths.h"
+#include "Platform/ProcessSnapshot.h"
 
 #include <map>
 #include <memory>

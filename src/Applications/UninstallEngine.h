@@ -8,12 +8,12 @@
 
 #include "Applications/AppModels.h"
 #include "Applications/AppResidualScanner.h"
-#include "Cleaning/CleanModels.h"
 #include "Cleaning/CleanRule.h"
-#include "Cleaning/ProcessSnapshot.h"
+#include "Core/CleanResult.h"
 #include "Core/Clock.h"
 #include "Core/Expected.h"
 #include "Core/Shell.h"
+#include "Platform/ProcessSnapshot.h"
 #include "Safety/OperationJournal.h"
 #include "Safety/SafetyPlatform.h"
 

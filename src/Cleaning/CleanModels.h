@@ -1,129 +1,17 @@
 #pragma once
-// The values a cleaning scan finds and an execution reports. Every value here is immutable once built
+// The values a cleaning scan finds and reports while it runs. Every value here is immutable once built
 // and is copied freely between the engine's threads and the GUI thread.
 
+#include "Core/CleanResult.h"
 #include "Core/Date.h"
-#include "Core/Uuid.h"
+#include "Core/FileItem.h"
 
-#include <nlohmann/json.hpp>
-
-#include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <variant>
 #include <vector>
 
 namespace nerul {
-
-enum class RiskTier { regenerable, expensive, irreplaceable };
-enum class RiskLevel { low, medium, high, extreme };
-enum class RegenerationCost { instant, minutes, networkTime, largeDownload };
-enum class DeletionMode { trash, permanent };
-enum class ProtectReason {
-    aiSession,
-    systemPath,
-    sharedContainer,
-    inUse,
-    model,
-    modelBlob,
-    recent,
-    pendingUpdate,
-    installerRunning,
-    signalUnavailable,
-    protectedRule,
-    unknownOwner,
-    sensitiveCategory,
-    vendorParent,
-};
-
-inline constexpr std::array allRiskTiers{RiskTier::regenerable, RiskTier::expensive, RiskTier::irreplaceable};
-inline constexpr std::array allRiskLevels{RiskLevel::low, RiskLevel::medium, RiskLevel::high, RiskLevel::extreme};
-inline constexpr std::array allRegenerationCosts{RegenerationCost::instant, RegenerationCost::minutes,
-                                                 RegenerationCost::networkTime, RegenerationCost::largeDownload};
-inline constexpr std::array allDeletionModes{DeletionMode::trash, DeletionMode::permanent};
-inline constexpr std::array allProtectReasons{
-    ProtectReason::aiSession,         ProtectReason::systemPath,    ProtectReason::sharedContainer,
-    ProtectReason::inUse,             ProtectReason::model,         ProtectReason::modelBlob,
-    ProtectReason::recent,            ProtectReason::pendingUpdate, ProtectReason::installerRunning,
-    ProtectReason::signalUnavailable, ProtectReason::protectedRule, ProtectReason::unknownOwner,
-    ProtectReason::sensitiveCategory, ProtectReason::vendorParent};
-
-std::string_view rawValue(RiskTier v);
-std::string_view rawValue(RiskLevel v);
-std::string_view rawValue(RegenerationCost v);
-std::string_view rawValue(DeletionMode v);
-std::string_view rawValue(ProtectReason v);
-
-std::optional<RiskTier> riskTierFromRaw(std::string_view raw);
-std::optional<RiskLevel> riskLevelFromRaw(std::string_view raw);
-std::optional<RegenerationCost> regenerationCostFromRaw(std::string_view raw);
-std::optional<DeletionMode> deletionModeFromRaw(std::string_view raw);
-std::optional<ProtectReason> protectReasonFromRaw(std::string_view raw);
-
-/// The localization key of a protect reason's label; two pairs of reasons share a key.
-std::string_view labelKey(ProtectReason v);
-/// The localized label, looked up at every call.
-std::string label(ProtectReason v);
-
-/// What a path pointed to at one moment.
-struct FileIdentity {
-    std::string canonicalPath;
-    std::uint64_t inode = 0;
-    std::int64_t size = 0;
-    std::optional<Date> modified; ///< to the nanosecond
-    bool isDirectory = false;
-    bool isSymbolicLink = false;
-    /// The device of the file system holding the object. None when the path could not be examined, in
-    /// records written before the device was kept, and where only the kind and the modification time were
-    /// recorded (a node of the disk analysis): then `inode` and `size` say nothing either.
-    std::optional<std::uint64_t> device;
-
-    /// Records the identity of `path` now: standardized, links resolved, then the status of what the
-    /// resolved path names (links followed). A path that cannot be examined gives inode 0, size 0,
-    /// no date, no device and both flags false, still with its canonical path.
-    static FileIdentity of(const std::string& path);
-
-    /// Whether the object's number (device and inode) and a file's size were recorded.
-    bool knowsObject() const { return device.has_value(); }
-
-    nlohmann::ordered_json toJson() const;
-    /// Fails (nullopt) when one of the five required keys is missing or has the wrong type; "modified" and
-    /// "device" may be absent.
-    static std::optional<FileIdentity> fromJson(const nlohmann::json& j);
-
-    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
-};
-
-/// One removable file or folder found by a rule.
-struct FileItem {
-    Uuid id;
-    std::string url; ///< absolute path as the rule found it
-    std::int64_t size = 0;
-    std::int64_t fileCount = 0;
-    RiskTier tier = RiskTier::regenerable;
-    RiskLevel risk = RiskLevel::low;
-    RegenerationCost cost = RegenerationCost::instant;
-    bool shared = false;
-    bool inUse = false;
-    std::string reason;
-    std::string recovery;
-    std::string owner;
-    std::string createdBy;
-    std::optional<Date> lastModified;
-    FileIdentity identity;
-    bool canRegenerate = false;
-    std::optional<ProtectReason> whyProtected;
-
-    /// Builds an item with a fresh id and the identity of `url` taken now.
-    static FileItem make(std::string url, std::int64_t size, std::int64_t fileCount, RiskTier tier, RiskLevel risk,
-                         RegenerationCost cost, bool shared, bool inUse, std::string reason, std::string recovery,
-                         std::string owner, std::string createdBy, std::optional<Date> lastModified,
-                         bool canRegenerate, std::optional<ProtectReason> whyProtected);
-
-    friend bool operator==(const FileItem&, const FileItem&) = default;
-};
 
 /// The findings of one rule in one scan.
 struct CleanCandidate {
@@ -142,25 +30,6 @@ struct CleanScanResult {
     Date scanDate;
 
     std::int64_t totalReclaimable() const;
-};
-
-struct CleanResult {
-    struct SkipEntry {
-        std::string label;
-        std::string reason;
-        friend bool operator==(const SkipEntry&, const SkipEntry&) = default;
-    };
-
-    std::int64_t freedBytes = 0;
-    int removedCount = 0;
-    std::vector<SkipEntry> skipped;
-    std::vector<SkipEntry> failed;
-    std::vector<SkipEntry> changedBeforeExecution;
-    /// The ids of the items behind `failed`, in the same order: still where they were, so still offered.
-    std::vector<Uuid> failedItemIDs;
-
-    static const CleanResult& empty();
-    friend bool operator==(const CleanResult&, const CleanResult&) = default;
 };
 
 /// One event of a cleaning scan's stream.
@@ -198,12 +67,3 @@ using ScanEvent = std::variant<ScanEvents::Phase, ScanEvents::Progress, ScanEven
                                ScanEvents::ScanStarted, ScanEvents::Cancelled>;
 
 } // namespace nerul
-
-template <>
-struct std::hash<nerul::FileIdentity> {
-    std::size_t operator()(const nerul::FileIdentity& f) const noexcept;
-};
-template <>
-struct std::hash<nerul::FileItem> {
-    std::size_t operator()(const nerul::FileItem& f) const noexcept;
-};

@@ -30,11 +30,4 @@ std::string RuleLocation::resolve(const std::string& home, const PlatformPaths& 
     return relative.empty() ? *root : FSUtil::appendingPathComponent(*root, relative);
 }
 
-std::string asciiLowercase(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 } // namespace nerul

@@ -29,8 +29,4 @@ struct RuleLocation {
     std::string resolve(const std::string& home, const PlatformPaths& paths) const;
 };
 
-/// ASCII letters lowered, every other byte kept: folder names of applications and code folders are
-/// compared this way.
-std::string asciiLowercase(std::string_view text);
-
 } // namespace nerul

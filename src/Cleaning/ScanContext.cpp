@@ -1,6 +1,6 @@
 #include "Cleaning/ScanContext.h"
 
-#include "Cleaning/RuleLocation.h"
+#include "Core/TextUtil.h"
 
 #include <array>
 

@@ -3,10 +3,10 @@
 // and the progress channel back to the engine. The engine makes a fresh context for every rule it runs;
 // a context never changes afterwards and may be used from any thread.
 
-#include "Cleaning/ProcessSnapshot.h"
 #include "Core/Clock.h"
 #include "Core/FSUtil.h"
 #include "Platform/PlatformPaths.h"
+#include "Platform/ProcessSnapshot.h"
 #include "Safety/PathSafetyValidator.h"
 
 #include <functional>

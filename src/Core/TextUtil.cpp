@@ -11,6 +11,13 @@ std::string_view trim(std::string_view s, std::string_view chars) {
     return s.substr(b, e - b + 1);
 }
 
+std::string asciiLowercase(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
 std::vector<std::string_view> splitLines(std::string_view text) {
     std::vector<std::string_view> lines;
     if (text.empty()) return lines;

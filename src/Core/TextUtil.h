@@ -5,6 +5,7 @@
 #include <concepts>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -15,6 +16,9 @@ inline constexpr std::string_view kBlanks = " \t\r\n\v\f";
 
 /// `s` without leading and trailing characters of `chars`.
 std::string_view trim(std::string_view s, std::string_view chars = kBlanks);
+/// ASCII letters lowered, every other byte kept: folder names of applications and code folders are
+/// compared this way.
+std::string asciiLowercase(std::string_view text);
 /// Splits text into lines (without the line breaks); a final line break ends the last line.
 std::vector<std::string_view> splitLines(std::string_view text);
 /// Calls `f` with each line of `text` (without the line break), the empty last one included. When `f`

@@ -42,7 +42,4 @@ private:
     std::map<std::string, Counters> lastCounters_;
 };
 
-/// Orders two names the way the user's language sorts them, ignoring case: negative, 0 or positive.
-int localizedCaseInsensitiveCompare(const std::string& a, const std::string& b);
-
 } // namespace nerul

@@ -1,11 +1,11 @@
 #include "Optimization/FolderTasks.h"
 
-#include "Cleaning/ProcessSnapshot.h"
 #include "Cleaning/ScanContext.h"
 #include "Cleaning/rules/UserCacheRule.h"
 #include "Core/Clock.h"
 #include "Core/FSUtil.h"
 #include "Core/L10n.h"
+#include "Platform/ProcessSnapshot.h"
 #include "Platform/RunningApplications.h"
 #include "Safety/RemovalService.h"
 

@@ -2,7 +2,7 @@
 // A maintenance task: a fixed value that can say whether it applies to this machine now (inspect) and
 // then do its work once (execute). Both calls block; the view model runs them on a worker thread.
 
-#include "Cleaning/CleanModels.h"
+#include "Core/FileItem.h"
 #include "Core/Shell.h"
 #include "Platform/PlatformPaths.h"
 

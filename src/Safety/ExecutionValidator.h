@@ -4,7 +4,7 @@
 // canonical path, device, inode and kind; a regular file also of the same size and modification time,
 // while a folder may have changed inside), and, for a database file, be open in no process.
 
-#include "Cleaning/CleanModels.h"
+#include "Core/FileItem.h"
 #include "Safety/PathSafetyValidator.h"
 #include "Safety/SQLiteSafetyGuard.h"
 

@@ -3,7 +3,7 @@
 // one home folder and one scope; it reads the file system only to canonicalize the path and reads the
 // user's protected paths from the settings store at every evaluation. It never changes anything.
 
-#include "Cleaning/CleanModels.h"
+#include "Core/FileItem.h"
 #include "Platform/PlatformPaths.h"
 
 #include <memory>

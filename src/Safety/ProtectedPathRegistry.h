@@ -4,7 +4,7 @@
 // protected paths. Every test takes canonical paths and compares text; only the user list is read from
 // the settings store, afresh at every call.
 
-#include "Cleaning/CleanModels.h"
+#include "Core/FileItem.h"
 #include "Platform/PlatformPaths.h"
 
 #include <optional>

@@ -8,8 +8,9 @@
 // caller's kind and summary and the same outcome rule for every caller: cancelled when stopped, completed
 // when every item went, partial when some went, failed when none went.
 
-#include "Cleaning/CleanModels.h"
+#include "Core/CleanResult.h"
 #include "Core/Clock.h"
+#include "Core/FileItem.h"
 #include "Safety/ExecutionValidator.h"
 #include "Safety/OperationJournal.h"
 #include "Safety/OperationRecord.h"

@@ -1,7 +1,7 @@
 // The running applications read from a process table, and the process tests built on them. Every test
 // reads a fixture process table made in a temporary folder.
 
-#include "Cleaning/ProcessSnapshot.h"
+#include "Platform/ProcessSnapshot.h"
 #include "Platform/fake/FakeRunningApplications.h"
 #include "Platform/linux/LinuxRunningApplications.h"
 #include "support/TestSupport.h"

@@ -1,6 +1,7 @@
 #include "App/Monitor/StatusPageRules.h"
 
 #include "Core/CheckedConvert.h"
+#include "Core/Collation.h"
 #include "Core/Format.h"
 #include "Core/L10n.h"
 #include "Core/TextFormat.h"

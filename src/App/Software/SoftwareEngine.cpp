@@ -6,10 +6,10 @@
 #include "Applications/LoginItems.h"
 #include "Applications/UninstallEngine.h"
 #include "Applications/UpdateProviders.h"
-#include "Cleaning/ProcessSnapshot.h"
 #include "Core/FSUtil.h"
 #include "Core/L10n.h"
 #include "Core/TextFormat.h"
+#include "Platform/ProcessSnapshot.h"
 #include "Safety/RemovalService.h"
 #include "Safety/SafetyPlatform.h"
 

@@ -1,9 +1,9 @@
 #include "Cleaning/rules/BuildArtifactsRule.h"
 
-#include "Cleaning/RuleLocation.h"
 #include "Cleaning/rules/GitGuard.h"
 #include "Core/FSUtil.h"
 #include "Core/L10n.h"
+#include "Core/TextUtil.h"
 
 #include <algorithm>
 #include <deque>

@@ -4,6 +4,7 @@
 #include "Cleaning/RuleLocation.h"
 #include "Core/FSUtil.h"
 #include "Core/L10n.h"
+#include "Core/TextUtil.h"
 
 namespace nerul {
 

@@ -3,6 +3,7 @@
 #include "Cleaning/CleanRuleRegistry.h"
 #include "Core/FSUtil.h"
 #include "Core/L10n.h"
+#include "Core/TextUtil.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "Cleaning/ProcessSnapshot.h"
+#include "Platform/ProcessSnapshot.h"
 
-#include "Cleaning/RuleLocation.h"
 #include "Core/FSUtil.h"
 #include "Core/FileIO.h"
+#include "Core/TextUtil.h"
 
 #include <dirent.h>
 #include <fcntl.h>

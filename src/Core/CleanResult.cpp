@@ -1,0 +1,10 @@
+#include "Core/CleanResult.h"
+
+namespace nerul {
+
+const CleanResult& CleanResult::empty() {
+    static const CleanResult r{};
+    return r;
+}
+
+} // namespace nerul
