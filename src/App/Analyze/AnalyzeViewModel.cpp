@@ -2,8 +2,10 @@
 
 #include "App/Shell/StreamForwarding.h"
 
+#include "App/Analyze/AnalyzeDuplicates.h"
 #include "App/Analyze/AnalyzeNodeListModel.h"
 #include "App/Analyze/DuplicateGroupListModel.h"
+#include "App/Desktop/RevealService.h"
 #include "App/Shell/Page.h"
 #include "App/Shell/TaskActivityCenter.h"
 #include "Core/FSUtil.h"
@@ -16,9 +18,13 @@
 #include "Safety/OperationJournal.h"
 #include "Safety/SafetyPlatform.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QDesktopServices>
+#include <QGuiApplication>
 #include <QMetaObject>
 #include <QPointer>
+#include <QUrl>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -115,20 +121,31 @@ AnalyzeViewModel::AnalyzeViewModel(Environment env, QObject* parent) : QObject(p
         if (env_.homePath.empty()) env_.homePath = s.homePath;
     }
     visualMode_ = std::find(env_.arguments.begin(), env_.arguments.end(), "-noviz") == env_.arguments.end();
-    sidebar_ = new AnalyzeNodeListModel(this);
-    children_ = new AnalyzeNodeListModel(this);
-    children_->setShowsSmallFiles(true);
-    duplicateList_ = new DuplicateGroupListModel(duplicateGroups_, this);
+    runs_ = std::make_unique<AnalyzeRunRetirement>(env_.activity);
+    navigator_ = new AnalyzeNavigator(this);
+    removal_ = new AnalyzeRemoval(env_.safety, env_.journal, env_.clock,
+                                  [nav = navigator_](const FileNodePtr& node) { nav->unlinkRemoved(node); }, this);
+    duplicates_ = new AnalyzeDuplicates(env_.finder, env_.activity, *runs_, *removal_, *navigator_, this);
+    connect(navigator_, &AnalyzeNavigator::treeChanged, this, &AnalyzeViewModel::treeChanged);
+    connect(navigator_, &AnalyzeNavigator::navigationChanged, this, &AnalyzeViewModel::navigationChanged);
+    connect(navigator_, &AnalyzeNavigator::columnsChanged, this, &AnalyzeViewModel::columnsChanged);
+    connect(navigator_, &AnalyzeNavigator::leafChanged, this, &AnalyzeViewModel::leafChanged);
+    connect(navigator_, &AnalyzeNavigator::orderedChildrenChanged, this, &AnalyzeViewModel::orderedChildrenChanged);
+    connect(removal_, &AnalyzeRemoval::errorChanged, this, &AnalyzeViewModel::trashErrorChanged);
+    connect(removal_, &AnalyzeRemoval::removalFinished, this, &AnalyzeViewModel::removalFinished);
+    connect(duplicates_, &AnalyzeDuplicates::changed, this, &AnalyzeViewModel::duplicatesChanged);
+    connect(duplicates_, &AnalyzeDuplicates::searchStarted, this, &AnalyzeViewModel::duplicateSearchStarted);
+    connect(duplicates_, &AnalyzeDuplicates::dismissed, this, &AnalyzeViewModel::duplicatesDismissed);
     preview_ = new FilePreview(env_.previewer ? env_.previewer : FilePreview::desktopPreviewer(), this);
 }
 
 AnalyzeViewModel::~AnalyzeViewModel() {
-    removals_.clear(); // joins every removal still running; its outcome is dropped with the view model
+    removal_->stop(); // joins every removal still running; its outcome is dropped with the view model
     ticker_.reset();
     autoscan_.reset();
     stopScan();
-    retireRun(std::move(duplicateRun_));
-    retired_.clear(); // joins every closer and consumer
+    duplicates_->stop();
+    runs_->joinAll(); // joins every closer and consumer
 }
 
 // State.
@@ -252,7 +269,7 @@ void AnalyzeViewModel::stopScan() {
     ticker_.reset();
     if (!scanRun_) return;
     env_.scanner->cancel();
-    retireRun(std::move(scanRun_));
+    runs_->retire(std::move(scanRun_));
 }
 
 void AnalyzeViewModel::scan(const std::string& root) {
@@ -274,7 +291,7 @@ void AnalyzeViewModel::scan(const std::string& root) {
     }
     env_.activity->begin(Page::analyze);
 
-    auto run = std::make_unique<Run>();
+    auto run = std::make_unique<AnalyzeRun>();
     run->generation = ++generation_;
     auto stream = std::make_shared<EventStream<DiskScanEvent>>(env_.scanner->scan(root));
     run->cancelStream = [stream] { stream->cancel(); };
@@ -326,22 +343,13 @@ void AnalyzeViewModel::handle(std::uint64_t generation, const DiskScanEvent& eve
             } else if constexpr (std::is_same_v<T, Partial>) {
                 partialReason_ = e.reason;
             } else if constexpr (std::is_same_v<T, Completed>) {
-                // Everything that points into the old tree lets go of it first.
-                dropTree();
-                rootNode_ = e.root;
-                totalBytes_ = e.totalBytes;
-                backStack_.clear();
-                forwardStack_.clear();
-                selectedChildID_.reset();
-                const std::string rootPath = rootNode_ ? rootNode_->path() : std::string();
-                freeBytes_ = freeBytesOf(rootPath);
-                emit treeChanged();
-                setCurrent(rootNode_.get());
+                const std::string rootPath = e.root ? e.root->path() : std::string();
+                navigator_->showTree(e.root, e.totalBytes, freeBytesOf(rootPath));
                 setScanProgress(1);
                 if (partialReason_)
-                    setState({ScanState::Kind::partial, rootNode_, *partialReason_});
+                    setState({ScanState::Kind::partial, rootNode(), *partialReason_});
                 else
-                    setState({ScanState::Kind::results, rootNode_, {}});
+                    setState({ScanState::Kind::results, rootNode(), {}});
                 OperationRecord record;
                 record.id = Uuid::make();
                 record.startTime = scanStartDate_;
@@ -379,15 +387,12 @@ void AnalyzeViewModel::retryScan() {
 }
 
 void AnalyzeViewModel::rescan() {
-    if (rootNode_) scan(rootNode_->path());
+    if (rootNode()) scan(rootNode()->path());
 }
 
 void AnalyzeViewModel::changeDisk() {
     stopScan();
-    dropTree();
-    rootNode_.reset();
-    emit treeChanged();
-    setCurrent(nullptr);
+    navigator_->clearTree();
     localVolumes_.clear();
     emit volumesChanged();
     setState({ScanState::Kind::idle, nullptr, {}});
@@ -407,7 +412,7 @@ QString AnalyzeViewModel::percentText() const {
 }
 
 QString AnalyzeViewModel::titleSummary() const {
-    return q(formatText(L10n::tr("an.pirel.summary"), {R::byteText(freeBytes_), R::byteText(totalBytes_)}));
+    return q(formatText(L10n::tr("an.pirel.summary"), {R::byteText(freeBytes()), R::byteText(totalBytes())}));
 }
 
 void AnalyzeViewModel::setVisualMode(bool on) {
@@ -420,6 +425,88 @@ void AnalyzeViewModel::setColumnMode(bool on) {
     if (on == columnMode_) return;
     columnMode_ = on;
     emit modeChanged();
+}
+
+// Removal.
+
+void AnalyzeViewModel::setTrashErrorQ(const QString& text) {
+    if (text.isEmpty()) removal_->clearError();
+}
+
+// Duplicates.
+
+void AnalyzeViewModel::startFindingDuplicates() {
+    duplicates_->start();
+}
+
+void AnalyzeViewModel::cancelFindingDuplicates() {
+    duplicates_->cancel();
+}
+
+void AnalyzeViewModel::cleanDuplicates(std::vector<DuplicateGroup> groups, std::function<void()> done) {
+    duplicates_->clean(std::move(groups), std::move(done));
+}
+
+void AnalyzeViewModel::cleanUpDuplicates() {
+    duplicates_->cleanUp();
+}
+
+bool AnalyzeViewModel::dismissDuplicates() {
+    return duplicates_->mayDismiss();
+}
+
+bool AnalyzeViewModel::findingDuplicates() const {
+    return duplicates_->finding();
+}
+
+bool AnalyzeViewModel::cleaningDuplicates() const {
+    return duplicates_->cleaning();
+}
+
+const std::vector<DuplicateGroup>& AnalyzeViewModel::duplicateGroups() const {
+    return duplicates_->groups();
+}
+
+const std::string& AnalyzeViewModel::duplicateProgress() const {
+    return duplicates_->progress();
+}
+
+DuplicateGroupListModel* AnalyzeViewModel::duplicateGroupList() const {
+    return duplicates_->groupList();
+}
+
+QString AnalyzeViewModel::duplicateWastedText() const {
+    return duplicates_->wastedText();
+}
+
+QString AnalyzeViewModel::duplicateSummaryText() const {
+    return duplicates_->summaryText();
+}
+
+QString AnalyzeViewModel::duplicateGroupCountText() const {
+    return duplicates_->groupCountText();
+}
+
+const std::vector<std::string>& AnalyzeViewModel::skippedCopies() const {
+    return duplicates_->skippedCopies();
+}
+
+std::uint64_t AnalyzeViewModel::eventsHandled() const {
+    return eventsHandled_ + duplicates_->eventsHandled();
+}
+
+// Desktop actions.
+
+void AnalyzeViewModel::openPath(const QString& path) const {
+    if (!path.isEmpty()) QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void AnalyzeViewModel::revealPath(const QString& path) const {
+    RevealService::shared().reveal(path);
+}
+
+void AnalyzeViewModel::copyPath(const QString& path) const {
+    if (auto* clipboard = QGuiApplication::clipboard()) clipboard->setText(path);
 }
 
 } // namespace nerul

@@ -1,14 +1,18 @@
 #pragma once
-// The disk analysis page's view model: the scannable volumes, one scan at a time with its estimated
-// progress, the finished size tree with its navigation history, moving items to the Trash, and the
-// duplicate search over the tree. GUI thread only.
+// The disk analysis page's view model: the scannable volumes and one scan at a time with its estimated
+// progress. The place in the finished tree belongs to its navigator, moving items to the Trash to its
+// removal, and the duplicate search to its duplicates; the page binds to all of them through this one
+// object. GUI thread only.
 //
 // A scan's and a duplicate search's events are read on a worker thread and handed to the GUI thread with
 // a queued call that carries the run's generation; events of a run that is no longer current are
 // dropped. A folder's children are sorted once when it becomes current (and kept in step when an item
 // is removed), so the lists and the treemap never sort while they draw.
 
+#include "App/Analyze/AnalyzeNavigator.h"
 #include "App/Analyze/AnalyzePageRules.h"
+#include "App/Analyze/AnalyzeRemoval.h"
+#include "App/Analyze/AnalyzeRun.h"
 #include "App/Analyze/QuickLookSource.h"
 #include "App/Shell/TimerClock.h"
 #include "Core/EventStream.h"
@@ -35,6 +39,7 @@
 
 namespace nerul {
 
+class AnalyzeDuplicates;
 class AnalyzeNodeListModel;
 class DuplicateGroupListModel;
 class OperationJournal;
@@ -195,58 +200,58 @@ public:
     bool finalizing() const { return AnalyzePageRules::showsFinalizing(scanProgress_); }
 
     // Tree and navigation.
-    const FileNodePtr& rootNode() const { return rootNode_; }
-    FileNode* currentNode() const { return currentNode_; }
-    std::int64_t totalBytes() const { return totalBytes_; }
-    std::int64_t freeBytes() const { return freeBytes_; }
-    const std::vector<std::string>& backStack() const { return backStack_; }
-    const std::vector<std::string>& forwardStack() const { return forwardStack_; }
-    const std::optional<std::string>& selectedChildID() const { return selectedChildID_; }
+    const FileNodePtr& rootNode() const { return navigator_->rootNode(); }
+    FileNode* currentNode() const { return navigator_->currentNode(); }
+    std::int64_t totalBytes() const { return navigator_->totalBytes(); }
+    std::int64_t freeBytes() const { return navigator_->freeBytes(); }
+    const std::vector<std::string>& backStack() const { return navigator_->backStack(); }
+    const std::vector<std::string>& forwardStack() const { return navigator_->forwardStack(); }
+    const std::optional<std::string>& selectedChildID() const { return navigator_->selectedChildID(); }
     /// The current folder's children by size, sorted when it became current.
-    const std::vector<FileNode*>& orderedChildren() const { return orderedChildren_; }
-    std::vector<FileNode*> siblings() const;
-    double percentOfParent(const FileNode& node) const;
+    const std::vector<FileNode*>& orderedChildren() const { return navigator_->orderedChildren(); }
+    std::vector<FileNode*> siblings() const { return navigator_->siblings(); }
+    double percentOfParent(const FileNode& node) const { return navigator_->percentOfParent(node); }
     /// The node at `path` in the tree shown; none when it is not there.
-    FileNode* nodeAt(const QString& path) const;
+    FileNode* nodeAt(const QString& path) const { return navigator_->nodeAt(path); }
 
-    void drill(FileNode* node);
-    Q_INVOKABLE void drill(const QString& path);
-    Q_INVOKABLE void goBack();
-    Q_INVOKABLE void goForward();
-    Q_INVOKABLE void goToRoot();
-    Q_INVOKABLE void navigateTo(const QString& path);
+    void drill(FileNode* node) { navigator_->drill(node); }
+    Q_INVOKABLE void drill(const QString& path) { navigator_->drill(path); }
+    Q_INVOKABLE void goBack() { navigator_->goBack(); }
+    Q_INVOKABLE void goForward() { navigator_->goForward(); }
+    Q_INVOKABLE void goToRoot() { navigator_->goToRoot(); }
+    Q_INVOKABLE void navigateTo(const QString& path) { navigator_->navigateTo(path); }
     /// A sidebar click: the node becomes current without a history entry.
-    Q_INVOKABLE void selectCurrent(const QString& path);
+    Q_INVOKABLE void selectCurrent(const QString& path) { navigator_->selectCurrent(path); }
     /// A sidebar double click on a folder: opens it with a history entry for the place the user was
     /// before its first click (which already made the folder current).
-    Q_INVOKABLE void openSidebarRow(const QString& path);
+    Q_INVOKABLE void openSidebarRow(const QString& path) { navigator_->openSidebarRow(path); }
     /// A child list click: the selection.
-    Q_INVOKABLE void selectChild(const QString& path);
+    Q_INVOKABLE void selectChild(const QString& path) { navigator_->selectChild(path); }
     /// A column browser click: a folder becomes current (closing the summary column), a file opens its
     /// summary column and becomes the selection.
-    Q_INVOKABLE void chooseColumnRow(const QString& path);
-    FileNode* leafNode() const { return leaf_; }
-    QVariantMap leafInfo() const;
+    Q_INVOKABLE void chooseColumnRow(const QString& path) { navigator_->chooseColumnRow(path); }
+    FileNode* leafNode() const { return navigator_->leafNode(); }
+    QVariantMap leafInfo() const { return navigator_->leafInfo(); }
 
     QString titleSummary() const;
-    bool hasRoot() const { return rootNode_ != nullptr; }
-    bool hasCurrent() const { return currentNode_ != nullptr; }
-    QString currentNodePath() const;
-    QString currentName() const;
-    QString currentItemsText() const;
-    QString currentSizeText() const;
-    bool canGoBack() const { return !backStack_.empty(); }
-    bool canGoForward() const { return !forwardStack_.empty(); }
-    bool homeIsCurrent() const { return currentNode_ == rootNode_.get(); }
-    QVariantList crumbs() const;
-    QString selectedChildIDQ() const { return QString::fromStdString(selectedChildID_.value_or(std::string())); }
-    AnalyzeNodeListModel* sidebar() const { return sidebar_; }
-    AnalyzeNodeListModel* childList() const { return children_; }
-    QVariantList columns() const;
+    bool hasRoot() const { return rootNode() != nullptr; }
+    bool hasCurrent() const { return currentNode() != nullptr; }
+    QString currentNodePath() const { return navigator_->currentNodePath(); }
+    QString currentName() const { return navigator_->currentName(); }
+    QString currentItemsText() const { return navigator_->currentItemsText(); }
+    QString currentSizeText() const { return navigator_->currentSizeText(); }
+    bool canGoBack() const { return !backStack().empty(); }
+    bool canGoForward() const { return !forwardStack().empty(); }
+    bool homeIsCurrent() const { return currentNode() == rootNode().get(); }
+    QVariantList crumbs() const { return navigator_->crumbs(); }
+    QString selectedChildIDQ() const { return QString::fromStdString(selectedChildID().value_or(std::string())); }
+    AnalyzeNodeListModel* sidebar() const { return navigator_->sidebar(); }
+    AnalyzeNodeListModel* childList() const { return navigator_->childList(); }
+    QVariantList columns() const { return navigator_->columns(); }
     /// What the menus, the hover card and the summary column show of one node: {path, name, isDirectory,
     /// sizeText, shareText, itemsText, kindText, exactSizeText, iconPath}; empty for an unknown path.
-    Q_INVOKABLE QVariantMap nodeInfo(const QString& path) const;
-    QVariantMap infoOf(const FileNode* node) const;
+    Q_INVOKABLE QVariantMap nodeInfo(const QString& path) const { return navigator_->nodeInfo(path); }
+    QVariantMap infoOf(const FileNode* node) const { return navigator_->infoOf(node); }
 
     bool visualMode() const { return visualMode_; }
     void setVisualMode(bool on);
@@ -258,11 +263,11 @@ public:
     /// a check that it is still the item scanned, the Trash, one journal record) on a thread of its own.
     /// Back on the GUI thread a removed node is unlinked from the tree (its folders' sizes and counts drop
     /// with it), and a refusal or failure lands in `trashError`; then `removalFinished` is emitted.
-    Q_INVOKABLE void removePath(const QString& path);
-    const std::optional<std::string>& trashError() const { return trashError_; }
-    QString trashErrorQ() const { return QString::fromStdString(trashError_.value_or(std::string())); }
-    QString trashErrorTitle() const;
-    QVariantList trashProblems() const;
+    Q_INVOKABLE void removePath(const QString& path) { removal_->trash(navigator_->nodeOrLeafAt(path)); }
+    const std::optional<std::string>& trashError() const { return removal_->error(); }
+    QString trashErrorQ() const { return QString::fromStdString(trashError().value_or(std::string())); }
+    QString trashErrorTitle() const { return removal_->errorTitle(); }
+    QVariantList trashProblems() const { return removal_->problems(); }
     /// Any text clears the error (the alert's Close).
     void setTrashErrorQ(const QString& text);
 
@@ -277,21 +282,21 @@ public:
     Q_INVOKABLE void cleanUpDuplicates();
     /// The sheet asks to close: refused (false) while a search or a clean-up runs.
     Q_INVOKABLE bool dismissDuplicates();
-    bool findingDuplicates() const { return findingDuplicates_; }
-    bool cleaningDuplicates() const { return cleaningDuplicates_; }
-    const std::vector<DuplicateGroup>& duplicateGroups() const { return duplicateGroups_; }
-    const std::string& duplicateProgress() const { return duplicateProgress_; }
-    QString duplicateProgressQ() const { return QString::fromStdString(duplicateProgress_); }
-    DuplicateGroupListModel* duplicateGroupList() const { return duplicateList_; }
-    int duplicateGroupCount() const { return static_cast<int>(duplicateGroups_.size()); }
+    bool findingDuplicates() const;
+    bool cleaningDuplicates() const;
+    const std::vector<DuplicateGroup>& duplicateGroups() const;
+    const std::string& duplicateProgress() const;
+    QString duplicateProgressQ() const { return QString::fromStdString(duplicateProgress()); }
+    DuplicateGroupListModel* duplicateGroupList() const;
+    int duplicateGroupCount() const { return static_cast<int>(duplicateGroups().size()); }
     QString duplicateWastedText() const;
     QString duplicateSummaryText() const;
     QString duplicateGroupCountText() const;
     /// Paths skipped by the last clean-up because they changed since the search.
-    const std::vector<std::string>& skippedCopies() const { return skippedCopies_; }
+    const std::vector<std::string>& skippedCopies() const;
 
     /// Scan and duplicate events of current runs applied so far.
-    std::uint64_t eventsHandled() const { return eventsHandled_; }
+    std::uint64_t eventsHandled() const;
 
     // Desktop actions on a node.
     Q_INVOKABLE void openPath(const QString& path) const;
@@ -322,66 +327,22 @@ signals:
     void removalFinished();
 
 private:
-    // One scan or one duplicate search: its stream and the thread that hands its events to the GUI
-    // thread. Retiring a run ends the stream and joins the thread off the GUI thread.
-    struct Run {
-        std::uint64_t generation = 0;
-        bool activityOpen = true;
-        std::function<void()> cancelStream;
-        std::jthread consumer;
-        std::shared_ptr<std::atomic<bool>> finished = std::make_shared<std::atomic<bool>>(false);
-        std::jthread closer;
-    };
-
     void setState(ScanState state);
     void setScanProgress(double value);
     void scheduleTick(std::uint64_t generation);
     void handle(std::uint64_t generation, const DiskScanEvent& event);
     void scanEnded(std::uint64_t generation);
     void stopScan();
-    void setCurrent(FileNode* node);
-    /// Lets go of every list, column and mark that points into the tree shown.
-    void dropTree();
-    void refreshLists();
-    void moveInHistory(bool back);
-    void handleDuplicateEvent(std::uint64_t generation, DuplicateFindEvent event);
-    void duplicateSearchEnded(std::uint64_t generation);
-    void unlink(FileNode* node);
-    /// Unlinks the node of a removed item when the tree shown is still the one it belongs to.
-    void unlinkRemoved(const FileNodePtr& node);
-    void retireRun(std::unique_ptr<Run> run);
-    /// Builds a request on a thread of its own, runs it through the removal service there, and hands the
-    /// report to `done` on the GUI thread (unless the view model is gone by then).
-    void runRemoval(std::function<RemovalService::Request()> make, std::function<void(RemovalReport)> done);
-
-    // One removal run's thread.
-    struct Removal {
-        std::jthread thread;
-        std::shared_ptr<std::atomic<bool>> finished = std::make_shared<std::atomic<bool>>(false);
-    };
 
     Environment env_;
     ScanState state_;
     std::string currentPath_;
     double scanProgress_ = 0;
-    FileNodePtr rootNode_;
-    FileNode* currentNode_ = nullptr;
     std::int64_t estimatedTotalBytes_ = 0;
-    std::vector<std::string> backStack_;
-    std::vector<std::string> forwardStack_;
-    std::optional<std::string> selectedChildID_;
-    /// Where the user was before the last sidebar click, until the next navigation.
-    std::optional<std::string> sidebarClickFrom_;
     bool visualMode_ = true;
     bool columnMode_ = true;
-    std::int64_t totalBytes_ = 0;
-    std::int64_t freeBytes_ = 0;
     std::string volumeName_;
     std::string lastScanRoot_;
-    std::optional<std::string> trashError_;
-    bool trashRefused_ = false; ///< `trashError_` is the gate's refusal
-    std::optional<std::string> trashTitle_;                          ///< a clean-up's own title
-    std::vector<std::pair<std::string, std::string>> trashProblems_; ///< (path, reason) of a clean-up
     std::vector<DiskVolume> localVolumes_;
     bool loadingVolumes_ = false;
     double scanStartedAt_ = 0;
@@ -389,30 +350,17 @@ private:
     Date scanStartDate_;
     std::optional<std::string> partialReason_;
 
-    std::vector<FileNode*> orderedChildren_;
-    std::vector<FileNode*> chain_;
-    std::vector<AnalyzeNodeListModel*> columnModels_;
-    std::vector<AnalyzeNodeListModel*> spareColumns_;
-    FileNode* leaf_ = nullptr;
-    AnalyzeNodeListModel* sidebar_ = nullptr;
-    AnalyzeNodeListModel* children_ = nullptr;
-
-    bool findingDuplicates_ = false;
-    bool cleaningDuplicates_ = false;
-    std::vector<DuplicateGroup> duplicateGroups_;
-    std::string duplicateProgress_;
-    std::vector<std::string> skippedCopies_;
-    DuplicateGroupListModel* duplicateList_ = nullptr;
+    AnalyzeNavigator* navigator_ = nullptr;
+    AnalyzeRemoval* removal_ = nullptr;
+    AnalyzeDuplicates* duplicates_ = nullptr;
     FilePreview* preview_ = nullptr;
 
     std::uint64_t generation_ = 0;
     std::uint64_t eventsHandled_ = 0;
-    std::unique_ptr<Run> scanRun_;
-    std::unique_ptr<Run> duplicateRun_;
-    std::vector<std::unique_ptr<Run>> retired_;
+    std::unique_ptr<AnalyzeRunRetirement> runs_;
+    std::unique_ptr<AnalyzeRun> scanRun_;
     std::unique_ptr<TimerClock::Timer> ticker_;
     std::unique_ptr<TimerClock::Timer> autoscan_;
-    std::vector<std::unique_ptr<Removal>> removals_;
 };
 
 } // namespace nerul

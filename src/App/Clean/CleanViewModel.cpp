@@ -22,10 +22,7 @@ namespace nerul {
 
 namespace {
 
-constexpr double flushInterval = 0.1;
 constexpr double progressDelay = 0.3;
-constexpr std::size_t maxRecentFinds = 6;
-constexpr std::size_t maxLogLines = 50;
 constexpr std::size_t shownRecentFinds = 3;
 constexpr std::size_t outcomeLines = 4;
 
@@ -47,10 +44,6 @@ public:
 private:
     std::shared_ptr<CleanEngine> engine_;
 };
-
-template <class T> void keepLast(std::vector<T>& list, std::size_t count) {
-    if (list.size() > count) list.erase(list.begin(), list.end() - static_cast<std::ptrdiff_t>(count));
-}
 
 } // namespace
 
@@ -107,6 +100,10 @@ CleanViewModel::CleanViewModel(Environment env, QObject* parent)
     if (!env_.activity) env_.activity = &TaskActivityCenter::shared();
     if (!env_.recordClean)
         env_.recordClean = [](const CleanResult& result) { AppState::shared().recordClean(result); };
+    feed_ = std::make_unique<CleanScanFeed>(env_.clock, [this] {
+        emit scanChanged();
+        emit logLinesChanged();
+    });
     candidates_ = new CleanCandidateListModel(*this, this);
     auto& center = NotificationCenter::shared();
     languageObserver_ = ObserverRegistration(
@@ -126,7 +123,7 @@ CleanViewModel::~CleanViewModel() {
 
 void CleanViewModel::endWork() {
     progressDelay_.reset();
-    pendingFlush_.reset();
+    feed_->stopFlushing();
     retireScan();
     reapWorkers(true);
 }
@@ -168,7 +165,7 @@ void CleanViewModel::showResultsOrIdle() {
 void CleanViewModel::cancelTasks() {
     retireScan();
     progressDelay_.reset();
-    pendingFlush_.reset();
+    feed_->stopFlushing();
 }
 
 void CleanViewModel::retireScan() {
@@ -202,25 +199,11 @@ void CleanViewModel::startScan() {
 
     setScanResult(std::nullopt);
     cleanResult_.reset();
-    selectionFigures_.reset();
-    itemsFound_ = 0;
-    bytesFound_ = 0;
-    logLines_.clear();
-    completedRules_ = 0;
-    totalRules_ = env_.engine->ruleCount();
+    feed_->start(env_.engine->ruleCount());
     isPaused_ = false;
-    currentScanPath_.clear();
-    recentFinds_.clear();
     executeProgress_ = 0;
     executeDone_ = 0;
     executeTotal_ = 0;
-
-    bufferedItemsFound_ = 0;
-    bufferedBytesFound_ = 0;
-    bufferedScanPath_.clear();
-    bufferedRecentFinds_.clear();
-    bufferedLogLines_.clear();
-    lastUIFlushTime_ = 0;
     eventsHandled_ = 0;
 
     emit scanChanged();
@@ -251,7 +234,7 @@ void CleanViewModel::startScan() {
 
 void CleanViewModel::scanEnded(std::uint64_t generation) {
     if (!scan_ || scan_->generation != generation) return;
-    flushUIBuffer();
+    feed_->flush();
     retireScan();
 }
 
@@ -262,32 +245,23 @@ void CleanViewModel::handle(std::uint64_t generation, const ScanEvent& event) {
         [this](const auto& e) {
             using T = std::decay_t<decltype(e)>;
             if constexpr (std::is_same_v<T, ScanEvents::Phase>) {
-                flushUIBuffer();
-                phaseText_ = L10n::tr("rule." + e.ruleID);
-                ++completedRules_;
-                if (totalRules_ > 0)
-                    env_.activity->updateProgress(
-                        static_cast<double>(completedRules_) / static_cast<double>(totalRules_), Page::clean);
+                feed_->nextRule(e.ruleID);
+                const int completed = feed_->completedRules();
+                const int total = feed_->totalRules();
+                if (total > 0)
+                    env_.activity->updateProgress(static_cast<double>(completed) / static_cast<double>(total),
+                                                  Page::clean);
                 emit scanChanged();
             } else if constexpr (std::is_same_v<T, ScanEvents::Progress>) {
-                bufferedItemsFound_ = e.itemsFound;
-                bufferedBytesFound_ = e.bytesFound;
-                scheduleBufferFlush();
+                feed_->progress(e.itemsFound, e.bytesFound);
             } else if constexpr (std::is_same_v<T, ScanEvents::Found>) {
-                ++bufferedItemsFound_;
-                bufferedBytesFound_ += e.size;
-                bufferedRecentFinds_.push_back({e.path, e.size, L10n::tr("rule." + e.ruleID)});
-                keepLast(bufferedRecentFinds_, maxRecentFinds);
-                scheduleBufferFlush();
+                feed_->found(e.path, e.size, e.ruleID);
             } else if constexpr (std::is_same_v<T, ScanEvents::Scanning>) {
-                bufferedScanPath_ = e.path;
-                scheduleBufferFlush();
+                feed_->scanning(e.path);
             } else if constexpr (std::is_same_v<T, ScanEvents::Log>) {
-                bufferedLogLines_.push_back(e.message);
-                keepLast(bufferedLogLines_, maxLogLines);
-                scheduleBufferFlush();
+                feed_->log(e.message);
             } else if constexpr (std::is_same_v<T, ScanEvents::ScanCompleted>) {
-                flushUIBuffer();
+                feed_->flush();
                 setScanResult(e.result);
                 setSelection({});
                 writeSetting(*env_.settings, Settings::lastScanAt, secondsSince1970(env_.clock->now()));
@@ -296,42 +270,21 @@ void CleanViewModel::handle(std::uint64_t generation, const ScanEvent& event) {
                 emit lastScanChanged();
                 setState(UIState::results());
             } else if constexpr (std::is_same_v<T, ScanEvents::Failed>) {
-                flushUIBuffer();
+                feed_->flush();
                 errorMessage_ = e.message;
                 setState(UIState::error(e.message));
             } else if constexpr (std::is_same_v<T, ScanEvents::Cancelled>) {
-                flushUIBuffer();
+                feed_->flush();
                 setState(UIState::cancelled());
             }
         },
         event);
 }
 
-void CleanViewModel::scheduleBufferFlush() {
-    if (env_.clock->uptime() - lastUIFlushTime_ >= flushInterval) {
-        flushUIBuffer();
-        return;
-    }
-    if (pendingFlush_) return;
-    pendingFlush_ = env_.clock->after(flushInterval, [this] { flushUIBuffer(); });
-}
-
-void CleanViewModel::flushUIBuffer() {
-    pendingFlush_.reset();
-    itemsFound_ = bufferedItemsFound_;
-    bytesFound_ = bufferedBytesFound_;
-    currentScanPath_ = bufferedScanPath_;
-    recentFinds_ = bufferedRecentFinds_;
-    logLines_ = bufferedLogLines_;
-    lastUIFlushTime_ = env_.clock->uptime();
-    emit scanChanged();
-    emit logLinesChanged();
-}
-
 void CleanViewModel::pauseScan() {
     if (state_.kind != UIState::Kind::scanning || isPaused_) return;
     isPaused_ = true;
-    logLines_.push_back(L10n::tr("clean.paused"));
+    feed_->note(L10n::tr("clean.paused"));
     emit pausedChanged();
     emit logLinesChanged();
     env_.engine->setPaused(true);
@@ -340,7 +293,7 @@ void CleanViewModel::pauseScan() {
 void CleanViewModel::resumeScan() {
     if (!isPaused_) return;
     isPaused_ = false;
-    logLines_.push_back(L10n::tr("clean.resumed"));
+    feed_->note(L10n::tr("clean.resumed"));
     emit pausedChanged();
     emit logLinesChanged();
     env_.engine->setPaused(false);
@@ -349,16 +302,16 @@ void CleanViewModel::resumeScan() {
 void CleanViewModel::cancelScan() {
     retireScan();
     progressDelay_.reset();
-    flushUIBuffer();
+    feed_->flush();
     setState(UIState::cancelled());
 }
 
 QString CleanViewModel::bytesFoundText() const {
-    return q(CleanPageRules::byteText(bytesFound_));
+    return q(CleanPageRules::byteText(bytesFound()));
 }
 
 double CleanViewModel::ruleFraction() const {
-    return CleanPageRules::ruleFraction(completedRules_, totalRules_);
+    return CleanPageRules::ruleFraction(completedRules(), totalRules());
 }
 
 QString CleanViewModel::rulePercentText() const {
@@ -366,15 +319,16 @@ QString CleanViewModel::rulePercentText() const {
 }
 
 QString CleanViewModel::ruleProgressText() const {
-    return q(formatText(L10n::tr("clean.ruleProgress"), {completedRules_, totalRules_}));
+    return q(formatText(L10n::tr("clean.ruleProgress"), {completedRules(), totalRules()}));
 }
 
 QVariantList CleanViewModel::recentFindRows() const {
     QVariantList rows;
+    const auto& finds = recentFinds();
     const std::size_t first =
-        recentFinds_.size() > shownRecentFinds ? recentFinds_.size() - shownRecentFinds : 0;
-    for (std::size_t i = first; i < recentFinds_.size(); ++i) {
-        const auto& f = recentFinds_[i];
+        finds.size() > shownRecentFinds ? finds.size() - shownRecentFinds : 0;
+    for (std::size_t i = first; i < finds.size(); ++i) {
+        const auto& f = finds[i];
         rows.push_back(QVariantMap{
             {QStringLiteral("name"), q(f.name)},
             {QStringLiteral("sizeText"), q(CleanPageRules::byteText(f.size))},
@@ -386,8 +340,8 @@ QVariantList CleanViewModel::recentFindRows() const {
 
 QStringList CleanViewModel::logLinesQ() const {
     QStringList lines;
-    lines.reserve(static_cast<qsizetype>(logLines_.size()));
-    for (const auto& l : logLines_)
+    lines.reserve(static_cast<qsizetype>(logLines().size()));
+    for (const auto& l : logLines())
         lines.push_back(q(l));
     return lines;
 }
@@ -397,9 +351,7 @@ QStringList CleanViewModel::logLinesQ() const {
 void CleanViewModel::setScanResult(std::optional<CleanScanResult> result) {
     candidates_->beginReload();
     scanResult_ = std::move(result);
-    places_.clear();
-    clearSelectionFlags();
-    selectionFigures_.reset();
+    selection_.reset(scanResult_ ? &*scanResult_ : nullptr);
     candidates_->endReload();
     emit resultChanged();
     emit selectionChanged();
@@ -410,115 +362,22 @@ QAbstractListModel* CleanViewModel::candidates() const {
     return candidates_;
 }
 
-void CleanViewModel::clearSelectionFlags() {
-    selected_.clear();
-    if (!scanResult_) return;
-    selected_.reserve(scanResult_->candidates.size());
-    for (const auto& c : scanResult_->candidates)
-        selected_.emplace_back(c.items.size(), std::uint8_t{0});
-}
-
-const CleanViewModel::ItemPlace* CleanViewModel::placeOf(const Uuid& id) const {
-    if (!scanResult_) return nullptr;
-    if (places_.empty()) {
-        std::size_t total = 0;
-        for (const auto& c : scanResult_->candidates)
-            total += c.items.size();
-        places_.reserve(total);
-        for (std::uint32_t ci = 0; ci < scanResult_->candidates.size(); ++ci) {
-            const auto& items = scanResult_->candidates[ci].items;
-            for (std::uint32_t ii = 0; ii < items.size(); ++ii)
-                places_.try_emplace(items[ii].id, ItemPlace{ci, ii});
-        }
-    }
-    const auto it = places_.find(id);
-    return it == places_.end() ? nullptr : &it->second;
-}
-
-bool CleanViewModel::isSelected(const Uuid& id) const {
-    const ItemPlace* place = placeOf(id);
-    return place && selected_[place->candidate][place->item] != 0;
-}
-
-std::unordered_set<Uuid> CleanViewModel::selection() const {
-    std::unordered_set<Uuid> ids;
-    if (!scanResult_) return ids;
-    for (std::size_t ci = 0; ci < selected_.size(); ++ci)
-        for (std::size_t ii = 0; ii < selected_[ci].size(); ++ii)
-            if (selected_[ci][ii]) ids.insert(scanResult_->candidates[ci].items[ii].id);
-    return ids;
-}
-
 void CleanViewModel::setSelection(const std::unordered_set<Uuid>& selection) {
-    clearSelectionFlags();
-    for (const auto& id : selection)
-        if (const ItemPlace* place = placeOf(id)) selected_[place->candidate][place->item] = 1;
+    selection_.set(selection);
     selectionEdited();
 }
 
 void CleanViewModel::selectionEdited() {
-    selectionFigures_.reset();
     emit selectionChanged();
     candidates_->selectionChanged();
 }
 
-const CleanViewModel::SelectionFigures& CleanViewModel::selectionFigures() const {
-    if (selectionFigures_) return *selectionFigures_;
-    SelectionFigures f;
-    if (scanResult_) {
-        f.perCandidate.reserve(scanResult_->candidates.size());
-        f.filesPerCandidate.reserve(scanResult_->candidates.size());
-        for (const auto& c : scanResult_->candidates) {
-            int inCandidate = 0;
-            f.filesPerCandidate.push_back(CleanPageRules::totalFiles(c.items));
-            const auto& flags = selected_[f.perCandidate.size()];
-            for (std::size_t i = 0; i < c.items.size(); ++i) {
-                const auto& item = c.items[i];
-                if (!flags[i]) continue;
-                ++inCandidate;
-                f.bytes += item.size;
-                if (item.tier == RiskTier::expensive) ++f.costlyCount;
-            }
-            f.count += inCandidate;
-            f.perCandidate.push_back(inCandidate);
-        }
-    }
-    return selectionFigures_.emplace(std::move(f));
-}
-
-int CleanViewModel::selectedInCandidate(int row) const {
-    const auto& per = selectionFigures().perCandidate;
-    return row >= 0 && row < static_cast<int>(per.size()) ? per[static_cast<std::size_t>(row)] : 0;
-}
-
-std::int64_t CleanViewModel::filesInCandidate(int row) const {
-    const auto& files = selectionFigures().filesPerCandidate;
-    return row >= 0 && row < static_cast<int>(files.size()) ? files[static_cast<std::size_t>(row)] : 0;
-}
-
-std::vector<FileItem> CleanViewModel::selectedItems() const {
-    std::vector<FileItem> items;
-    if (!scanResult_) return items;
-    items.reserve(static_cast<std::size_t>(selectionFigures().count));
-    for (std::size_t ci = 0; ci < selected_.size(); ++ci)
-        for (std::size_t ii = 0; ii < selected_[ci].size(); ++ii)
-            if (selected_[ci][ii]) items.push_back(scanResult_->candidates[ci].items[ii]);
-    return items;
-}
-
 void CleanViewModel::selectAll() {
-    if (!scanResult_) return;
-    for (auto& flags : selected_)
-        std::fill(flags.begin(), flags.end(), std::uint8_t{1});
-    selectionEdited();
+    if (selection_.selectAll()) selectionEdited();
 }
 
 void CleanViewModel::toggle(const FileItem& item) {
-    const ItemPlace* place = placeOf(item.id);
-    if (!place) return;
-    auto& flag = selected_[place->candidate][place->item];
-    flag = flag ? 0 : 1;
-    selectionEdited();
+    if (selection_.toggle(item.id)) selectionEdited();
 }
 
 void CleanViewModel::toggleItem(const QString& itemID) {
@@ -530,56 +389,28 @@ void CleanViewModel::toggleItem(const QString& itemID) {
 }
 
 void CleanViewModel::setCandidateSelected(int row, bool selected) {
-    if (!scanResult_ || row < 0 || row >= static_cast<int>(scanResult_->candidates.size())) return;
-    const auto& items = scanResult_->candidates[static_cast<std::size_t>(row)].items;
-    // The figures follow the items that actually changed, so a large candidate costs one pass.
-    SelectionFigures figures = selectionFigures();
-    int changed = 0;
-    std::int64_t bytes = 0;
-    int costly = 0;
-    auto& flags = selected_[static_cast<std::size_t>(row)];
-    const std::uint8_t wanted = selected ? 1 : 0;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (flags[i] == wanted) continue;
-        flags[i] = wanted;
-        const auto& item = items[i];
-        ++changed;
-        bytes += item.size;
-        if (item.tier == RiskTier::expensive) ++costly;
-    }
-    const int sign = selected ? 1 : -1;
-    figures.count += sign * changed;
-    figures.bytes += sign * bytes;
-    figures.costlyCount += sign * costly;
-    figures.perCandidate[static_cast<std::size_t>(row)] += sign * changed;
-    selectionFigures_ = std::move(figures);
-    emit selectionChanged();
-    candidates_->selectionChanged();
+    if (selection_.setCandidate(row, selected)) selectionEdited();
 }
 
 QString CleanViewModel::resultsStatusText() const {
     return q(CleanPageRules::resultsStatus(scanResult_ ? &*scanResult_ : nullptr));
 }
 
-int CleanViewModel::selectedCount() const {
-    return selectionFigures().count;
-}
-
 QString CleanViewModel::selectedBytesText() const {
-    return q(CleanPageRules::byteText(selectionFigures().bytes));
+    return q(CleanPageRules::byteText(selection_.figures().bytes));
 }
 
 QString CleanViewModel::selectionSummaryText() const {
-    const auto& f = selectionFigures();
+    const auto& f = selection_.figures();
     return q(CleanPageRules::selectionSummary(f.bytes, f.count));
 }
 
 QString CleanViewModel::selectionRiskText() const {
-    return q(L10n::tr(CleanPageRules::confirmRiskKey(selectionFigures().costlyCount > 0)));
+    return q(L10n::tr(CleanPageRules::confirmRiskKey(selection_.figures().costlyCount > 0)));
 }
 
 QString CleanViewModel::confirmSubtitleText() const {
-    const auto& f = selectionFigures();
+    const auto& f = selection_.figures();
     return q(CleanPageRules::confirmSubtitle(f.count, f.bytes));
 }
 

@@ -3,13 +3,15 @@
 // the only code that drives the cleaning engine for that page.
 //
 // A scan is consumed on a worker thread; each event is handed to the GUI thread with a queued call that
-// carries the scan's generation, so events of a scan that was stopped or restarted are dropped. Fast events
-// (finds, paths, log lines) land in private buffers that are copied to the published values at most every
-// 0.1 s of uptime; rule changes and the end of a scan publish at once. An execution runs on its own worker
-// thread and reports its progress and its result the same way. GUI thread only.
+// carries the scan's generation, so events of a scan that was stopped or restarted are dropped, and fed
+// to the scan feed, which publishes what the page shows of it. The selection over the result is its own
+// object. An execution runs on its own worker thread and reports its progress and its result the same way.
+// GUI thread only.
 
 #include "App/Shell/AppServices.h"
 #include "App/Clean/CleanPageRules.h"
+#include "App/Clean/CleanScanFeed.h"
+#include "App/Clean/CleanSelection.h"
 #include "App/Design/RelativeTimeTicker.h"
 #include "App/Shell/TimerClock.h"
 #include "Cleaning/CleanEngine.h"
@@ -105,12 +107,7 @@ public:
         static UIState error(std::string message) { return {Kind::error, false, std::move(message)}; }
     };
 
-    struct RecentFind {
-        std::string name;
-        std::int64_t size = 0;
-        std::string rule; ///< the rule's title
-        friend bool operator==(const RecentFind&, const RecentFind&) = default;
-    };
+    using RecentFind = CleanScanFeed::RecentFind;
 
     /// What the view model needs of the cleaning engine.
     class Engine {
@@ -163,21 +160,21 @@ public:
     Q_INVOKABLE void resumeScan();
     Q_INVOKABLE void cancelScan();
 
-    const std::string& phaseText() const { return phaseText_; }
-    QString phaseTextQ() const { return QString::fromStdString(phaseText_); }
-    int itemsFound() const { return itemsFound_; }
-    std::int64_t bytesFound() const { return bytesFound_; }
+    const std::string& phaseText() const { return feed_->phaseText(); }
+    QString phaseTextQ() const { return QString::fromStdString(phaseText()); }
+    int itemsFound() const { return feed_->itemsFound(); }
+    std::int64_t bytesFound() const { return feed_->bytesFound(); }
     QString bytesFoundText() const;
-    int completedRules() const { return completedRules_; }
-    int totalRules() const { return totalRules_; }
+    int completedRules() const { return feed_->completedRules(); }
+    int totalRules() const { return feed_->totalRules(); }
     double ruleFraction() const;
     QString rulePercentText() const;
     QString ruleProgressText() const;
-    const std::string& currentScanPath() const { return currentScanPath_; }
-    QString currentScanPathQ() const { return QString::fromStdString(currentScanPath_); }
-    const std::vector<RecentFind>& recentFinds() const { return recentFinds_; }
+    const std::string& currentScanPath() const { return feed_->currentScanPath(); }
+    QString currentScanPathQ() const { return QString::fromStdString(currentScanPath()); }
+    const std::vector<RecentFind>& recentFinds() const { return feed_->recentFinds(); }
     QVariantList recentFindRows() const;
-    const std::vector<std::string>& logLines() const { return logLines_; }
+    const std::vector<std::string>& logLines() const { return feed_->logLines(); }
     /// Events of the current scan handled so far (events of stopped or restarted scans are not counted).
     std::uint64_t eventsHandled() const { return eventsHandled_; }
     QStringList logLinesQ() const;
@@ -186,12 +183,12 @@ public:
     // Result and selection.
     const std::optional<CleanScanResult>& scanResult() const { return scanResult_; }
     /// The selected items' identifiers (built on each call: for inspection, not for per-row reads).
-    std::unordered_set<Uuid> selection() const;
-    bool isSelected(const Uuid& id) const;
+    std::unordered_set<Uuid> selection() const { return selection_.ids(); }
+    bool isSelected(const Uuid& id) const { return selection_.isSelected(id); }
     /// Selects exactly the given items of the current result; identifiers it does not hold are ignored.
     void setSelection(const std::unordered_set<Uuid>& selection);
     /// The selected items, in candidate order.
-    std::vector<FileItem> selectedItems() const;
+    std::vector<FileItem> selectedItems() const { return selection_.items(); }
     Q_INVOKABLE void selectAll();
     Q_INVOKABLE void deselectAll() { setSelection({}); }
     void toggle(const FileItem& item);
@@ -201,11 +198,11 @@ public:
     QAbstractListModel* candidates() const;
     bool hasScanResult() const { return scanResult_.has_value(); }
     QString resultsStatusText() const;
-    int selectedCount() const;
+    int selectedCount() const { return selection_.figures().count; }
     /// How many items of the candidate at `row` are selected.
-    int selectedInCandidate(int row) const;
+    int selectedInCandidate(int row) const { return selection_.selectedInCandidate(row); }
     /// How many files the items of the candidate at `row` hold together.
-    std::int64_t filesInCandidate(int row) const;
+    std::int64_t filesInCandidate(int row) const { return selection_.filesInCandidate(row); }
     QString selectedBytesText() const;
     QString selectionSummaryText() const;
     QString selectionRiskText() const;
@@ -266,23 +263,11 @@ private:
     void reapWorkers(bool all);
     void handle(std::uint64_t generation, const ScanEvent& event);
     void scanEnded(std::uint64_t generation);
-    void scheduleBufferFlush();
-    void flushUIBuffer();
     void applyExecuteProgress(int done, int total);
     void finishExecution(const std::vector<FileItem>& submitted, Expected<CleanResult, AppError> result);
     void setScanResult(std::optional<CleanScanResult> result);
     void emitTexts();
-
-    /// What the page shows of the selection, worked out once per change of the selection or result.
-    struct SelectionFigures {
-        int count = 0;
-        std::int64_t bytes = 0;
-        int costlyCount = 0;                         ///< selected items of the expensive tier
-        std::vector<int> perCandidate;               ///< selected items per candidate, in candidate order
-        std::vector<std::int64_t> filesPerCandidate; ///< files of all items per candidate
-    };
-    const SelectionFigures& selectionFigures() const;
-    /// The selection changed in place: figures are worked out again and views told once.
+    /// The selection changed in place: views are told once.
     void selectionEdited();
 
     Environment env_;
@@ -290,31 +275,13 @@ private:
     ObserverRegistration languageObserver_;
 
     UIState state_;
-    std::string phaseText_;
-    int itemsFound_ = 0;
-    std::int64_t bytesFound_ = 0;
+    std::unique_ptr<CleanScanFeed> feed_;
     std::optional<CleanScanResult> scanResult_;
-    // The selection as one flag per item, aligned with the result's candidates and items: checking a
-    // candidate of 100,000 items writes flags instead of hashing identifiers.
-    std::vector<std::vector<std::uint8_t>> selected_;
-    struct ItemPlace {
-        std::uint32_t candidate = 0;
-        std::uint32_t item = 0;
-    };
-    /// Where each item sits in the result, built on the first look-up by identifier.
-    mutable std::unordered_map<Uuid, ItemPlace> places_;
-    const ItemPlace* placeOf(const Uuid& id) const;
-    void clearSelectionFlags();
-    mutable std::optional<SelectionFigures> selectionFigures_;
+    CleanSelection selection_;
     std::optional<CleanResult> cleanResult_;
     std::optional<std::string> errorMessage_;
     std::optional<CleanCandidate> detailCandidate_;
-    std::vector<std::string> logLines_;
-    int totalRules_ = 0;
-    int completedRules_ = 0;
     bool isPaused_ = false;
-    std::string currentScanPath_;
-    std::vector<RecentFind> recentFinds_;
     double executeProgress_ = 0;
     int executeDone_ = 0;
     int executeTotal_ = 0;
@@ -323,14 +290,7 @@ private:
     std::uint64_t generation_ = 0;
     std::uint64_t eventsHandled_ = 0;
     std::unique_ptr<TimerClock::Timer> progressDelay_;
-    std::unique_ptr<TimerClock::Timer> pendingFlush_;
     RelativeTimeTicker lastScanTicker_;
-    int bufferedItemsFound_ = 0;
-    std::int64_t bufferedBytesFound_ = 0;
-    std::string bufferedScanPath_;
-    std::vector<RecentFind> bufferedRecentFinds_;
-    std::vector<std::string> bufferedLogLines_;
-    double lastUIFlushTime_ = 0;
 
     int openExecutions_ = 0;
     std::vector<std::unique_ptr<Worker>> workers_;

@@ -1,6 +1,5 @@
-// Before any Qt header: the change signal of the action centre and the releaser has a member that Qt's
-// keywords would rename.
-#include "Monitor/MemoryReleaser.h"
+// Before any Qt header: the change signal of the action centre has a member that Qt's keywords would
+// rename.
 #include "Monitor/ProcessController.h"
 
 #include "App/Monitor/MonitorViewModel.h"
@@ -45,14 +44,6 @@ QString q(const std::string& s) {
     return QString::fromStdString(s);
 }
 
-QVariantList doubles(const std::vector<double>& values) {
-    QVariantList out;
-    out.reserve(static_cast<qsizetype>(values.size()));
-    for (double v : values)
-        out.push_back(v);
-    return out;
-}
-
 /// Process icons for the tables: "image://processicon/<pid>/<percent-encoded path>". A process without an
 /// icon gets a clear square, so a view never meets a failed image.
 class ProcessIconProvider : public QQuickImageProvider {
@@ -73,20 +64,6 @@ public:
         return pixmap;
     }
 };
-
-/// A snapshot with every figure present, so that the cards made from it hold every value a card can show.
-MetricSnapshot fullSnapshot() {
-    MetricSnapshot s;
-    s.cpu = CPUSample{};
-    s.thermal = ThermalStateReading{};
-    s.memory = MemorySample{};
-    s.gpu = GPUSample{GPUAvailability::available, 0.0, 0, 0, std::string(), {}, {}};
-    s.disk = DiskSample{{DiskVolume{.id = "/", .volumeURL = "/", .name = "/", .isInternal = true}}};
-    s.temperature = TemperatureSample{};
-    s.network = NetworkSample{0, 0, std::string()};
-    s.battery = BatterySample{.isPresent = true, .cycleCount = 0};
-    return s;
-}
 
 MonitorViewModel::Kind kindOf(const QString& page) {
     if (page == QLatin1String("memory")) return MonitorViewModel::Kind::memory;
@@ -126,15 +103,12 @@ MonitorViewModel::MonitorViewModel(QObject* parent) : QObject(parent), services_
     actionErrorTimer_.setSingleShot(true);
     actionErrorTimer_.setInterval(6000);
     connect(&actionErrorTimer_, &QTimer::timeout, this, &MonitorViewModel::dismissActionError);
-    cooldownTick_.setInterval(1000);
-    connect(&cooldownTick_, &QTimer::timeout, this, [this] {
-        if (MemoryReleaser::shared().cooldownRemaining() <= 0) cooldownTick_.stop();
-        emit releaseChanged();
-    });
-    // Every figure a card can show exists from the start (a binding to a value made later would not follow
-    // it); then every card starts in its loading state.
-    CardLists unused;
-    publishCards(cardValues(fullSnapshot(), unused));
+    connections_ = new MonitorConnections(services_.runner, this);
+    connect(connections_, &MonitorConnections::changed, this, &MonitorViewModel::connectionsChanged);
+    release_ = new MonitorMemoryRelease(this);
+    connect(release_, &MonitorMemoryRelease::changed, this, &MonitorViewModel::releaseChanged);
+    // Every figure a card can show exists from the start (the cards publish them when made); then every
+    // card starts in its loading state.
     rebuild();
 }
 
@@ -146,10 +120,12 @@ MonitorViewModel::~MonitorViewModel() {
 }
 
 void MonitorViewModel::endWork() {
+    connections_->waitForListings();
     listings_.clear(); // joins
 }
 
 void MonitorViewModel::waitForListings() {
+    connections_->waitForListings();
     listings_.clear();
 }
 
@@ -291,190 +267,14 @@ void MonitorViewModel::rebuild(bool rows) {
 
 // --- cards --------------------------------------------------------------------------------------------
 
-QVariantMap MonitorViewModel::cardValues(const MetricSnapshot& s, CardLists& lists) const {
-    QVariantMap cards;
-
-    QVariantMap cpu{{"loaded", s.cpu.has_value()}};
-    if (s.cpu) {
-        cpu["percent"] = q(R::percentText(s.cpu->aggregate));
-        cpu["user"] = q(R::percentText(s.cpu->user));
-        cpu["system"] = q(R::percentText(s.cpu->system));
-        cpu["idle"] = q(R::percentText(s.cpu->idle));
-        cpu["logical"] = q(formatText(L10n::tr("st.cpu.logicalCores"), {s.cpu->logicalCount}));
-        cpu["history"] = doubles(R::trimmedHistory(s.cpuHistory));
-        for (std::size_t i = 0; i < s.cpu->perLogical.size(); ++i) {
-            char label[16];
-            std::snprintf(label, sizeof label, "%02d", static_cast<int>(i + 1));
-            const double usage = s.cpu->perLogical[i];
-            lists.tiles.push_back(QVariantMap{{"key", QString::fromLatin1(label)},
-                                              {"label", QString::fromLatin1(label)},
-                                              {"percent", q(R::percentText(usage))},
-                                              {"usage", usage},
-                                              {"color", q(R::coreLoadColor(usage))}});
-        }
-    }
-    cpu["hasThermal"] = s.thermal.has_value();
-    if (s.thermal) {
-        cpu["thermalText"] = q(R::thermalText(s.thermal->level));
-        cpu["thermalColor"] = q(R::thermalColor(s.thermal->level));
-    }
-    cards["cpu"] = cpu;
-
-    QVariantMap memory{{"loaded", s.memory.has_value()}};
-    if (s.memory) {
-        const auto& m = *s.memory;
-        const double used = m.totalBytes == 0 ? 0.0 : double(m.usedBytes) / double(m.totalBytes);
-        memory["percent"] = q(R::percentText(used));
-        memory["total"] = q(R::byteText(m.totalBytes, true));
-        memory["used"] = q(R::byteText(m.usedBytes, true));
-        memory["cached"] = q(R::byteText(m.cachedBytes, true));
-        memory["compressed"] = q(R::byteText(m.compressedBytes, true));
-        memory["swap"] = q(R::byteText(m.swapUsedBytes, true));
-        memory["pressureLevel"] = m.pressureLevel;
-        memory["pressureValue"] = std::clamp(m.pressureLevel * 0.25, 0.0, 1.0);
-        memory["pressureColor"] = q(R::pressureBarColor(m.pressureLevel));
-        memory["pressureText"] = q(R::pressureText(m.pressureLevel));
-        memory["pressureTint"] = q(R::pressureTint(m.pressureLevel));
-        memory["pressureFigure"] = QString::number(m.pressureLevel) + QStringLiteral("/4");
-        memory["swapTint"] = q(R::swapTint(m.swapUsedBytes));
-    }
-    cards["memory"] = memory;
-
-    QVariantMap gpu{{"loaded", s.gpu.has_value()}};
-    if (s.gpu) {
-        gpu["available"] = s.gpu->availability == GPUAvailability::available;
-        gpu["utilization"] = s.gpu->utilization ? q(R::percentText(*s.gpu->utilization)) : QString();
-        const auto mem = R::gpuMemoryText(*s.gpu);
-        gpu["memory"] = mem ? q(*mem) : QString();
-        gpu["renderer"] = s.gpu->rendererName ? q(*s.gpu->rendererName) : QString();
-    }
-    cards["gpu"] = gpu;
-
-    const bool diskLoaded = s.disk && !s.disk->volumes.empty();
-    QVariantMap disk{{"loaded", diskLoaded}};
-    if (diskLoaded) {
-        const auto physical = s.disk->physicalVolumes();
-        const auto images = s.disk->imageVolumes();
-        disk["twoColumns"] = physical.size() >= 4;
-        disk["imageCount"] = static_cast<int>(images.size());
-        disk["imageHeading"] =
-            q(formatText(L10n::tr("mon.disk.imageHeading"), {static_cast<std::int64_t>(images.size())}));
-        lists.volumes = volumeRows(physical);
-        lists.imageVolumes = volumeRows(images);
-    }
-    cards["disk"] = disk;
-
-    QVariantMap temperature{{"loaded", s.temperature.has_value()}};
-    if (s.temperature) {
-        const auto readable = R::readableSensors(*s.temperature);
-        TemperatureUnit unit = TemperatureUnit::celsius;
-        if (auto* model = AppModel::shared())
-            unit = fromRawValue<TemperatureUnit>(model->setting(QStringLiteral("temperatureUnit")).toString().toStdString())
-                       .value_or(TemperatureUnit::celsius);
-        for (const auto& r : readable)
-            lists.sensors.push_back(QVariantMap{{"key", q(r.id)},
-                                                {"name", q(r.name)},
-                                                {"value", q(Format::temperature(*r.celsius, unit))}});
-        temperature["sensorCount"] = static_cast<int>(readable.size());
-        temperature["columns"] = R::temperatureColumns(readable.size());
-    }
-    cards["temperature"] = temperature;
-
-    QVariantMap network{{"loaded", s.network.has_value()}};
-    if (s.network) {
-        network["interfaceName"] = s.network->interfaceName ? q(*s.network->interfaceName) : QString();
-        network["downRate"] = q(Format::rate(s.network->downloadRate));
-        network["upRate"] = q(Format::rate(s.network->uploadRate));
-        network["download"] = q(L10n::tr("st.download") + " " + Format::rate(s.network->downloadRate));
-        network["upload"] = q(L10n::tr("st.upload") + " " + Format::rate(s.network->uploadRate));
-    }
-    network["history"] = doubles(R::trimmedHistory(s.networkDownHistory));
-    network["top"] = R::cardChartTop(s.networkDownHistory);
-    network["downHistory"] = doubles(s.networkDownHistory);
-    network["upHistory"] = doubles(s.networkUpHistory);
-    network["downTop"] = R::tileChartTop(s.networkDownHistory);
-    network["upTop"] = R::tileChartTop(s.networkUpHistory);
-    cards["network"] = network;
-
-    const bool hasBattery = s.battery && s.battery->isPresent;
-    QVariantMap battery{{"available", hasBattery}};
-    if (hasBattery) {
-        battery["percent"] = q(R::percentText(s.battery->level));
-        battery["state"] = q(L10n::tr(s.battery->isCharging ? "st.charging" : "st.onBattery"));
-        battery["powerSource"] = q(s.battery->powerSource);
-        battery["cycles"] = s.battery->cycleCount
-                                ? q(L10n::tr("st.cycleCount") + " " + std::to_string(*s.battery->cycleCount))
-                                : QString();
-    }
-    cards["battery"] = battery;
-
-    for (const auto& b : s.bluetooth)
-        lists.accessories.push_back(QVariantMap{
-            {"key", q(b.id)},
-            {"name", q(b.name)},
-            {"percent", b.batteryPercent ? QString::number(*b.batteryPercent) + QLatin1Char('%') : QString()}});
-    return cards;
-}
-
-void MonitorViewModel::publishCards(const QVariantMap& cards) {
-    for (auto card = cards.begin(); card != cards.end(); ++card) {
-        auto*& map = cardMaps_[card.key()];
-        if (!map) {
-            map = new QQmlPropertyMap(&cards_);
-            QQmlEngine::setObjectOwnership(map, QQmlEngine::CppOwnership);
-            cards_.insert(card.key(), QVariant::fromValue<QObject*>(map));
-        }
-        // Only a value that differs notifies; a value the card no longer has becomes undefined.
-        const QVariantMap values = card.value().toMap();
-        for (const auto& key : map->keys())
-            if (!values.contains(key)) map->insert(key, QVariant());
-        for (auto v = values.begin(); v != values.end(); ++v)
-            map->insert(v.key(), v.value());
-    }
-}
-
-QVariantMap MonitorViewModel::card(const QString& name) const {
-    const auto it = cardMaps_.find(name);
-    if (it == cardMaps_.end()) return {};
-    QVariantMap values;
-    for (const auto& key : it->second->keys())
-        values.insert(key, it->second->value(key));
-    return values;
-}
-
 void MonitorViewModel::rebuildCards() {
-    CardLists lists;
-    publishCards(cardValues(snapshot_, lists));
-    // The per-core tiles exist only while the per-core view is on: hidden, they would still follow every tick.
-    coreTiles_.setRows(perCore_ ? std::move(lists.tiles) : std::vector<QVariantMap>());
-    volumes_.setRows(std::move(lists.volumes));
-    imageVolumes_.setRows(std::move(lists.imageVolumes));
-    sensors_.setRows(std::move(lists.sensors));
-    accessories_.setRows(std::move(lists.accessories));
-}
-
-std::vector<QVariantMap> MonitorViewModel::volumeRows(const std::vector<DiskVolume>& volumes) const {
-    std::vector<QVariantMap> rows;
-    for (const auto& v : volumes) {
-        const double share = R::usedShare(v);
-        rows.push_back(QVariantMap{
-            {"key", q(v.id)},
-            {"name", q(v.name)},
-            {"symbol", q(R::volumeSymbol(v))},
-            {"symbolColor", q(R::volumeSymbolColor(v))},
-            {"badge", v.isDiskImage ? QStringLiteral("image") : v.isExternal ? QStringLiteral("external") : QString()},
-            {"ejectable", R::isEjectable(v)},
-            {"ejecting", ejecting_.contains(v.id)},
-            {"share", share},
-            {"shareText", q(R::percentText(share))},
-            {"barColor", q(R::usageBarColor(share))},
-            {"used", q(R::byteText(v.usedBytes()))},
-            {"total", q(R::byteText(v.totalBytes))},
-            {"read", v.readRate ? q("↓ " + Format::rate(*v.readRate)) : QString()},
-            {"write", v.writeRate ? q("↑ " + Format::rate(*v.writeRate)) : QString()},
-        });
-    }
-    return rows;
+    TemperatureUnit unit = TemperatureUnit::celsius;
+    if (snapshot_.temperature)
+        if (auto* model = AppModel::shared())
+            unit = fromRawValue<TemperatureUnit>(
+                       model->setting(QStringLiteral("temperatureUnit")).toString().toStdString())
+                       .value_or(TemperatureUnit::celsius);
+    cards_.show(snapshot_, perCore_, ejecting_, unit);
 }
 
 // --- rows ---------------------------------------------------------------------------------------------
@@ -860,87 +660,16 @@ void MonitorViewModel::openConnections(int pid) {
     const auto it = std::find_if(snapshot_.processNetwork.begin(), snapshot_.processNetwork.end(),
                                  [&](const ProcessNetworkRecord& r) { return r.id == pid; });
     if (it == snapshot_.processNetwork.end()) return;
-    connectionsRecord_ = *it;
-    connectionList_.clear();
-    connectionsQuery_.clear();
-    ++sheetGeneration_;
-    connectionsLoads_ = 0;
-    firstLoadPending_ = true;
-    rebuildConnections();
-    loadConnections();
-}
-
-void MonitorViewModel::refreshConnections() {
-    if (!connectionsRecord_) return;
-    loadConnections();
-}
-
-void MonitorViewModel::closeConnections() {
-    if (!connectionsRecord_) return;
-    connectionsRecord_.reset();
-    ++sheetGeneration_;
-    connectionsLoads_ = 0;
-    firstLoadPending_ = false;
-    connectionList_.clear();
-    rebuildConnections();
-}
-
-void MonitorViewModel::loadConnections() {
-    ++connectionsLoads_;
-    emit connectionsChanged();
-    const std::int32_t pid = connectionsRecord_->id;
-    const std::uint64_t generation = sheetGeneration_;
-    QPointer<MonitorViewModel> self(this);
-    listings_.emplace_back([self, runner = services_.runner, pid, generation] {
-        auto list = ProcessConnections::fetch(pid, *runner);
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, generation, list = std::move(list)]() mutable {
-                if (!self || generation != self->sheetGeneration_) return; // the sheet closed meanwhile
-                self->connectionList_ = std::move(list);
-                // The indicator ends with the first load that finishes.
-                self->connectionsLoads_ = 0;
-                self->firstLoadPending_ = false;
-                self->rebuildConnections();
-            },
-            Qt::QueuedConnection);
-    });
-}
-
-void MonitorViewModel::setConnectionsQuery(const QString& query) {
-    if (query == connectionsQuery_) return;
-    connectionsQuery_ = query;
-    rebuildConnections();
-}
-
-void MonitorViewModel::rebuildConnections() {
-    std::vector<QVariantMap> rows;
-    for (const auto& c : R::filterConnections(connectionList_, connectionsQuery_.toStdString()))
-        rows.push_back(QVariantMap{
-            {"key", q(c.id())},
-            {"protocol", q(c.protocolName)},
-            {"protocolColor", q(R::protocolColor(c.protocolName))},
-            {"local", q(c.localAddress)},
-            {"remote", q(c.remoteAddress)},
-            {"remoteSymbol", q(R::remoteSymbol(c.remoteAddress))},
-            {"state", q(c.state)},
-            {"established", c.state == "ESTABLISHED"},
-        });
-    connections_.setRows(std::move(rows));
-    emit connectionsChanged();
+    connections_->open(*it);
 }
 
 QVariantMap MonitorViewModel::connectionsHeader() const {
-    if (!connectionsRecord_) return {};
-    const auto& r = *connectionsRecord_;
-    return {{"pid", r.id},
-            {"name", q(r.name)},
-            {"pidText", QStringLiteral("PID: %1").arg(r.id)},
-            {"icon", iconSource(r.id, {})},
-            {"hasIcon", !processIcon(r.id).isNull()},
-            {"traffic", q(R::connectionsTrafficLine(r))},
-            {"count", q(formatText(L10n::tr(Format::pluralKey("net.connCount", static_cast<std::int64_t>(connections_.count()))),
-                                {static_cast<std::int64_t>(connections_.count())}))}};
+    QVariantMap header = connections_->header();
+    if (const auto& record = connections_->record()) {
+        header.insert("icon", iconSource(record->id, {}));
+        header.insert("hasIcon", !processIcon(record->id).isNull());
+    }
+    return header;
 }
 
 void MonitorViewModel::escape() {
@@ -948,54 +677,12 @@ void MonitorViewModel::escape() {
         cancelQuit();
         return;
     }
-    if (connectionsRecord_) {
+    if (connections_->isOpen()) {
         closeConnections();
         return;
     }
     if (kind_ != Kind::status)
         if (auto* model = AppModel::shared()) model->closeSub();
-}
-
-// --- memory release -----------------------------------------------------------------------------------
-
-QString MonitorViewModel::cooldownText() const {
-    const double left = MemoryReleaser::shared().cooldownRemaining();
-    if (left <= 0) return {};
-    return q(formatText(L10n::tr("mem.cooldownRemaining"), {static_cast<std::int64_t>(left)}));
-}
-
-bool MonitorViewModel::canRelease() const {
-    return releasePhase_ != QLatin1String("running") && MemoryReleaser::shared().cooldownRemaining() <= 0;
-}
-
-void MonitorViewModel::release() {
-    if (releasePhase_ == QLatin1String("running")) return;
-    releasePhase_ = QStringLiteral("running");
-    releaseText_.clear();
-    emit releaseChanged();
-    MetricEngine* engine = services_.engine;
-    auto before = [engine] {
-        const auto s = engine->snapshot();
-        return s.memory ? s.memory->usedBytes : 0;
-    };
-    auto after = [] {
-        const auto sample = MemoryProvider(std::make_shared<LinuxMemoryStats>()).sample();
-        return sample ? sample->usedBytes : 0;
-    };
-    QPointer<MonitorViewModel> self(this);
-    MemoryReleaser::shared().release(before, after, [self](MemoryReleaser::ReleaseOutcome outcome) {
-        if (!self) return;
-        if (outcome.kind == MemoryReleaser::ReleaseOutcome::Kind::freed) {
-            self->releasePhase_ = QStringLiteral("done");
-            self->releaseText_ =
-                q(formatText(L10n::tr("mem.releasedBytes"), {R::byteText(outcome.bytes, true)}));
-        } else {
-            self->releasePhase_ = QStringLiteral("failed");
-            self->releaseText_ = q(outcome.message);
-        }
-        emit self->releaseChanged();
-    });
-    cooldownTick_.start();
 }
 
 } // namespace nerul

@@ -2,11 +2,15 @@
 // The state of one monitor page: the status page, or its memory, network or processes page. While the page
 // is shown the model follows the metric engine through its own bridge (the status page also holds one start
 // of the engine), and turns every snapshot into the page's cards and rows; a hidden page costs nothing.
-// It also carries the page's process actions, its two-step quit, the connections sheet of the network
-// page, the memory release of the memory page and the eject of a volume. GUI thread only.
+// It also carries the page's process actions, its two-step quit and the eject of a volume. The cards, the
+// connections sheet of the network page and the memory release of the memory page are objects of their
+// own that the page binds to through this one. GUI thread only.
 
 #include "App/Shell/AppServices.h"
 #include "App/Monitor/LiveMetrics.h"
+#include "App/Monitor/MonitorCards.h"
+#include "App/Monitor/MonitorConnections.h"
+#include "App/Monitor/MonitorMemoryRelease.h"
 #include "App/Design/RowListModel.h"
 #include "App/Monitor/StatusPageRules.h"
 #include "Core/NotificationCenter.h"
@@ -118,18 +122,18 @@ public:
     void setWindow(QWindow* window);
     bool following() const { return following_; }
     int revision() const { return revision_; }
-    QQmlPropertyMap* cards() { return &cards_; }
+    QQmlPropertyMap* cards() { return cards_.map(); }
     /// The values of card `name` (empty for no such card).
-    QVariantMap card(const QString& name) const;
+    QVariantMap card(const QString& name) const { return cards_.card(name); }
     QString status() const { return status_; }
     bool hasStatus() const { return hasStatus_; }
     int leakCount() const { return leakCount_; }
     RowListModel* rows() { return &rows_; }
-    RowListModel* volumes() { return &volumes_; }
-    RowListModel* imageVolumes() { return &imageVolumes_; }
-    RowListModel* coreTiles() { return &coreTiles_; }
-    RowListModel* sensors() { return &sensors_; }
-    RowListModel* accessories() { return &accessories_; }
+    RowListModel* volumes() { return cards_.volumes(); }
+    RowListModel* imageVolumes() { return cards_.imageVolumes(); }
+    RowListModel* coreTiles() { return cards_.coreTiles(); }
+    RowListModel* sensors() { return cards_.sensors(); }
+    RowListModel* accessories() { return cards_.accessories(); }
     QString sortKey() const { return QString::fromStdString(sort_.key); }
     bool sortAscending() const { return sort_.direction == StatusPageRules::SortDirection::ascending; }
     QString searchQuery() const { return searchQuery_; }
@@ -183,24 +187,24 @@ public:
     Q_INVOKABLE void eject(const QString& volumeId);
 
     // The connections sheet of the network page.
-    bool connectionsOpen() const { return connectionsRecord_.has_value(); }
-    bool connectionsLoading() const { return connectionsLoads_ > 0 || firstLoadPending_; }
+    bool connectionsOpen() const { return connections_->isOpen(); }
+    bool connectionsLoading() const { return connections_->loading(); }
     QVariantMap connectionsHeader() const;
-    QString connectionsQuery() const { return connectionsQuery_; }
-    void setConnectionsQuery(const QString& query);
-    RowListModel* connections() { return &connections_; }
+    QString connectionsQuery() const { return connections_->query(); }
+    void setConnectionsQuery(const QString& query) { connections_->setQuery(query); }
+    RowListModel* connections() { return connections_->rows(); }
     Q_INVOKABLE void openConnections(int pid);
-    Q_INVOKABLE void refreshConnections();
-    Q_INVOKABLE void closeConnections();
+    Q_INVOKABLE void refreshConnections() { connections_->refresh(); }
+    Q_INVOKABLE void closeConnections() { connections_->close(); }
     /// Blocks until no listing runs; their results are then queued to this thread (tests, shutdown).
     void waitForListings();
 
     // The memory page's release card.
-    QString releasePhase() const { return releasePhase_; }
-    QString releaseText() const { return releaseText_; }
-    QString cooldownText() const;
-    bool canRelease() const;
-    Q_INVOKABLE void release();
+    QString releasePhase() const { return release_->phase(); }
+    QString releaseText() const { return release_->text(); }
+    QString cooldownText() const { return release_->cooldownText(); }
+    bool canRelease() const { return release_->canRelease(); }
+    Q_INVOKABLE void release() { release_->release(services_.engine); }
 
     /// Escape on a detail page: closes the open question or sheet, else goes back to the status page.
     Q_INVOKABLE void escape();
@@ -230,11 +234,6 @@ private:
         bool force = false;
     };
 
-    /// The rows of the list models the cards hold.
-    struct CardLists {
-        std::vector<QVariantMap> tiles, volumes, imageVolumes, sensors, accessories;
-    };
-
     /// Follows the engine exactly while the page is shown in a shown window.
     void updateFollowing();
     /// What this page reads of the engine.
@@ -242,11 +241,7 @@ private:
     /// The cards, the status line and (unless `rows` is false) the rows.
     void rebuild(bool rows = true);
     void rebuildRows();
-    void rebuildConnections();
     void rebuildCards();
-    QVariantMap cardValues(const MetricSnapshot& snapshot, CardLists& lists) const;
-    void publishCards(const QVariantMap& cards);
-    std::vector<QVariantMap> volumeRows(const std::vector<DiskVolume>& volumes) const;
     /// The record to act on for a row of this page: the owner and path from the process table of the same
     /// snapshot when the row's own list lacks them.
     std::optional<ProcessRecord> recordFor(std::int32_t pid) const;
@@ -255,7 +250,6 @@ private:
     QString iconSource(std::int32_t pid, const std::string& path) const;
     /// Shows `text` as the action note (empty clears it), then the rows as the action centre holds them now.
     void finishAction(const std::string& text);
-    void loadConnections();
 
     Services services_;
     Kind kind_ = Kind::status;
@@ -269,17 +263,11 @@ private:
     LiveMetrics live_;
     MetricSnapshot snapshot_;
     int revision_ = 0;
-    QQmlPropertyMap cards_;
-    std::map<QString, QQmlPropertyMap*> cardMaps_;
+    MonitorCards cards_;
     QString status_;
     bool hasStatus_ = false;
     int leakCount_ = 0;
     RowListModel rows_;
-    RowListModel volumes_;
-    RowListModel imageVolumes_;
-    RowListModel coreTiles_;
-    RowListModel sensors_;
-    RowListModel accessories_;
     StatusPageRules::Sort sort_{"mem", StatusPageRules::SortDirection::descending};
     QString searchQuery_;
     int selectedPid_ = 0;
@@ -297,18 +285,11 @@ private:
     int quitWaitMs_ = 2000;
     std::vector<std::pair<ProcessRecord, QPointer<QTimer>>> waits_;
 
-    std::optional<ProcessNetworkRecord> connectionsRecord_;
-    std::vector<ProcessSocketConnection> connectionList_;
-    QString connectionsQuery_;
-    RowListModel connections_;
-    int connectionsLoads_ = 0;
-    bool firstLoadPending_ = false;
-    std::uint64_t sheetGeneration_ = 0;
+    MonitorConnections* connections_ = nullptr;
+    MonitorMemoryRelease* release_ = nullptr;
+    /// The ejects still running.
     std::vector<std::jthread> listings_;
 
-    QString releasePhase_ = QStringLiteral("idle");
-    QString releaseText_;
-    QTimer cooldownTick_;
     ObserverRegistration escapeObserver_;
     std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
 };

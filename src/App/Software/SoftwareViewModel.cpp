@@ -1,6 +1,10 @@
 #include "App/Software/SoftwareViewModel.h"
 
+#include "App/Software/SoftwareLeftovers.h"
 #include "App/Software/SoftwareListModels.h"
+#include "App/Software/SoftwareLoginItems.h"
+#include "App/Software/SoftwareUpdates.h"
+#include "App/Software/SoftwareWorkers.h"
 #include "Core/FSUtil.h"
 #include "Core/Format.h"
 #include "Core/L10n.h"
@@ -38,48 +42,16 @@ std::vector<std::string> processArguments() {
 
 // MARK: workers
 
-struct SoftwareViewModel::Workers {
-    struct Thread {
-        std::shared_ptr<std::atomic<bool>> done = std::make_shared<std::atomic<bool>>(false);
-        std::jthread thread;
-    };
-    std::mutex m;
-    std::list<Thread> threads;
-    bool ended = false;
-};
-
 void SoftwareViewModel::run(std::function<void(std::stop_token)> work) {
-    std::lock_guard g(workers_->m);
-    if (workers_->ended) return;
-    auto& list = workers_->threads;
-    for (auto it = list.begin(); it != list.end();)
-        it = it->done->load() ? list.erase(it) : std::next(it);
-    auto& t = list.emplace_back();
-    t.thread = std::jthread([work = std::move(work), done = t.done](std::stop_token stop) {
-        work(stop);
-        done->store(true);
-    });
+    workers_->run(std::move(work));
 }
 
 void SoftwareViewModel::deliver(std::function<void(SoftwareViewModel&)> apply) {
-    QMetaObject::invokeMethod(
-        this,
-        [self = QPointer<SoftwareViewModel>(this), apply = std::move(apply)] {
-            if (self) apply(*self);
-        },
-        Qt::QueuedConnection);
+    nerul::deliver<SoftwareViewModel>(this, std::move(apply));
 }
 
 void SoftwareViewModel::endWork() {
-    std::list<Workers::Thread> threads;
-    {
-        std::lock_guard g(workers_->m);
-        workers_->ended = true;
-        threads.swap(workers_->threads);
-    }
-    for (auto& t : threads)
-        t.thread.request_stop();
-    threads.clear(); // joins
+    workers_->end();
 }
 
 // MARK: construction
@@ -95,7 +67,7 @@ SoftwareViewModel::Environment SoftwareViewModel::Environment::standard() {
 SoftwareViewModel::SoftwareViewModel(QObject* parent) : SoftwareViewModel(Environment{}, parent) {}
 
 SoftwareViewModel::SoftwareViewModel(Environment env, QObject* parent)
-    : QObject(parent), env_(std::move(env)), workers_(std::make_unique<Workers>()) {
+    : QObject(parent), env_(std::move(env)), workers_(std::make_unique<SoftwareWorkers>()) {
     if (!env_.engine) env_.engine = Engine::standard();
     if (!env_.clock) env_.clock = TimerClock::system();
     if (env_.arguments.empty()) env_.arguments = processArguments();
@@ -104,6 +76,15 @@ SoftwareViewModel::SoftwareViewModel(Environment env, QObject* parent)
     updateList_ = new SoftwareUpdateListModel(*this, this);
     loginList_ = new SoftwareLoginListModel(*this, this);
     leftoverList_ = new SoftwareLeftoverListModel(*this, this);
+    const auto reportError = [this](const std::string& message) { setError(message); };
+    updates_ = new SoftwareUpdates(env_.engine, *workers_, updateList_, this);
+    loginItems_ = new SoftwareLoginItems(env_.engine, *workers_, loginList_, reportError, this);
+    leftovers_ = new SoftwareLeftovers(env_.engine, *workers_, leftoverList_, reportError, this);
+    connect(updates_, &SoftwareUpdates::changed, this, &SoftwareViewModel::updatesChanged);
+    connect(loginItems_, &SoftwareLoginItems::changed, this, &SoftwareViewModel::loginItemsChanged);
+    connect(leftovers_, &SoftwareLeftovers::changed, this, &SoftwareViewModel::leftoversChanged);
+    connect(leftovers_, &SoftwareLeftovers::selectionChanged, this, &SoftwareViewModel::leftoverSelectionChanged);
+    connect(leftovers_, &SoftwareLeftovers::orderChanged, this, &SoftwareViewModel::leftoverOrderChanged);
     auto& center = NotificationCenter::shared();
     languageObserver_ = ObserverRegistration(
         center, center.addObserver(Notifications::languageChanged,
@@ -650,30 +631,19 @@ void SoftwareViewModel::forceQuitAndRetry() {
 // MARK: updates
 
 void SoftwareViewModel::checkUpdates() {
-    if (checkingUpdates_) return;
-    checkingUpdates_ = true;
-    updateCheckDone_ = false;
-    updateList_->beginReload();
-    updates_.clear();
-    updateList_->endReload();
-    emit updatesChanged();
-    auto engine = env_.engine;
-    auto apps = apps_;
-    run([this, engine, apps = std::move(apps)](std::stop_token) {
-        const auto casks = engine->outdatedCasks();
-        const auto candidates = Rules::updateCandidates(apps);
-        const auto feeds = engine->feedUpdates(candidates);
-        const auto desktop = engine->desktopUpdates(apps);
-        auto merged = Rules::mergeUpdates(candidates, casks, feeds, desktop);
-        deliver([merged = std::move(merged)](SoftwareViewModel& vm) {
-            vm.updateList_->beginReload();
-            vm.updates_ = merged;
-            vm.updateList_->endReload();
-            vm.checkingUpdates_ = false;
-            vm.updateCheckDone_ = true;
-            emit vm.updatesChanged();
-        });
-    });
+    updates_->check(apps_);
+}
+
+const std::vector<UpdateInfo>& SoftwareViewModel::updates() const {
+    return updates_->updates();
+}
+
+bool SoftwareViewModel::checkingUpdates() const {
+    return updates_->checking();
+}
+
+bool SoftwareViewModel::updateCheckDone() const {
+    return updates_->checkDone();
 }
 
 std::string SoftwareViewModel::appName(const UpdateInfo& u) const {
@@ -685,170 +655,105 @@ std::string SoftwareViewModel::appName(const UpdateInfo& u) const {
 // MARK: login items
 
 void SoftwareViewModel::loadLoginItems() {
-    if (!loginItems_.empty() || loadingLoginItems_) return;
-    loadingLoginItems_ = true;
-    emit loginItemsChanged();
-    auto engine = env_.engine;
-    run([this, engine](std::stop_token) {
-        auto items = engine->loginItems();
-        deliver([items = std::move(items)](SoftwareViewModel& vm) {
-            vm.loginList_->beginReload();
-            vm.loginItems_ = items;
-            vm.loginList_->endReload();
-            vm.loadingLoginItems_ = false;
-            emit vm.loginItemsChanged();
-        });
-    });
+    loginItems_->load();
 }
 
 void SoftwareViewModel::toggleLoginItem(const LoginItemRecord& item) {
-    if (item.origin == LoginItemOrigin::system) return;
-    auto engine = env_.engine;
-    run([this, engine, item](std::stop_token) {
-        auto error = engine->toggleLoginItem(item);
-        auto items = engine->loginItems();
-        deliver([error = std::move(error), items = std::move(items)](SoftwareViewModel& vm) {
-            if (error) vm.setError(*error);
-            vm.loginList_->beginReload();
-            vm.loginItems_ = items;
-            vm.loginList_->endReload();
-            emit vm.loginItemsChanged();
-        });
-    });
+    loginItems_->toggle(item);
 }
 
 void SoftwareViewModel::toggleLoginRow(int row) {
-    if (row >= 0 && row < int(loginItems_.size())) toggleLoginItem(loginItems_[size_t(row)]);
+    loginItems_->toggleRow(row);
 }
 
 void SoftwareViewModel::revealLoginRow(int row) {
-    if (row >= 0 && row < int(loginItems_.size())) env_.engine->reveal(loginItems_[size_t(row)].plistURL);
+    loginItems_->revealRow(row);
+}
+
+const std::vector<LoginItemRecord>& SoftwareViewModel::loginItems() const {
+    return loginItems_->items();
+}
+
+bool SoftwareViewModel::loadingLoginItems() const {
+    return loginItems_->loading();
 }
 
 // MARK: leftovers
 
 void SoftwareViewModel::loadLeftovers() {
-    if (!leftovers_.empty() || loadingLeftovers_) return;
-    loadingLeftovers_ = true;
-    emit leftoversChanged();
+    if (!leftovers_->items().empty() || leftovers_->loading()) return;
     std::set<std::string> installed;
     for (const auto& a : apps_)
         installed.insert(a.id);
-    auto engine = env_.engine;
-    run([this, engine, installed = std::move(installed)](std::stop_token) {
-        auto items = engine->orphanLeftovers(installed);
-        deliver([items = std::move(items)](SoftwareViewModel& vm) {
-            vm.leftoverList_->beginReload();
-            vm.leftovers_ = items;
-            vm.leftoverFailures_.clear();
-            vm.leftoverOrder_ = Rules::leftoverOrder(vm.leftovers_, vm.leftoverSortDescending_);
-            vm.leftoverList_->endReload();
-            vm.loadingLeftovers_ = false;
-            emit vm.leftoversChanged();
-            vm.selectConfirmedLeftovers();
-        });
-    });
-}
-
-void SoftwareViewModel::setSelectedLeftovers(std::unordered_set<Uuid> ids) {
-    if (ids == selectedLeftovers_) return;
-    selectedLeftovers_ = std::move(ids);
-    leftoverList_->checksChanged();
-    emit leftoverSelectionChanged();
+    leftovers_->load(std::move(installed));
 }
 
 void SoftwareViewModel::selectConfirmedLeftovers() {
-    std::unordered_set<Uuid> ids;
-    for (const auto& i : leftovers_)
-        if (Rules::isConfirmed(i.confidence)) ids.insert(i.id);
-    setSelectedLeftovers(std::move(ids));
+    leftovers_->selectConfirmed();
 }
 
 void SoftwareViewModel::selectAllLeftovers() {
-    std::unordered_set<Uuid> ids;
-    for (const auto& i : leftovers_)
-        ids.insert(i.id);
-    setSelectedLeftovers(std::move(ids));
+    leftovers_->selectAll();
 }
 
 void SoftwareViewModel::deselectAllLeftovers() {
-    setSelectedLeftovers({});
+    leftovers_->setSelected({});
 }
 
 void SoftwareViewModel::setLeftoverChecked(int row, bool checked) {
-    if (row < 0 || row >= int(leftoverOrder_.size())) return;
-    auto ids = selectedLeftovers_;
-    const auto& id = leftovers_[size_t(leftoverOrder_[size_t(row)])].id;
-    if (checked) ids.insert(id);
-    else ids.erase(id);
-    setSelectedLeftovers(std::move(ids));
+    leftovers_->setChecked(row, checked);
 }
 
 void SoftwareViewModel::toggleLeftoverSort() {
-    leftoverSortDescending_ = !leftoverSortDescending_;
-    reorderLeftovers();
-    emit leftoverOrderChanged();
-}
-
-void SoftwareViewModel::reorderLeftovers() {
-    leftoverList_->beginReload();
-    leftoverOrder_ = Rules::leftoverOrder(leftovers_, leftoverSortDescending_);
-    leftoverList_->endReload();
+    leftovers_->toggleSort();
 }
 
 void SoftwareViewModel::revealLeftoverRow(int row) {
-    if (row >= 0 && row < int(leftoverOrder_.size()))
-        env_.engine->reveal(leftovers_[size_t(leftoverOrder_[size_t(row)])].url);
+    leftovers_->revealRow(row);
 }
 
-std::vector<ResidualItem> SoftwareViewModel::sortedLeftovers() const {
-    std::vector<ResidualItem> out;
-    for (int i : leftoverOrder_)
-        out.push_back(leftovers_[size_t(i)]);
-    return out;
-}
-
-QString SoftwareViewModel::selectedLeftoverText() const {
-    std::int64_t sum = 0;
-    for (const auto& i : leftovers_)
-        if (selectedLeftovers_.count(i.id)) sum += i.size;
-    return qs(L10n::tr("clean.selectedSize") + ": " + Rules::byteText(sum));
+void SoftwareViewModel::setSelectedLeftovers(std::unordered_set<Uuid> ids) {
+    leftovers_->setSelected(std::move(ids));
 }
 
 void SoftwareViewModel::cleanSelectedLeftovers() {
-    if (cleaningLeftovers_) return;
-    std::vector<ResidualItem> work;
-    for (const auto& i : leftovers_)
-        if (selectedLeftovers_.count(i.id)) work.push_back(i);
-    if (work.empty()) return;
-    cleaningLeftovers_ = true;
-    emit leftoversChanged();
-    auto engine = env_.engine;
-    run([this, engine, work = std::move(work)](std::stop_token) {
-        auto outcomes = engine->cleanLeftovers(work);
-        deliver([outcomes = std::move(outcomes)](SoftwareViewModel& vm) {
-            // Only what was moved leaves the list; what failed stays with its reason.
-            std::set<Uuid> moved;
-            int failed = 0;
-            for (const auto& o : outcomes) {
-                if (o.moved) {
-                    moved.insert(o.id);
-                    vm.leftoverFailures_.erase(o.id);
-                } else {
-                    ++failed;
-                    vm.leftoverFailures_[o.id] = o.reason;
-                }
-            }
-            vm.leftoverList_->beginReload();
-            std::erase_if(vm.leftovers_, [&](const ResidualItem& i) { return moved.count(i.id) > 0; });
-            vm.leftoverOrder_ = Rules::leftoverOrder(vm.leftovers_, vm.leftoverSortDescending_);
-            vm.leftoverList_->endReload();
-            vm.cleaningLeftovers_ = false;
-            emit vm.leftoversChanged();
-            vm.setSelectedLeftovers({});
-            if (failed > 0) vm.setError(Rules::leftoverFailureText(failed));
-        });
-    });
+    leftovers_->cleanSelected();
+}
+
+const std::vector<ResidualItem>& SoftwareViewModel::leftovers() const {
+    return leftovers_->items();
+}
+
+const std::vector<int>& SoftwareViewModel::leftoverOrder() const {
+    return leftovers_->order();
+}
+
+std::vector<ResidualItem> SoftwareViewModel::sortedLeftovers() const {
+    return leftovers_->sorted();
+}
+
+const std::unordered_set<Uuid>& SoftwareViewModel::selectedLeftovers() const {
+    return leftovers_->selected();
+}
+
+const std::map<Uuid, std::string>& SoftwareViewModel::leftoverFailures() const {
+    return leftovers_->failures();
+}
+
+bool SoftwareViewModel::loadingLeftovers() const {
+    return leftovers_->loading();
+}
+
+bool SoftwareViewModel::cleaningLeftovers() const {
+    return leftovers_->cleaning();
+}
+
+QString SoftwareViewModel::selectedLeftoverText() const {
+    return leftovers_->selectedText();
+}
+
+bool SoftwareViewModel::leftoverSortDescending() const {
+    return leftovers_->sortDescending();
 }
 
 } // namespace nerul

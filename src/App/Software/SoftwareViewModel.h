@@ -4,6 +4,8 @@
 //
 // Every engine call runs on a worker thread of its own and hands its result back to the GUI thread with a
 // queued call; results of work that was superseded (another selection, a newer load) are dropped. The
+// updates, login items and leftovers tabs are objects of their own that share those threads; the page
+// binds to them through this one. The
 // application list's filter and order are worked out once per change of the inventory, the search text,
 // the sort key, the known sizes or the language, never per read. Every delay (the search pause, the pause
 // after an uninstall, the force-quit retry, the toast) runs on the injected clock. GUI thread only.
@@ -39,7 +41,11 @@
 namespace nerul {
 
 class SoftwareAppListModel;
+class SoftwareLeftovers;
+class SoftwareLoginItems;
+class SoftwareUpdates;
 class SoftwareUpdateListModel;
+class SoftwareWorkers;
 class SoftwareLoginListModel;
 class SoftwareLeftoverListModel;
 
@@ -248,10 +254,10 @@ public:
 
     // Updates.
     Q_INVOKABLE void checkUpdates();
-    const std::vector<UpdateInfo>& updates() const { return updates_; }
-    int updateCount() const { return static_cast<int>(updates_.size()); }
-    bool checkingUpdates() const { return checkingUpdates_; }
-    bool updateCheckDone() const { return updateCheckDone_; }
+    const std::vector<UpdateInfo>& updates() const;
+    int updateCount() const { return static_cast<int>(updates().size()); }
+    bool checkingUpdates() const;
+    bool updateCheckDone() const;
     QAbstractListModel* updateList() const;
     /// The name of the update's application, or its identifier when it is not installed.
     std::string appName(const UpdateInfo& u) const;
@@ -261,9 +267,9 @@ public:
     void toggleLoginItem(const LoginItemRecord& item);
     Q_INVOKABLE void toggleLoginRow(int row);
     Q_INVOKABLE void revealLoginRow(int row);
-    const std::vector<LoginItemRecord>& loginItems() const { return loginItems_; }
-    int loginCount() const { return static_cast<int>(loginItems_.size()); }
-    bool loadingLoginItems() const { return loadingLoginItems_; }
+    const std::vector<LoginItemRecord>& loginItems() const;
+    int loginCount() const { return static_cast<int>(loginItems().size()); }
+    bool loadingLoginItems() const;
     QAbstractListModel* loginList() const;
 
     // Leftovers.
@@ -277,19 +283,19 @@ public:
     Q_INVOKABLE void revealLeftoverRow(int row);
     void setSelectedLeftovers(std::unordered_set<Uuid> ids);
     Q_INVOKABLE void cleanSelectedLeftovers();
-    const std::vector<ResidualItem>& leftovers() const { return leftovers_; }
+    const std::vector<ResidualItem>& leftovers() const;
     /// The shown order (positions in `leftovers()`).
-    const std::vector<int>& leftoverOrder() const { return leftoverOrder_; }
+    const std::vector<int>& leftoverOrder() const;
     std::vector<ResidualItem> sortedLeftovers() const;
-    const std::unordered_set<Uuid>& selectedLeftovers() const { return selectedLeftovers_; }
+    const std::unordered_set<Uuid>& selectedLeftovers() const;
     /// Why an item was not moved by the last run (kept in the list with its reason).
-    const std::map<Uuid, std::string>& leftoverFailures() const { return leftoverFailures_; }
-    int leftoverCount() const { return static_cast<int>(leftovers_.size()); }
-    bool loadingLeftovers() const { return loadingLeftovers_; }
-    bool cleaningLeftovers() const { return cleaningLeftovers_; }
-    int selectedLeftoverCount() const { return static_cast<int>(selectedLeftovers_.size()); }
+    const std::map<Uuid, std::string>& leftoverFailures() const;
+    int leftoverCount() const { return static_cast<int>(leftovers().size()); }
+    bool loadingLeftovers() const;
+    bool cleaningLeftovers() const;
+    int selectedLeftoverCount() const { return static_cast<int>(selectedLeftovers().size()); }
     QString selectedLeftoverText() const;
-    bool leftoverSortDescending() const { return leftoverSortDescending_; }
+    bool leftoverSortDescending() const;
     QAbstractListModel* leftoverList() const;
 
     /// The clock's wall time (for the age of last use).
@@ -321,8 +327,6 @@ signals:
     void searchFocusRequested();
 
 private:
-    struct Workers;
-
     /// Runs `work` on a worker thread.
     void run(std::function<void(std::stop_token)> work);
     /// Queues `apply` on the GUI thread unless the view model is gone by then.
@@ -335,11 +339,13 @@ private:
     void setProgress(std::optional<double> p);
     void finishUninstall(const UninstallPlan& plan, Expected<CleanResult, CleanRuleError> result);
     void showSuccess(Success s);
-    void reorderLeftovers();
     void languageChanged();
 
     Environment env_;
-    std::unique_ptr<Workers> workers_;
+    std::unique_ptr<SoftwareWorkers> workers_;
+    SoftwareUpdates* updates_ = nullptr;
+    SoftwareLoginItems* loginItems_ = nullptr;
+    SoftwareLeftovers* leftovers_ = nullptr;
     SoftwareAppListModel* appList_ = nullptr;
     SoftwareUpdateListModel* updateList_ = nullptr;
     SoftwareLoginListModel* loginList_ = nullptr;
@@ -381,21 +387,6 @@ private:
     std::optional<std::string> failedAppID_;
     std::optional<RunningMatch> failedAppRunning_;
     std::uint64_t errorGeneration_ = 0;
-
-    std::vector<UpdateInfo> updates_;
-    bool checkingUpdates_ = false;
-    bool updateCheckDone_ = false;
-
-    std::vector<LoginItemRecord> loginItems_;
-    bool loadingLoginItems_ = false;
-
-    std::vector<ResidualItem> leftovers_;
-    std::vector<int> leftoverOrder_;
-    std::unordered_set<Uuid> selectedLeftovers_;
-    std::map<Uuid, std::string> leftoverFailures_;
-    bool loadingLeftovers_ = false;
-    bool cleaningLeftovers_ = false;
-    bool leftoverSortDescending_ = true;
 };
 
 } // namespace nerul

@@ -1,0 +1,75 @@
+// The memory page's release card; see MonitorMemoryRelease.h.
+
+// Before any Qt header: the change signal of the releaser has a member that Qt's keywords would rename.
+#include "Monitor/MemoryReleaser.h"
+
+#include "App/Monitor/MonitorMemoryRelease.h"
+
+#include "App/Monitor/StatusPageRules.h"
+#include "Core/L10n.h"
+#include "Core/TextFormat.h"
+#include "Monitor/MetricEngine.h"
+#include "Monitor/SystemMetrics.h"
+#include "Platform/linux/LinuxMemoryStats.h"
+
+#include <QPointer>
+
+namespace nerul {
+
+namespace R = StatusPageRules;
+
+namespace {
+
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+} // namespace
+
+MonitorMemoryRelease::MonitorMemoryRelease(QObject* parent) : QObject(parent) {
+    cooldownTick_.setInterval(1000);
+    connect(&cooldownTick_, &QTimer::timeout, this, [this] {
+        if (MemoryReleaser::shared().cooldownRemaining() <= 0) cooldownTick_.stop();
+        emit changed();
+    });
+}
+
+QString MonitorMemoryRelease::cooldownText() const {
+    const double left = MemoryReleaser::shared().cooldownRemaining();
+    if (left <= 0) return {};
+    return q(formatText(L10n::tr("mem.cooldownRemaining"), {static_cast<std::int64_t>(left)}));
+}
+
+bool MonitorMemoryRelease::canRelease() const {
+    return phase_ != QLatin1String("running") && MemoryReleaser::shared().cooldownRemaining() <= 0;
+}
+
+void MonitorMemoryRelease::release(MetricEngine* engine) {
+    if (phase_ == QLatin1String("running")) return;
+    phase_ = QStringLiteral("running");
+    text_.clear();
+    emit changed();
+    auto before = [engine] {
+        const auto s = engine->snapshot();
+        return s.memory ? s.memory->usedBytes : 0;
+    };
+    auto after = [] {
+        const auto sample = MemoryProvider(std::make_shared<LinuxMemoryStats>()).sample();
+        return sample ? sample->usedBytes : 0;
+    };
+    QPointer<MonitorMemoryRelease> self(this);
+    MemoryReleaser::shared().release(before, after, [self](MemoryReleaser::ReleaseOutcome outcome) {
+        if (!self) return;
+        if (outcome.kind == MemoryReleaser::ReleaseOutcome::Kind::freed) {
+            self->phase_ = QStringLiteral("done");
+            self->text_ = q(formatText(L10n::tr("mem.releasedBytes"), {R::byteText(outcome.bytes, true)}));
+        } else {
+            self->phase_ = QStringLiteral("failed");
+            self->text_ = q(outcome.message);
+        }
+        emit self->changed();
+    });
+    cooldownTick_.start();
+}
+
+} // namespace nerul

@@ -1,0 +1,38 @@
+#pragma once
+// The memory page's release card: one release at a time through the memory releaser, its result or
+// failure, and the cooldown after it (ticking once a second while it runs). GUI thread only.
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+namespace nerul {
+
+class MetricEngine;
+
+class MonitorMemoryRelease : public QObject {
+    Q_OBJECT
+
+public:
+    explicit MonitorMemoryRelease(QObject* parent = nullptr);
+
+    /// "idle", "running", "done" or "failed".
+    QString phase() const { return phase_; }
+    /// The result or the failure.
+    QString text() const { return text_; }
+    /// "Available in 42s" during the cooldown, else empty.
+    QString cooldownText() const;
+    bool canRelease() const;
+    /// Releases memory; the used memory before is read from `engine`'s snapshot.
+    void release(MetricEngine* engine);
+
+signals:
+    void changed();
+
+private:
+    QString phase_ = QStringLiteral("idle");
+    QString text_;
+    QTimer cooldownTick_;
+};
+
+} // namespace nerul
