@@ -2,6 +2,7 @@
 // posts, the launch arguments, navigation, launch at login and the home folder access probe.
 
 #include "App/Shell/AppModel.h"
+#include "Core/SettingsKeys.h"
 #include "App/Clean/CleanViewModel.h"
 #include "App/Software/SoftwareViewModel.h"
 #include "SoftwareTestSupport.h"
@@ -187,11 +188,11 @@ private slots:
         QVERIFY(e.appearances.empty());
 
         // A stored text that does not parse stays in the store until the setting is next assigned.
-        e.store->set("menuBarTheme", "neon");
+        e.store->set(Settings::menuBarTheme.key(), "neon");
         AppModel reread(e.make());
-        QCOMPARE(e.store->stringValue("menuBarTheme"), std::optional<std::string>("neon"));
+        QCOMPARE(e.store->stringValue(Settings::menuBarTheme.key()), std::optional<std::string>("neon"));
         QVERIFY(reread.setSetting("menuBarTheme", "white"));
-        QCOMPARE(e.store->stringValue("menuBarTheme"), std::optional<std::string>("white"));
+        QCOMPARE(e.store->stringValue(Settings::menuBarTheme.key()), std::optional<std::string>("white"));
     }
 
     void everyAssignmentWritesAndPosts() {
@@ -208,7 +209,7 @@ private slots:
         QCOMPARE(changes.count(), 0); // but nothing changed
         QCOMPARE(int(toggled.objects.size()), 2);
         QVERIFY(!toggled.objects[0].has_value());
-        QCOMPARE(e.store->objectValue("enableDesktopWidget"), std::optional<nlohmann::json>(false));
+        QCOMPARE(e.store->objectValue(Settings::enableDesktopWidget.key()), std::optional<nlohmann::json>(false));
 
         model.setSetting("desktopWidgetOpacity", 0.5);
         model.setSetting("desktopWidgetOpacity", 0);
@@ -217,25 +218,25 @@ private slots:
         QCOMPARE(int(opacity.objects.size()), 2);
         QCOMPARE(std::any_cast<double>(opacity.objects[0]), 0.5);
         QCOMPARE(std::any_cast<double>(opacity.objects[1]), 0.0);
-        QCOMPARE(e.store->doubleValue("desktopWidgetOpacity"), 0.0); // reads as 0.8 at the next start
+        QCOMPARE(e.store->doubleValue(Settings::desktopWidgetOpacity.key()), 0.0); // reads as 0.8 at the next start
         QCOMPARE(AppModel(e.make()).desktopWidgetOpacity(), 0.8);
 
         model.setSetting("appLanguage", "fr");
         QCOMPARE(int(language.objects.size()), 1);
-        QCOMPARE(e.store->stringValue("appLanguage"), std::optional<std::string>("fr"));
+        QCOMPARE(e.store->stringValue(Settings::appLanguage.key()), std::optional<std::string>("fr"));
 
         model.setSetting("appAppearance", "dark");
         QCOMPARE(e.appearances, std::vector<QString>{"dark"});
         QCOMPARE(model.preferredColorScheme(), QStringLiteral("dark"));
 
         model.setSetting("menuBarMetricEnabled", QStringList{"memory", "nonsense", "cpu"});
-        QCOMPARE(e.store->stringValue("menuBarMetric"), std::optional<std::string>("memory,cpu"));
+        QCOMPARE(e.store->stringValue(Settings::menuBarMetric.key()), std::optional<std::string>("memory,cpu"));
         QCOMPARE(model.menuBarMetrics(),
                  (std::vector<MenuBarMetric>{MenuBarMetric::memory, MenuBarMetric::cpu}));
         model.setSetting("menuBarMetricEnabled", QStringList{});
         // "Deselect All" survives a restart: the empty choice is stored as "off", not as an empty text
         // that would read back as the recommended list.
-        QCOMPARE(e.store->stringValue("menuBarMetric"), std::optional<std::string>("off"));
+        QCOMPARE(e.store->stringValue(Settings::menuBarMetric.key()), std::optional<std::string>("off"));
         QCOMPARE(AppModel(e.make()).setting("menuBarMetricEnabled"), QStringList());
 
         struct Write {
@@ -266,6 +267,9 @@ private slots:
             e.store->remove(w.key);
             model.setSetting(w.property, w.assigned); // the same value again is written again
             QVERIFY2(e.store->contains(w.key), w.key);
+            e.store->remove(w.key);
+            model.settings()->setProperty(w.property, w.assigned); // as QML assigns it
+            QCOMPARE(e.store->objectValue(w.key), std::optional<nlohmann::json>(w.value));
         }
 
         // Texts that name no case, non-numbers and unknown names are not stored.
@@ -274,10 +278,10 @@ private slots:
         QVERIFY(!model.setSetting("refreshIntervalSec", "often"));
         QVERIFY(!model.setSetting("page", "settings"));
         QVERIFY(!model.setSetting("noSuchSetting", true));
-        QCOMPARE(e.store->integerValue("status.refreshIntervalSec"), 5);
+        QCOMPARE(e.store->integerValue(Settings::refreshIntervalSec.key()), 5);
         QCOMPARE(model.page(), QStringLiteral("optimize"));
-        QCOMPARE(e.store->stringValue("temperatureUnit"), std::optional<std::string>("fahrenheit"));
-        QCOMPARE(e.store->stringValue("keepAwakeMode"), std::optional<std::string>("whileActive"));
+        QCOMPARE(e.store->stringValue(Settings::temperatureUnit.key()), std::optional<std::string>("fahrenheit"));
+        QCOMPARE(e.store->stringValue(Settings::keepAwakeMode.key()), std::optional<std::string>("whileActive"));
     }
 
     void qmlBindsAndAssignsThroughTheSettingsMap() {
@@ -307,7 +311,7 @@ private slots:
         };
         assign("airpodsThreshold", 35);
         QCOMPARE(view->property("threshold").toInt(), 35);
-        QCOMPARE(e.store->integerValue("airpodsThreshold"), 35);
+        QCOMPARE(e.store->integerValue(Settings::airpodsThreshold.key()), 35);
         assign("enableDesktopWidget", true);
         QVERIFY(model.enableDesktopWidget());
         QCOMPARE(int(toggled.objects.size()), 1);
@@ -315,7 +319,49 @@ private slots:
         // A value the setting does not take leaves the old one, in the map and in the store.
         assign("menuBarTheme", "neon");
         QCOMPARE(view->property("theme").toString(), QStringLiteral("black"));
-        QCOMPARE(e.store->stringValue("menuBarTheme"), std::optional<std::string>("black"));
+        QCOMPARE(e.store->stringValue(Settings::menuBarTheme.key()), std::optional<std::string>("black"));
+    }
+
+    void everySettingWithAPropertyIsATypedPropertyOfTheSettingsObject() {
+        Env e;
+        e.store->set(Settings::airpodsThreshold.key(), 35);
+        e.store->set(Settings::menuBarMetric.key(), "fan,cpu");
+        AppModel model(e.make());
+        const QMetaObject* meta = model.settings()->metaObject();
+        const auto qmlType = [](SettingType type) {
+            switch (type) {
+            case SettingType::boolean:
+                return QMetaType::Bool;
+            case SettingType::integer:
+                return QMetaType::Int;
+            case SettingType::number:
+                return QMetaType::Double;
+            case SettingType::text:
+                return QMetaType::QString;
+            case SettingType::textList:
+                return QMetaType::QStringList;
+            default:
+                return QMetaType::UnknownType;
+            }
+        };
+        QSet<QByteArray> names;
+        for (const auto* key : Settings::all()) {
+            if (key->property.empty()) continue;
+            const QByteArray name(key->property.data(), qsizetype(key->property.size()));
+            const int index = meta->indexOfProperty(name.constData());
+            QVERIFY2(index >= 0, name.constData());
+            const QMetaProperty property = meta->property(index);
+            QVERIFY2(property.hasNotifySignal(), name.constData());
+            QCOMPARE(property.metaType().id(), int(qmlType(key->type)));
+            // The property shows the model's value.
+            QCOMPARE(property.read(model.settings()), model.setting(QString::fromLatin1(name)));
+            names.insert(name);
+        }
+        // Nothing outside the table.
+        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i)
+            QVERIFY2(names.contains(meta->property(i).name()), meta->property(i).name());
+        QCOMPARE(model.settings()->property("airpodsThreshold"), QVariant(35));
+        QCOMPARE(model.settings()->property("menuBarMetricEnabled"), QVariant(QStringList{"fan", "cpu"}));
     }
 
     void quittingRightAfterAChangeKeepsIt() {
@@ -358,14 +404,14 @@ private slots:
         QFETCH(QString, page);
         QFETCH(QString, subPage);
         Env e;
-        e.store->set("lastPage", "clean");
+        e.store->set(Settings::lastPage.key(), "clean");
         std::vector<std::string> argv{"/usr/bin/dovrek"};
         for (const auto& a : args)
             argv.push_back(a.toStdString());
         AppModel model(e.make(argv));
         QCOMPARE(model.page(), page);
         QCOMPARE(model.subPage(), subPage);
-        QCOMPARE(e.store->stringValue("lastPage"), std::optional<std::string>("clean")); // not written
+        QCOMPARE(e.store->stringValue(Settings::lastPage.key()), std::optional<std::string>("clean")); // not written
     }
 
     void navigation() {
@@ -380,9 +426,9 @@ private slots:
         QCOMPARE(model.navigationCurve(), QStringLiteral("easeInOut"));
         QCOMPARE(model.navigationSeconds(), 0.15);
 
-        e.store->remove("lastPage");
+        e.store->remove(Settings::lastPage.key());
         model.open("status"); // the current page is still written
-        QCOMPARE(e.store->stringValue("lastPage"), std::optional<std::string>("status"));
+        QCOMPARE(e.store->stringValue(Settings::lastPage.key()), std::optional<std::string>("status"));
         QCOMPARE(pageSpy.count(), 1);
 
         model.openSub("network"); // over the current page
@@ -413,12 +459,12 @@ private slots:
         QFETCH(bool, desktop);
         QFETCH(bool, reduced);
         Env e;
-        e.store->set("reduceMotion", stored);
+        e.store->set(Settings::reduceMotion.key(), stored);
         AppModel model(e.make());
         model.setSystemReduceMotion(desktop);
         QCOMPARE(model.reduceMotion(), reduced);
         QCOMPARE(model.storedReduceMotion(), stored);
-        QCOMPARE(e.store->boolValue("reduceMotion"), stored); // the desktop's flag is never stored
+        QCOMPARE(e.store->boolValue(Settings::reduceMotion.key()), stored); // the desktop's flag is never stored
         for (auto navigate : {std::function<void()>([&] { model.open("clean"); }),
                               std::function<void()>([&] { model.openSub("memory"); }),
                               std::function<void()>([&] { model.closeSub(); })}) {
@@ -438,14 +484,14 @@ private slots:
         e.launchctl->setResult("load", {5, "boom"});
         model.setLaunchAtLogin(true);
         QVERIFY(!model.launchAtLogin());
-        QVERIFY(!e.store->contains("launchAtLogin"));
+        QVERIFY(!e.store->contains(Settings::launchAtLogin.key()));
         QCOMPARE(model.launchAtLoginError(), "launchctl load -w " + plist + " failed (exit status 5): boom");
 
         e.launchctl->setResult("load", {0, ""});
         model.setLaunchAtLogin(true);
         QVERIFY(model.launchAtLogin());
         QCOMPARE(model.launchAtLoginError(), QString());
-        QCOMPARE(e.store->boolValue("launchAtLogin"), true);
+        QCOMPARE(e.store->boolValue(Settings::launchAtLogin.key()), true);
 
         // The autostart entry removed in the desktop's settings (the property list stays): the next start
         // reads launch at login as off and stores it.
@@ -455,7 +501,7 @@ private slots:
         QVERIFY(restarted.launchAtLogin());
         restarted.syncLaunchAtLoginFromDisk();
         QVERIFY(!restarted.launchAtLogin());
-        QCOMPARE(e.store->objectValue("launchAtLogin"), std::optional<nlohmann::json>(false));
+        QCOMPARE(e.store->objectValue(Settings::launchAtLogin.key()), std::optional<nlohmann::json>(false));
 
         restarted.setLaunchAtLogin(true);
         restarted.setLaunchAtLogin(false);
@@ -479,7 +525,7 @@ private slots:
 
     void bootstrapAndShutdownDriveTheMetricEngineOnce() {
         Env e;
-        e.store->set("appAppearance", "light");
+        e.store->set(Settings::appAppearance.key(), "light");
         AppModel model(e.make());
         SoftwareHarness software;
         software.engine->apps = {app("org.example.Editor", "Editor")};

@@ -9,6 +9,7 @@
 // First, before any Qt header defines the "emit" keyword: the alert engine's change signal has a member of
 // that name.
 #include "Monitor/AlertEngine.h"
+#include "Core/SettingsKeys.h"
 
 #include "../Monitor/FakeSamplers.h"
 #include "../Monitor/MetricTestSupport.h"
@@ -432,7 +433,7 @@ private slots:
         applyRow();
         QStringList problems;
         for (const bool collapsed : {false, true}) {
-            app_->store->set("desktopWidgetCollapsed", collapsed);
+            app_->store->set(Settings::desktopWidgetCollapsed.key(), collapsed);
             QQmlApplicationEngine engine;
             engine.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Nerul/DesktopWidget/DesktopWidgetWindow.qml")));
             QCOMPARE(engine.rootObjects().size(), 1);
@@ -443,7 +444,7 @@ private slots:
             check(widget, collapsed ? QStringLiteral("widget/capsule") : QStringLiteral("widget/cards"), problems);
             widget->close();
         }
-        app_->store->set("desktopWidgetCollapsed", false);
+        app_->store->set(Settings::desktopWidgetCollapsed.key(), false);
         verdict(problems);
     }
 

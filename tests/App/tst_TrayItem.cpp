@@ -5,6 +5,7 @@
 // icon's separators, its redrawing after a font change and the pixmap's byte order are checked on images.
 
 #include "../Monitor/FakeSamplers.h"
+#include "Core/SettingsKeys.h"
 #include "../Monitor/MetricTestSupport.h"
 #include "App/Shell/WindowManager.h"
 #include "MenuBar/DBusIdleInhibitor.h"
@@ -294,7 +295,7 @@ private slots:
         host.call("/MenuBar", "com.canonical.dbusmenu", "Event",
                   {ids.value("Always"), QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
         QTRY_COMPARE(tray.keepAwake().mode(), KeepAwakeMode::always);
-        QCOMPARE(app.store->stringValue("keepAwakeMode"), std::optional<std::string>("always"));
+        QCOMPARE(app.store->stringValue(Settings::keepAwakeMode.key()), std::optional<std::string>("always"));
         QCOMPARE(inhibitor->held.size(), 1u);
         tray.keepAwake().setMode(KeepAwakeMode::off);
 

@@ -369,8 +369,7 @@ QVariantMap MonitorViewModel::cardValues(const MetricSnapshot& s, CardLists& lis
         const auto readable = R::readableSensors(*s.temperature);
         TemperatureUnit unit = TemperatureUnit::celsius;
         if (auto* model = AppModel::shared())
-            unit = fromRawValue<TemperatureUnit>(model->setting(QStringLiteral("temperatureUnit")).toString().toStdString())
-                       .value_or(TemperatureUnit::celsius);
+            unit = model->valueAs(Settings::temperatureUnit, TemperatureUnit::celsius);
         for (const auto& r : readable)
             lists.sensors.push_back(QVariantMap{{"key", q(r.id)},
                                                 {"name", q(r.name)},
