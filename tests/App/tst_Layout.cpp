@@ -191,7 +191,7 @@ class LayoutTest : public QObject {
         QFETCH(QString, appearance);
         language_ = language;
         appearance_ = appearance;
-        app_->model->setSetting("appLanguage", language);
+        app_->model->set(Settings::appLanguage, language.toStdString());
         AppearanceController::apply(appearance);
         settle();
     }
@@ -380,7 +380,7 @@ private slots:
         QVERIFY(settings_);
     }
     void cleanupTestCase() {
-        app_->model->setSetting("appLanguage", "en");
+        app_->model->set(Settings::appLanguage, "en");
         qml_.reset();
         TrayPanelModel::setSnapshotForTesting(std::nullopt);
         MonitorViewModel::setServices({});
@@ -397,7 +397,7 @@ private slots:
     void settingsPanes() {
         applyRow();
         // Every optional row shown: the widget's opacity, the alert blocks, a protected path of the user's.
-        app_->model->setSetting("enableDesktopWidget", true);
+        app_->model->set(Settings::enableDesktopWidget, true);
         alerts_->setGlobalEnabled(true);
         WindowManager::shared().openSettingsWindow();
         QVERIFY(QTest::qWaitForWindowExposed(settings_));
@@ -409,7 +409,7 @@ private slots:
             check(settings_, QStringLiteral("settings/") + raw, problems);
         }
         settings_->close();
-        app_->model->setSetting("enableDesktopWidget", false);
+        app_->model->set(Settings::enableDesktopWidget, false);
         verdict(problems);
     }
 

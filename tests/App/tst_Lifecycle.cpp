@@ -419,7 +419,7 @@ private slots:
         QTRY_VERIFY(main.isVisible());
         QTRY_COMPARE(f.record->selfTests.load(), 1);
 
-        model.setSetting("enableDesktopWidget", false);
+        model.set(Settings::enableDesktopWidget, false);
         QVERIFY(!DesktopWidgetController::shared().isShown());
 
         Fixture g;

@@ -176,7 +176,7 @@ private slots:
         open();
         QTRY_VERIFY(shown("pane:general"));
         QVERIFY(!shown("opacitySlider"));
-        app_->model->setSetting("enableDesktopWidget", true);
+        app_->model->set(Settings::enableDesktopWidget, true);
         QTRY_VERIFY(shown("opacitySlider"));
         QCOMPARE(shown("opacityText")->property("text").toString(), QString("80%"));
         // One step left, as a slider moves: the stored value is 0.75 exactly.
@@ -188,7 +188,7 @@ private slots:
         click(shown("segment:fahrenheit", shown("unitPicker")));
         QTRY_COMPARE(app_->store->stringValue(Settings::temperatureUnit.key()), std::optional<std::string>("fahrenheit"));
         QVERIFY(shown("versionBadge")->property("text").toString().startsWith("v"));
-        app_->model->setSetting("enableDesktopWidget", false);
+        app_->model->set(Settings::enableDesktopWidget, false);
         closeWindow();
     }
 
@@ -196,15 +196,15 @@ private slots:
         open();
         select("status");
         click(shown("segment:5", shown("refreshPicker")));
-        QTRY_COMPARE(app_->model->setting("refreshIntervalSec").toInt(), 5);
-        app_->model->setSetting("batteryCareEnabled", true);
+        QTRY_COMPARE(app_->model->value(Settings::refreshIntervalSec), 5);
+        app_->model->set(Settings::batteryCare, true);
         QTRY_VERIFY(shown("batteryStepper"));
         for (int i = 0; i < 7; ++i)
             QVERIFY(QMetaObject::invokeMethod(shown("stepUp", shown("batteryStepper")), "clicked"));
-        QCOMPARE(app_->model->setting("batteryCareThreshold").toInt(), 50);
-        app_->model->setSetting("airpodsThreshold", 35);
+        QCOMPARE(app_->model->value(Settings::batteryCareThreshold), 50);
+        app_->model->set(Settings::airpodsThreshold, 35);
         QTRY_VERIFY(countShown("settingTitle") > 0);
-        app_->model->setSetting("batteryCareEnabled", false);
+        app_->model->set(Settings::batteryCare, false);
         closeWindow();
     }
 
@@ -223,7 +223,7 @@ private slots:
         env.store = app_->store;
         env.homePath = app_->home.path().toStdString();
         env.launchctl = std::make_shared<FakeLaunchctl>();
-        QCOMPARE(AppModel(std::move(env)).setting("menuBarMetricEnabled").toStringList(), QStringList());
+        QCOMPARE(AppModel(std::move(env)).value(Settings::menuBarMetric), std::vector<std::string>{});
         closeWindow();
     }
 
@@ -345,7 +345,7 @@ private slots:
 
     // In Arabic the settings window is mirrored like the main window: the list of panes on the right.
     void arabicMirrorsTheWindow() {
-        app_->model->setSetting("appLanguage", "ar");
+        app_->model->set(Settings::appLanguage, "ar");
         open();
         QTRY_VERIFY(shown("pane:general"));
         auto* list = shown("settingsSidebar");
@@ -354,7 +354,7 @@ private slots:
         QVERIFY(shown("settingsDone")->mapToScene({0, 0}).x() < settings_->width() / 2);
         snap("arabic");
         closeWindow();
-        app_->model->setSetting("appLanguage", "en");
+        app_->model->set(Settings::appLanguage, "en");
         open();
         QTRY_VERIFY(shown("settingsSidebar")->mapToScene({0, 0}).x() < settings_->width() / 2);
         closeWindow();

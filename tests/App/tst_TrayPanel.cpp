@@ -219,7 +219,7 @@ private slots:
         app_->store->set(Settings::desktopWidgetCollapsed.key(), false);
         // The offscreen platform has no window opacity; the value is kept all the same.
         QTest::ignoreMessage(QtWarningMsg, "This plugin does not support setting window opacity");
-        app_->model->setSetting("enableDesktopWidget", true);
+        app_->model->set(Settings::enableDesktopWidget, true);
         widget.configure(app_->model.get());
         QVERIFY(widget.window());
         QVERIFY(widget.window()->isVisible());
@@ -233,7 +233,7 @@ private slots:
                  std::optional<std::string>("{{200, 488}, {380, 44}}"));
         NotificationCenter::shared().post(Notifications::desktopWidgetOpacityChanged, 0.5);
         QCOMPARE(widget.window()->opacity(), 0.5);
-        app_->model->setSetting("enableDesktopWidget", false);
+        app_->model->set(Settings::enableDesktopWidget, false);
         QVERIFY(!widget.window()->isVisible());
         app_->store->set(Settings::desktopWidgetCollapsed.key(), false);
     }

@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 class QQmlEngine;
@@ -141,7 +142,9 @@ public:
     /// and the setting's own step runs (a notification, applying the appearance, the autostart entry).
     /// False, with nothing changed, for a value the setting does not take (a text that names no case);
     /// pieces of a list that name no case are dropped.
-    template <class T> bool set(const Setting<T>& key, const T& value) { return assign(key, SettingValue(value)); }
+    template <class T> bool set(const Setting<T>& key, const std::type_identity_t<T>& value) {
+        return assign(key, SettingValue(value));
+    }
     /// The value of a setting by its property name, as a variant; invalid for an unknown name.
     QVariant setting(const QString& property) const;
     /// Assigns a setting by its property name: the value is converted to the setting's type first. False,
