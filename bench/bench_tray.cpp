@@ -99,7 +99,7 @@ struct Setup {
         env.homePath = home.path().toStdString();
         env.launchctl = std::make_shared<FakeLaunchctl>();
         model = std::make_unique<AppModel>(std::move(env));
-        model->setSetting("menuBarMetricEnabled", QStringList{"cpu", "memory", "network", "temperature"});
+        model->set(Settings::menuBarMetric, {"cpu", "memory", "network", "temperature"});
 
         auto watcherBus = QDBusConnection::connectToBus(address, "watcher");
         watcherBus.registerObject("/StatusNotifierWatcher", &watcher,

@@ -65,6 +65,21 @@ struct Posted {
 
 const QString absent = QStringLiteral("<absent>");
 
+// A setting's value as its property shows it.
+QVariant shown(const SettingValue& v) {
+    if (const auto* b = std::get_if<bool>(&v)) return *b;
+    if (const auto* i = std::get_if<std::int64_t>(&v)) return int(*i);
+    if (const auto* d = std::get_if<double>(&v)) return *d;
+    if (const auto* t = std::get_if<std::string>(&v)) return QString::fromStdString(*t);
+    if (const auto* l = std::get_if<std::vector<std::string>>(&v)) {
+        QStringList out;
+        for (const auto& x : *l)
+            out << QString::fromStdString(x);
+        return out;
+    }
+    return {};
+}
+
 } // namespace
 
 class AppModelTest : public QObject {
@@ -169,9 +184,11 @@ private slots:
         Env e;
         if (stored != absent) e.store->set(key.toStdString(), nlohmann::json::parse(stored.toStdString()));
         AppModel model(e.make());
-        // A setting reads through the generic accessor; the derived values are properties of their own.
-        const QVariant setting = model.setting(QString::fromLatin1(property));
-        QCOMPARE(setting.isValid() ? setting : model.property(property.constData()), expected);
+        // A setting reads as a property of the settings object; the derived values are the model's own.
+        QObject* owner = model.settings()->metaObject()->indexOfProperty(property.constData()) >= 0
+                             ? static_cast<QObject*>(model.settings())
+                             : &model;
+        QCOMPARE(owner->property(property.constData()), expected);
     }
 
     void creationWritesPostsAndStartsNothing() {
@@ -181,7 +198,7 @@ private slots:
         e.store = std::make_shared<SettingsStore>(path);
         Posted language(Notifications::languageChanged);
         AppModel model(e.make({"/usr/bin/dovrek", "-page", "clean"}));
-        QCOMPARE(model.setting("menuBarTheme"), QVariant("auto"));
+        QCOMPARE(model.value(Settings::menuBarTheme), "auto");
         QVERIFY(!FSUtil::itemExists(path));
         QVERIFY(language.objects.empty());
         QCOMPARE(e.starts, 0);
@@ -191,7 +208,7 @@ private slots:
         e.store->set(Settings::menuBarTheme.key(), "neon");
         AppModel reread(e.make());
         QCOMPARE(e.store->stringValue(Settings::menuBarTheme.key()), std::optional<std::string>("neon"));
-        QVERIFY(reread.setSetting("menuBarTheme", "white"));
+        QVERIFY(reread.set(Settings::menuBarTheme, "white"));
         QCOMPARE(e.store->stringValue(Settings::menuBarTheme.key()), std::optional<std::string>("white"));
     }
 
@@ -203,16 +220,15 @@ private slots:
         Posted language(Notifications::languageChanged);
 
         QSignalSpy changes(&model, &AppModel::settingChanged);
-        model.setSetting("enableDesktopWidget",
-                         false); // equal to the current value: still written and posted
-        model.setSetting("enableDesktopWidget", false);
+        model.set(Settings::enableDesktopWidget, false); // equal to the current value: still written and posted
+        model.set(Settings::enableDesktopWidget, false);
         QCOMPARE(changes.count(), 0); // but nothing changed
         QCOMPARE(int(toggled.objects.size()), 2);
         QVERIFY(!toggled.objects[0].has_value());
         QCOMPARE(e.store->objectValue(Settings::enableDesktopWidget.key()), std::optional<nlohmann::json>(false));
 
-        model.setSetting("desktopWidgetOpacity", 0.5);
-        model.setSetting("desktopWidgetOpacity", 0);
+        model.set(Settings::desktopWidgetOpacity, 0.5);
+        model.set(Settings::desktopWidgetOpacity, 0.0);
         QCOMPARE(changes.count(), 2);
         QCOMPARE(changes.at(0).at(0).toString(), QStringLiteral("desktopWidgetOpacity"));
         QCOMPARE(int(opacity.objects.size()), 2);
@@ -221,23 +237,23 @@ private slots:
         QCOMPARE(e.store->doubleValue(Settings::desktopWidgetOpacity.key()), 0.0); // reads as 0.8 at the next start
         QCOMPARE(AppModel(e.make()).desktopWidgetOpacity(), 0.8);
 
-        model.setSetting("appLanguage", "fr");
+        model.set(Settings::appLanguage, "fr");
         QCOMPARE(int(language.objects.size()), 1);
         QCOMPARE(e.store->stringValue(Settings::appLanguage.key()), std::optional<std::string>("fr"));
 
-        model.setSetting("appAppearance", "dark");
+        model.set(Settings::appAppearance, "dark");
         QCOMPARE(e.appearances, std::vector<QString>{"dark"});
         QCOMPARE(model.preferredColorScheme(), QStringLiteral("dark"));
 
-        model.setSetting("menuBarMetricEnabled", QStringList{"memory", "nonsense", "cpu"});
+        model.set(Settings::menuBarMetric, {"memory", "nonsense", "cpu"});
         QCOMPARE(e.store->stringValue(Settings::menuBarMetric.key()), std::optional<std::string>("memory,cpu"));
         QCOMPARE(model.menuBarMetrics(),
                  (std::vector<MenuBarMetric>{MenuBarMetric::memory, MenuBarMetric::cpu}));
-        model.setSetting("menuBarMetricEnabled", QStringList{});
+        model.set(Settings::menuBarMetric, {});
         // "Deselect All" survives a restart: the empty choice is stored as "off", not as an empty text
         // that would read back as the recommended list.
         QCOMPARE(e.store->stringValue(Settings::menuBarMetric.key()), std::optional<std::string>("off"));
-        QCOMPARE(AppModel(e.make()).setting("menuBarMetricEnabled"), QStringList());
+        QCOMPARE(AppModel(e.make()).value(Settings::menuBarMetric), std::vector<std::string>{});
 
         struct Write {
             const char* property;
@@ -262,22 +278,20 @@ private slots:
         };
         for (const auto& w : writes) {
             e.store->remove(w.key);
-            QVERIFY2(model.setSetting(w.property, w.assigned), w.property);
+            // As QML assigns it.
+            QVERIFY2(model.settings()->setProperty(w.property, w.assigned), w.property);
             QCOMPARE(e.store->objectValue(w.key), std::optional<nlohmann::json>(w.value));
             e.store->remove(w.key);
-            model.setSetting(w.property, w.assigned); // the same value again is written again
+            model.settings()->setProperty(w.property, w.assigned); // the same value again is written again
             QVERIFY2(e.store->contains(w.key), w.key);
-            e.store->remove(w.key);
-            model.settings()->setProperty(w.property, w.assigned); // as QML assigns it
-            QCOMPARE(e.store->objectValue(w.key), std::optional<nlohmann::json>(w.value));
         }
 
-        // Texts that name no case, non-numbers and unknown names are not stored.
-        QVERIFY(!model.setSetting("temperatureUnit", "kelvin"));
-        QVERIFY(!model.setSetting("keepAwakeMode", "sometimes"));
-        QVERIFY(!model.setSetting("refreshIntervalSec", "often"));
-        QVERIFY(!model.setSetting("page", "settings"));
-        QVERIFY(!model.setSetting("noSuchSetting", true));
+        // Texts that name no case and non-numbers are not stored.
+        QVERIFY(!model.set(Settings::temperatureUnit, "kelvin"));
+        QVERIFY(!model.set(Settings::keepAwakeMode, "sometimes"));
+        model.settings()->setProperty("keepAwakeMode", "sometimes");
+        QVERIFY(!model.settings()->setProperty("refreshIntervalSec", "often"));
+        QVERIFY(!model.set(Settings::lastPage, "settings"));
         QCOMPARE(e.store->integerValue(Settings::refreshIntervalSec.key()), 5);
         QCOMPARE(model.page(), QStringLiteral("optimize"));
         QCOMPARE(e.store->stringValue(Settings::temperatureUnit.key()), std::optional<std::string>("fahrenheit"));
@@ -302,7 +316,7 @@ private slots:
         QCOMPARE(view->property("theme").toString(), QStringLiteral("auto"));
 
         // A change made in C++ reaches the binding.
-        QVERIFY(model.setSetting("menuBarTheme", "black"));
+        QVERIFY(model.set(Settings::menuBarTheme, "black"));
         QCOMPARE(view->property("theme").toString(), QStringLiteral("black"));
 
         // An assignment in QML is stored and runs the setting's own step.
@@ -354,7 +368,7 @@ private slots:
             QVERIFY2(property.hasNotifySignal(), name.constData());
             QCOMPARE(property.metaType().id(), int(qmlType(key->type)));
             // The property shows the model's value.
-            QCOMPARE(property.read(model.settings()), model.setting(QString::fromLatin1(name)));
+            QCOMPARE(property.read(model.settings()), shown(readSetting(*e.store, *key)));
             names.insert(name);
         }
         // Nothing outside the table.
@@ -372,8 +386,8 @@ private slots:
             e.store = std::make_shared<SettingsStore>(path);
             auto model = std::make_unique<AppModel>(e.make());
             for (int percent = 1; percent <= 40; ++percent) // a burst, as a slider sends it
-                model->setSetting("batteryCareThreshold", percent);
-            model->setSetting("menuBarTheme", "accent");
+                model->set(Settings::batteryCareThreshold, percent);
+            model->set(Settings::menuBarTheme, "accent");
             model.reset(); // the application quits at once; the store itself lives on
             const auto onDisk = readJsonFile(path);
             QVERIFY(onDisk);

@@ -87,69 +87,6 @@ AppModel::Environment AppModel::Environment::standard(std::vector<std::string> a
 
 namespace {
 
-QVariant toVariant(const SettingValue& v) {
-    return std::visit(
-        [](const auto& x) -> QVariant {
-            using V = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<V, std::monostate>)
-                return {};
-            else if constexpr (std::is_same_v<V, bool> || std::is_same_v<V, double>)
-                return x;
-            else if constexpr (std::is_same_v<V, std::int64_t>)
-                return qint64(x);
-            else if constexpr (std::is_same_v<V, std::string>)
-                return qs(x);
-            else if constexpr (std::is_same_v<V, std::vector<std::string>>) {
-                QStringList out;
-                for (const auto& t : x)
-                    out << qs(t);
-                return out;
-            } else if constexpr (std::is_same_v<V, SettingBytes>)
-                return QByteArray(reinterpret_cast<const char*>(x.data()), static_cast<qsizetype>(x.size()));
-            else
-                return qs(x.dump());
-        },
-        v);
-}
-
-// The value of the setting's type that a variant converts to; none when it converts to none.
-std::optional<SettingValue> fromVariant(const SettingKey& key, const QVariant& v) {
-    bool ok = true;
-    switch (key.type) {
-    case SettingType::boolean:
-        if (!v.canConvert<bool>()) return std::nullopt;
-        return SettingValue(v.toBool());
-    case SettingType::integer: {
-        const qint64 n = v.toLongLong(&ok);
-        if (!ok) return std::nullopt;
-        return SettingValue(std::int64_t{n});
-    }
-    case SettingType::number: {
-        const double d = v.toDouble(&ok);
-        if (!ok) return std::nullopt;
-        return SettingValue(d);
-    }
-    case SettingType::text:
-        if (!v.canConvert<QString>()) return std::nullopt;
-        return SettingValue(v.toString().toStdString());
-    case SettingType::textList:
-    case SettingType::textArray: {
-        std::vector<std::string> texts;
-        for (const auto& piece : v.toStringList())
-            texts.push_back(piece.toStdString());
-        return SettingValue(std::move(texts));
-    }
-    case SettingType::json: {
-        auto j = nlohmann::json::parse(v.toString().toStdString(), nullptr, false);
-        if (j.is_discarded()) return std::nullopt;
-        return SettingValue(std::move(j));
-    }
-    case SettingType::data:
-        return std::nullopt;
-    }
-    return std::nullopt;
-}
-
 // The value a setting takes from an assignment: a text must name one of the choices, and pieces of a list
 // that name none are dropped. None when the setting does not take it.
 std::optional<SettingValue> admitted(const SettingKey& key, SettingValue value) {
@@ -257,18 +194,6 @@ AppSettings* AppModel::settings() const {
 const SettingValue& AppModel::cached(const SettingKey& key) const {
     const auto it = values_.find(&key);
     return it != values_.end() ? it->second : key.defaultValue;
-}
-
-QVariant AppModel::setting(const QString& property) const {
-    const auto* key = Settings::byProperty(property.toStdString());
-    return key ? toVariant(cached(*key)) : QVariant();
-}
-
-bool AppModel::setSetting(const QString& property, const QVariant& value) {
-    const auto* key = Settings::byProperty(property.toStdString());
-    if (!key) return false;
-    auto next = fromVariant(*key, value);
-    return next && assign(*key, std::move(*next));
 }
 
 bool AppModel::assign(const SettingKey& key, SettingValue value) {

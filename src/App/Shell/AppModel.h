@@ -145,12 +145,6 @@ public:
     template <class T> bool set(const Setting<T>& key, const std::type_identity_t<T>& value) {
         return assign(key, SettingValue(value));
     }
-    /// The value of a setting by its property name, as a variant; invalid for an unknown name.
-    QVariant setting(const QString& property) const;
-    /// Assigns a setting by its property name: the value is converted to the setting's type first. False,
-    /// with nothing changed, for an unknown name or a value the setting does not take (also a non-number
-    /// for a number).
-    bool setSetting(const QString& property, const QVariant& value);
 
     QString page() const;
     Page currentPage() const { return page_; }
