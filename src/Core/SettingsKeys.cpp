@@ -47,13 +47,6 @@ const SettingKey* byName(std::string_view name) {
     return nullptr;
 }
 
-const SettingKey* byProperty(std::string_view property) {
-    if (property.empty()) return nullptr;
-    for (const auto* k : all())
-        if (k->property == property) return k;
-    return nullptr;
-}
-
 } // namespace Settings
 
 namespace {

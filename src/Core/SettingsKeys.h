@@ -238,9 +238,8 @@ inline const Setting<std::optional<std::string>> debugSettingsPane{"debug.settin
 
 /// Every setting above, in this order.
 const std::vector<const SettingKey*>& all();
-/// The setting of a store name or of an interface property; none when there is no such setting.
+/// The setting of a store name; none when there is no such setting.
 const SettingKey* byName(std::string_view name);
-const SettingKey* byProperty(std::string_view property);
 
 } // namespace Settings
 

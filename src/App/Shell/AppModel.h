@@ -1,8 +1,9 @@
 #pragma once
 // The one application model: the user's settings (read once at creation by the settings table's rules,
-// written on every assignment, reachable from QML as the typed properties of `settings`), the navigation of the main window,
-// launch at login and the home folder access probe. It starts the metric engine at bootstrap and releases it
-// at shutdown, and keeps the shared view models of the clean and software pages. GUI thread only.
+// written on every assignment, reachable from QML as the typed properties of `settings`), the navigation of
+// the main window, launch at login and the home folder access probe. It starts the metric engine at
+// bootstrap and releases it at shutdown, and keeps the shared view models of the clean and software pages.
+// GUI thread only.
 
 #include "App/Shell/AppSettings.h"
 #include "App/Shell/Page.h"
