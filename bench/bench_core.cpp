@@ -1,5 +1,6 @@
 // Hot paths of the shared services: every visible text and byte count goes through these.
 
+#include "Core/SettingsKeys.h"
 #include "Core/Format.h"
 #include "Core/L10n.h"
 #include "Core/SettingsStore.h"
@@ -9,13 +10,13 @@
 using namespace nerul;
 
 static void BM_L10nTr(benchmark::State& state) {
-    SettingsStore::standard().set("appLanguage", "zh-Hans");
+    Settings::appLanguage.set("zh-Hans");
     for (auto _ : state) benchmark::DoNotOptimize(L10n::tr("clean.log.started"));
 }
 BENCHMARK(BM_L10nTr);
 
 static void BM_L10nTrFallbackToKey(benchmark::State& state) {
-    SettingsStore::standard().set("appLanguage", "fr");
+    Settings::appLanguage.set("fr");
     for (auto _ : state) benchmark::DoNotOptimize(L10n::tr("no.such.key"));
 }
 BENCHMARK(BM_L10nTrFallbackToKey);

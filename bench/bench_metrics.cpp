@@ -10,6 +10,7 @@
 
 #include "../tests/Monitor/FakeSamplers.h"
 #include "../tests/Monitor/MetricTestSupport.h"
+#include "Core/SettingsKeys.h"
 #include "Monitor/DiskProvider.h"
 #include "Monitor/MetricEngine.h"
 #include "Monitor/SystemSamplers.h"
@@ -50,7 +51,7 @@ MetricEngine::Sources benchSources(std::shared_ptr<Clock> clock) {
         if (w.find("sensors") != std::string::npos) s.smc = std::make_shared<FakeSMCReader>();
     }
     s.settings = std::make_shared<SettingsStore>();
-    s.settings->set("status.refreshIntervalSec", 1);
+    Settings::refreshIntervalSec.set(*s.settings, 1);
     return s;
 }
 

@@ -5,6 +5,7 @@
 //
 // The "/Fixed" variants run a fixed number of iterations so that strace counts can be compared.
 
+#include "Core/SettingsKeys.h"
 #include "Core/SettingsStore.h"
 #include "Safety/PathSafetyValidator.h"
 #include "Safety/ProtectedPathRegistry.h"
@@ -55,7 +56,7 @@ const Tree& tree() {
 std::shared_ptr<SettingsStore> settingsWith(const std::string& listJson) {
     auto s = std::make_shared<SettingsStore>();
     if (!listJson.empty())
-        s->setData(ProtectedPathRegistry::userProtectedPathsKey, {listJson.begin(), listJson.end()});
+        Settings::userProtectedPaths.storeValue(*s, SettingsStore::dataForm({listJson.begin(), listJson.end()}));
     return s;
 }
 

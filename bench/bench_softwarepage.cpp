@@ -5,6 +5,7 @@
 
 #include "App/Software/SoftwareViewModel.h"
 #include "App/Shell/TimerClock.h"
+#include "Core/SettingsKeys.h"
 #include "Core/L10n.h"
 #include "Core/SettingsStore.h"
 
@@ -84,7 +85,7 @@ struct Page {
         app();
         static auto store = [] {
             auto s = std::make_shared<SettingsStore>();
-            s->set("appLanguage", "en");
+            Settings::appLanguage.set(*s, "en");
             SettingsStore::setStandard(s);
             return s;
         }();

@@ -9,6 +9,7 @@
 // and the processor time per update. "Unchanged" sends the same figures again and must send nothing.
 
 #include "App/Shell/AppModel.h"
+#include "Core/SettingsKeys.h"
 #include "Core/SettingsStore.h"
 #include "MenuBar/MenuBarController.h"
 #include "MenuBar/StatusNotifierItem.h"
@@ -90,7 +91,7 @@ struct Setup {
                      {"--config-file=" + config.fileName(), "--nofork", "--nopidfile", "--print-address=1"});
         if (!daemon.waitForStarted() || !daemon.waitForReadyRead(10000)) return;
         address = QString::fromUtf8(daemon.readLine()).trimmed();
-        store->set("appLanguage", "en");
+        Settings::appLanguage.set(*store, "en");
         SettingsStore::setStandard(store);
         AppModel::Environment env;
         env.store = store;
@@ -98,7 +99,7 @@ struct Setup {
         env.homePath = home.path().toStdString();
         env.launchctl = std::make_shared<FakeLaunchctl>();
         model = std::make_unique<AppModel>(std::move(env));
-        model->setSetting("menuBarMetricEnabled", QStringList{"cpu", "memory", "network", "temperature"});
+        model->set(Settings::menuBarMetric, {"cpu", "memory", "network", "temperature"});
 
         auto watcherBus = QDBusConnection::connectToBus(address, "watcher");
         watcherBus.registerObject("/StatusNotifierWatcher", &watcher,

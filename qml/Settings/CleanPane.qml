@@ -8,8 +8,7 @@ import Nerul
 ColumnLayout {
     id: pane
     readonly property SettingsPaneModel panes: SettingsPaneModel {}
-    // The settings map has no type that the linter can see; it is read by name.
-    readonly property var settings: AppModel.settings // qmllint disable type
+    readonly property AppSettings settings: AppModel.settings
     objectName: "pane:clean"
     spacing: Theme.spacing.xl
 
@@ -29,7 +28,7 @@ ColumnLayout {
                 choices: [{ text: L10n.tr("set.deleteMode.trash", L10n.language), value: false },
                           { text: L10n.tr("set.deleteMode.permanent", L10n.language), value: true }]
                 current: pane.settings.directDeleteEnabled
-                onActivated: value => AppModel.setSetting("directDeleteEnabled", value)
+                onActivated: value => { pane.settings.directDeleteEnabled = value; }
             }
         }
     }

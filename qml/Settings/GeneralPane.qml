@@ -9,8 +9,7 @@ import Nerul
 ColumnLayout {
     id: pane
     readonly property SettingsPaneModel panes: SettingsPaneModel {}
-    // The settings map has no type that the linter can see; it is read by name.
-    readonly property var settings: AppModel.settings // qmllint disable type
+    readonly property AppSettings settings: AppModel.settings
     objectName: "pane:general"
     spacing: Theme.spacing.xl
 
@@ -32,7 +31,7 @@ ColumnLayout {
                 textRole: "text"
                 valueRole: "value"
                 currentIndex: pane.panes.indexOfValue(pane.panes.languages, pane.settings.appLanguage)
-                onActivated: AppModel.setSetting("appLanguage", currentValue)
+                onActivated: pane.settings.appLanguage = currentValue
                 Accessible.name: L10n.tr("set.language", L10n.language)
             }
         }
@@ -49,7 +48,7 @@ ColumnLayout {
                           { text: L10n.tr("set.appearance.dark", L10n.language), value: "dark" },
                           { text: L10n.tr("set.appearance.light", L10n.language), value: "light" }]
                 current: pane.settings.appAppearance
-                onActivated: value => AppModel.setSetting("appAppearance", value)
+                onActivated: value => { pane.settings.appAppearance = value; }
             }
         }
         RowDivider {}
@@ -60,7 +59,7 @@ ColumnLayout {
                 objectName: "unitPicker"
                 choices: [{ text: "°C", value: "celsius" }, { text: "°F", value: "fahrenheit" }]
                 current: pane.settings.temperatureUnit
-                onActivated: value => AppModel.setSetting("temperatureUnit", value)
+                onActivated: value => { pane.settings.temperatureUnit = value; }
             }
         }
         RowDivider {}
@@ -70,7 +69,7 @@ ColumnLayout {
             ThemedSwitch {
                 objectName: "reduceMotionSwitch"
                 checked: pane.settings.reduceMotion
-                onToggled: AppModel.setSetting("reduceMotion", checked)
+                onToggled: pane.settings.reduceMotion = checked
                 Accessible.name: L10n.tr("set.reduceMotion", L10n.language)
             }
         }
@@ -81,7 +80,7 @@ ColumnLayout {
             ThemedSwitch {
                 objectName: "desktopWidgetSwitch"
                 checked: pane.settings.enableDesktopWidget
-                onToggled: AppModel.setSetting("enableDesktopWidget", checked)
+                onToggled: pane.settings.enableDesktopWidget = checked
                 Accessible.name: L10n.tr("set.desktopWidget", L10n.language)
             }
         }
@@ -101,7 +100,7 @@ ColumnLayout {
                 stepSize: 0.05
                 snapMode: Slider.SnapAlways
                 value: pane.settings.desktopWidgetOpacity
-                onMoved: AppModel.setSetting("desktopWidgetOpacity", pane.panes.snap(value, from, to, stepSize))
+                onMoved: pane.settings.desktopWidgetOpacity = pane.panes.snap(value, from, to, stepSize)
                 Accessible.name: L10n.tr("set.desktopWidgetOpacity", L10n.language)
             }
             Text {
@@ -126,7 +125,7 @@ ColumnLayout {
             ThemedSwitch {
                 objectName: "quitKeepsSwitch"
                 checked: pane.settings.quitKeepsMenuBar
-                onToggled: AppModel.setSetting("quitKeepsMenuBar", checked)
+                onToggled: pane.settings.quitKeepsMenuBar = checked
                 Accessible.name: L10n.tr("set.quitKeepsMenuBar", L10n.language)
             }
         }

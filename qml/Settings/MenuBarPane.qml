@@ -7,8 +7,7 @@ import Nerul
 ColumnLayout {
     id: pane
     readonly property SettingsPaneModel panes: SettingsPaneModel {}
-    // The settings map has no type that the linter can see; it is read by name.
-    readonly property var settings: AppModel.settings // qmllint disable type
+    readonly property AppSettings settings: AppModel.settings
     objectName: "pane:menuBar"
     spacing: Theme.spacing.xl
 
@@ -54,7 +53,7 @@ ColumnLayout {
                         onToggled: {
                             const next = pane.panes.toggledMetrics(pane.settings.menuBarMetricEnabled, metricRow.modelData.id, checked)
                             if (next !== undefined)
-                                AppModel.setSetting("menuBarMetricEnabled", next)
+                                pane.settings.menuBarMetricEnabled = next
                             checked = Qt.binding(() => pane.settings.menuBarMetricEnabled.indexOf(metricRow.modelData.id) >= 0)
                         }
                     }
@@ -73,12 +72,12 @@ ColumnLayout {
             GhostButton {
                 objectName: "recommendedMetrics"
                 text: L10n.tr("common.recommended", L10n.language)
-                onClicked: AppModel.setSetting("menuBarMetricEnabled", pane.panes.recommendedMetrics)
+                onClicked: pane.settings.menuBarMetricEnabled = pane.panes.recommendedMetrics
             }
             GhostButton {
                 objectName: "deselectAllMetrics"
                 text: L10n.tr("common.deselectAll", L10n.language)
-                onClicked: AppModel.setSetting("menuBarMetricEnabled", [])
+                onClicked: pane.settings.menuBarMetricEnabled = []
             }
         }
     }
@@ -98,7 +97,7 @@ ColumnLayout {
                         { text: L10n.tr("menubar.theme.black", L10n.language), value: "black" },
                         { text: L10n.tr("menubar.theme.accent", L10n.language), value: "accent" }]
                 currentIndex: pane.panes.indexOfValue(model, pane.settings.menuBarTheme)
-                onActivated: AppModel.setSetting("menuBarTheme", currentValue)
+                onActivated: pane.settings.menuBarTheme = currentValue
                 Accessible.name: L10n.tr("menubar.theme", L10n.language)
             }
         }
@@ -111,7 +110,7 @@ ColumnLayout {
                 choices: [{ text: L10n.tr("menubar.density.compact", L10n.language), value: "compact" },
                           { text: L10n.tr("menubar.density.regular", L10n.language), value: "regular" }]
                 current: pane.settings.menuBarDensity
-                onActivated: value => AppModel.setSetting("menuBarDensity", value)
+                onActivated: value => { pane.settings.menuBarDensity = value; }
             }
         }
     }

@@ -7,8 +7,7 @@ import Nerul
 ColumnLayout {
     id: pane
     readonly property SettingsPaneModel panes: SettingsPaneModel {}
-    // The settings map has no type that the linter can see; it is read by name.
-    readonly property var settings: AppModel.settings // qmllint disable type
+    readonly property AppSettings settings: AppModel.settings
     objectName: "pane:status"
     spacing: Theme.spacing.xl
 
@@ -27,7 +26,7 @@ ColumnLayout {
                 objectName: "refreshPicker"
                 choices: [{ text: "1 s", value: 1 }, { text: "2 s", value: 2 }, { text: "5 s", value: 5 }]
                 current: pane.settings.refreshIntervalSec
-                onActivated: value => AppModel.setSetting("refreshIntervalSec", value)
+                onActivated: value => { pane.settings.refreshIntervalSec = value; }
             }
         }
     }
@@ -41,7 +40,7 @@ ColumnLayout {
             ThemedSwitch {
                 objectName: "batteryCareSwitch"
                 checked: pane.settings.batteryCareEnabled
-                onToggled: AppModel.setSetting("batteryCareEnabled", checked)
+                onToggled: pane.settings.batteryCareEnabled = checked
                 Accessible.name: L10n.tr("set.batteryCare", L10n.language)
             }
         }
@@ -57,7 +56,7 @@ ColumnLayout {
                 objectName: "batteryStepper"
                 panes: pane.panes
                 value: pane.settings.batteryCareThreshold
-                onStepped: value => AppModel.setSetting("batteryCareThreshold", value)
+                onStepped: value => { pane.settings.batteryCareThreshold = value; }
             }
         }
     }
@@ -70,7 +69,7 @@ ColumnLayout {
             ThemedSwitch {
                 objectName: "airpodsSwitch"
                 checked: pane.settings.airpodsNotifyEnabled
-                onToggled: AppModel.setSetting("airpodsNotifyEnabled", checked)
+                onToggled: pane.settings.airpodsNotifyEnabled = checked
                 Accessible.name: L10n.tr("set.airpodsNotify", L10n.language)
             }
         }
@@ -86,7 +85,7 @@ ColumnLayout {
                 objectName: "airpodsStepper"
                 panes: pane.panes
                 value: pane.settings.airpodsThreshold
-                onStepped: value => AppModel.setSetting("airpodsThreshold", value)
+                onStepped: value => { pane.settings.airpodsThreshold = value; }
             }
         }
     }

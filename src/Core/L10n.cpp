@@ -78,7 +78,7 @@ void overridePreferredLanguages(std::optional<std::vector<std::string>> language
 }
 
 std::string language() {
-    const std::string value = readText(SettingsStore::standard(), Settings::appLanguage);
+    const std::string value = Settings::appLanguage.get();
     if (value != "system") return value;
     const auto preferred = preferredLanguages();
     const std::string first = preferred.empty() ? "en" : preferred.front();

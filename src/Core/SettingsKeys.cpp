@@ -1,114 +1,49 @@
 #include "Core/SettingsKeys.h"
 
-#include "Core/SettingsTypes.h"
 
 #include <algorithm>
 
 namespace nerul {
 
+SettingKey::SettingKey(std::string_view name, std::string_view property, SettingType type,
+                       SettingValue defaultValue, SettingRead read, std::vector<std::string> choices,
+                       std::string_view none)
+    : name(name), property(property), type(type), defaultValue(std::move(defaultValue)), read(read),
+      choices(std::move(choices)), none(none) {}
+
+std::optional<nlohmann::json> SettingKey::storedValue(const SettingsStore& store) const {
+    return store.objectValue(std::string(name));
+}
+void SettingKey::storeValue(SettingsStore& store, nlohmann::json value) const {
+    store.set(std::string(name), std::move(value));
+}
+bool SettingKey::isStored(const SettingsStore& store) const {
+    return store.contains(std::string(name));
+}
+void SettingKey::reset(SettingsStore& store) const {
+    store.remove(std::string(name));
+}
+
+namespace {
+std::vector<const SettingKey*>& registry() {
+    static std::vector<const SettingKey*> keys;
+    return keys;
+}
+} // namespace
+
+void detail::registerSetting(const SettingKey* key) {
+    registry().push_back(key);
+}
+
 namespace Settings {
 
-using T = SettingType;
-using R = SettingRead;
-using Texts = std::vector<std::string>;
-
-const SettingKey appLanguage{"appLanguage", "appLanguage", T::text, std::string("system")};
-const SettingKey lastPage{"lastPage", "page", T::text, std::string("home")};
-const SettingKey appAppearance{"appAppearance", "appAppearance", T::text, std::string("system")};
-const SettingKey enableDesktopWidget{"enableDesktopWidget", "enableDesktopWidget", T::boolean, false};
-const SettingKey desktopWidgetOpacity{"desktopWidgetOpacity", "desktopWidgetOpacity", T::number, 0.8,
-                                      R::zeroIsDefault};
-const SettingKey reduceMotion{"reduceMotion", "reduceMotion", T::boolean, false};
-const SettingKey temperatureUnit{"temperatureUnit",      "temperatureUnit", T::text,
-                                 std::string("celsius"), R::oneOf,          allRawValues<TemperatureUnit>()};
-const SettingKey directDelete{"directDelete", "directDeleteEnabled", T::boolean, false};
-const SettingKey quitKeepsMenuBar{"quitKeepsMenuBar", "quitKeepsMenuBar", T::boolean, true};
-const SettingKey menuBarMetric{"menuBarMetric",
-                               "menuBarMetricEnabled",
-                               T::textList,
-                               Texts{"cpu", "gpu", "memory", "disk", "temperature", "fan", "network"},
-                               R::listOf,
-                               allRawValues<MenuBarMetric>(),
-                               "off"};
-const SettingKey menuBarTheme{"menuBarTheme",      "menuBarTheme", T::text,
-                              std::string("auto"), R::oneOf,       allRawValues<MenuBarTheme>()};
-const SettingKey menuBarDensity{"menuBarDensity",       "menuBarDensity", T::text,
-                                std::string("regular"), R::oneOf,         allRawValues<MenuBarDensity>()};
-const SettingKey batteryCare{"batteryCare", "batteryCareEnabled", T::boolean, false};
-const SettingKey batteryCareThreshold{"batteryCareThreshold", "batteryCareThreshold", T::integer,
-                                      std::int64_t{20}, R::zeroIsDefault};
-const SettingKey airpodsNotify{"airpodsNotify", "airpodsNotifyEnabled", T::boolean, false};
-const SettingKey airpodsThreshold{"airpodsThreshold", "airpodsThreshold", T::integer, std::int64_t{20},
-                                  R::zeroIsDefault};
-const SettingKey keepAwakeMode{"keepAwakeMode",    "keepAwakeMode", T::text,
-                               std::string("off"), R::oneOf,        allRawValues<KeepAwakeMode>()};
-const SettingKey refreshIntervalSec{"status.refreshIntervalSec", "refreshIntervalSec", T::integer,
-                                    std::int64_t{1}, R::zeroIsDefault};
-const SettingKey launchAtLogin{"launchAtLogin", "launchAtLogin", T::boolean, false};
-const SettingKey lastCleanAt{"lastCleanAt", {}, T::number, std::monostate{}};
-const SettingKey lastCleanFreed{"lastCleanFreed", {}, T::integer, std::monostate{}};
-const SettingKey lastScanAt{"lastScanAt", {}, T::number, std::monostate{}};
-const SettingKey lastScanBytes{"lastScanBytes", {}, T::number, std::monostate{}};
-const SettingKey userProtectedPaths{"userProtectedPaths", {}, T::json, nlohmann::json::array()};
-const SettingKey alertGlobalEnabled{"alert.globalEnabled", {}, T::boolean, true};
-const SettingKey alertConfigs{"alert.configs", {}, T::json, std::monostate{}};
-const SettingKey optimizeTaskLastRun{"optimizeTaskLastRun", {}, T::json, nlohmann::json::object()};
-const SettingKey desktopWidgetFrame{"desktopWidgetFrame", {}, T::text, std::monostate{}};
-const SettingKey desktopWidgetCollapsed{"desktopWidgetCollapsed", {}, T::boolean, false};
-const SettingKey desktopWidgetLocked{"desktopWidgetLocked", {}, T::boolean, false};
-const SettingKey debugAutoscan{"debug.autoscan", {}, T::boolean, false};
-const SettingKey debugScanPath{"debug.scanPath", {}, T::text, std::monostate{}};
-const SettingKey debugSettingsPane{"debug.settingsPane", {}, T::text, std::monostate{}};
-
 const std::vector<const SettingKey*>& all() {
-    static const std::vector<const SettingKey*> keys{
-        &appLanguage,
-        &lastPage,
-        &appAppearance,
-        &enableDesktopWidget,
-        &desktopWidgetOpacity,
-        &reduceMotion,
-        &temperatureUnit,
-        &directDelete,
-        &quitKeepsMenuBar,
-        &menuBarMetric,
-        &menuBarTheme,
-        &menuBarDensity,
-        &batteryCare,
-        &batteryCareThreshold,
-        &airpodsNotify,
-        &airpodsThreshold,
-        &keepAwakeMode,
-        &refreshIntervalSec,
-        &launchAtLogin,
-        &lastCleanAt,
-        &lastCleanFreed,
-        &lastScanAt,
-        &lastScanBytes,
-        &userProtectedPaths,
-        &alertGlobalEnabled,
-        &alertConfigs,
-        &optimizeTaskLastRun,
-        &desktopWidgetFrame,
-        &desktopWidgetCollapsed,
-        &desktopWidgetLocked,
-        &debugAutoscan,
-        &debugScanPath,
-        &debugSettingsPane,
-    };
-    return keys;
+    return registry();
 }
 
 const SettingKey* byName(std::string_view name) {
     for (const auto* k : all())
         if (k->name == name) return k;
-    return nullptr;
-}
-
-const SettingKey* byProperty(std::string_view property) {
-    if (property.empty()) return nullptr;
-    for (const auto* k : all())
-        if (k->property == property) return k;
     return nullptr;
 }
 
@@ -151,36 +86,87 @@ std::vector<std::string> parseTextList(const SettingKey& key, const std::optiona
     return matched;
 }
 
+namespace {
+
+// A JSON array of texts; anything else (an element that is no text included) gives no texts.
+std::vector<std::string> textArray(const nlohmann::json& j) {
+    std::vector<std::string> out;
+    if (!j.is_array()) return out;
+    for (const auto& e : j) {
+        if (!e.is_string()) return {};
+        out.push_back(e.get<std::string>());
+    }
+    return out;
+}
+
+std::vector<std::string> textArray(std::string_view text) {
+    auto j = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+    if (j.is_discarded()) return {};
+    return textArray(j);
+}
+
+} // namespace
+
 SettingValue readSetting(const SettingsStore& store, const SettingKey& key) {
-    const bool present = store.contains(std::string(key.name));
+    const std::string name(key.name);
+    const bool present = store.contains(name);
+    if (key.read == SettingRead::exact) {
+        const auto stored = store.objectValue(name);
+        if (!stored) return key.defaultValue;
+        switch (key.type) {
+        case SettingType::boolean:
+            return stored->is_boolean() ? SettingValue(stored->get<bool>()) : key.defaultValue;
+        case SettingType::number:
+            return stored->is_number() ? SettingValue(stored->get<double>()) : key.defaultValue;
+        case SettingType::integer:
+            return stored->is_number_integer() ? SettingValue(stored->get<std::int64_t>()) : key.defaultValue;
+        case SettingType::text:
+            return stored->is_string() ? SettingValue(stored->get<std::string>()) : key.defaultValue;
+        default:
+            break;
+        }
+    }
     switch (key.type) {
     case SettingType::boolean:
-        return present ? SettingValue(store.boolValue(std::string(key.name))) : key.defaultValue;
+        return present ? SettingValue(store.boolValue(name)) : key.defaultValue;
     case SettingType::integer: {
         if (key.read == SettingRead::zeroIsDefault) {
-            const auto v = store.integerValue(std::string(key.name));
+            const auto v = store.integerValue(name);
             return v == 0 ? key.defaultValue : SettingValue(v);
         }
-        return present ? SettingValue(store.integerValue(std::string(key.name))) : key.defaultValue;
+        return present ? SettingValue(store.integerValue(name)) : key.defaultValue;
     }
     case SettingType::number: {
         if (key.read == SettingRead::zeroIsDefault) {
-            const auto v = store.doubleValue(std::string(key.name));
+            const auto v = store.doubleValue(name);
             return v == 0 ? key.defaultValue : SettingValue(v);
         }
-        return present ? SettingValue(store.doubleValue(std::string(key.name))) : key.defaultValue;
+        return present ? SettingValue(store.doubleValue(name)) : key.defaultValue;
     }
     case SettingType::text: {
-        auto text = store.stringValue(std::string(key.name));
+        auto text = store.stringValue(name);
         if (!text) return key.defaultValue;
         if (key.read == SettingRead::oneOf && !isChoice(key, *text)) return key.defaultValue;
         return SettingValue(std::move(*text));
     }
     case SettingType::textList:
-        return parseTextList(key, store.stringValue(std::string(key.name)));
+        return parseTextList(key, store.stringValue(name));
     case SettingType::json: {
-        auto value = store.objectValue(std::string(key.name));
+        auto value = store.objectValue(name);
         return value ? SettingValue(std::move(*value)) : key.defaultValue;
+    }
+    case SettingType::data: {
+        auto bytes = store.dataValue(name);
+        return bytes ? SettingValue(std::move(*bytes)) : key.defaultValue;
+    }
+    case SettingType::textArray: {
+        if (!present) return key.defaultValue;
+        if (auto bytes = store.dataValue(name))
+            return textArray(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+        auto value = store.objectValue(name);
+        if (!value) return key.defaultValue;
+        if (value->is_string()) return textArray(std::string_view(value->get_ref<const std::string&>()));
+        return textArray(*value);
     }
     }
     return key.defaultValue;
@@ -211,6 +197,12 @@ nlohmann::json storedForm(const SettingKey& key, const SettingValue& value) {
     case SettingType::json:
         if (const auto* j = std::get_if<nlohmann::json>(&value)) return *j;
         break;
+    case SettingType::data:
+        if (const auto* b = std::get_if<SettingBytes>(&value)) return SettingsStore::dataForm(*b);
+        break;
+    case SettingType::textArray:
+        if (const auto* l = std::get_if<std::vector<std::string>>(&value)) return nlohmann::json(*l);
+        break;
     }
     return nullptr;
 }
@@ -220,36 +212,6 @@ bool writeSetting(SettingsStore& store, const SettingKey& key, const SettingValu
     if (stored.is_null()) return false;
     store.set(std::string(key.name), std::move(stored));
     return true;
-}
-
-namespace {
-template <class V> V readAs(const SettingsStore& store, const SettingKey& key) {
-    auto value = readSetting(store, key);
-    if (auto* v = std::get_if<V>(&value)) return std::move(*v);
-    return V{};
-}
-} // namespace
-
-bool readBool(const SettingsStore& store, const SettingKey& key) {
-    return readAs<bool>(store, key);
-}
-std::int64_t readInteger(const SettingsStore& store, const SettingKey& key) {
-    return readAs<std::int64_t>(store, key);
-}
-double readNumber(const SettingsStore& store, const SettingKey& key) {
-    return readAs<double>(store, key);
-}
-std::string readText(const SettingsStore& store, const SettingKey& key) {
-    return readAs<std::string>(store, key);
-}
-std::vector<std::string> readTextList(const SettingsStore& store, const SettingKey& key) {
-    return readAs<std::vector<std::string>>(store, key);
-}
-
-std::optional<double> storedNumber(const SettingsStore& store, const SettingKey& key) {
-    const auto value = store.objectValue(std::string(key.name));
-    if (!value || !value->is_number()) return std::nullopt;
-    return value->get<double>();
 }
 
 } // namespace nerul

@@ -292,8 +292,12 @@ void SettingsStore::set(const std::string& key, nlohmann::json value) {
 }
 
 void SettingsStore::setData(const std::string& key, const std::vector<std::uint8_t>& bytes) {
-    set(key, nlohmann::json{{kDataTag, base64Encode(std::string_view(
-                                           reinterpret_cast<const char*>(bytes.data()), bytes.size()))}});
+    set(key, dataForm(bytes));
+}
+
+nlohmann::json SettingsStore::dataForm(const std::vector<std::uint8_t>& bytes) {
+    return nlohmann::json{
+        {kDataTag, base64Encode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))}};
 }
 
 void SettingsStore::remove(const std::string& key) {

@@ -50,6 +50,8 @@ public:
     /// Stores a value and schedules a write of the file, also when the value is equal to the stored one.
     void set(const std::string& key, nlohmann::json value);
     void setData(const std::string& key, const std::vector<std::uint8_t>& bytes);
+    /// The JSON value `setData` stores for `bytes`.
+    static nlohmann::json dataForm(const std::vector<std::uint8_t>& bytes);
     void remove(const std::string& key);
 
     /// Installs the arguments domain from the process arguments: every "-key value" pair.

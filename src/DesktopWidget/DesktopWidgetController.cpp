@@ -19,7 +19,7 @@ namespace {
 } // namespace
 
 DesktopWidgetController::DesktopWidgetController(QObject* parent) : QObject(parent) {
-    locked_ = readBool(SettingsStore::standard(), Settings::desktopWidgetLocked);
+    locked_ = Settings::desktopWidgetLocked.get();
 }
 
 DesktopWidgetController::~DesktopWidgetController() = default;
@@ -95,8 +95,8 @@ void DesktopWidgetController::createWindow() {
     if (model_) window->setOpacity(model_->desktopWidgetOpacity());
 
     const auto s = screens();
-    const auto stored = SettingsStore::standard().stringValue(std::string(Settings::desktopWidgetFrame.name));
-    window->setGeometry(TrayRules::widgetPlacement(stored, readBool(SettingsStore::standard(), Settings::desktopWidgetCollapsed),
+    const auto stored = Settings::desktopWidgetFrame.get();
+    window->setGeometry(TrayRules::widgetPlacement(stored, Settings::desktopWidgetCollapsed.get(),
                                                    s.available, s.primaryAvailable, s.primary));
     // The first placement is not stored: until the widget is moved, each launch places it afresh.
     window_ = window;
@@ -107,13 +107,13 @@ void DesktopWidgetController::createWindow() {
 void DesktopWidgetController::saveFrame() {
     if (!window_) return;
     const QRectF stored = TrayRules::toStoredFrame(window_->geometry(), screens().primary);
-    writeSetting(SettingsStore::standard(), Settings::desktopWidgetFrame, TrayRules::frameText(stored));
+    Settings::desktopWidgetFrame.set(TrayRules::frameText(stored));
 }
 
 void DesktopWidgetController::resizeForForm() {
     if (!window_) return;
     const QRect next =
-        TrayRules::resizedWidgetFrame(window_->geometry(), readBool(SettingsStore::standard(), Settings::desktopWidgetCollapsed));
+        TrayRules::resizedWidgetFrame(window_->geometry(), Settings::desktopWidgetCollapsed.get());
     window_->setGeometry(next);
     saveFrame();
 }

@@ -42,11 +42,6 @@ const QString kProductName = QStringLiteral("Dovrek");
 /// When the process list is read once after launch, so the menu's first processor figures have a baseline.
 constexpr int kProcessBaselineDelayMs = 15000;
 
-template <typename E> E settingOr(const AppModel& model, const char* property, E fallback) {
-    const auto raw = model.setting(QString::fromLatin1(property)).toString().toStdString();
-    return fromRawValue<E>(raw).value_or(fallback);
-}
-
 } // namespace
 
 MenuBarController::Environment MenuBarController::Environment::standard() {
@@ -95,9 +90,10 @@ void MenuBarController::start(AppModel* model, Environment env) {
 
     if (model) {
         connect(model, &AppModel::settingChanged, this, [this](const QString& property) {
-            if (property == QLatin1String("menuBarMetricEnabled") ||
-                property == QLatin1String("menuBarTheme") || property == QLatin1String("menuBarDensity"))
-                renderAll();
+            for (const SettingKey* key : {static_cast<const SettingKey*>(&Settings::menuBarMetric),
+                                          static_cast<const SettingKey*>(&Settings::menuBarTheme),
+                                          static_cast<const SettingKey*>(&Settings::menuBarDensity)})
+                if (property.toStdString() == key->property) return renderAll();
         });
     }
     if (env_.engine) {
@@ -227,9 +223,9 @@ bool MenuBarController::hasTrayHost() const {
 StatusCellStyle MenuBarController::currentStyle() const {
     StatusCellStyle style;
     if (model_) {
-        style.theme = settingOr(*model_, "menuBarTheme", MenuBarTheme::automatic);
+        style.theme = model_->valueAs(Settings::menuBarTheme, MenuBarTheme::automatic);
         style.compact =
-            settingOr(*model_, "menuBarDensity", MenuBarDensity::regular) == MenuBarDensity::compact;
+            model_->valueAs(Settings::menuBarDensity, MenuBarDensity::regular) == MenuBarDensity::compact;
     }
     const QPalette palette = QGuiApplication::palette();
     style.dark = palette.color(QPalette::Window).lightness() < 128;
@@ -313,9 +309,9 @@ void MenuBarController::perform(const std::string& action) {
         const auto mode = fromRawValue<KeepAwakeMode>(raw);
         if (!mode) return;
         keepAwake_.setMode(*mode);
-        if (model_) model_->setSetting(QStringLiteral("keepAwakeMode"), QString::fromStdString(raw));
+        if (model_) model_->set(Settings::keepAwakeMode, raw);
     } else if (action == "batteryCare") {
-        if (model_) model_->setSetting(QStringLiteral("batteryCareEnabled"), !model_->batteryCareEnabled());
+        if (model_) model_->set(Settings::batteryCare, !model_->batteryCareEnabled());
     } else if (action == "cleanScreen") {
         auto& clean = CleanScreenController::shared();
         if (clean.isActive())

@@ -45,8 +45,8 @@ TrayPanelModel::TrayPanelModel(QObject* parent) : QObject(parent), live_(std::ma
     connect(live_.get(), &LiveMetrics::snapshotChanged, this, &TrayPanelModel::changed);
     connect(&MenuBarController::shared().keepAwake(), &KeepAwakeController::holdingChanged, this,
             &TrayPanelModel::keepAwakeChanged);
-    collapsed_ = readBool(SettingsStore::standard(), Settings::desktopWidgetCollapsed);
-    locked_ = readBool(SettingsStore::standard(), Settings::desktopWidgetLocked);
+    collapsed_ = Settings::desktopWidgetCollapsed.get();
+    locked_ = Settings::desktopWidgetLocked.get();
 }
 
 TrayPanelModel::~TrayPanelModel() {
@@ -56,8 +56,7 @@ TrayPanelModel::~TrayPanelModel() {
 QVariantList TrayPanelModel::tiles() const {
     TrayRules::TileInputs in;
     if (auto* model = AppModel::shared())
-        in.unit = fromRawValue<TemperatureUnit>(model->setting("temperatureUnit").toString().toStdString())
-                      .value_or(TemperatureUnit::celsius);
+        in.unit = model->valueAs(Settings::temperatureUnit, TemperatureUnit::celsius);
     in.analyze = MenuBarController::currentAnalyzeActivity();
     QVariantList out;
     for (const auto& t : TrayRules::tiles(snapshot(), in)) {
@@ -166,7 +165,7 @@ void TrayPanelModel::toggleKeepAwake() {
     auto& keep = MenuBarController::shared().keepAwake();
     const KeepAwakeMode next = keep.isHoldingAssertion() ? KeepAwakeMode::off : KeepAwakeMode::always;
     if (auto* model = AppModel::shared())
-        model->setSetting("keepAwakeMode", QString::fromUtf8(rawValue(next).data()));
+        model->set(Settings::keepAwakeMode, std::string(rawValue(next)));
     keep.setMode(next);
     emit keepAwakeChanged();
 }
@@ -195,20 +194,20 @@ void TrayPanelModel::quitAll() {
 
 void TrayPanelModel::setCollapsed(bool collapsed) {
     collapsed_ = collapsed;
-    writeSetting(SettingsStore::standard(), Settings::desktopWidgetCollapsed, collapsed);
+    Settings::desktopWidgetCollapsed.set(collapsed);
     emit widgetFormChanged();
     NotificationCenter::shared().post(Notifications::desktopWidgetCollapsedToggled, collapsed);
 }
 
 void TrayPanelModel::toggleLocked() {
     locked_ = !locked_;
-    writeSetting(SettingsStore::standard(), Settings::desktopWidgetLocked, locked_);
+    Settings::desktopWidgetLocked.set(locked_);
     emit widgetFormChanged();
     NotificationCenter::shared().post(Notifications::desktopWidgetLockToggled, locked_);
 }
 
 void TrayPanelModel::closeWidget() {
-    if (auto* model = AppModel::shared()) model->setSetting("enableDesktopWidget", false);
+    if (auto* model = AppModel::shared()) model->set(Settings::enableDesktopWidget, false);
 }
 
 } // namespace nerul

@@ -12,13 +12,6 @@ namespace nerul {
 
 namespace {
 
-std::string globalEnabledKey() {
-    return std::string(Settings::alertGlobalEnabled.name);
-}
-std::string configsKey() {
-    return std::string(Settings::alertConfigs.name);
-}
-
 struct CategoryInfo {
     AlertCategory category;
     const char* raw;
@@ -196,9 +189,8 @@ std::optional<AlertConfigs> AlertEngine::decodeConfigs(std::string_view text) {
 AlertEngine::AlertEngine(std::shared_ptr<SettingsStore> store, std::shared_ptr<NotificationSink> sink,
                          std::shared_ptr<Clock> clock)
     : store_(std::move(store)), sink_(std::move(sink)), clock_(std::move(clock)) {
-    const auto stored = store_->objectValue(globalEnabledKey());
-    globalEnabled_ = stored && stored->is_boolean() ? stored->get<bool>() : true;
-    if (const auto data = store_->dataValue(configsKey())) {
+    globalEnabled_ = Settings::alertGlobalEnabled.get(*store_);
+    if (const auto data = Settings::alertConfigs.get(*store_)) {
         if (auto decoded =
                 decodeConfigs(std::string_view(reinterpret_cast<const char*>(data->data()), data->size())))
             configs_ = std::move(*decoded);
@@ -216,7 +208,7 @@ AlertEngine& AlertEngine::shared() {
 
 void AlertEngine::setGlobalEnabled(bool enabled) {
     globalEnabled_ = enabled;
-    writeSetting(*store_, Settings::alertGlobalEnabled, enabled);
+    Settings::alertGlobalEnabled.set(*store_, enabled);
     changed_.emit();
 }
 
@@ -234,7 +226,7 @@ void AlertEngine::setConfig(AlertCategory category, const AlertItemConfig& confi
 
 void AlertEngine::saveConfigs() {
     const auto text = encodeConfigs(configs_);
-    store_->setData(configsKey(), std::vector<std::uint8_t>(text.begin(), text.end()));
+    Settings::alertConfigs.set(*store_, SettingBytes(text.begin(), text.end()));
 }
 
 void AlertEngine::evaluate(const MetricSnapshot& snapshot) {

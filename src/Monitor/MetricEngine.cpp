@@ -81,7 +81,7 @@ std::shared_ptr<SettingsStore> MetricEngine::settings() const {
 }
 
 double MetricEngine::interval() const {
-    const auto seconds = readInteger(*settings(), Settings::refreshIntervalSec);
+    const auto seconds = Settings::refreshIntervalSec.get(*settings());
     return seconds < 2 ? 1.0 : static_cast<double>(seconds);
 }
 
@@ -176,7 +176,7 @@ void MetricEngine::run(std::stop_token stop) {
 
 MetricEngine::Notify MetricEngine::readNotifySwitches() const {
     const auto store = settings();
-    return {readBool(*store, Settings::airpodsNotify), readBool(*store, Settings::batteryCare)};
+    return {Settings::airpodsNotify.get(*store), Settings::batteryCare.get(*store)};
 }
 
 void MetricEngine::tick(int n, std::stop_token stop) {
@@ -291,9 +291,9 @@ void MetricEngine::tick(int n, std::stop_token stop) {
         });
         const auto store = settings();
         const bool airpodsNotify = notify.airpods;
-        const int airpodsThreshold = threshold(readInteger(*store, Settings::airpodsThreshold));
+        const int airpodsThreshold = threshold(Settings::airpodsThreshold.get(*store));
         const bool batteryCare = notify.batteryCare;
-        const int batteryCareThreshold = threshold(readInteger(*store, Settings::batteryCareThreshold));
+        const int batteryCareThreshold = threshold(Settings::batteryCareThreshold.get(*store));
 
         // Runs on the main queue; the tick waits for it, but not past a stop (the main thread may be the
         // one waiting for this loop to end).

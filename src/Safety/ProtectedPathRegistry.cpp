@@ -1,7 +1,7 @@
 #include "Safety/ProtectedPathRegistry.h"
 
 #include "Core/FSUtil.h"
-#include "Core/SettingsStore.h"
+#include "Core/SettingsKeys.h"
 #include "Safety/PathSafetyValidator.h"
 
 #include <algorithm>
@@ -68,22 +68,6 @@ const List& loweredToolRoots() {
 const List& loweredModelRoots() {
     static const List v = lowercasedAll(aiModelRoots());
     return v;
-}
-
-std::vector<std::string> decodeList(const nlohmann::json& j) {
-    std::vector<std::string> out;
-    if (!j.is_array()) return out;
-    for (const auto& e : j) {
-        if (!e.is_string()) return {};
-        out.push_back(e.get<std::string>());
-    }
-    return out;
-}
-
-std::vector<std::string> decodeText(std::string_view text) {
-    auto j = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
-    if (j.is_discarded()) return {};
-    return decodeList(j);
 }
 
 } // namespace
@@ -171,14 +155,7 @@ const List& dependencyDirs() {
 }
 
 std::vector<std::string> userProtectedPaths(const SettingsStore& settings) {
-    static const std::string key = userProtectedPathsKey;
-    if (!settings.contains(key)) return {};
-    if (auto bytes = settings.dataValue(key))
-        return decodeText(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
-    auto value = settings.objectValue(key);
-    if (!value) return {};
-    if (value->is_string()) return decodeText(value->get_ref<const std::string&>());
-    return decodeList(*value);
+    return Settings::userProtectedPaths.get(settings);
 }
 
 std::vector<std::string> userProtectedPaths() {

@@ -18,9 +18,6 @@ class SettingsStore;
 
 namespace ProtectedPathRegistry {
 
-/// The settings key of the user's protected paths.
-inline constexpr const char* userProtectedPathsKey = "userProtectedPaths";
-
 const std::vector<std::string>& protectedRoots();
 const std::vector<std::string>& protectedCategories();
 const std::vector<std::string>& aiModelRoots();
@@ -29,8 +26,9 @@ const std::vector<std::string>& aiToolRoots();
 const std::vector<std::string>& aiSessionMarkers();
 const std::vector<std::string>& dependencyDirs();
 
-/// The user's protected paths as stored: a data value (or text) holding a JSON array of strings, or the
-/// array itself. Anything else, or an absent value, gives an empty list.
+/// The user's protected paths as stored (the setting `Settings::userProtectedPaths`): a data value (or
+/// text) holding a JSON array of strings, or the array itself. Anything else, or an absent value, gives an
+/// empty list.
 std::vector<std::string> userProtectedPaths(const SettingsStore& settings);
 std::vector<std::string> userProtectedPaths();
 /// The stored entries as they are compared with canonical paths: each one canonicalized like a path

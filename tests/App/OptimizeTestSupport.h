@@ -4,6 +4,7 @@
 // clock; memory releases wait until the test answers them.
 
 #include "App/Optimize/OptimizePageRules.h"
+#include "Core/SettingsKeys.h"
 #include "App/Optimize/OptimizeViewModel.h"
 #include "Core/Clock.h"
 #include "Core/SettingsStore.h"
@@ -37,7 +38,7 @@ struct OptimizeHarness {
     std::unique_ptr<OptimizeViewModel> vm;
 
     OptimizeHarness() {
-        settings->set("appLanguage", "en");
+        Settings::appLanguage.set(*settings, "en");
         SettingsStore::setStandard(settings);
         journal = std::make_shared<OperationJournal>((root.path() + "/journal.jsonl").toStdString());
         previousJournal = OperationJournal::setShared(journal);

@@ -3,6 +3,7 @@
 // and data folder, and colour helpers for pixel checks.
 
 #include "App/Shell/AppModel.h"
+#include "Core/SettingsKeys.h"
 #include "Core/SettingsStore.h"
 #include "Platform/fake/FakeLaunchctl.h"
 
@@ -39,7 +40,7 @@ struct TestAppModel {
 
     explicit TestAppModel(std::vector<std::string> arguments = {"/usr/bin/dovrek"}) {
         qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
-        store->set("appLanguage", "en");
+        Settings::appLanguage.set(*store, "en");
         SettingsStore::setStandard(store);
         AppModel::Environment env;
         env.store = store;

@@ -3,6 +3,7 @@
 // the duplicate search's texts.
 
 #include "App/Analyze/AnalyzePageRules.h"
+#include "Core/SettingsKeys.h"
 #include "Core/SettingsStore.h"
 
 #include <QtTest>
@@ -18,7 +19,7 @@ class AnalyzePageRulesTest : public QObject {
 
 private slots:
     void initTestCase() {
-        store_->set("appLanguage", "en");
+        Settings::appLanguage.set(*store_, "en");
         SettingsStore::setStandard(store_);
     }
 
@@ -173,13 +174,13 @@ private slots:
             {"ru", 3, "3 items", "Мелкие файлы: 3", "Групп дубликатов: 3"},
         };
         for (const auto& c : counts) {
-            store_->set("appLanguage", c.language);
+            Settings::appLanguage.set(*store_, c.language);
             const std::string what = std::string(c.language) + " " + std::to_string(c.n);
             QVERIFY2(R::itemsText(c.n) == c.items, what.c_str());
             QVERIFY2(R::smallFilesText(c.n) == c.smallFiles, what.c_str());
             QVERIFY2(R::duplicateGroupCountText(c.n) == c.groups, what.c_str());
         }
-        store_->set("appLanguage", "en");
+        Settings::appLanguage.set(*store_, "en");
         QCOMPARE(R::percentText(12.5), std::string("12.5%"));
         QCOMPARE(R::percentText(0), std::string("0.0%"));
         QCOMPARE(R::shareText(25), std::string("(25.0%)"));
@@ -233,8 +234,8 @@ private slots:
         QCOMPARE(R::exactSizeText(0), std::string("0 KB (0 bytes)"));
         QCOMPARE(R::columnCountText(1), std::string("1 item"));
         // The same texts in Chinese keep their Chinese units.
-        store_->set("appLanguage", "zh-Hans");
-        const auto english = qScopeGuard([this] { store_->set("appLanguage", "en"); });
+        Settings::appLanguage.set(*store_, "zh-Hans");
+        const auto english = qScopeGuard([this] { Settings::appLanguage.set(*store_, "en"); });
         QCOMPARE(R::kindText("report.pdf"), std::string("PDF 文件"));
         QCOMPARE(R::kindText("README"), std::string("文件"));
         QCOMPARE(R::exactSizeText(2'500'000), std::string("2.5 MB (2,500,000 字节)"));

@@ -3,6 +3,7 @@
 // real scanner and finder on a fixture tree in a temporary home (removal and Clean Up, with changed files).
 
 #include "AnalyzeTestSupport.h"
+#include "Core/SettingsKeys.h"
 
 #include "App/Analyze/AnalyzeNodeListModel.h"
 #include "App/Analyze/DuplicateGroupListModel.h"
@@ -68,7 +69,7 @@ class AnalyzeViewModelTest : public QObject {
 
 private slots:
     void initTestCase() {
-        language_->set("appLanguage", "en");
+        Settings::appLanguage.set(*language_, "en");
         SettingsStore::setStandard(language_);
     }
 
@@ -696,8 +697,8 @@ private slots:
 
     void autoscanAfterAppearance() {
         AnalyzeHarness h;
-        h.store->set("debug.autoscan", true);
-        h.store->set("debug.scanPath", "/data/tree");
+        h.store->set(Settings::debugAutoscan.key(), true);
+        h.store->set(Settings::debugScanPath.key(), "/data/tree");
         h.vm->pageAppeared();
         h.clock->advance(1.9);
         QVERIFY(h.scanner->roots.empty());

@@ -2,6 +2,7 @@
 // posts, the launch arguments, navigation, launch at login and the home folder access probe.
 
 #include "App/Shell/AppModel.h"
+#include "Core/SettingsKeys.h"
 #include "App/Clean/CleanViewModel.h"
 #include "App/Software/SoftwareViewModel.h"
 #include "SoftwareTestSupport.h"
@@ -63,6 +64,21 @@ struct Posted {
 };
 
 const QString absent = QStringLiteral("<absent>");
+
+// A setting's value as its property shows it.
+QVariant shown(const SettingValue& v) {
+    if (const auto* b = std::get_if<bool>(&v)) return *b;
+    if (const auto* i = std::get_if<std::int64_t>(&v)) return int(*i);
+    if (const auto* d = std::get_if<double>(&v)) return *d;
+    if (const auto* t = std::get_if<std::string>(&v)) return QString::fromStdString(*t);
+    if (const auto* l = std::get_if<std::vector<std::string>>(&v)) {
+        QStringList out;
+        for (const auto& x : *l)
+            out << QString::fromStdString(x);
+        return out;
+    }
+    return {};
+}
 
 } // namespace
 
@@ -168,9 +184,11 @@ private slots:
         Env e;
         if (stored != absent) e.store->set(key.toStdString(), nlohmann::json::parse(stored.toStdString()));
         AppModel model(e.make());
-        // A setting reads through the generic accessor; the derived values are properties of their own.
-        const QVariant setting = model.setting(QString::fromLatin1(property));
-        QCOMPARE(setting.isValid() ? setting : model.property(property.constData()), expected);
+        // A setting reads as a property of the settings object; the derived values are the model's own.
+        QObject* owner = model.settings()->metaObject()->indexOfProperty(property.constData()) >= 0
+                             ? static_cast<QObject*>(model.settings())
+                             : &model;
+        QCOMPARE(owner->property(property.constData()), expected);
     }
 
     void creationWritesPostsAndStartsNothing() {
@@ -180,18 +198,18 @@ private slots:
         e.store = std::make_shared<SettingsStore>(path);
         Posted language(Notifications::languageChanged);
         AppModel model(e.make({"/usr/bin/dovrek", "-page", "clean"}));
-        QCOMPARE(model.setting("menuBarTheme"), QVariant("auto"));
+        QCOMPARE(model.value(Settings::menuBarTheme), "auto");
         QVERIFY(!FSUtil::itemExists(path));
         QVERIFY(language.objects.empty());
         QCOMPARE(e.starts, 0);
         QVERIFY(e.appearances.empty());
 
         // A stored text that does not parse stays in the store until the setting is next assigned.
-        e.store->set("menuBarTheme", "neon");
+        e.store->set(Settings::menuBarTheme.key(), "neon");
         AppModel reread(e.make());
-        QCOMPARE(e.store->stringValue("menuBarTheme"), std::optional<std::string>("neon"));
-        QVERIFY(reread.setSetting("menuBarTheme", "white"));
-        QCOMPARE(e.store->stringValue("menuBarTheme"), std::optional<std::string>("white"));
+        QCOMPARE(e.store->stringValue(Settings::menuBarTheme.key()), std::optional<std::string>("neon"));
+        QVERIFY(reread.set(Settings::menuBarTheme, "white"));
+        QCOMPARE(e.store->stringValue(Settings::menuBarTheme.key()), std::optional<std::string>("white"));
     }
 
     void everyAssignmentWritesAndPosts() {
@@ -202,41 +220,40 @@ private slots:
         Posted language(Notifications::languageChanged);
 
         QSignalSpy changes(&model, &AppModel::settingChanged);
-        model.setSetting("enableDesktopWidget",
-                         false); // equal to the current value: still written and posted
-        model.setSetting("enableDesktopWidget", false);
+        model.set(Settings::enableDesktopWidget, false); // equal to the current value: still written and posted
+        model.set(Settings::enableDesktopWidget, false);
         QCOMPARE(changes.count(), 0); // but nothing changed
         QCOMPARE(int(toggled.objects.size()), 2);
         QVERIFY(!toggled.objects[0].has_value());
-        QCOMPARE(e.store->objectValue("enableDesktopWidget"), std::optional<nlohmann::json>(false));
+        QCOMPARE(e.store->objectValue(Settings::enableDesktopWidget.key()), std::optional<nlohmann::json>(false));
 
-        model.setSetting("desktopWidgetOpacity", 0.5);
-        model.setSetting("desktopWidgetOpacity", 0);
+        model.set(Settings::desktopWidgetOpacity, 0.5);
+        model.set(Settings::desktopWidgetOpacity, 0.0);
         QCOMPARE(changes.count(), 2);
         QCOMPARE(changes.at(0).at(0).toString(), QStringLiteral("desktopWidgetOpacity"));
         QCOMPARE(int(opacity.objects.size()), 2);
         QCOMPARE(std::any_cast<double>(opacity.objects[0]), 0.5);
         QCOMPARE(std::any_cast<double>(opacity.objects[1]), 0.0);
-        QCOMPARE(e.store->doubleValue("desktopWidgetOpacity"), 0.0); // reads as 0.8 at the next start
+        QCOMPARE(e.store->doubleValue(Settings::desktopWidgetOpacity.key()), 0.0); // reads as 0.8 at the next start
         QCOMPARE(AppModel(e.make()).desktopWidgetOpacity(), 0.8);
 
-        model.setSetting("appLanguage", "fr");
+        model.set(Settings::appLanguage, "fr");
         QCOMPARE(int(language.objects.size()), 1);
-        QCOMPARE(e.store->stringValue("appLanguage"), std::optional<std::string>("fr"));
+        QCOMPARE(e.store->stringValue(Settings::appLanguage.key()), std::optional<std::string>("fr"));
 
-        model.setSetting("appAppearance", "dark");
+        model.set(Settings::appAppearance, "dark");
         QCOMPARE(e.appearances, std::vector<QString>{"dark"});
         QCOMPARE(model.preferredColorScheme(), QStringLiteral("dark"));
 
-        model.setSetting("menuBarMetricEnabled", QStringList{"memory", "nonsense", "cpu"});
-        QCOMPARE(e.store->stringValue("menuBarMetric"), std::optional<std::string>("memory,cpu"));
+        model.set(Settings::menuBarMetric, {"memory", "nonsense", "cpu"});
+        QCOMPARE(e.store->stringValue(Settings::menuBarMetric.key()), std::optional<std::string>("memory,cpu"));
         QCOMPARE(model.menuBarMetrics(),
                  (std::vector<MenuBarMetric>{MenuBarMetric::memory, MenuBarMetric::cpu}));
-        model.setSetting("menuBarMetricEnabled", QStringList{});
+        model.set(Settings::menuBarMetric, {});
         // "Deselect All" survives a restart: the empty choice is stored as "off", not as an empty text
         // that would read back as the recommended list.
-        QCOMPARE(e.store->stringValue("menuBarMetric"), std::optional<std::string>("off"));
-        QCOMPARE(AppModel(e.make()).setting("menuBarMetricEnabled"), QStringList());
+        QCOMPARE(e.store->stringValue(Settings::menuBarMetric.key()), std::optional<std::string>("off"));
+        QCOMPARE(AppModel(e.make()).value(Settings::menuBarMetric), std::vector<std::string>{});
 
         struct Write {
             const char* property;
@@ -261,23 +278,24 @@ private slots:
         };
         for (const auto& w : writes) {
             e.store->remove(w.key);
-            QVERIFY2(model.setSetting(w.property, w.assigned), w.property);
+            // As QML assigns it.
+            QVERIFY2(model.settings()->setProperty(w.property, w.assigned), w.property);
             QCOMPARE(e.store->objectValue(w.key), std::optional<nlohmann::json>(w.value));
             e.store->remove(w.key);
-            model.setSetting(w.property, w.assigned); // the same value again is written again
+            model.settings()->setProperty(w.property, w.assigned); // the same value again is written again
             QVERIFY2(e.store->contains(w.key), w.key);
         }
 
-        // Texts that name no case, non-numbers and unknown names are not stored.
-        QVERIFY(!model.setSetting("temperatureUnit", "kelvin"));
-        QVERIFY(!model.setSetting("keepAwakeMode", "sometimes"));
-        QVERIFY(!model.setSetting("refreshIntervalSec", "often"));
-        QVERIFY(!model.setSetting("page", "settings"));
-        QVERIFY(!model.setSetting("noSuchSetting", true));
-        QCOMPARE(e.store->integerValue("status.refreshIntervalSec"), 5);
+        // Texts that name no case and non-numbers are not stored.
+        QVERIFY(!model.set(Settings::temperatureUnit, "kelvin"));
+        QVERIFY(!model.set(Settings::keepAwakeMode, "sometimes"));
+        model.settings()->setProperty("keepAwakeMode", "sometimes");
+        QVERIFY(!model.settings()->setProperty("refreshIntervalSec", "often"));
+        QVERIFY(!model.set(Settings::lastPage, "settings"));
+        QCOMPARE(e.store->integerValue(Settings::refreshIntervalSec.key()), 5);
         QCOMPARE(model.page(), QStringLiteral("optimize"));
-        QCOMPARE(e.store->stringValue("temperatureUnit"), std::optional<std::string>("fahrenheit"));
-        QCOMPARE(e.store->stringValue("keepAwakeMode"), std::optional<std::string>("whileActive"));
+        QCOMPARE(e.store->stringValue(Settings::temperatureUnit.key()), std::optional<std::string>("fahrenheit"));
+        QCOMPARE(e.store->stringValue(Settings::keepAwakeMode.key()), std::optional<std::string>("whileActive"));
     }
 
     void qmlBindsAndAssignsThroughTheSettingsMap() {
@@ -298,7 +316,7 @@ private slots:
         QCOMPARE(view->property("theme").toString(), QStringLiteral("auto"));
 
         // A change made in C++ reaches the binding.
-        QVERIFY(model.setSetting("menuBarTheme", "black"));
+        QVERIFY(model.set(Settings::menuBarTheme, "black"));
         QCOMPARE(view->property("theme").toString(), QStringLiteral("black"));
 
         // An assignment in QML is stored and runs the setting's own step.
@@ -307,7 +325,7 @@ private slots:
         };
         assign("airpodsThreshold", 35);
         QCOMPARE(view->property("threshold").toInt(), 35);
-        QCOMPARE(e.store->integerValue("airpodsThreshold"), 35);
+        QCOMPARE(e.store->integerValue(Settings::airpodsThreshold.key()), 35);
         assign("enableDesktopWidget", true);
         QVERIFY(model.enableDesktopWidget());
         QCOMPARE(int(toggled.objects.size()), 1);
@@ -315,7 +333,49 @@ private slots:
         // A value the setting does not take leaves the old one, in the map and in the store.
         assign("menuBarTheme", "neon");
         QCOMPARE(view->property("theme").toString(), QStringLiteral("black"));
-        QCOMPARE(e.store->stringValue("menuBarTheme"), std::optional<std::string>("black"));
+        QCOMPARE(e.store->stringValue(Settings::menuBarTheme.key()), std::optional<std::string>("black"));
+    }
+
+    void everySettingWithAPropertyIsATypedPropertyOfTheSettingsObject() {
+        Env e;
+        e.store->set(Settings::airpodsThreshold.key(), 35);
+        e.store->set(Settings::menuBarMetric.key(), "fan,cpu");
+        AppModel model(e.make());
+        const QMetaObject* meta = model.settings()->metaObject();
+        const auto qmlType = [](SettingType type) {
+            switch (type) {
+            case SettingType::boolean:
+                return QMetaType::Bool;
+            case SettingType::integer:
+                return QMetaType::Int;
+            case SettingType::number:
+                return QMetaType::Double;
+            case SettingType::text:
+                return QMetaType::QString;
+            case SettingType::textList:
+                return QMetaType::QStringList;
+            default:
+                return QMetaType::UnknownType;
+            }
+        };
+        QSet<QByteArray> names;
+        for (const auto* key : Settings::all()) {
+            if (key->property.empty()) continue;
+            const QByteArray name(key->property.data(), qsizetype(key->property.size()));
+            const int index = meta->indexOfProperty(name.constData());
+            QVERIFY2(index >= 0, name.constData());
+            const QMetaProperty property = meta->property(index);
+            QVERIFY2(property.hasNotifySignal(), name.constData());
+            QCOMPARE(property.metaType().id(), int(qmlType(key->type)));
+            // The property shows the model's value.
+            QCOMPARE(property.read(model.settings()), shown(readSetting(*e.store, *key)));
+            names.insert(name);
+        }
+        // Nothing outside the table.
+        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i)
+            QVERIFY2(names.contains(meta->property(i).name()), meta->property(i).name());
+        QCOMPARE(model.settings()->property("airpodsThreshold"), QVariant(35));
+        QCOMPARE(model.settings()->property("menuBarMetricEnabled"), QVariant(QStringList{"fan", "cpu"}));
     }
 
     void quittingRightAfterAChangeKeepsIt() {
@@ -326,8 +386,8 @@ private slots:
             e.store = std::make_shared<SettingsStore>(path);
             auto model = std::make_unique<AppModel>(e.make());
             for (int percent = 1; percent <= 40; ++percent) // a burst, as a slider sends it
-                model->setSetting("batteryCareThreshold", percent);
-            model->setSetting("menuBarTheme", "accent");
+                model->set(Settings::batteryCareThreshold, percent);
+            model->set(Settings::menuBarTheme, "accent");
             model.reset(); // the application quits at once; the store itself lives on
             const auto onDisk = readJsonFile(path);
             QVERIFY(onDisk);
@@ -358,14 +418,14 @@ private slots:
         QFETCH(QString, page);
         QFETCH(QString, subPage);
         Env e;
-        e.store->set("lastPage", "clean");
+        e.store->set(Settings::lastPage.key(), "clean");
         std::vector<std::string> argv{"/usr/bin/dovrek"};
         for (const auto& a : args)
             argv.push_back(a.toStdString());
         AppModel model(e.make(argv));
         QCOMPARE(model.page(), page);
         QCOMPARE(model.subPage(), subPage);
-        QCOMPARE(e.store->stringValue("lastPage"), std::optional<std::string>("clean")); // not written
+        QCOMPARE(e.store->stringValue(Settings::lastPage.key()), std::optional<std::string>("clean")); // not written
     }
 
     void navigation() {
@@ -380,9 +440,9 @@ private slots:
         QCOMPARE(model.navigationCurve(), QStringLiteral("easeInOut"));
         QCOMPARE(model.navigationSeconds(), 0.15);
 
-        e.store->remove("lastPage");
+        e.store->remove(Settings::lastPage.key());
         model.open("status"); // the current page is still written
-        QCOMPARE(e.store->stringValue("lastPage"), std::optional<std::string>("status"));
+        QCOMPARE(e.store->stringValue(Settings::lastPage.key()), std::optional<std::string>("status"));
         QCOMPARE(pageSpy.count(), 1);
 
         model.openSub("network"); // over the current page
@@ -413,12 +473,12 @@ private slots:
         QFETCH(bool, desktop);
         QFETCH(bool, reduced);
         Env e;
-        e.store->set("reduceMotion", stored);
+        e.store->set(Settings::reduceMotion.key(), stored);
         AppModel model(e.make());
         model.setSystemReduceMotion(desktop);
         QCOMPARE(model.reduceMotion(), reduced);
         QCOMPARE(model.storedReduceMotion(), stored);
-        QCOMPARE(e.store->boolValue("reduceMotion"), stored); // the desktop's flag is never stored
+        QCOMPARE(e.store->boolValue(Settings::reduceMotion.key()), stored); // the desktop's flag is never stored
         for (auto navigate : {std::function<void()>([&] { model.open("clean"); }),
                               std::function<void()>([&] { model.openSub("memory"); }),
                               std::function<void()>([&] { model.closeSub(); })}) {
@@ -438,14 +498,14 @@ private slots:
         e.launchctl->setResult("load", {5, "boom"});
         model.setLaunchAtLogin(true);
         QVERIFY(!model.launchAtLogin());
-        QVERIFY(!e.store->contains("launchAtLogin"));
+        QVERIFY(!e.store->contains(Settings::launchAtLogin.key()));
         QCOMPARE(model.launchAtLoginError(), "launchctl load -w " + plist + " failed (exit status 5): boom");
 
         e.launchctl->setResult("load", {0, ""});
         model.setLaunchAtLogin(true);
         QVERIFY(model.launchAtLogin());
         QCOMPARE(model.launchAtLoginError(), QString());
-        QCOMPARE(e.store->boolValue("launchAtLogin"), true);
+        QCOMPARE(e.store->boolValue(Settings::launchAtLogin.key()), true);
 
         // The autostart entry removed in the desktop's settings (the property list stays): the next start
         // reads launch at login as off and stores it.
@@ -455,7 +515,7 @@ private slots:
         QVERIFY(restarted.launchAtLogin());
         restarted.syncLaunchAtLoginFromDisk();
         QVERIFY(!restarted.launchAtLogin());
-        QCOMPARE(e.store->objectValue("launchAtLogin"), std::optional<nlohmann::json>(false));
+        QCOMPARE(e.store->objectValue(Settings::launchAtLogin.key()), std::optional<nlohmann::json>(false));
 
         restarted.setLaunchAtLogin(true);
         restarted.setLaunchAtLogin(false);
@@ -479,7 +539,7 @@ private slots:
 
     void bootstrapAndShutdownDriveTheMetricEngineOnce() {
         Env e;
-        e.store->set("appAppearance", "light");
+        e.store->set(Settings::appAppearance.key(), "light");
         AppModel model(e.make());
         SoftwareHarness software;
         software.engine->apps = {app("org.example.Editor", "Editor")};

@@ -1,6 +1,7 @@
 // The application state: the last clean (in memory and across restarts) and the journal reload.
 
 #include "App/Shell/AppState.h"
+#include "Core/SettingsKeys.h"
 
 #include <QSignalSpy>
 #include <QThreadPool>
@@ -48,8 +49,8 @@ private slots:
 
         QCOMPARE(state.lastCleanResult(), std::optional<CleanResult>(result));
         QCOMPARE(state.lastCleanDate(), std::optional<Date>(clock->now()));
-        QCOMPARE(store->doubleValue("lastCleanAt"), 1'700'000'000.5);
-        QCOMPARE(store->objectValue("lastCleanFreed"), std::optional<nlohmann::json>(0));
+        QCOMPARE(store->doubleValue(Settings::lastCleanAt.key()), 1'700'000'000.5);
+        QCOMPARE(store->objectValue(Settings::lastCleanFreed.key()), std::optional<nlohmann::json>(0));
         QTRY_COMPARE(summaries(state.journal()), (std::vector<std::string>{"clean", "optimize"}));
 
         // Only the two keys outlive the process.
@@ -66,13 +67,13 @@ private slots:
     void lastCleanDisplayReadsTheTwoKeys() {
         auto store = std::make_shared<SettingsStore>();
         AppState state({}, store);
-        store->set("lastCleanAt", 1000);
+        store->set(Settings::lastCleanAt.key(), 1000);
         QCOMPARE(state.lastCleanDisplay(), std::optional<AppState::LastClean>({dateFromSeconds(1000), 0}));
-        store->set("lastCleanFreed", 2048.0);
+        store->set(Settings::lastCleanFreed.key(), 2048.0);
         QCOMPARE(state.lastCleanDisplay()->freed, std::int64_t(2048));
-        store->set("lastCleanFreed", 1e30); // beyond 64 bits: the largest count, not a wrapped one
+        store->set(Settings::lastCleanFreed.key(), 1e30); // beyond 64 bits: the largest count, not a wrapped one
         QCOMPARE(state.lastCleanDisplay()->freed, std::numeric_limits<std::int64_t>::max());
-        store->set("lastCleanAt", "yesterday");
+        store->set(Settings::lastCleanAt.key(), "yesterday");
         QVERIFY(!state.lastCleanDisplay());
     }
 

@@ -4,6 +4,7 @@
 // the page are saved there.
 
 #include "CleanPageTestSupport.h"
+#include "Core/SettingsKeys.h"
 #include "QtTestSupport.h"
 #include "QuickPageFixture.h"
 
@@ -77,7 +78,7 @@ class CleanPageTest : public QObject {
 private slots:
     void initTestCase() {
         qputenv("XDG_DATA_HOME", home_.filePath("data").toUtf8());
-        store_->set("appLanguage", "en");
+        Settings::appLanguage.set(*store_, "en");
         SettingsStore::setStandard(store_);
         history_ = std::make_shared<CleanHistoryStore>(
             home_.filePath("history.json").toStdString(),
@@ -93,8 +94,8 @@ private slots:
         RevealService::setShared(reveal_.get());
 
         h_ = std::make_unique<VMHarness>();
-        h_->store->set("lastScanAt", secondsSince1970(h_->clock->now()) - 7200);
-        h_->store->set("lastScanBytes", 2.5e9);
+        h_->store->set(Settings::lastScanAt.key(), secondsSince1970(h_->clock->now()) - 7200);
+        h_->store->set(Settings::lastScanBytes.key(), 2.5e9);
         AppModel::setSharedCleanVM(h_->vm.get());
 
         AppModel::Environment env;
@@ -353,7 +354,7 @@ private slots:
         QCOMPARE(shown("candidateList")->property("count").toInt(), 1);
         QCOMPARE(h_->vm->scanResult()->candidates[0].id, std::string("logs"));
         // What is left is the figure the page offers from now on, also after a restart.
-        QCOMPARE(h_->store->doubleValue("lastScanBytes"), 4'200'000.0);
+        QCOMPARE(h_->store->doubleValue(Settings::lastScanBytes.key()), 4'200'000.0);
         QVERIFY(h_->vm->property("idleLine").toString().startsWith("4.2 MB \u00b7 "));
         // The undo history stays in reach from the results.
         QTRY_VERIFY(isShown("resultsHistoryButton"));

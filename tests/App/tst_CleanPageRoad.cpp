@@ -3,6 +3,7 @@
 // scan, select, confirm the move to the Trash, read the result, and restore the run from the history.
 
 #include "App/Clean/CleanHistoryModel.h"
+#include "Core/SettingsKeys.h"
 #include "App/Clean/CleanViewModel.h"
 #include "App/Shell/QtMainQueue.h"
 #include "App/Shell/TaskActivityCenter.h"
@@ -43,7 +44,7 @@ class CleanPageRoadTest : public QObject {
 private slots:
     void scanSelectConfirmAndRestore() {
         auto language = std::make_shared<SettingsStore>();
-        language->set("appLanguage", "en");
+        Settings::appLanguage.set(*language, "en");
         SettingsStore::setStandard(language);
         QtMainQueue mainQueue;
         MainQueue::setShared(&mainQueue);
@@ -111,7 +112,7 @@ private slots:
         QCOMPARE(vm.scanResult()->totalReclaimable(), 16000);
         QCOMPARE(vm.itemsFound(), 2);
         QCOMPARE(vm.completedRules(), vm.totalRules());
-        QCOMPARE(settings->doubleValue("lastScanBytes"), 16000.0);
+        QCOMPARE(settings->doubleValue(Settings::lastScanBytes.key()), 16000.0);
         QVERIFY(!vm.logLines().empty());
         QCOMPARE(vm.logLines().front(), std::string("Scan started"));
 
@@ -125,7 +126,7 @@ private slots:
         QCOMPARE(vm.cleanResult()->freedBytes, 16000);
         QCOMPARE(recorded.size(), 1u);
         QVERIFY(vm.scanResult()->candidates.empty());
-        QCOMPARE(settings->doubleValue("lastScanBytes"), 0.0); // nothing left to reclaim
+        QCOMPARE(settings->doubleValue(Settings::lastScanBytes.key()), 0.0); // nothing left to reclaim
         const QString editor = home_ + "/.cache/com.example.editor";
         QVERIFY(!QFileInfo::exists(editor));
         QTRY_COMPARE(historyModel.rowCount(), 1);

@@ -3,6 +3,7 @@
 // sort; the history's item lists; theme icons for files; the reveal fallback.
 
 #include "App/Clean/CleanDetailModel.h"
+#include "Core/SettingsKeys.h"
 #include "App/Clean/CleanHistoryModel.h"
 #include "App/Clean/CleanPageRules.h"
 #include "App/Desktop/FileIconProvider.h"
@@ -42,7 +43,7 @@ class CleanPageRulesTest : public QObject {
 
 private slots:
     void initTestCase() {
-        language_->set("appLanguage", "en");
+        Settings::appLanguage.set(*language_, "en");
         SettingsStore::setStandard(language_);
     }
 
@@ -77,8 +78,8 @@ private slots:
         QFETCH(bool, present);
         QFETCH(qint64, expected);
         SettingsStore store;
-        if (!at.is_null()) store.set("lastScanAt", at);
-        if (!bytes.is_null()) store.set("lastScanBytes", bytes);
+        if (!at.is_null()) store.set(Settings::lastScanAt.key(), at);
+        if (!bytes.is_null()) store.set(Settings::lastScanBytes.key(), bytes);
         const auto last = lastScanDisplay(nullptr, store);
         QCOMPARE(last.has_value(), present);
         if (present) {
@@ -92,8 +93,8 @@ private slots:
 
     void lastScanPrefersTheResult() {
         SettingsStore store;
-        store.set("lastScanAt", 5.0);
-        store.set("lastScanBytes", 7.0);
+        store.set(Settings::lastScanAt.key(), 5.0);
+        store.set(Settings::lastScanBytes.key(), 7.0);
         const auto result =
             makeResult({makeCandidate("usercache", {makeItem("/a", 300), makeItem("/b", 700)})});
         QCOMPARE(lastScanDisplay(&result, store), (LastScan{result.scanDate, 1000}));
@@ -201,12 +202,12 @@ private slots:
              "1 item selected, freeing 2 KB of disk space"},
         };
         for (const auto& c : cases) {
-            language_->set("appLanguage", c.language);
+            Settings::appLanguage.set(*language_, c.language);
             QCOMPARE(q(candidateFigures(c.files, c.selected)), QString::fromUtf8(c.figures));
             if (c.counter) QCOMPARE(q(executeCounter(c.selected, c.files)), QString::fromUtf8(c.counter));
             QCOMPARE(q(confirmSubtitle(c.selected, 2000)), QString::fromUtf8(c.subtitle));
         }
-        language_->set("appLanguage", "en");
+        Settings::appLanguage.set(*language_, "en");
         QCOMPARE(totalFiles({makeItem("/a", 1), makeItem("/b", 1)}), std::int64_t(2));
         std::vector<FileItem> unknown{makeItem("/a", 1), makeItem("/b", 1)};
         unknown[1].fileCount = -1;

@@ -3,6 +3,7 @@
 // pruning, task activity and the stored last scan.
 
 #include "CleanPageTestSupport.h"
+#include "Core/SettingsKeys.h"
 
 #include "App/Clean/CleanCandidateListModel.h"
 
@@ -34,7 +35,7 @@ class CleanViewModelTest : public QObject {
 
 private slots:
     void initTestCase() {
-        language_->set("appLanguage", "en");
+        Settings::appLanguage.set(*language_, "en");
         SettingsStore::setStandard(language_);
     }
 
@@ -68,9 +69,9 @@ private slots:
         QCOMPARE(vm.itemsFound(), 1); // the completion flushed the buffered find
         QCOMPARE(vm.candidates()->rowCount(), 2);
         QVERIFY(vm.selection().empty());
-        QCOMPARE(h.store->doubleValue("lastScanAt"), secondsSince1970(h.clock->now()));
-        QCOMPARE(h.store->doubleValue("lastScanBytes"), 12500.0);
-        QVERIFY(h.store->objectValue("lastScanBytes")->is_number_float());
+        QCOMPARE(h.store->doubleValue(Settings::lastScanAt.key()), secondsSince1970(h.clock->now()));
+        QCOMPARE(h.store->doubleValue(Settings::lastScanBytes.key()), 12500.0);
+        QVERIFY(h.store->objectValue(Settings::lastScanBytes.key())->is_number_float());
         QVERIFY(h.finish());
         QCOMPARE(h.running(), 0);
         QCOMPARE(vm.resultsStatusText(), QString("12 KB \u00b7 Protected / Skipped: 2"));
@@ -472,10 +473,10 @@ private slots:
         VMHarness h;
         QCOMPARE(h.vm->heroStatusText(), QString());
         QCOMPARE(h.vm->idleLineText(), QString("Potential Cleanup"));
-        h.store->set("lastScanAt", secondsSince1970(h.clock->now()) - 7200);
+        h.store->set(Settings::lastScanAt.key(), secondsSince1970(h.clock->now()) - 7200);
         QCOMPARE(h.vm->heroStatusText(), QString("Last scan 2 hr. ago \u00b7 0 KB"));
         QCOMPARE(h.vm->idleLineText(), QString("Potential Cleanup"));
-        h.store->set("lastScanBytes", 2500000.0);
+        h.store->set(Settings::lastScanBytes.key(), 2500000.0);
         QCOMPARE(h.vm->heroStatusText(), QString("Last scan 2 hr. ago \u00b7 2.5 MB"));
         QCOMPARE(h.vm->idleLineText(), QString("2.5 MB \u00b7 Last scan 2 hr. ago"));
         // A current result wins over the store.

@@ -5,6 +5,7 @@
 // set, pictures of the focused Scan button and of the Arabic layout are saved there.
 
 #include "CleanPageTestSupport.h"
+#include "Core/SettingsKeys.h"
 #include "QtTestSupport.h"
 
 #include "App/Design/AnimatedPaintedItem.h"
@@ -219,21 +220,21 @@ private slots:
     void arabicMirrorsTheLayout() {
         auto* sidebar = find("sidebar");
         QVERIFY(sidebar->mapToScene({0, 0}).x() < 1);
-        app_->model->setSetting("appLanguage", "ar");
+        app_->model->set(Settings::appLanguage, "ar");
         QTRY_COMPARE(QGuiApplication::layoutDirection(), Qt::RightToLeft);
         QVERIFY(L10nBridge::instance()->rightToLeft());
         // The sidebar sits on the right edge, the pages on the left.
         QTRY_VERIFY(sidebar->mapToScene({sidebar->width(), 0}).x() > window_->width() - 1);
         QVERIFY(find("detailContainer")->mapToScene({0, 0}).x() < 1);
         snap("arabic");
-        app_->model->setSetting("appLanguage", "en");
+        app_->model->set(Settings::appLanguage, "en");
         QTRY_VERIFY(sidebar->mapToScene({0, 0}).x() < 1);
         QTRY_COMPARE(QGuiApplication::layoutDirection(), Qt::LeftToRight);
     }
 
     void sidebarLabelsFitInEveryLanguage() {
         for (const char* language : {"en", "zh-Hans", "ja", "ko", "fr", "de", "es", "ru", "ar"}) {
-            app_->model->setSetting("appLanguage", QString::fromLatin1(language));
+            app_->model->set(Settings::appLanguage, language);
             QTRY_COMPARE(L10nBridge::instance()->language(), QString::fromLatin1(language));
             for (const char* page : {"home", "status", "clean", "analyze", "software", "optimize"}) {
                 auto* title = searchItem(find(QStringLiteral("row:") + page), QStringLiteral("rowTitle"));
@@ -242,7 +243,7 @@ private slots:
                          qPrintable(QString("%1: %2").arg(language, title->property("text").toString())));
             }
         }
-        app_->model->setSetting("appLanguage", "en");
+        app_->model->set(Settings::appLanguage, "en");
     }
 
     void settingsWindowCentresOverTheMainWindowAndClosesFromTheKeyboard() {

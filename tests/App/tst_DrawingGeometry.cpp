@@ -3,6 +3,7 @@
 // generator's definition.
 
 #include "App/Shell/AppearanceController.h"
+#include "Core/SettingsKeys.h"
 #include "App/Shell/AppearanceMode.h"
 #include "App/Design/DrawingGeometry.h"
 #include "App/Design/ElementalTheme.h"
@@ -332,7 +333,7 @@ private slots:
         QVERIFY(!appearanceModeFromRaw("Dark"));
         QVERIFY(!appearanceModeFromRaw(""));
         SettingsStore::setStandard(std::make_shared<SettingsStore>());
-        SettingsStore::standard().set("appLanguage", "en");
+        Settings::appLanguage.set(SettingsStore::standard(), "en");
         QCOMPARE(label(AppearanceMode::system), std::string("Follow System"));
         QCOMPARE(label(AppearanceMode::dark), std::string("Dark"));
     }

@@ -5,6 +5,7 @@
 // ring standing still while the page is hidden. With DOVREK_SCREENSHOT_DIR set, pictures are saved there.
 
 #include "QtTestSupport.h"
+#include "Core/SettingsKeys.h"
 #include "QuickPageFixture.h"
 
 #include "App/Shell/AppState.h"
@@ -197,7 +198,7 @@ private slots:
     // In Arabic the page is mirrored and a bar still measures its value: 2 % of the processor fills 2 % of
     // the track, from its right end.
     void arabicBarsFillTheirValueFromTheRight() {
-        app_->model->setSetting("appLanguage", "ar");
+        app_->model->set(Settings::appLanguage, "ar");
         QTRY_VERIFY(L10nBridge::instance()->rightToLeft());
         MetricSnapshot s = fullSnapshot();
         s.cpu->aggregate = 0.02;
@@ -214,7 +215,7 @@ private slots:
         const QRectF trackScene = track->mapRectToScene(QRectF(0, 0, track->width(), track->height()));
         QVERIFY(qAbs(scene.right() - trackScene.right()) < 0.5);
         snap("arabic");
-        app_->model->setSetting("appLanguage", "en");
+        app_->model->set(Settings::appLanguage, "en");
         QTRY_VERIFY(!L10nBridge::instance()->rightToLeft());
         vm()->present(fullSnapshot());
     }

@@ -5,6 +5,7 @@
 // own protected paths.
 
 #include "App/Home/HomePageRules.h"
+#include "Core/SettingsKeys.h"
 #include "App/Settings/SettingsPaneRules.h"
 #include "Core/Format.h"
 #include "Core/L10n.h"
@@ -54,7 +55,7 @@ class HomeSettingsRulesTest : public QObject {
 
 private slots:
     void initTestCase() {
-        language_->set("appLanguage", "en");
+        Settings::appLanguage.set(*language_, "en");
         SettingsStore::setStandard(language_);
     }
 

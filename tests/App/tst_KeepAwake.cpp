@@ -4,6 +4,7 @@
 // screen covers every screen and the first press ends it.
 
 #include "Core/SettingsStore.h"
+#include "Core/SettingsKeys.h"
 #include "MenuBar/CleanScreenController.h"
 #include "MenuBar/KeepAwakeController.h"
 #include "Platform/fake/FakeIdleInhibitor.h"
@@ -24,7 +25,7 @@ class KeepAwakeTest : public QObject {
 
 private slots:
     void initTestCase() {
-        store_->set("appLanguage", "en");
+        Settings::appLanguage.set(*store_, "en");
         SettingsStore::setStandard(store_);
     }
     void init() {

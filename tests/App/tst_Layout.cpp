@@ -9,6 +9,7 @@
 // First, before any Qt header defines the "emit" keyword: the alert engine's change signal has a member of
 // that name.
 #include "Monitor/AlertEngine.h"
+#include "Core/SettingsKeys.h"
 
 #include "../Monitor/FakeSamplers.h"
 #include "../Monitor/MetricTestSupport.h"
@@ -190,7 +191,7 @@ class LayoutTest : public QObject {
         QFETCH(QString, appearance);
         language_ = language;
         appearance_ = appearance;
-        app_->model->setSetting("appLanguage", language);
+        app_->model->set(Settings::appLanguage, language.toStdString());
         AppearanceController::apply(appearance);
         settle();
     }
@@ -379,7 +380,7 @@ private slots:
         QVERIFY(settings_);
     }
     void cleanupTestCase() {
-        app_->model->setSetting("appLanguage", "en");
+        app_->model->set(Settings::appLanguage, "en");
         qml_.reset();
         TrayPanelModel::setSnapshotForTesting(std::nullopt);
         MonitorViewModel::setServices({});
@@ -396,7 +397,7 @@ private slots:
     void settingsPanes() {
         applyRow();
         // Every optional row shown: the widget's opacity, the alert blocks, a protected path of the user's.
-        app_->model->setSetting("enableDesktopWidget", true);
+        app_->model->set(Settings::enableDesktopWidget, true);
         alerts_->setGlobalEnabled(true);
         WindowManager::shared().openSettingsWindow();
         QVERIFY(QTest::qWaitForWindowExposed(settings_));
@@ -408,7 +409,7 @@ private slots:
             check(settings_, QStringLiteral("settings/") + raw, problems);
         }
         settings_->close();
-        app_->model->setSetting("enableDesktopWidget", false);
+        app_->model->set(Settings::enableDesktopWidget, false);
         verdict(problems);
     }
 
@@ -432,7 +433,7 @@ private slots:
         applyRow();
         QStringList problems;
         for (const bool collapsed : {false, true}) {
-            app_->store->set("desktopWidgetCollapsed", collapsed);
+            app_->store->set(Settings::desktopWidgetCollapsed.key(), collapsed);
             QQmlApplicationEngine engine;
             engine.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Nerul/DesktopWidget/DesktopWidgetWindow.qml")));
             QCOMPARE(engine.rootObjects().size(), 1);
@@ -443,7 +444,7 @@ private slots:
             check(widget, collapsed ? QStringLiteral("widget/capsule") : QStringLiteral("widget/cards"), problems);
             widget->close();
         }
-        app_->store->set("desktopWidgetCollapsed", false);
+        app_->store->set(Settings::desktopWidgetCollapsed.key(), false);
         verdict(problems);
     }
 

@@ -2,6 +2,7 @@
 // without a tray, the full quit, reopen, and the move from a mounted volume.
 
 #include "App/Shell/AppDelegate.h"
+#include "Core/SettingsKeys.h"
 #include "App/Shell/AppLifecycle.h"
 #include "App/Clean/CleanViewModel.h"
 #include "App/Shell/MenuCommands.h"
@@ -213,8 +214,8 @@ private slots:
         QFETCH(Outcome, outcome);
         tray_ = tray;
         Fixture f;
-        f.store->set("quitKeepsMenuBar", keepsMenuBar);
-        f.store->set("keepAwakeMode", "always");
+        f.store->set(Settings::quitKeepsMenuBar.key(), keepsMenuBar);
+        f.store->set(Settings::keepAwakeMode.key(), "always");
         AppDelegate delegate(f.make());
         QWindow main, settings, panel;
         WindowManager::shared().attach(&main);
@@ -289,7 +290,7 @@ private slots:
         QCOMPARE(AppLifecycle::isExplicitFullQuit(), outcome == Outcome::fullQuit);
         QVERIFY(!MenuBarController::shared().keepAwake().isHoldingAssertion());
         QCOMPARE(MenuBarController::shared().keepAwake().mode(), KeepAwakeMode::off);
-        QCOMPARE(f.store->stringValue("keepAwakeMode"), std::optional<std::string>("always")); // setting kept
+        QCOMPARE(f.store->stringValue(Settings::keepAwakeMode.key()), std::optional<std::string>("always")); // setting kept
         QCOMPARE(f.record->loopEnds, 0); // on a later turn, behind the model's shutdown
         QTRY_COMPARE(f.record->loopEnds, 1);
     }
@@ -389,9 +390,9 @@ private slots:
     void launchSequence() {
         tray_ = true;
         Fixture f;
-        f.store->set("keepAwakeMode", "always");
-        f.store->set("enableDesktopWidget", true);
-        f.store->set("launchAtLogin", false);
+        f.store->set(Settings::keepAwakeMode.key(), "always");
+        f.store->set(Settings::enableDesktopWidget.key(), true);
+        f.store->set(Settings::launchAtLogin.key(), false);
         f.systemReduceMotion = true;
         f.launchctl->setEnabled("io.dovrek.Dovrek", true); // the autostart entry is there
 
@@ -407,22 +408,22 @@ private slots:
         delegate.applicationDidFinishLaunching();
         QCOMPARE(WindowManager::shared().model(), &model);
         QVERIFY(model.launchAtLogin());
-        QCOMPARE(f.store->boolValue("launchAtLogin"), true);
+        QCOMPARE(f.store->boolValue(Settings::launchAtLogin.key()), true);
         QVERIFY(MenuBarController::shared().isStarted());
         QVERIFY(DesktopWidgetController::shared().isShown());
         QVERIFY(model.reduceMotion());
-        QVERIFY(!f.store->boolValue("reduceMotion"));
+        QVERIFY(!f.store->boolValue(Settings::reduceMotion.key()));
         QCOMPARE(f.record->authorizations, 0); // both notification settings are off
         QVERIFY(f.record->alerts.isEmpty());
         QVERIFY(!main.isVisible()); // shown on a later turn
         QTRY_VERIFY(main.isVisible());
         QTRY_COMPARE(f.record->selfTests.load(), 1);
 
-        model.setSetting("enableDesktopWidget", false);
+        model.set(Settings::enableDesktopWidget, false);
         QVERIFY(!DesktopWidgetController::shared().isShown());
 
         Fixture g;
-        g.store->set("airpodsNotify", true);
+        g.store->set(Settings::airpodsNotify.key(), true);
         AppDelegate second(g.make());
         second.applicationDidFinishLaunching();
         QCOMPARE(g.record->authorizations, 1);

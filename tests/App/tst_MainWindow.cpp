@@ -2,6 +2,7 @@
 // to the window manager, and its application-wide shortcuts reach the menu commands.
 
 #include "App/Shell/AppModel.h"
+#include "Core/SettingsKeys.h"
 #include "App/Shell/WindowManager.h"
 #include "Core/NotificationCenter.h"
 #include "QtTestSupport.h"
@@ -75,7 +76,7 @@ private slots:
             QTest::keyClick(window, key, Qt::ControlModifier);
             QCOMPARE(model_->page(), QString::fromLatin1(page));
         }
-        QCOMPARE(store_->stringValue("lastPage"), std::optional<std::string>("home"));
+        QCOMPARE(store_->stringValue(Settings::lastPage.key()), std::optional<std::string>("home"));
 
         // Ctrl+F and Escape post their notifications.
         int searches = 0, cancels = 0;

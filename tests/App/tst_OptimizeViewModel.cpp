@@ -3,6 +3,7 @@
 // on a manual clock; and the page's pure rules.
 
 #include "OptimizeTestSupport.h"
+#include "Core/SettingsKeys.h"
 
 #include "Core/L10n.h"
 
@@ -26,7 +27,7 @@ class OptimizeViewModelTest : public QObject {
 private slots:
     void inspectionListsEveryTaskSortedByTitle() {
         Harness h;
-        h.settings->setData(OptimizeViewModel::lastRunKey, Rules::encodeLastRun({{"ql", dateFromSeconds(1000)}}));
+        Settings::optimizeTaskLastRun.set(*h.settings, Rules::encodeLastRun({{"ql", dateFromSeconds(1000)}}));
         h.vm->inspectAll();
         QVERIFY(h.vm->inspecting());
         QCOMPARE(h.vm->taskCount(), 0);
@@ -70,7 +71,7 @@ private slots:
         QVERIFY((order == std::vector<std::string>{"ql", "caches", "flushMemory"}));
         QCOMPARE(h.vm->results()[2].outcome, OptimizationResult::Outcome::skipped);
         // Completed tasks get a last-run time, the skipped one does not; the selection stays.
-        const auto stored = Rules::decodeLastRun(h.settings->dataValue(OptimizeViewModel::lastRunKey));
+        const auto stored = Rules::decodeLastRun(Settings::optimizeTaskLastRun.get(*h.settings));
         QCOMPARE(stored.size(), size_t(2));
         QVERIFY(stored.count("ql") && stored.count("caches"));
         QVERIFY(h.vm->selected().count("nonexistent"));
@@ -132,7 +133,7 @@ private slots:
 
     void anEmptyRunIsStillRecordedAndBadStoredTimesReadAsNone() {
         Harness h;
-        h.settings->setData(OptimizeViewModel::lastRunKey, {'[', '1', ']'});
+        Settings::optimizeTaskLastRun.set(*h.settings, SettingBytes{'[', '1', ']'});
         QVERIFY(h.vm->loadLastRunTimestamps().empty());
         h.vm->runSelected();
         h.settle();
@@ -142,7 +143,7 @@ private slots:
         QCOMPARE(records[0].targetCount, 0);
         QCOMPARE(QString::fromStdString(records[0].summary), QString("optimize: 0 tasks executed"));
         h.vm->saveLastRunTimestamp("ql", dateFromSeconds(5));
-        const auto stored = Rules::decodeLastRun(h.settings->dataValue(OptimizeViewModel::lastRunKey));
+        const auto stored = Rules::decodeLastRun(Settings::optimizeTaskLastRun.get(*h.settings));
         QCOMPARE(stored.size(), size_t(1));
     }
 
@@ -252,7 +253,7 @@ private slots:
     void lastRunTextsFollowTheClockWhileShown() {
         Harness h;
         const Date ran = h.clock->now() - std::chrono::milliseconds(58'500);
-        h.settings->setData(OptimizeViewModel::lastRunKey, Rules::encodeLastRun({{"ql", ran}}));
+        Settings::optimizeTaskLastRun.set(*h.settings, Rules::encodeLastRun({{"ql", ran}}));
         h.vm->inspectAll();
         h.settle();
         auto text = [&] { return h.vm->lastRunTexts().value("ql").toString(); };
@@ -284,7 +285,7 @@ private slots:
     }
 
     void pageRules() {
-        SettingsStore::standard().set("appLanguage", "en");
+        Settings::appLanguage.set(SettingsStore::standard(), "en");
         QCOMPARE(Rules::groupFor(""), Rules::Group::maintenance);
         QCOMPARE(Rules::groupFor("dhcp"), Rules::Group::network);
         QCOMPARE(Rules::impactText(true, RiskLevel::low), L10n::tr("opt.impact.admin"));

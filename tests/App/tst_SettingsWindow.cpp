@@ -9,6 +9,7 @@
 // First, before any Qt header defines the "emit" keyword: the alert engine's change signal has a member of
 // that name.
 #include "Monitor/AlertEngine.h"
+#include "Core/SettingsKeys.h"
 
 #include "QtTestSupport.h"
 #include "QuickPageFixture.h"
@@ -139,13 +140,13 @@ private slots:
         QFETCH(QString, stored);
         QFETCH(QString, pane);
         if (stored.isNull())
-            app_->store->remove("debug.settingsPane");
+            app_->store->remove(Settings::debugSettingsPane.key());
         else
-            app_->store->set("debug.settingsPane", stored.toStdString());
+            app_->store->set(Settings::debugSettingsPane.key(), stored.toStdString());
         open();
         QTRY_VERIFY(shown("pane:" + pane));
         closeWindow();
-        app_->store->remove("debug.settingsPane");
+        app_->store->remove(Settings::debugSettingsPane.key());
     }
 
     void openingTwiceGivesOneWindow() {
@@ -175,19 +176,19 @@ private slots:
         open();
         QTRY_VERIFY(shown("pane:general"));
         QVERIFY(!shown("opacitySlider"));
-        app_->model->setSetting("enableDesktopWidget", true);
+        app_->model->set(Settings::enableDesktopWidget, true);
         QTRY_VERIFY(shown("opacitySlider"));
         QCOMPARE(shown("opacityText")->property("text").toString(), QString("80%"));
         // One step left, as a slider moves: the stored value is 0.75 exactly.
         auto* slider = shown("opacitySlider");
         QVERIFY(QMetaObject::invokeMethod(slider, "decrease"));
         QVERIFY(QMetaObject::invokeMethod(slider, "moved"));
-        QCOMPARE(app_->store->doubleValue("desktopWidgetOpacity"), 0.75);
+        QCOMPARE(app_->store->doubleValue(Settings::desktopWidgetOpacity.key()), 0.75);
         QTRY_COMPARE(shown("opacityText")->property("text").toString(), QString("75%"));
         click(shown("segment:fahrenheit", shown("unitPicker")));
-        QTRY_COMPARE(app_->store->stringValue("temperatureUnit"), std::optional<std::string>("fahrenheit"));
+        QTRY_COMPARE(app_->store->stringValue(Settings::temperatureUnit.key()), std::optional<std::string>("fahrenheit"));
         QVERIFY(shown("versionBadge")->property("text").toString().startsWith("v"));
-        app_->model->setSetting("enableDesktopWidget", false);
+        app_->model->set(Settings::enableDesktopWidget, false);
         closeWindow();
     }
 
@@ -195,15 +196,15 @@ private slots:
         open();
         select("status");
         click(shown("segment:5", shown("refreshPicker")));
-        QTRY_COMPARE(app_->model->setting("refreshIntervalSec").toInt(), 5);
-        app_->model->setSetting("batteryCareEnabled", true);
+        QTRY_COMPARE(app_->model->value(Settings::refreshIntervalSec), 5);
+        app_->model->set(Settings::batteryCare, true);
         QTRY_VERIFY(shown("batteryStepper"));
         for (int i = 0; i < 7; ++i)
             QVERIFY(QMetaObject::invokeMethod(shown("stepUp", shown("batteryStepper")), "clicked"));
-        QCOMPARE(app_->model->setting("batteryCareThreshold").toInt(), 50);
-        app_->model->setSetting("airpodsThreshold", 35);
+        QCOMPARE(app_->model->value(Settings::batteryCareThreshold), 50);
+        app_->model->set(Settings::airpodsThreshold, 35);
         QTRY_VERIFY(countShown("settingTitle") > 0);
-        app_->model->setSetting("batteryCareEnabled", false);
+        app_->model->set(Settings::batteryCare, false);
         closeWindow();
     }
 
@@ -213,7 +214,7 @@ private slots:
         click(shown("recommendedMetrics"));
         QTRY_COMPARE(countShown("previewCell"), 7);
         click(shown("metricSwitch:battery"));
-        QTRY_COMPARE(app_->store->stringValue("menuBarMetric"),
+        QTRY_COMPARE(app_->store->stringValue(Settings::menuBarMetric.key()),
                      std::optional<std::string>("cpu,gpu,memory,disk,temperature,fan,network,battery"));
         click(shown("deselectAllMetrics"));
         QTRY_COMPARE(countShown("previewCell"), 0);
@@ -222,7 +223,7 @@ private slots:
         env.store = app_->store;
         env.homePath = app_->home.path().toStdString();
         env.launchctl = std::make_shared<FakeLaunchctl>();
-        QCOMPARE(AppModel(std::move(env)).setting("menuBarMetricEnabled").toStringList(), QStringList());
+        QCOMPARE(AppModel(std::move(env)).value(Settings::menuBarMetric), std::vector<std::string>{});
         closeWindow();
     }
 
@@ -234,7 +235,7 @@ private slots:
         click(shown("alertsSwitch"));
         QTRY_VERIFY(shown("alertBlock:gpu"));
         QVERIFY(alerts_->isGlobalEnabled());
-        QCOMPARE(app_->store->boolValue("alert.globalEnabled"), true);
+        QCOMPARE(app_->store->boolValue(Settings::alertGlobalEnabled.key()), true);
         // Only the battery block carries the note; the temperature reads in °C.
         QVERIFY(shown("alertNote", shown("alertBlock:battery")));
         QVERIFY(!shown("alertNote", shown("alertBlock:cpu")));
@@ -246,7 +247,7 @@ private slots:
         QCOMPARE(alerts_->configs().at(AlertCategory::battery).threshold, 5.0);
         QCOMPARE(alerts_->configs().at(AlertCategory::cpu).cooldownMinutes, 30);
         QCOMPARE(alerts_->configs().at(AlertCategory::memory).channel, NotificationChannel::off);
-        const auto bytes = app_->store->dataValue("alert.configs").value_or(std::vector<std::uint8_t>{});
+        const auto bytes = app_->store->dataValue(Settings::alertConfigs.key()).value_or(std::vector<std::uint8_t>{});
         const auto stored = AlertEngine::decodeConfigs(std::string(bytes.begin(), bytes.end()));
         QVERIFY(stored);
         QCOMPARE(stored->at(AlertCategory::cpu).cooldownMinutes, 30);
@@ -274,7 +275,7 @@ private slots:
         QTRY_COMPARE(countShown("userProtectedPath"), 0);
         QVERIFY(ProtectedPathRegistry::userProtectedPaths(*app_->store).empty());
         click(shown("segment:true", shown("deleteModePicker")));
-        QTRY_COMPARE(app_->store->boolValue("directDelete"), true);
+        QTRY_COMPARE(app_->store->boolValue(Settings::directDelete.key()), true);
         closeWindow();
     }
 
@@ -344,7 +345,7 @@ private slots:
 
     // In Arabic the settings window is mirrored like the main window: the list of panes on the right.
     void arabicMirrorsTheWindow() {
-        app_->model->setSetting("appLanguage", "ar");
+        app_->model->set(Settings::appLanguage, "ar");
         open();
         QTRY_VERIFY(shown("pane:general"));
         auto* list = shown("settingsSidebar");
@@ -353,7 +354,7 @@ private slots:
         QVERIFY(shown("settingsDone")->mapToScene({0, 0}).x() < settings_->width() / 2);
         snap("arabic");
         closeWindow();
-        app_->model->setSetting("appLanguage", "en");
+        app_->model->set(Settings::appLanguage, "en");
         open();
         QTRY_VERIFY(shown("settingsSidebar")->mapToScene({0, 0}).x() < settings_->width() / 2);
         closeWindow();

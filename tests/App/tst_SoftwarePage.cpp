@@ -5,6 +5,7 @@
 // DOVREK_REAL_INVENTORY=1 as well, the applications tab is also shown with this machine's inventory.
 
 #include "App/Shell/AppModel.h"
+#include "Core/SettingsKeys.h"
 #include "App/Shell/AppearanceController.h"
 #include "App/Desktop/RevealService.h"
 #include "App/Software/SoftwareEngine.h"
@@ -69,7 +70,7 @@ class SoftwarePageTest : public QObject {
 private slots:
     void initTestCase() {
         qputenv("XDG_DATA_HOME", home_.filePath("data").toUtf8());
-        store_->set("appLanguage", "en");
+        Settings::appLanguage.set(*store_, "en");
         SettingsStore::setStandard(store_);
         h_ = std::make_unique<SoftwareHarness>();
         auto& e = *h_->engine;

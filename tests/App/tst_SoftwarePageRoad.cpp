@@ -4,6 +4,7 @@
 // and a login item is switched off and restored.
 
 #include "App/Software/SoftwareEngine.h"
+#include "Core/SettingsKeys.h"
 #include "App/Software/SoftwareViewModel.h"
 #include "Core/Clock.h"
 #include "Core/SettingsStore.h"
@@ -48,7 +49,7 @@ class SoftwarePageRoadTest : public QObject {
 
 private slots:
     void initTestCase() {
-        store_->set("appLanguage", "en");
+        Settings::appLanguage.set(*store_, "en");
         SettingsStore::setStandard(store_);
     }
 

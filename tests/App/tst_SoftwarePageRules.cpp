@@ -3,6 +3,7 @@
 // applications, the merge of update sources, leftovers and login-item controls, the banner's texts.
 
 #include "App/Software/SoftwarePageRules.h"
+#include "Core/SettingsKeys.h"
 #include "Core/L10n.h"
 #include "Core/SettingsStore.h"
 #include "SoftwareTestSupport.h"
@@ -39,7 +40,7 @@ class SoftwarePageRulesTest : public QObject {
 
 private slots:
     void initTestCase() {
-        language_->set("appLanguage", "en");
+        Settings::appLanguage.set(*language_, "en");
         SettingsStore::setStandard(language_);
     }
 
@@ -254,12 +255,12 @@ private slots:
                      "Editor is in use by another process (PID 4242). Quit the app first, or force-quit the "
                      "process and try again."));
         // In Chinese the texts read exactly as they always have.
-        language_->set("appLanguage", "zh-Hans");
+        Settings::appLanguage.set(*language_, "zh-Hans");
         QCOMPARE(bannerTitle(std::string("Editor")), std::string("Editor 暂无法卸载"));
         QCOMPARE(bannerMessage("Editor", 4242, "m"),
                  std::string("Editor 正被其它进程使用中 (PID 4242)。请先退出该应用，或强制结束进程后重试。"));
         QCOMPARE(leftoverFailureText(5), std::string("5 个残留清理失败"));
-        language_->set("appLanguage", "en");
+        Settings::appLanguage.set(*language_, "en");
     }
 };
 

@@ -3,6 +3,7 @@
 // with its progress, outcome, pause and reload, force-quit-and-retry, leftovers, updates and login items.
 
 #include "App/Software/SoftwareListModels.h"
+#include "Core/SettingsKeys.h"
 #include "App/Software/SoftwareViewModel.h"
 #include "Core/SettingsStore.h"
 #include "SoftwareTestSupport.h"
@@ -28,7 +29,7 @@ class SoftwareViewModelTest : public QObject {
 
 private slots:
     void initTestCase() {
-        language_->set("appLanguage", "en");
+        Settings::appLanguage.set(*language_, "en");
         SettingsStore::setStandard(language_);
     }
 
@@ -276,9 +277,9 @@ private slots:
         SoftwareHarness h;
         h.loadWith({app("org.sketch.Pad", "Sketchpad")});
         QCOMPARE(h.vm->headerStatus(), QString("1 Installed Application"));
-        language_->set("appLanguage", "zh-Hans");
+        Settings::appLanguage.set(*language_, "zh-Hans");
         QCOMPARE(h.vm->headerStatus(), QString("1 个已安装的应用"));
-        language_->set("appLanguage", "en");
+        Settings::appLanguage.set(*language_, "en");
     }
 
     void anEmptyPlanCannotBeConfirmed() {

@@ -3,6 +3,7 @@
 // search), the thresholds behind every colour, and the texts with their zero cases.
 
 #include "App/Monitor/StatusPageRules.h"
+#include "Core/SettingsKeys.h"
 #include "Core/SettingsStore.h"
 
 #include <QtTest>
@@ -48,7 +49,7 @@ class StatusPageRulesTest : public QObject {
 
 private slots:
     void initTestCase() {
-        store_->set("appLanguage", "en");
+        Settings::appLanguage.set(*store_, "en");
         SettingsStore::setStandard(store_);
     }
 

@@ -5,6 +5,7 @@
 // icon's separators, its redrawing after a font change and the pixmap's byte order are checked on images.
 
 #include "../Monitor/FakeSamplers.h"
+#include "Core/SettingsKeys.h"
 #include "../Monitor/MetricTestSupport.h"
 #include "App/Shell/WindowManager.h"
 #include "MenuBar/DBusIdleInhibitor.h"
@@ -170,8 +171,8 @@ private slots:
 
     void itemRegistersUpdatesOnlyOnChangeAndHidesOnClose() {
         TestAppModel app;
-        app.model->setSetting("menuBarMetricEnabled", QStringList{"cpu", "memory"});
-        app.model->setSetting("quitKeepsMenuBar", true);
+        app.model->set(Settings::menuBarMetric, {"cpu", "memory"});
+        app.model->set(Settings::quitKeepsMenuBar, true);
 
         auto watcherBus = QDBusConnection::connectToBus(address_, "watcher");
         StandInWatcher watcher;
@@ -250,13 +251,13 @@ private slots:
         QCOMPARE(alerted, (QList<double>{0.125, 0.1251, 0.5})); // every snapshot, changed or not
 
         // A density change redraws at once without a new snapshot.
-        app.model->setSetting("menuBarDensity", "compact");
+        app.model->set(Settings::menuBarDensity, "compact");
         QTRY_COMPARE(host.signals_, 7);
 
         // The icon goes out only when its picture changes. Compact, the network cell draws only the download
         // line: a new upload rate changes the label and the tool tip but not the picture, so no NewIcon and
         // the same pixmap for a host that reads it again.
-        app.model->setSetting("menuBarMetricEnabled", QStringList{"network"});
+        app.model->set(Settings::menuBarMetric, {"network"});
         const auto rates = [](double down, double up) {
             MetricSnapshot s;
             s.network = NetworkSample{down, up, std::string("eth0")};
@@ -275,7 +276,7 @@ private slots:
         tray.receive(rates(3072, 3072)); // the download line is drawn: a new picture
         QTRY_COMPARE(host.icons_, icons + 1);
         QVERIFY(host.pixmaps().first().argb != picture.first().argb);
-        app.model->setSetting("menuBarMetricEnabled", QStringList{"cpu", "memory"});
+        app.model->set(Settings::menuBarMetric, {"cpu", "memory"});
         tray.receive(snapshot(0.5));
 
         // The menu over dbusmenu: the figures of the latest snapshot, and a click runs its action.
@@ -294,7 +295,7 @@ private slots:
         host.call("/MenuBar", "com.canonical.dbusmenu", "Event",
                   {ids.value("Always"), QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
         QTRY_COMPARE(tray.keepAwake().mode(), KeepAwakeMode::always);
-        QCOMPARE(app.store->stringValue("keepAwakeMode"), std::optional<std::string>("always"));
+        QCOMPARE(app.store->stringValue(Settings::keepAwakeMode.key()), std::optional<std::string>("always"));
         QCOMPARE(inhibitor->held.size(), 1u);
         tray.keepAwake().setMode(KeepAwakeMode::off);
 

@@ -3,6 +3,7 @@
 // write their settings before they notify, and its frame is stored in the bottom-left convention.
 
 #include "App/Shell/AppearanceController.h"
+#include "Core/SettingsKeys.h"
 #include "DesktopWidget/DesktopWidgetController.h"
 #include "MenuBar/MenuBarController.h"
 #include "MenuBar/TrayPanelModel.h"
@@ -116,7 +117,7 @@ private slots:
         QVERIFY(chip);
         QMetaObject::invokeMethod(chip, "clicked");
         QCOMPARE(MenuBarController::shared().keepAwake().mode(), KeepAwakeMode::always);
-        QCOMPARE(app_->store->stringValue("keepAwakeMode"), std::optional<std::string>("always"));
+        QCOMPARE(app_->store->stringValue(Settings::keepAwakeMode.key()), std::optional<std::string>("always"));
         QVERIFY(window->isVisible());
         // A mode that holds nothing (an inhibition refused) shows off, and a click switches it on again.
         inhibitor_->refuse = true;
@@ -163,7 +164,7 @@ private slots:
     void widget() {
         QFETCH(QString, appearance);
         AppearanceController::apply(appearance);
-        app_->store->set("desktopWidgetCollapsed", false);
+        app_->store->set(Settings::desktopWidgetCollapsed.key(), false);
         QQmlApplicationEngine engine;
         engine.setInitialProperties(
             {{"controller", QVariant::fromValue<QObject*>(&DesktopWidgetController::shared())}});
@@ -185,7 +186,7 @@ private slots:
         ObserverRegistration watch(
             center, center.addObserver(Notifications::desktopWidgetLockToggled, [&](const Notification& n) {
                 seen.emplace_back(std::any_cast<bool>(n.object),
-                                  app_->store->boolValue("desktopWidgetLocked"));
+                                  app_->store->boolValue(Settings::desktopWidgetLocked.key()));
             }));
         auto* lock = searchItem(root, "lockButton");
         QVERIFY(lock);
@@ -194,7 +195,7 @@ private slots:
         QCOMPARE(seen, (std::vector<std::pair<bool, bool>>{{true, true}, {false, false}}));
 
         // Collapsed capsule.
-        app_->store->set("desktopWidgetCollapsed", true);
+        app_->store->set(Settings::desktopWidgetCollapsed.key(), true);
         QQmlApplicationEngine capsule;
         capsule.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Nerul/DesktopWidget/DesktopWidgetWindow.qml")));
         auto* small = qobject_cast<QQuickWindow*>(capsule.rootObjects().first());
@@ -204,7 +205,7 @@ private slots:
         QVERIFY(findText(small->contentItem(), "3M/s"));
         QVERIFY(findText(small->contentItem(), "61°C"));
         snap(small, "desktop-widget-capsule-" + appearance);
-        app_->store->set("desktopWidgetCollapsed", false);
+        app_->store->set(Settings::desktopWidgetCollapsed.key(), false);
     }
 
     void widgetWindowPlacementAndFrame() {
@@ -214,27 +215,27 @@ private slots:
             return DesktopWidgetController::Screens{
                 {QRect(0, 32, 1920, 1048)}, QRect(0, 32, 1920, 1048), QRect(0, 0, 1920, 1080)};
         });
-        app_->store->set("desktopWidgetFrame", "{{200, 300}, {380, 44}}");
-        app_->store->set("desktopWidgetCollapsed", false);
+        app_->store->set(Settings::desktopWidgetFrame.key(), "{{200, 300}, {380, 44}}");
+        app_->store->set(Settings::desktopWidgetCollapsed.key(), false);
         // The offscreen platform has no window opacity; the value is kept all the same.
         QTest::ignoreMessage(QtWarningMsg, "This plugin does not support setting window opacity");
-        app_->model->setSetting("enableDesktopWidget", true);
+        app_->model->set(Settings::enableDesktopWidget, true);
         widget.configure(app_->model.get());
         QVERIFY(widget.window());
         QVERIFY(widget.window()->isVisible());
         QCOMPARE(widget.window()->geometry(), QRect(200, 1080 - 300 - 232, 580, 232));
         QVERIFY(widget.window()->flags().testFlag(Qt::Tool));
         // Collapsing keeps the top-left corner and stores the new frame.
-        app_->store->set("desktopWidgetCollapsed", true);
+        app_->store->set(Settings::desktopWidgetCollapsed.key(), true);
         NotificationCenter::shared().post(Notifications::desktopWidgetCollapsedToggled, true);
         QCOMPARE(widget.window()->geometry(), QRect(200, 548, 380, 44));
-        QCOMPARE(app_->store->stringValue("desktopWidgetFrame"),
+        QCOMPARE(app_->store->stringValue(Settings::desktopWidgetFrame.key()),
                  std::optional<std::string>("{{200, 488}, {380, 44}}"));
         NotificationCenter::shared().post(Notifications::desktopWidgetOpacityChanged, 0.5);
         QCOMPARE(widget.window()->opacity(), 0.5);
-        app_->model->setSetting("enableDesktopWidget", false);
+        app_->model->set(Settings::enableDesktopWidget, false);
         QVERIFY(!widget.window()->isVisible());
-        app_->store->set("desktopWidgetCollapsed", false);
+        app_->store->set(Settings::desktopWidgetCollapsed.key(), false);
     }
 };
 

@@ -3,6 +3,7 @@
 // widget's cards, and the widget's stored frame and placement.
 
 #include "Core/SettingsStore.h"
+#include "Core/SettingsKeys.h"
 #include "MenuBar/TrayRules.h"
 #include "Monitor/TemperatureProvider.h"
 
@@ -69,7 +70,7 @@ class TrayRulesTest : public QObject {
 
 private slots:
     void initTestCase() {
-        language_->set("appLanguage", "en");
+        Settings::appLanguage.set(*language_, "en");
         SettingsStore::setStandard(language_);
     }
 

@@ -3,6 +3,7 @@
 // the painted colours.
 
 #include "AnalyzeTestSupport.h"
+#include "Core/SettingsKeys.h"
 
 #include "App/Analyze/TreemapGridItem.h"
 
@@ -37,7 +38,7 @@ class TreemapGridTest : public QObject {
 
 private slots:
     void initTestCase() {
-        language_->set("appLanguage", "en");
+        Settings::appLanguage.set(*language_, "en");
         SettingsStore::setStandard(language_);
     }
 

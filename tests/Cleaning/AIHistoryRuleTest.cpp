@@ -1,6 +1,7 @@
 // The AI tool cache rule on fixture homes.
 
 #include "Cleaning/rules/AIHistoryRule.h"
+#include "Core/SettingsKeys.h"
 #include "CleaningFixture.h"
 #include "Core/SettingsStore.h"
 #include "Safety/ProtectedPathRegistry.h"
@@ -55,7 +56,7 @@ TEST(AIHistoryRule, AFolderTheGateRefusesIsSkipped) {
     f.homeFile("Library/Keychain/cache/claude-cli-nodejs/blob", 9000);
     f.root.symlink("home/.cache", f.homePath("Library/Keychain/cache"));
     f.homeFile(".codex/cache/a", 3000);
-    SettingsStore::standard().set(ProtectedPathRegistry::userProtectedPathsKey,
+    Settings::userProtectedPaths.storeValue(SettingsStore::standard(),
                                   nlohmann::json::array({f.homePath(".codex/cache")}));
     f.homeFile(".config/Cursor/IndexedDB/x", 3000);
 

@@ -2,6 +2,7 @@
 // modes, the journal record, the history record, and cancellation.
 
 #include "CleaningFixture.h"
+#include "Core/SettingsKeys.h"
 #include "Core/FSUtil.h"
 #include "Core/L10n.h"
 #include "Core/SettingsStore.h"
@@ -130,7 +131,7 @@ TEST(CleanEngineExecute, ItemsThatAreLeftAloneAndWhy) {
     std::filesystem::rename(becameFile.url, f.homePath("old-shape"));
     f.homeFile("Library/Caches/shape", 10);
     std::filesystem::remove(vanished.url);
-    SettingsStore::standard().set(ProtectedPathRegistry::userProtectedPathsKey,
+    Settings::userProtectedPaths.storeValue(SettingsStore::standard(),
                                   std::string("[\"") + nowProtected.url + "\"]");
 
     const auto result = f.engine()->execute(

@@ -1,4 +1,5 @@
 #include "Core/L10n.h"
+#include "Core/SettingsKeys.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +32,7 @@ TEST(L10n, LanguageChoice) {
     };
     for (const auto& c : cases) {
         test::ScopedSettings settings;
-        if (c.setting) settings.store().set("appLanguage", *c.setting);
+        if (c.setting) Settings::appLanguage.set(settings.store(), *c.setting);
         L10n::overridePreferredLanguages(c.preferred);
         EXPECT_EQ(L10n::language(), c.language) << c.language;
         EXPECT_EQ(L10n::localeIdentifier(), c.locale) << c.language;
@@ -80,7 +81,7 @@ TEST(L10n, ChangingTheSettingChangesTheNextLookup) {
     test::ScopedSettings settings;
     L10n::overridePreferredLanguages(std::vector<std::string>{"en"});
     EXPECT_EQ(L10n::tr("clean.log.started"), "Scan started");
-    settings.store().set("appLanguage", "zh-Hans");
+    Settings::appLanguage.set(settings.store(), "zh-Hans");
     EXPECT_EQ(L10n::tr("clean.log.started"), "扫描已开始");
     L10n::overridePreferredLanguages(std::nullopt);
 }

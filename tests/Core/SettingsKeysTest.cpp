@@ -1,5 +1,6 @@
-// The settings table: every key reads its default from an empty store, survives a write and a re-read
-// through a new store in the form older versions wrote, and the reading rules map stored values.
+// The settings table: every key is unique and reads its default from an empty store, survives a write
+// and a re-read through a new store in the form older versions wrote, and the reading rules map stored
+// values; the typed handles read and write through the same rules.
 
 #include "Core/SettingsKeys.h"
 #include "support/TestSupport.h"
@@ -30,6 +31,10 @@ SettingValue sampleFor(const SettingKey& key) {
         return std::vector<std::string>{key.choices.at(1), key.choices.at(0), key.choices.at(1)};
     case SettingType::json:
         return json{{"sample", json::array({1, "two"})}};
+    case SettingType::data:
+        return SettingBytes{'[', '1', ']', 0, 255};
+    case SettingType::textArray:
+        return std::vector<std::string>{"/srv/data", "", "/srv/data"};
     }
     return {};
 }
@@ -48,6 +53,10 @@ bool storedAsItsType(const SettingKey& key, const json& stored) {
         return stored.is_string();
     case SettingType::json:
         return stored.is_object() || stored.is_array();
+    case SettingType::data:
+        return stored.is_object() && stored.contains("$data");
+    case SettingType::textArray:
+        return stored.is_array();
     }
     return false;
 }
@@ -110,10 +119,11 @@ TEST(SettingsKeys, AFileOfAnEarlierVersionIsReadAndRewrittenByteForByte) {
         for (const auto* key : Settings::all())
             if (store.contains(std::string(key->name))) read.emplace_back(key, readSetting(store, *key));
         ASSERT_EQ(read.size(), 14u);
-        EXPECT_EQ(readTextList(store, Settings::menuBarMetric),
-                  (std::vector<std::string>{"gpu", "cpu", "gpu"}));
-        EXPECT_EQ(readInteger(store, Settings::refreshIntervalSec), 5);
-        EXPECT_EQ(readNumber(store, Settings::desktopWidgetOpacity), 0.35);
+        EXPECT_EQ(Settings::menuBarMetric.get(store), (std::vector<std::string>{"gpu", "cpu", "gpu"}));
+        EXPECT_EQ(Settings::refreshIntervalSec.get(store), 5);
+        EXPECT_EQ(Settings::desktopWidgetOpacity.get(store), 0.35);
+        EXPECT_EQ(Settings::lastCleanAt.get(store), 1800000000.5);
+        EXPECT_EQ(Settings::lastCleanFreed.get(store), 123456789);
         for (const auto& [key, value] : read) // every assignment writes, also of an equal value
             ASSERT_TRUE(writeSetting(store, *key, value)) << key->name;
     }
@@ -145,11 +155,31 @@ TEST(SettingsKeys, ReadingRules) {
         {&Settings::menuBarMetric, R"("off")", Texts{}},
         {&Settings::menuBarMetric, R"("battery,off,fan,")", Texts{"battery", "fan"}},
         {&Settings::lastCleanAt, nullptr, std::monostate{}},
+        // Dates and sizes count only as stored numbers.
+        {&Settings::lastCleanAt, R"("yesterday")", std::monostate{}},
+        {&Settings::lastScanBytes, "true", std::monostate{}},
+        {&Settings::lastScanAt, "12", 12.0},
+        {&Settings::lastCleanFreed, "1e30", std::int64_t{INT64_MAX}},
+        {&Settings::lastCleanFreed, "2048.0", std::int64_t{2048}},
+        // Only a stored Boolean turns alerts off.
+        {&Settings::alertGlobalEnabled, "0", true},
+        {&Settings::alertGlobalEnabled, R"("false")", true},
+        {&Settings::alertGlobalEnabled, "false", false},
         {&Settings::debugScanPath, R"("/data")", std::string("/data")},
+        {&Settings::debugScanPath, "{}", std::monostate{}},
+        // Protected paths: a data value or a text holding a JSON array of texts, or the array itself.
+        {&Settings::userProtectedPaths, R"(["/a", "/b"])", Texts{"/a", "/b"}},
+        {&Settings::userProtectedPaths, R"("[\"/a\"]")", Texts{"/a"}},
+        {&Settings::userProtectedPaths, R"({"$data": "WyIvYyJd"})", Texts{"/c"}},
+        {&Settings::userProtectedPaths, R"(["/a", 2])", Texts{}},
+        {&Settings::userProtectedPaths, R"("not json")", Texts{}},
+        {&Settings::userProtectedPaths, R"({"$data": "%%%"})", Texts{}},
+        {&Settings::alertConfigs, R"({"$data": "WyIvYyJd"})", SettingBytes{'[', '"', '/', 'c', '"', ']'}},
+        {&Settings::alertConfigs, R"("[1]")", std::monostate{}},
     };
     for (const auto& c : cases) {
         SettingsStore store;
-        if (c.stored) store.set(std::string(c.key->name), json::parse(c.stored));
+        if (c.stored) c.key->storeValue(store, json::parse(c.stored));
         EXPECT_EQ(readSetting(store, *c.key), c.read)
             << c.key->name << " = " << (c.stored ? c.stored : "absent");
     }
@@ -157,4 +187,42 @@ TEST(SettingsKeys, ReadingRules) {
     EXPECT_EQ(storedForm(Settings::menuBarMetric, Texts{"memory", "cpu"}), json("memory,cpu"));
     // An empty choice is stored as "off", so it reads back empty instead of as the default list.
     EXPECT_EQ(storedForm(Settings::menuBarMetric, Texts{}), json("off"));
+}
+
+TEST(SettingsKeys, TypedHandlesReadAndWriteByTheTablesRules) {
+    SettingsStore store;
+    // A fresh store gives every typed default.
+    EXPECT_TRUE(Settings::quitKeepsMenuBar.get(store));
+    EXPECT_EQ(Settings::menuBarTheme.get(store), "auto");
+    EXPECT_EQ(Settings::batteryCareThreshold.get(store), 20);
+    EXPECT_EQ(Settings::lastScanAt.get(store), std::nullopt);
+    EXPECT_EQ(Settings::userProtectedPaths.get(store), std::vector<std::string>{});
+
+    Settings::menuBarMetric.set(store, {});
+    EXPECT_EQ(Settings::menuBarMetric.storedValue(store), json("off"));
+    EXPECT_EQ(Settings::menuBarMetric.get(store), std::vector<std::string>{});
+
+    // A text that is no choice is stored as given but reads as the default.
+    Settings::menuBarTheme.set(store, "neon");
+    EXPECT_EQ(Settings::menuBarTheme.storedValue(store), json("neon"));
+    EXPECT_EQ(Settings::menuBarTheme.get(store), "auto");
+
+    Settings::userProtectedPaths.set(store, {"/x", "/y"});
+    EXPECT_EQ(Settings::userProtectedPaths.storedValue(store), json::array({"/x", "/y"}));
+
+    // An optional setting set to none is removed, and reads none again.
+    Settings::desktopWidgetFrame.set(store, "10,20,300,200");
+    EXPECT_EQ(Settings::desktopWidgetFrame.get(store), "10,20,300,200");
+    Settings::desktopWidgetFrame.set(store, std::nullopt);
+    EXPECT_FALSE(Settings::desktopWidgetFrame.isStored(store));
+
+    const SettingBytes bytes{0, 1, 2, 250};
+    Settings::optimizeTaskLastRun.set(store, bytes);
+    EXPECT_EQ(store.dataValue(std::string(Settings::optimizeTaskLastRun.name)), bytes);
+    EXPECT_EQ(Settings::optimizeTaskLastRun.get(store), bytes);
+
+    // Launch arguments overlay the stored value without being written.
+    Settings::batteryCareThreshold.set(store, 30);
+    store.setArguments({"/usr/bin/dovrek", "-batteryCareThreshold", "45"});
+    EXPECT_EQ(Settings::batteryCareThreshold.get(store), 45);
 }

@@ -1,4 +1,5 @@
 #include "Core/SettingsStore.h"
+#include "Core/SettingsKeys.h"
 #include "Core/FSUtil.h"
 #include "Core/Log.h"
 #include "support/TestSupport.h"
@@ -52,15 +53,15 @@ TEST(SettingsStore, PersistsEveryAssignmentAtomically) {
     const std::string path = t / "cfg/Nerul/settings.json";
     {
         SettingsStore s(path);
-        s.set("appLanguage", "ja");
+        Settings::appLanguage.set(s, "ja");
         s.setData("blob", {0, 1, 2, 255, 254});
     }
     SettingsStore again(path);
-    EXPECT_EQ(again.stringValue("appLanguage"), "ja");
+    EXPECT_EQ(again.stringValue(Settings::appLanguage.key()), "ja");
     EXPECT_EQ(again.dataValue("blob"), (std::vector<std::uint8_t>{0, 1, 2, 255, 254}));
-    again.remove("appLanguage");
+    again.remove(Settings::appLanguage.key());
     ASSERT_TRUE(again.flush());
-    EXPECT_FALSE(SettingsStore(path).contains("appLanguage"));
+    EXPECT_FALSE(SettingsStore(path).contains(Settings::appLanguage.key()));
     // No temporary files are left behind.
     int entries = 0;
     for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(t / "cfg/Nerul")) ++entries;
@@ -77,7 +78,7 @@ TEST(SettingsStore, AnUnreadableFileIsKeptBesideBeforeAnythingIsWritten) {
         const std::string path = t.write("Nerul/settings.json", damaged);
         {
             SettingsStore s(path);
-            EXPECT_FALSE(s.contains("appLanguage"));
+            EXPECT_FALSE(s.contains(Settings::appLanguage.key()));
             ASSERT_TRUE(s.keptDamagedFile());
             const std::string kept = *s.keptDamagedFile();
             EXPECT_EQ(kept.rfind(path + ".bad-", 0), 0u) << kept;
@@ -104,8 +105,8 @@ TEST(SettingsStore, TheLastValueOfABurstIsOnDiskWhenTheStoreGoes) {
     {
         SettingsStore s(path);
         for (int i = 0; i <= 500; ++i)
-            s.set("desktopWidgetOpacity", i / 500.0);
-        s.set("appLanguage", "ja");
+            s.set(Settings::desktopWidgetOpacity.key(), i / 500.0);
+        Settings::appLanguage.set(s, "ja");
     } // quit right after the change
     const auto onDisk = readJsonFile(path);
     ASSERT_TRUE(onDisk);
@@ -114,9 +115,9 @@ TEST(SettingsStore, TheLastValueOfABurstIsOnDiskWhenTheStoreGoes) {
 
     // flush() returns once the file holds everything set before it.
     SettingsStore s(path);
-    s.set("appLanguage", "de");
+    Settings::appLanguage.set(s, "de");
     ASSERT_TRUE(s.flush());
-    EXPECT_EQ(SettingsStore(path).stringValue("appLanguage"), "de");
+    EXPECT_EQ(SettingsStore(path).stringValue(Settings::appLanguage.key()), "de");
     EXPECT_TRUE(s.flush()); // nothing pending
 }
 

@@ -1,6 +1,7 @@
 // Alert settings in the store, evaluation of snapshots, cool-downs and delivery.
 
 #include "Monitor/AlertEngine.h"
+#include "Core/SettingsKeys.h"
 #include "Core/L10n.h"
 #include "Core/MainQueue.h"
 #include "Core/TextFormat.h"
@@ -39,10 +40,10 @@ struct Alerts {
     }
     void reopen() { engine = std::make_unique<AlertEngine>(store, sink, clock); }
     void storeConfigs(const std::string& json) {
-        store->setData("alert.configs", {json.begin(), json.end()});
+        store->setData(Settings::alertConfigs.key(), {json.begin(), json.end()});
     }
     std::string storedConfigs() {
-        const auto d = store->dataValue("alert.configs");
+        const auto d = store->dataValue(Settings::alertConfigs.key());
         return d ? std::string(d->begin(), d->end()) : std::string();
     }
     void only(AlertCategory c, NotificationChannel channel, double threshold) {
@@ -75,8 +76,8 @@ TEST(AlertSettings, firstLaunchDefaultsAreNotWritten) {
         EXPECT_EQ(config.cooldownMinutes, 5);
         EXPECT_EQ(config.threshold, thresholds[static_cast<int>(c)]);
     }
-    EXPECT_FALSE(a.store->contains("alert.globalEnabled"));
-    EXPECT_FALSE(a.store->contains("alert.configs"));
+    EXPECT_FALSE(a.store->contains(Settings::alertGlobalEnabled.key()));
+    EXPECT_FALSE(a.store->contains(Settings::alertConfigs.key()));
     EXPECT_FALSE(a.engine->activeToast());
 }
 
@@ -115,12 +116,12 @@ TEST(AlertSettings, storedSettingsAreReadWholeOrNotAtAll) {
 
 TEST(AlertSettings, switchAndSettingsAreStored) {
     Alerts a;
-    a.store->set("alert.globalEnabled", "false");
+    a.store->set(Settings::alertGlobalEnabled.key(), "false");
     a.reopen();
     EXPECT_TRUE(a.engine->isGlobalEnabled()); // text is not a Boolean
 
     a.engine->setGlobalEnabled(false);
-    EXPECT_EQ(a.store->objectValue("alert.globalEnabled"), nlohmann::json(false));
+    EXPECT_EQ(a.store->objectValue(Settings::alertGlobalEnabled.key()), nlohmann::json(false));
     a.reopen();
     EXPECT_FALSE(a.engine->isGlobalEnabled());
 

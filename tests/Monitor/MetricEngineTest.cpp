@@ -2,6 +2,7 @@
 // battery notifications, on scripted sources and a clock the test steps; and one run on this machine.
 
 #include "Monitor/MetricEngine.h"
+#include "Core/SettingsKeys.h"
 #include "Core/FSUtil.h"
 #include "Core/MainQueue.h"
 #include "Monitor/FakeSamplers.h"
@@ -216,13 +217,13 @@ TEST(MetricEngine, TickIntervalFromTheSetting) {
     for (const auto& c :
          std::vector<Case>{{std::nullopt, 1}, {0, 1}, {1, 1}, {-4, 1}, {2, 2}, {5, 5}, {"x", 1}}) {
         Rig rig;
-        if (c.setting) rig.settings->set("status.refreshIntervalSec", *c.setting);
+        if (c.setting) rig.settings->set(Settings::refreshIntervalSec.key(), *c.setting);
         MetricEngine engine(rig.sources());
         engine.start();
         rig.clock->awaitWaits(1);
         EXPECT_EQ(rig.clock->requested().back(), c.seconds) << (c.setting ? c.setting->dump() : "absent");
         // Read afresh before every wait.
-        rig.settings->set("status.refreshIntervalSec", 3);
+        rig.settings->set(Settings::refreshIntervalSec.key(), 3);
         rig.step(engine, 1);
         EXPECT_EQ(rig.clock->requested().back(), 3);
     }
@@ -342,8 +343,8 @@ TEST(MetricEngine, BatteryNotificationsOnHeavyTicksOnTheMainQueue) {
         EXPECT_EQ(rig.accessories->list.calls(), 0);
 
         // The accessory switch alone: the accessories on the next heavy tick, not the battery.
-        rig.settings->set("airpodsNotify", true);
-        rig.settings->set("airpodsThreshold", 35);
+        rig.settings->set(Settings::airpodsNotify.key(), true);
+        rig.settings->set(Settings::airpodsThreshold.key(), 35);
         rig.step(engine, 4); // light ticks post nothing
         EXPECT_EQ(queue.pending(), 0u);
         rig.clock->allow(1); // tick 10, heavy
@@ -368,8 +369,8 @@ TEST(MetricEngine, BatteryNotificationsOnHeavyTicksOnTheMainQueue) {
         }
 
         // Both on: both read on the next heavy tick.
-        rig.settings->set("batteryCare", "yes");
-        rig.settings->set("batteryCareThreshold", 0);
+        rig.settings->set(Settings::batteryCare.key(), "yes");
+        rig.settings->set(Settings::batteryCareThreshold.key(), 0);
         rig.step(engine, 4);
         rig.clock->allow(1); // tick 15, heavy
         while (queue.pending() == 0)

@@ -1,4 +1,5 @@
 #include "Safety/ExecutionValidator.h"
+#include "Core/SettingsKeys.h"
 #include "Core/Shell.h"
 #include "Platform/fake/ScriptedToolRunner.h"
 #include "Safety/ProtectedPathRegistry.h"
@@ -87,7 +88,7 @@ struct Fixture {
 
     void protect(const std::string& path) {
         const std::string json = R"([")" + path + R"("])";
-        settings.store().setData(ProtectedPathRegistry::userProtectedPathsKey, {json.begin(), json.end()});
+        Settings::userProtectedPaths.storeValue(settings.store(), SettingsStore::dataForm({json.begin(), json.end()}));
     }
     // Puts a new file in place of `path` in one step, so the old inode is still taken while it is made.
     void replaceFile(const std::string& path) {

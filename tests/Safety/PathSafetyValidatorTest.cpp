@@ -1,4 +1,5 @@
 #include "Safety/PathSafetyValidator.h"
+#include "Core/SettingsKeys.h"
 #include "Safety/ProtectedPathRegistry.h"
 #include "support/TestSupport.h"
 
@@ -41,7 +42,7 @@ struct Fixture {
         t.symlink("home/up-link", "..");
     }
     void protect(const std::string& json) {
-        settings.store().setData(ProtectedPathRegistry::userProtectedPathsKey, {json.begin(), json.end()});
+        Settings::userProtectedPaths.storeValue(settings.store(), SettingsStore::dataForm({json.begin(), json.end()}));
     }
 };
 
@@ -237,7 +238,7 @@ TEST(PathSafetyValidator, ReadsTheInjectedSettingsStore) {
     Fixture f;
     auto own = std::make_shared<SettingsStore>();
     const std::string json = R"([")" + f.home + R"(/notes.txt"])";
-    own->setData(ProtectedPathRegistry::userProtectedPathsKey, {json.begin(), json.end()});
+    Settings::userProtectedPaths.storeValue(*own, SettingsStore::dataForm({json.begin(), json.end()}));
     EXPECT_FALSE(PathSafetyValidator(f.home, SafetyScope::clean, own).evaluate(f.home + "/notes.txt").allow);
     EXPECT_TRUE(PathSafetyValidator(f.home, SafetyScope::clean).evaluate(f.home + "/notes.txt").allow);
 }

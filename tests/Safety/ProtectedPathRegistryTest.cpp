@@ -1,4 +1,5 @@
 #include "Safety/ProtectedPathRegistry.h"
+#include "Core/SettingsKeys.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,7 @@ namespace {
 const std::string h = "/Users/a";
 
 void setUserList(SettingsStore& s, const std::string& json) {
-    s.setData(Registry::userProtectedPathsKey, {json.begin(), json.end()});
+    Settings::userProtectedPaths.storeValue(s, SettingsStore::dataForm({json.begin(), json.end()}));
 }
 } // namespace
 
@@ -124,11 +125,11 @@ TEST(ProtectedPathRegistry, UserListDecoding) {
         EXPECT_EQ(Registry::userProtectedPaths(), expected) << stored;
     }
     // A hand-edited settings file may hold the array itself, or its text.
-    s.set(Registry::userProtectedPathsKey, nlohmann::json::array({"/x"}));
+    Settings::userProtectedPaths.storeValue(s, nlohmann::json::array({"/x"}));
     EXPECT_EQ(Registry::userProtectedPaths(), std::vector<std::string>{"/x"});
-    s.set(Registry::userProtectedPathsKey, R"(["/y"])");
+    Settings::userProtectedPaths.storeValue(s, R"(["/y"])");
     EXPECT_EQ(Registry::userProtectedPaths(), std::vector<std::string>{"/y"});
-    s.set(Registry::userProtectedPathsKey, 12);
+    Settings::userProtectedPaths.storeValue(s, 12);
     EXPECT_TRUE(Registry::userProtectedPaths().empty());
 }
 

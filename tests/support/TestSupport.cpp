@@ -1,4 +1,5 @@
 #include "support/TestSupport.h"
+#include "Core/SettingsKeys.h"
 
 #include "Core/L10n.h"
 
@@ -77,7 +78,7 @@ ScopedSettings::ScopedSettings()
 ScopedSettings::~ScopedSettings() { SettingsStore::setStandard(previous_); }
 
 ScopedLanguage::ScopedLanguage(const std::string& code, std::vector<std::string> preferred) {
-    settings_.store().set("appLanguage", code);
+    Settings::appLanguage.set(settings_.store(), code);
     L10n::overridePreferredLanguages(std::move(preferred));
 }
 

@@ -10,7 +10,7 @@
 #include "App/Shell/TaskActivityCenter.h"
 #include "Core/FSUtil.h"
 #include "Core/L10n.h"
-#include "Core/SettingsStore.h"
+#include "Core/SettingsKeys.h"
 #include "Core/TextFormat.h"
 #include "Core/Uuid.h"
 #include "Monitor/DiskProvider.h"
@@ -246,10 +246,10 @@ std::int64_t AnalyzeViewModel::freeBytesOf(const std::string& path) const {
 
 void AnalyzeViewModel::pageAppeared() {
     loadLocalVolumes();
-    if (!env_.settings->boolValue("debug.autoscan")) return;
+    if (!Settings::debugAutoscan.get(*env_.settings)) return;
     autoscan_ = env_.clock->after(2.0, [this] {
         autoscan_.reset();
-        if (auto path = env_.settings->stringValue("debug.scanPath")) {
+        if (auto path = Settings::debugScanPath.get(*env_.settings)) {
             scan(*path);
         } else if (state_.kind == ScanState::Kind::idle && !localVolumes_.empty()) {
             scan(localVolumes_.front().volumeURL);

@@ -24,9 +24,9 @@ std::string byteText(std::int64_t bytes) {
 
 std::optional<LastScan> lastScanDisplay(const CleanScanResult* result, const SettingsStore& store) {
     if (result) return LastScan{result->scanDate, result->totalReclaimable()};
-    const auto at = storedNumber(store, Settings::lastScanAt);
+    const auto at = Settings::lastScanAt.get(store);
     if (!at || !std::isfinite(*at) || std::fabs(*at) > maxDateSeconds) return std::nullopt;
-    const double bytes = storedNumber(store, Settings::lastScanBytes).value_or(0.0);
+    const double bytes = Settings::lastScanBytes.get(store).value_or(0.0);
     // 2^63 is the first value past the signed 64-bit range; such sizes, and non-finite ones, read as 0.
     constexpr double limit = 9223372036854775808.0;
     const bool representable = std::isfinite(bytes) && bytes > -limit && bytes < limit;

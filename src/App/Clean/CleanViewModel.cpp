@@ -264,9 +264,8 @@ void CleanViewModel::handle(std::uint64_t generation, const ScanEvent& event) {
                 feed_->flush();
                 setScanResult(e.result);
                 setSelection({});
-                writeSetting(*env_.settings, Settings::lastScanAt, secondsSince1970(env_.clock->now()));
-                writeSetting(*env_.settings, Settings::lastScanBytes,
-                             static_cast<double>(e.result.totalReclaimable()));
+                Settings::lastScanAt.set(*env_.settings, secondsSince1970(env_.clock->now()));
+                Settings::lastScanBytes.set(*env_.settings, static_cast<double>(e.result.totalReclaimable()));
                 emit lastScanChanged();
                 setState(UIState::results());
             } else if constexpr (std::is_same_v<T, ScanEvents::Failed>) {
@@ -492,7 +491,7 @@ void CleanViewModel::finishExecution(const std::vector<FileItem>& submitted,
         if (scanResult_) {
             setScanResult(CleanPageRules::pruned(*scanResult_, submitted, result->failedItemIDs));
             // What is left to reclaim is what the page offers from now on, here and after a restart.
-            writeSetting(*env_.settings, Settings::lastScanBytes, static_cast<double>(scanResult_->totalReclaimable()));
+            Settings::lastScanBytes.set(*env_.settings, static_cast<double>(scanResult_->totalReclaimable()));
             emit lastScanChanged();
         }
         setState(UIState::done());

@@ -271,9 +271,7 @@ void MonitorViewModel::rebuildCards() {
     TemperatureUnit unit = TemperatureUnit::celsius;
     if (snapshot_.temperature)
         if (auto* model = AppModel::shared())
-            unit = fromRawValue<TemperatureUnit>(
-                       model->setting(QStringLiteral("temperatureUnit")).toString().toStdString())
-                       .value_or(TemperatureUnit::celsius);
+            unit = model->valueAs(Settings::temperatureUnit, TemperatureUnit::celsius);
     cards_.show(snapshot_, perCore_, ejecting_, unit);
 }
 

@@ -2,7 +2,7 @@
 
 #include "Core/Format.h"
 #include "Core/L10n.h"
-#include "Core/SettingsStore.h"
+#include "Core/SettingsKeys.h"
 #include "Core/TextFormat.h"
 #include "Core/Uuid.h"
 #include "Platform/MemoryStats.h"
@@ -267,13 +267,13 @@ void OptimizeViewModel::runSelected() {
 }
 
 std::map<std::string, Date> OptimizeViewModel::loadLastRunTimestamps() const {
-    return OptimizePageRules::decodeLastRun(settings_->dataValue(lastRunKey));
+    return OptimizePageRules::decodeLastRun(Settings::optimizeTaskLastRun.get(*settings_));
 }
 
 void OptimizeViewModel::saveLastRunTimestamp(const std::string& id, Date date) const {
     auto map = loadLastRunTimestamps();
     map[id] = date;
-    settings_->setData(lastRunKey, OptimizePageRules::encodeLastRun(map));
+    Settings::optimizeTaskLastRun.set(*settings_, OptimizePageRules::encodeLastRun(map));
 }
 
 // MARK: memory

@@ -89,7 +89,6 @@ public:
     using MemoryRelease =
         std::function<void(Measurement before, Measurement after, std::function<void(ReleaseOutcome)> completion)>;
 
-    static constexpr const char* lastRunKey = "optimizeTaskLastRun";
     static constexpr double phaseResetSeconds = 6;
 
     OptimizeViewModel(std::shared_ptr<const MaintenanceEnvironment> environment, std::shared_ptr<TimerClock> clock,

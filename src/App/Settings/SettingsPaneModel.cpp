@@ -97,10 +97,7 @@ QVariantList SettingsPaneModel::categories() const {
 
 QString SettingsPaneModel::preselected() const {
     std::optional<std::string> stored;
-    if (env_.store) {
-        const auto value = readSetting(*env_.store, Settings::debugSettingsPane);
-        if (const auto* text = std::get_if<std::string>(&value)) stored = *text;
-    }
+    if (env_.store) stored = Settings::debugSettingsPane.get(*env_.store);
     return qs(SettingsPaneRules::preselectedPane(stored));
 }
 
@@ -267,7 +264,7 @@ QString SettingsPaneModel::addProtectedPath(const QString& path) {
     const auto edit = SettingsPaneRules::addProtectedPath(ProtectedPathRegistry::userProtectedPaths(*env_.store),
                                                           path.toStdString(), env_.homePath);
     if (!edit.errorKey.empty()) return localized(edit.errorKey);
-    writeSetting(*env_.store, Settings::userProtectedPaths, nlohmann::json(edit.paths));
+    Settings::userProtectedPaths.set(*env_.store, edit.paths);
     emit userProtectedPathsChanged();
     return {};
 }
@@ -276,7 +273,7 @@ void SettingsPaneModel::removeProtectedPath(const QString& path) {
     if (!env_.store) return;
     const auto next =
         SettingsPaneRules::removeProtectedPath(ProtectedPathRegistry::userProtectedPaths(*env_.store), path.toStdString());
-    writeSetting(*env_.store, Settings::userProtectedPaths, nlohmann::json(next));
+    Settings::userProtectedPaths.set(*env_.store, next);
     emit userProtectedPathsChanged();
 }
 

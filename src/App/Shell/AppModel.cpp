@@ -85,87 +85,20 @@ AppModel::Environment AppModel::Environment::standard(std::vector<std::string> a
     return env;
 }
 
-/// The settings as QML sees them. An assignment from QML goes through the model, and the map keeps the
-/// value the model ends up with (the old one when the setting did not take it).
-class AppModel::SettingsMap final : public QQmlPropertyMap {
-public:
-    explicit SettingsMap(AppModel* model) : QQmlPropertyMap(this, model), model_(model) {}
-
-protected:
-    QVariant updateValue(const QString& property, const QVariant& input) override {
-        if (const auto* key = Settings::byProperty(property.toStdString())) model_->assign(*key, input);
-        return model_->setting(property);
-    }
-
-private:
-    AppModel* model_;
-};
-
 namespace {
 
-QVariant toVariant(const SettingValue& v) {
-    return std::visit(
-        [](const auto& x) -> QVariant {
-            using V = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<V, std::monostate>)
-                return {};
-            else if constexpr (std::is_same_v<V, bool> || std::is_same_v<V, double>)
-                return x;
-            else if constexpr (std::is_same_v<V, std::int64_t>)
-                return qint64(x);
-            else if constexpr (std::is_same_v<V, std::string>)
-                return qs(x);
-            else if constexpr (std::is_same_v<V, std::vector<std::string>>) {
-                QStringList out;
-                for (const auto& t : x)
-                    out << qs(t);
-                return out;
-            } else
-                return qs(x.dump());
-        },
-        v);
-}
-
-// The value a setting takes from an assignment; none when the setting does not take it.
-std::optional<SettingValue> fromVariant(const SettingKey& key, const QVariant& v) {
-    bool ok = true;
+// The value a setting takes from an assignment: a text must name one of the choices, and pieces of a list
+// that name none are dropped. None when the setting does not take it.
+std::optional<SettingValue> admitted(const SettingKey& key, SettingValue value) {
+    if (value.index() != key.defaultValue.index()) return std::nullopt;
     const auto isChoice = [&](const std::string& text) {
         return std::find(key.choices.begin(), key.choices.end(), text) != key.choices.end();
     };
-    switch (key.type) {
-    case SettingType::boolean:
-        if (!v.canConvert<bool>()) return std::nullopt;
-        return SettingValue(v.toBool());
-    case SettingType::integer: {
-        const qint64 n = v.toLongLong(&ok);
-        if (!ok) return std::nullopt;
-        return SettingValue(std::int64_t{n});
-    }
-    case SettingType::number: {
-        const double d = v.toDouble(&ok);
-        if (!ok) return std::nullopt;
-        return SettingValue(d);
-    }
-    case SettingType::text: {
-        if (!v.canConvert<QString>()) return std::nullopt;
-        std::string text = v.toString().toStdString();
-        if (key.read == SettingRead::oneOf && !isChoice(text)) return std::nullopt;
-        return SettingValue(std::move(text));
-    }
-    case SettingType::textList: {
-        // Unknown pieces are dropped.
-        std::vector<std::string> kept;
-        for (const auto& piece : v.toStringList())
-            if (isChoice(piece.toStdString())) kept.push_back(piece.toStdString());
-        return SettingValue(std::move(kept));
-    }
-    case SettingType::json: {
-        auto j = nlohmann::json::parse(v.toString().toStdString(), nullptr, false);
-        if (j.is_discarded()) return std::nullopt;
-        return SettingValue(std::move(j));
-    }
-    }
-    return std::nullopt;
+    if (key.read == SettingRead::oneOf && !isChoice(std::get<std::string>(value))) return std::nullopt;
+    if (key.read == SettingRead::listOf) std::erase_if(std::get<std::vector<std::string>>(value), [&](const auto& t) {
+        return !isChoice(t);
+    });
+    return value;
 }
 
 } // namespace
@@ -176,19 +109,18 @@ AppModel::AppModel(Environment env, QObject* parent)
       openURL_(std::move(env.openURL)),
       launchAgent_(appIdentifier, appIdentifier, env.homePath, std::move(env.launchctl), env.executablePath,
                    env.launchAgentsFolder),
-      settings_(new SettingsMap(this)) {
+      settings_(new AppSettings(this)) {
     const SettingsStore& s = *store_;
     const auto& args = env.arguments;
 
-    for (const auto* key : Settings::all()) {
-        if (key->property.empty() || key == &Settings::lastPage) continue;
-        settings_->insert(qs(key->property), toVariant(readSetting(s, *key)));
-    }
+    for (const auto* key : Settings::all())
+        if (!key->property.empty()) values_[key] = readSetting(s, *key);
     if (auto arg = argumentAfter(args, "-page"); arg && pageFromRaw(*arg))
         page_ = *pageFromRaw(*arg);
-    else if (auto stored = pageFromRaw(readText(s, Settings::lastPage)))
+    else if (auto stored = pageFromRaw(Settings::lastPage.get(s)))
         page_ = *stored;
-    launchAtLogin_ = readBool(s, Settings::launchAtLogin);
+    values_[&Settings::lastPage] = std::string(rawValue(page_));
+    launchAtLogin_ = Settings::launchAtLogin.get(s);
 
     if (auto arg = argumentAfter(args, "-sub")) subPage_ = subPageFromRaw(*arg);
 }
@@ -255,57 +187,48 @@ AnalyzeViewModel* AppModel::analyzeViewModel() const {
 
 // Settings: every assignment writes its key, also when the value is unchanged.
 
-QQmlPropertyMap* AppModel::settings() const {
+AppSettings* AppModel::settings() const {
     return settings_;
 }
 
-QVariant AppModel::setting(const QString& property) const {
-    if (property == QLatin1String("page")) return page();
-    if (property == QLatin1String("launchAtLogin")) return launchAtLogin_;
-    return settings_->contains(property) ? settings_->value(property) : QVariant();
+const SettingValue& AppModel::cached(const SettingKey& key) const {
+    const auto it = values_.find(&key);
+    return it != values_.end() ? it->second : key.defaultValue;
 }
 
-QVariant AppModel::setting(const SettingKey& key) const {
-    return setting(QString::fromUtf8(key.property.data(), static_cast<qsizetype>(key.property.size())));
-}
-
-bool AppModel::setSetting(const QString& property, const QVariant& value) {
-    const auto* key = Settings::byProperty(property.toStdString());
-    return key && assign(*key, value);
-}
-
-bool AppModel::assign(const SettingKey& key, const QVariant& value) {
+bool AppModel::assign(const SettingKey& key, SettingValue value) {
     if (&key == &Settings::lastPage) {
-        const auto page = pageFromRaw(value.toString().toStdString());
+        const auto* raw = std::get_if<std::string>(&value);
+        const auto page = raw ? pageFromRaw(*raw) : std::nullopt;
         if (page) setPage(*page);
         return page.has_value();
     }
     if (&key == &Settings::launchAtLogin) {
-        setLaunchAtLogin(value.toBool());
-        return launchAtLogin_ == value.toBool();
+        const auto* on = std::get_if<bool>(&value);
+        if (!on) return false;
+        setLaunchAtLogin(*on);
+        return launchAtLogin_ == *on;
     }
-    auto next = fromVariant(key, value);
-    if (!next) return false;
-    const QString property = qs(key.property);
-    const QVariant shown = toVariant(*next);
-    const bool changed = settings_->value(property) != shown;
+    auto next = admitted(key, std::move(value));
+    if (!next || !values_.contains(&key)) return false;
+    const bool changed = values_[&key] != *next;
     const bool motionBefore = reduceMotion();
-    settings_->insert(property, shown);
+    values_[&key] = *next;
     writeSetting(*store_, key, *next);
 
     if (&key == &Settings::appLanguage) {
         NotificationCenter::shared().post(Notifications::languageChanged);
     } else if (&key == &Settings::appAppearance) {
-        if (applyAppearance_) applyAppearance_(shown.toString());
+        if (applyAppearance_) applyAppearance_(qs(std::get<std::string>(*next)));
         if (changed) emit appAppearanceChanged();
     } else if (&key == &Settings::enableDesktopWidget) {
         NotificationCenter::shared().post(Notifications::desktopWidgetToggled);
     } else if (&key == &Settings::desktopWidgetOpacity) {
-        NotificationCenter::shared().post(Notifications::desktopWidgetOpacityChanged, shown.toDouble());
+        NotificationCenter::shared().post(Notifications::desktopWidgetOpacityChanged, std::get<double>(*next));
     } else if (&key == &Settings::reduceMotion) {
-        if (changed || motionBefore != (shown.toBool() || systemReduceMotion_)) emit reduceMotionChanged();
+        if (changed || motionBefore != (std::get<bool>(*next) || systemReduceMotion_)) emit reduceMotionChanged();
     }
-    if (changed) emit settingChanged(property);
+    if (changed) emit settingChanged(qs(key.property));
     return true;
 }
 
@@ -320,15 +243,16 @@ void AppModel::setPage(const QString& raw) {
 void AppModel::setPage(Page page) {
     const bool changed = page != page_;
     page_ = page;
-    writeSetting(*store_, Settings::lastPage, std::string(rawValue(page)));
+    values_[&Settings::lastPage] = std::string(rawValue(page));
+    Settings::lastPage.set(*store_, std::string(rawValue(page)));
     if (changed) {
         emit pageChanged();
-        emit settingChanged(QStringLiteral("page"));
+        emit settingChanged(qs(Settings::lastPage.property));
     }
 }
 
 bool AppModel::storedReduceMotion() const {
-    return setting(Settings::reduceMotion).toBool();
+    return value(Settings::reduceMotion);
 }
 
 void AppModel::setSystemReduceMotion(bool on) {
@@ -338,45 +262,44 @@ void AppModel::setSystemReduceMotion(bool on) {
 }
 
 QString AppModel::appLanguage() const {
-    return setting(Settings::appLanguage).toString();
+    return qs(value(Settings::appLanguage));
 }
 QString AppModel::appAppearance() const {
-    return setting(Settings::appAppearance).toString();
+    return qs(value(Settings::appAppearance));
 }
 bool AppModel::enableDesktopWidget() const {
-    return setting(Settings::enableDesktopWidget).toBool();
+    return value(Settings::enableDesktopWidget);
 }
 double AppModel::desktopWidgetOpacity() const {
-    return setting(Settings::desktopWidgetOpacity).toDouble();
+    return value(Settings::desktopWidgetOpacity);
 }
 bool AppModel::quitKeepsMenuBar() const {
-    return setting(Settings::quitKeepsMenuBar).toBool();
+    return value(Settings::quitKeepsMenuBar);
 }
 bool AppModel::airpodsNotifyEnabled() const {
-    return setting(Settings::airpodsNotify).toBool();
+    return value(Settings::airpodsNotify);
 }
 bool AppModel::batteryCareEnabled() const {
-    return setting(Settings::batteryCare).toBool();
+    return value(Settings::batteryCare);
 }
 KeepAwakeMode AppModel::keepAwakeModeValue() const {
-    return fromRawValue<KeepAwakeMode>(setting(Settings::keepAwakeMode).toString().toStdString())
-        .value_or(KeepAwakeMode::off);
+    return valueAs(Settings::keepAwakeMode, KeepAwakeMode::off);
 }
 std::vector<MenuBarMetric> AppModel::menuBarMetrics() const {
     std::vector<MenuBarMetric> out;
-    for (const auto& raw : setting(Settings::menuBarMetric).toStringList())
-        if (auto m = fromRawValue<MenuBarMetric>(raw.toStdString())) out.push_back(*m);
+    for (const auto& raw : value(Settings::menuBarMetric))
+        if (auto m = fromRawValue<MenuBarMetric>(raw)) out.push_back(*m);
     return out;
 }
 
 void AppModel::assignLaunchAtLogin(bool on) {
     const bool changed = on != launchAtLogin_;
     launchAtLogin_ = on;
-    settings_->insert(QStringLiteral("launchAtLogin"), on);
-    writeSetting(*store_, Settings::launchAtLogin, on);
+    values_[&Settings::launchAtLogin] = on;
+    Settings::launchAtLogin.set(*store_, on);
     if (changed) {
         emit launchAtLoginChanged();
-        emit settingChanged(QStringLiteral("launchAtLogin"));
+        emit settingChanged(qs(Settings::launchAtLogin.property));
     }
 }
 

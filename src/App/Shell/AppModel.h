@@ -1,9 +1,11 @@
 #pragma once
 // The one application model: the user's settings (read once at creation by the settings table's rules,
-// written on every assignment, reachable from QML as one property map), the navigation of the main window,
-// launch at login and the home folder access probe. It starts the metric engine at bootstrap and releases it
-// at shutdown, and keeps the shared view models of the clean and software pages. GUI thread only.
+// written on every assignment, reachable from QML as the typed properties of `settings`), the navigation of
+// the main window, launch at login and the home folder access probe. It starts the metric engine at
+// bootstrap and releases it at shutdown, and keeps the shared view models of the clean and software pages.
+// GUI thread only.
 
+#include "App/Shell/AppSettings.h"
 #include "App/Shell/Page.h"
 #include "Boot/LaunchAgent.h"
 #include "Core/SettingsKeys.h"
@@ -11,7 +13,6 @@
 #include "Core/SettingsTypes.h"
 
 #include <QObject>
-#include <QQmlPropertyMap>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -19,9 +20,11 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 class QQmlEngine;
@@ -45,9 +48,9 @@ class AppModel : public QObject {
     Q_MOC_INCLUDE("App/Software/SoftwareViewModel.h")
     QML_ELEMENT
     QML_SINGLETON
-    /// Every setting of the settings table that has a property, by that name: QML binds to
-    /// `AppModel.settings.<property>` and assigns to it; an assignment runs `setSetting`.
-    Q_PROPERTY(QQmlPropertyMap* settings READ settings CONSTANT)
+    /// Every setting of the settings table that has a property, as a typed property of that name: QML binds
+    /// to `AppModel.settings.<property>` and assigns to it; an assignment runs `set`.
+    Q_PROPERTY(nerul::AppSettings* settings READ settings CONSTANT)
     Q_PROPERTY(QString page READ page WRITE setPage NOTIFY pageChanged)
     /// Motion is reduced when the stored setting or the desktop asks for it.
     Q_PROPERTY(bool reduceMotion READ reduceMotion NOTIFY reduceMotionChanged)
@@ -129,16 +132,20 @@ public:
     void setOptimizeViewModel(OptimizeViewModel* vm);
 
     // Settings.
-    QQmlPropertyMap* settings() const;
-    /// The value of a setting by its property name (see the settings table); invalid for an unknown name.
-    Q_INVOKABLE QVariant setting(const QString& property) const;
-    /// The value of a setting by its key in the settings table (its model property).
-    QVariant setting(const SettingKey& key) const;
-    /// Assigns a setting: the value is converted to the setting's type, stored (also when equal to the
-    /// current value) and the setting's own step runs (a notification, applying the appearance, the
-    /// autostart entry). False, with nothing changed, for an unknown name or a value the setting does not
-    /// take (a text that names no case, a non-number for a number).
-    Q_INVOKABLE bool setSetting(const QString& property, const QVariant& value);
+    AppSettings* settings() const;
+    /// The model's value of a setting that has a property (see the settings table).
+    template <class T> T value(const Setting<T>& key) const { return Setting<T>::fromValue(cached(key)); }
+    /// The value of a text setting as a case of `E`, or `fallback`.
+    template <class E> E valueAs(const Setting<std::string>& key, E fallback) const {
+        return fromRawValue<E>(value(key)).value_or(fallback);
+    }
+    /// Assigns a setting that has a property: the value is stored (also when equal to the current value)
+    /// and the setting's own step runs (a notification, applying the appearance, the autostart entry).
+    /// False, with nothing changed, for a value the setting does not take (a text that names no case);
+    /// pieces of a list that name no case are dropped.
+    template <class T> bool set(const Setting<T>& key, const std::type_identity_t<T>& value) {
+        return assign(key, SettingValue(value));
+    }
 
     QString page() const;
     Page currentPage() const { return page_; }
@@ -215,8 +222,8 @@ signals:
     void navigationAnimationChanged();
 
 private:
-    class SettingsMap;
-    bool assign(const SettingKey& key, const QVariant& value);
+    const SettingValue& cached(const SettingKey& key) const;
+    bool assign(const SettingKey& key, SettingValue value);
     void assignLaunchAtLogin(bool on);
     void setSubPage(std::optional<SubPage> sub);
     void setNavigationAnimation(const QString& curve, double seconds);
@@ -229,7 +236,8 @@ private:
     std::function<bool(const QUrl&)> openURL_;
     LaunchAgent launchAgent_;
     OptimizeViewModel* optimizeVM_ = nullptr;
-    SettingsMap* settings_ = nullptr;
+    std::map<const SettingKey*, SettingValue> values_; ///< the settings that have a property
+    AppSettings* settings_ = nullptr;
 
     Page page_ = Page::home;
     bool systemReduceMotion_ = false;

@@ -1,7 +1,6 @@
 #include "App/Shell/AppState.h"
 
 #include "App/Shell/AppServices.h"
-#include "Core/CheckedConvert.h"
 #include "Core/SettingsKeys.h"
 
 #include <QCoreApplication>
@@ -29,8 +28,8 @@ void AppState::recordClean(const CleanResult& result) {
     lastCleanResult_ = result;
     lastCleanDate_ = clock_->now();
     emit lastCleanChanged();
-    writeSetting(store(), Settings::lastCleanAt, secondsSince1970(clock_->now()));
-    writeSetting(store(), Settings::lastCleanFreed, std::int64_t{result.freedBytes});
+    Settings::lastCleanAt.set(store(), secondsSince1970(clock_->now()));
+    Settings::lastCleanFreed.set(store(), std::int64_t{result.freedBytes});
     refreshJournal();
 }
 
@@ -55,12 +54,9 @@ void AppState::refreshJournal() {
 }
 
 std::optional<AppState::LastClean> AppState::lastCleanDisplay() const {
-    const auto at = storedNumber(store(), Settings::lastCleanAt);
+    const auto at = Settings::lastCleanAt.get(store());
     if (!at) return std::nullopt;
-    // Freed counts at or beyond 2^63 do not survive the trip through a double; they read as the largest
-    // count rather than wrapping.
-    const double freed = store().doubleValue(std::string(Settings::lastCleanFreed.name));
-    return LastClean{dateFromSeconds(*at), checkedCast<std::int64_t>(freed)};
+    return LastClean{dateFromSeconds(*at), Settings::lastCleanFreed.get(store())};
 }
 
 } // namespace nerul
