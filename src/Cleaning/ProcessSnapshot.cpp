@@ -55,13 +55,8 @@ std::string executableName(int dirFd, const char* pid) {
 
 ProcessSnapshot::ProcessSnapshot(std::shared_ptr<const RunningApplications> applications,
                                  std::string procRoot)
-    : applications_(applications ? std::move(applications) : RunningApplications::system()),
+    : applications_(std::move(applications)),
       procRoot_(std::move(procRoot)) {}
-
-const ProcessSnapshot& ProcessSnapshot::system() {
-    static const ProcessSnapshot snapshot(RunningApplications::system(), "/proc");
-    return snapshot;
-}
 
 std::optional<bool> ProcessSnapshot::findProcess(std::string_view name) const {
     if (name.empty()) return false; // names nothing

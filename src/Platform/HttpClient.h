@@ -24,9 +24,6 @@ public:
     /// the time limit, or a body above the cap.
     virtual Expected<std::string, AppError> get(const std::string& url) = 0;
 
-    /// libcurl with `limits`.
-    static std::shared_ptr<HttpClient> system(Limits limits);
-    static std::shared_ptr<HttpClient> system() { return system(Limits{}); }
 };
 
 } // namespace nerul

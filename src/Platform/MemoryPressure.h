@@ -17,8 +17,6 @@ public:
     /// system reclaims inactive pages. False when the mapping failed.
     virtual bool touchAnonymous(std::size_t bytes) = 0;
 
-    /// This system's memory.
-    static std::shared_ptr<MemoryPressure> system();
 };
 
 } // namespace nerul

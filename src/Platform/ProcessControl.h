@@ -41,8 +41,6 @@ public:
     /// Whether the process is stopped and its nice value, read now; none when it is gone or unreadable.
     virtual std::optional<ProcessRunState> runState(std::int32_t pid) = 0;
 
-    /// This system's processes.
-    static std::shared_ptr<ProcessControl> system();
 };
 
 } // namespace nerul

@@ -37,8 +37,6 @@ public:
     /// The application that process `pid` belongs to, if any.
     virtual std::optional<RunningApplication> application(std::int32_t pid) const = 0;
 
-    /// The applications of this machine (/proc and the desktop entries of the XDG data folders).
-    static std::shared_ptr<RunningApplications> system();
 };
 
 } // namespace nerul

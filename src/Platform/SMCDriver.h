@@ -31,8 +31,6 @@ public:
     /// Whether at least one sensor can be read, whether or not it belongs to a known group.
     virtual bool hasReadableSensor() = 0;
 
-    /// This machine's sensors.
-    static std::shared_ptr<SMCDriver> system();
 };
 
 } // namespace nerul

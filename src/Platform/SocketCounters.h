@@ -22,8 +22,6 @@ public:
     /// several processes counts for each. Nothing when the kernel's socket listing cannot be read.
     virtual std::optional<std::map<std::int32_t, SocketBytes>> perProcess() = 0;
 
-    /// This system's sockets.
-    static std::shared_ptr<SocketCounters> system();
 };
 
 } // namespace nerul

@@ -29,8 +29,6 @@ public:
     /// tell that the entry is still the one it moved there; none when the Trash holds no record of it.
     virtual std::optional<std::string> recordedOriginalPath(const std::string& trashedPath) const = 0;
 
-    /// The user's real Trash (the home Trash under $XDG_DATA_HOME and the Trash folders of other mounts).
-    static std::shared_ptr<TrashService> system();
 };
 
 } // namespace nerul

@@ -98,8 +98,6 @@ public:
     /// nullptr when it is not a folder or cannot be opened.
     virtual std::unique_ptr<WalkRoot> openRoot(const std::string& path) = 0;
 
-    /// The machine's file system.
-    static std::shared_ptr<WalkFileSystem> system();
 };
 
 } // namespace nerul

@@ -25,7 +25,6 @@ RemovalService::RemovalService(ExecutionValidator executor, std::shared_ptr<cons
                                std::shared_ptr<OperationJournal> journal, std::shared_ptr<Clock> clock)
     : executor_(std::move(executor)), fs_(std::move(fs)), journal_(std::move(journal)),
       clock_(std::move(clock)) {
-    if (!clock_) clock_ = Clock::system();
 }
 
 RemovalService::RemovalService(const SafetyPlatform& platform, std::shared_ptr<OperationJournal> journal,

@@ -9,6 +9,7 @@
 #include "Cleaning/CleanModels.h"
 #include "Core/L10n.h"
 #include "Platform/WalkFileSystem.h"
+#include "Platform/linux/LinuxPlatform.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -320,7 +321,7 @@ private slots:
 
     void smallFilesRowAddsUpInEveryViewAndAfterRemovals() {
         AnalyzeHarness h({{}, AnalyzeViewModel::Scanner::of(std::make_shared<DiskScanner>(DiskScanner::Environment{
-                                  WalkFileSystem::system(), "/nonexistent-home", Clock::system(), 2})),
+                                  LinuxPlatform::walkFileSystem(), "/nonexistent-home", Clock::system(), 2})),
                           {}});
         auto& vm = *h.vm;
         const std::string data = h.path("data");
@@ -410,7 +411,7 @@ private slots:
 
     void removalMovesTheRealItemAndUpdatesTheTree() {
         AnalyzeHarness h({{}, AnalyzeViewModel::Scanner::of(std::make_shared<DiskScanner>(DiskScanner::Environment{
-                                  WalkFileSystem::system(), "/nonexistent-home", Clock::system(), 2})),
+                                  LinuxPlatform::walkFileSystem(), "/nonexistent-home", Clock::system(), 2})),
                           {}});
         auto& vm = *h.vm;
         const std::string data = h.path("data");
@@ -549,7 +550,7 @@ private slots:
 
     void cleanUpSkipsChangedCopiesThroughTheRealFinder() {
         AnalyzeHarness h({{}, AnalyzeViewModel::Scanner::of(std::make_shared<DiskScanner>(DiskScanner::Environment{
-                                  WalkFileSystem::system(), "/nonexistent-home", Clock::system(), 2})),
+                                  LinuxPlatform::walkFileSystem(), "/nonexistent-home", Clock::system(), 2})),
                           AnalyzeViewModel::Finder::of(std::make_shared<DuplicateFinder>())});
         auto& vm = *h.vm;
         const std::string data = h.path("dups");

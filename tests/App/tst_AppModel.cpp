@@ -4,6 +4,7 @@
 #include "App/Shell/AppModel.h"
 #include "App/Clean/CleanViewModel.h"
 #include "App/Software/SoftwareViewModel.h"
+#include "CleanPageTestSupport.h"
 #include "SoftwareTestSupport.h"
 #include "Core/FSUtil.h"
 #include "Core/L10n.h"
@@ -484,6 +485,8 @@ private slots:
         SoftwareHarness software;
         software.engine->apps = {app("org.example.Editor", "Editor")};
         AppModel::setSharedSoftwareVM(software.vm.get());
+        test::VMHarness clean;
+        AppModel::setSharedCleanVM(clean.vm.get());
 
         model.bootstrap();
         QCOMPARE(e.appearances, std::vector<QString>{"light"});
@@ -502,6 +505,7 @@ private slots:
         QCOMPARE(AppModel::sharedCleanVM(), AppModel::sharedCleanVM());
         QCOMPARE(AppModel::sharedSoftwareVM(), AppModel::sharedSoftwareVM());
         AppModel::setSharedSoftwareVM(nullptr);
+        AppModel::setSharedCleanVM(nullptr);
     }
 };
 

@@ -19,7 +19,6 @@
 #include "Monitor/MetricEngine.h"
 #include "Monitor/ProcessMonitor.h"
 #include "Monitor/SystemMetrics.h"
-#include "Platform/linux/LinuxMemoryStats.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -29,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 namespace nerul {
 
@@ -117,18 +117,16 @@ void MonitorViewModel::setServices(Services services) {
 
 MonitorViewModel::MonitorViewModel(QObject* parent) : QObject(parent), services_(installedServices()) {
     if (!services_.engine) services_.engine = &MetricEngine::shared();
-    if (!services_.actions) services_.actions = &ProcessActionCenter::shared();
-    if (!services_.table) services_.table = ProcessTable::system();
-    if (!services_.runner) services_.runner = CommandRunner::system();
-    if (!services_.ejector) services_.ejector = VolumeEjector::system();
-    if (!services_.activator) services_.activator = WindowActivator::system();
+    if (!services_.actions || !services_.releaser || !services_.memory || !services_.table || !services_.runner ||
+        !services_.ejector || !services_.activator)
+        throw std::logic_error("MonitorViewModel made before its services were installed");
     connect(&live_, &LiveMetrics::snapshotChanged, this, [this] { applySnapshot(live_.snapshot()); });
     actionErrorTimer_.setSingleShot(true);
     actionErrorTimer_.setInterval(6000);
     connect(&actionErrorTimer_, &QTimer::timeout, this, &MonitorViewModel::dismissActionError);
     cooldownTick_.setInterval(1000);
     connect(&cooldownTick_, &QTimer::timeout, this, [this] {
-        if (MemoryReleaser::shared().cooldownRemaining() <= 0) cooldownTick_.stop();
+        if (services_.releaser->cooldownRemaining() <= 0) cooldownTick_.stop();
         emit releaseChanged();
     });
     // Every figure a card can show exists from the start (a binding to a value made later would not follow
@@ -959,13 +957,13 @@ void MonitorViewModel::escape() {
 // --- memory release -----------------------------------------------------------------------------------
 
 QString MonitorViewModel::cooldownText() const {
-    const double left = MemoryReleaser::shared().cooldownRemaining();
+    const double left = services_.releaser->cooldownRemaining();
     if (left <= 0) return {};
     return q(formatText(L10n::tr("mem.cooldownRemaining"), {static_cast<std::int64_t>(left)}));
 }
 
 bool MonitorViewModel::canRelease() const {
-    return releasePhase_ != QLatin1String("running") && MemoryReleaser::shared().cooldownRemaining() <= 0;
+    return releasePhase_ != QLatin1String("running") && services_.releaser->cooldownRemaining() <= 0;
 }
 
 void MonitorViewModel::release() {
@@ -978,12 +976,12 @@ void MonitorViewModel::release() {
         const auto s = engine->snapshot();
         return s.memory ? s.memory->usedBytes : 0;
     };
-    auto after = [] {
-        const auto sample = MemoryProvider(std::make_shared<LinuxMemoryStats>()).sample();
+    auto after = [memory = services_.memory] {
+        const auto sample = MemoryProvider(memory).sample();
         return sample ? sample->usedBytes : 0;
     };
     QPointer<MonitorViewModel> self(this);
-    MemoryReleaser::shared().release(before, after, [self](MemoryReleaser::ReleaseOutcome outcome) {
+    services_.releaser->release(before, after, [self](MemoryReleaser::ReleaseOutcome outcome) {
         if (!self) return;
         if (outcome.kind == MemoryReleaser::ReleaseOutcome::Kind::freed) {
             self->releasePhase_ = QStringLiteral("done");

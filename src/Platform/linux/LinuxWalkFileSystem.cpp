@@ -3,6 +3,7 @@
 
 #include "Core/FileIO.h"
 #include "Platform/WalkFileSystem.h"
+#include "Platform/linux/LinuxPlatform.h"
 
 #include <atomic>
 #include <cerrno>
@@ -198,7 +199,7 @@ public:
 
 } // namespace
 
-std::shared_ptr<WalkFileSystem> WalkFileSystem::system() {
+std::shared_ptr<WalkFileSystem> LinuxPlatform::walkFileSystem() {
     static const auto fs = std::make_shared<LinuxWalkFileSystem>();
     return fs;
 }
