@@ -59,7 +59,8 @@ struct EnginePass {
         sources.clock = clock;
         useLinuxSamplers(sources);
         if (!base) return;
-        const auto apps = std::make_shared<RecentRunningApplications>(LinuxPlatform::runningApplications(), clock);
+        const auto apps =
+            std::make_shared<RecentRunningApplications>(LinuxPlatform::runningApplications(), clock);
         const auto table = std::make_shared<RecentProcessTable>(std::move(base), clock);
         sources.processes = std::make_shared<ProcessMonitor>(table, apps, clock);
         sources.processMemory = std::make_shared<ProcessMemoryProvider>(table, apps, clock);

@@ -39,8 +39,8 @@ int main(int argc, char** argv) {
     TaskActivityCenter activity(nullptr);
 
     AnalyzeViewModel::Environment env;
-    env.scanner = AnalyzeViewModel::Scanner::of(std::make_shared<DiskScanner>(
-        DiskScanner::Environment{LinuxPlatform::walkFileSystem(), FSUtil::homeDirectory(), Clock::system(), 0}));
+    env.scanner = AnalyzeViewModel::Scanner::of(std::make_shared<DiskScanner>(DiskScanner::Environment{
+        LinuxPlatform::walkFileSystem(), FSUtil::homeDirectory(), Clock::system(), 0}));
     env.finder = AnalyzeViewModel::Finder::of(std::make_shared<DuplicateFinder>());
     env.volumes = std::make_shared<LinuxVolumeStats>();
     env.clock = TimerClock::system();

@@ -131,8 +131,7 @@ HomebrewUpdateProvider::CaskMap HomebrewUpdateProvider::parseOutdated(const std:
 
 // Update feeds ----------------------------------------------------------------------------------------
 
-SparkleUpdateProvider::SparkleUpdateProvider(std::shared_ptr<HttpClient> http)
-    : http_(std::move(http)) {}
+SparkleUpdateProvider::SparkleUpdateProvider(std::shared_ptr<HttpClient> http) : http_(std::move(http)) {}
 
 std::optional<std::string> SparkleUpdateProvider::offeredVersion(std::string_view feed) {
     const size_t open = feed.find("<item>");

@@ -76,8 +76,7 @@ std::string locationKey(const std::string& path) {
 
 CleanHistoryStore::CleanHistoryStore(std::string fileURL, std::shared_ptr<TrashService> trash,
                                      std::shared_ptr<Clock> clock)
-    : fileURL_(std::move(fileURL)), trash_(std::move(trash)),
-      clock_(std::move(clock)) {
+    : fileURL_(std::move(fileURL)), trash_(std::move(trash)), clock_(std::move(clock)) {
     std::error_code ec;
     std::filesystem::create_directories(FSUtil::deletingLastPathComponent(fileURL_), ec);
     load();

@@ -55,8 +55,7 @@ std::string executableName(int dirFd, const char* pid) {
 
 ProcessSnapshot::ProcessSnapshot(std::shared_ptr<const RunningApplications> applications,
                                  std::string procRoot)
-    : applications_(std::move(applications)),
-      procRoot_(std::move(procRoot)) {}
+    : applications_(std::move(applications)), procRoot_(std::move(procRoot)) {}
 
 std::optional<bool> ProcessSnapshot::findProcess(std::string_view name) const {
     if (name.empty()) return false; // names nothing

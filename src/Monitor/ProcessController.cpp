@@ -150,7 +150,8 @@ ProcessActionCenter::ProcessActionCenter(ProcessController controller) : control
 
 namespace {
 SharedInstance<ProcessActionCenter>& sharedCenter() {
-    static SharedInstance<ProcessActionCenter> instance(SharedInstance<ProcessActionCenter>::Replaced::keptAlive);
+    static SharedInstance<ProcessActionCenter> instance(
+        SharedInstance<ProcessActionCenter>::Replaced::keptAlive);
     return instance;
 }
 } // namespace

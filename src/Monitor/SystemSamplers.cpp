@@ -15,8 +15,8 @@ void useSystemSamplers(MetricEngine::Sources& sources, const SamplerBackends& ba
     const auto table = std::make_shared<RecentProcessTable>(backends.samplerTable, clock);
     sources.processes = std::make_shared<ProcessMonitor>(table, apps, clock);
     sources.processMemory = std::make_shared<ProcessMemoryProvider>(table, apps, clock);
-    sources.processNetwork =
-        std::make_shared<ProcessNetworkProvider>(sources.runner, backends.table, nullptr, clock, backends.sockets);
+    sources.processNetwork = std::make_shared<ProcessNetworkProvider>(sources.runner, backends.table, nullptr,
+                                                                      clock, backends.sockets);
     sources.smc = std::make_shared<SMCSensorReader>(backends.sensors);
 }
 

@@ -23,7 +23,6 @@ public:
     /// The body of a GET of `url`. Fails on another scheme, a transport error, a status outside 200–299,
     /// the time limit, or a body above the cap.
     virtual Expected<std::string, AppError> get(const std::string& url) = 0;
-
 };
 
 } // namespace nerul

@@ -37,7 +37,6 @@ public:
     virtual ~InstalledApplications() = default;
     /// One entry per application, read afresh. Never fails: what cannot be read is left out.
     virtual std::vector<InstalledApplication> list() const = 0;
-
 };
 
 /// Last-used dates of applications from a metadata index of the machine.

@@ -40,7 +40,6 @@ public:
     virtual int restoreNormalPriority(std::int32_t pid) = 0;
     /// Whether the process is stopped and its nice value, read now; none when it is gone or unreadable.
     virtual std::optional<ProcessRunState> runState(std::int32_t pid) = 0;
-
 };
 
 } // namespace nerul

@@ -61,7 +61,6 @@ public:
 
     /// Start time, executable, owner and kind of a process, read now; none when it is gone.
     std::optional<ProcessIdentity> identity(std::int32_t pid);
-
 };
 
 } // namespace nerul

@@ -36,7 +36,6 @@ public:
     virtual std::vector<RunningApplication> processes() const = 0;
     /// The application that process `pid` belongs to, if any.
     virtual std::optional<RunningApplication> application(std::int32_t pid) const = 0;
-
 };
 
 } // namespace nerul

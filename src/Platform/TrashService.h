@@ -28,7 +28,6 @@ public:
     /// The original location the Trash recorded for the item at `trashedPath` (absolute), so a caller can
     /// tell that the entry is still the one it moved there; none when the Trash holds no record of it.
     virtual std::optional<std::string> recordedOriginalPath(const std::string& trashedPath) const = 0;
-
 };
 
 } // namespace nerul

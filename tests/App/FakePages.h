@@ -45,7 +45,8 @@ struct FakePages {
         SettingsPaneModel::setEnvironment({});
         history = std::make_shared<CleanHistoryStore>(
             historyFolder.filePath("clean-history.json").toStdString(),
-            std::make_shared<FakeTrash>(historyFolder.filePath("trash").toStdString()), std::make_shared<FakeClock>());
+            std::make_shared<FakeTrash>(historyFolder.filePath("trash").toStdString()),
+            std::make_shared<FakeClock>());
         CleanHistoryStore::setShared(history);
     }
     ~FakePages() {

@@ -320,9 +320,11 @@ private slots:
     }
 
     void smallFilesRowAddsUpInEveryViewAndAfterRemovals() {
-        AnalyzeHarness h({{}, AnalyzeViewModel::Scanner::of(std::make_shared<DiskScanner>(DiskScanner::Environment{
-                                  LinuxPlatform::walkFileSystem(), "/nonexistent-home", Clock::system(), 2})),
-                          {}});
+        AnalyzeHarness h(
+            {{},
+             AnalyzeViewModel::Scanner::of(std::make_shared<DiskScanner>(DiskScanner::Environment{
+                 LinuxPlatform::walkFileSystem(), "/nonexistent-home", Clock::system(), 2})),
+             {}});
         auto& vm = *h.vm;
         const std::string data = h.path("data");
         QDir().mkpath(QString::fromStdString(data + "/pics/sub"));
@@ -410,9 +412,11 @@ private slots:
     }
 
     void removalMovesTheRealItemAndUpdatesTheTree() {
-        AnalyzeHarness h({{}, AnalyzeViewModel::Scanner::of(std::make_shared<DiskScanner>(DiskScanner::Environment{
-                                  LinuxPlatform::walkFileSystem(), "/nonexistent-home", Clock::system(), 2})),
-                          {}});
+        AnalyzeHarness h(
+            {{},
+             AnalyzeViewModel::Scanner::of(std::make_shared<DiskScanner>(DiskScanner::Environment{
+                 LinuxPlatform::walkFileSystem(), "/nonexistent-home", Clock::system(), 2})),
+             {}});
         auto& vm = *h.vm;
         const std::string data = h.path("data");
         QDir().mkpath(QString::fromStdString(data + "/keep"));
@@ -549,9 +553,11 @@ private slots:
     }
 
     void cleanUpSkipsChangedCopiesThroughTheRealFinder() {
-        AnalyzeHarness h({{}, AnalyzeViewModel::Scanner::of(std::make_shared<DiskScanner>(DiskScanner::Environment{
-                                  LinuxPlatform::walkFileSystem(), "/nonexistent-home", Clock::system(), 2})),
-                          AnalyzeViewModel::Finder::of(std::make_shared<DuplicateFinder>())});
+        AnalyzeHarness h(
+            {{},
+             AnalyzeViewModel::Scanner::of(std::make_shared<DiskScanner>(DiskScanner::Environment{
+                 LinuxPlatform::walkFileSystem(), "/nonexistent-home", Clock::system(), 2})),
+             AnalyzeViewModel::Finder::of(std::make_shared<DuplicateFinder>())});
         auto& vm = *h.vm;
         const std::string data = h.path("dups");
         QDir().mkpath(QString::fromStdString(data));

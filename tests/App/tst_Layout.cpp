@@ -50,7 +50,6 @@ using namespace nerul::test;
 
 namespace {
 
-
 MountedVolume volume(std::string path, std::string name, double usedShare, bool removable) {
     VolumeResources r;
     r.name = std::move(name);

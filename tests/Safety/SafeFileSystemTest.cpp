@@ -207,8 +207,9 @@ TEST(SafeFileSystem, DeepTreesAreCountedAndDeletedUnderALowOpenFileLimit) {
     const auto counted = FSUtil::sizeAndCount(top, FSUtil::SizeMode::logical);
     ASSERT_TRUE(counted) << counted.error().payload;
     EXPECT_EQ(*counted, (FSUtil::SizeCount{tree.bytes, tree.files}));
-    EXPECT_EQ(DiskScanner({LinuxPlatform::walkFileSystem(), f.home, Clock::system(), 0}).fastSizeOfSubtree(top),
-              tree.allocated);
+    EXPECT_EQ(
+        DiskScanner({LinuxPlatform::walkFileSystem(), f.home, Clock::system(), 0}).fastSizeOfSubtree(top),
+        tree.allocated);
 
     ASSERT_TRUE(f.fs.deleteItem(top));
     EXPECT_FALSE(FSUtil::itemExists(top));

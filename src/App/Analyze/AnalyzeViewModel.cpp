@@ -173,7 +173,8 @@ void AnalyzeViewModel::loadLocalVolumes() {
     loadingVolumes_ = true;
     // Measuring volumes may wait on a slow mount: it runs on its own thread and reports back.
     // The answer goes through the application object, which outlives the page's model.
-    std::thread([stats = env_.volumes, clock = engineClockOf(env_.clock), self = QPointer<AnalyzeViewModel>(this),
+    std::thread([stats = env_.volumes, clock = engineClockOf(env_.clock),
+                 self = QPointer<AnalyzeViewModel>(this),
                  target = QPointer<QCoreApplication>(QCoreApplication::instance())] {
         std::vector<DiskVolume> offered;
         DiskProvider provider(stats, clock);

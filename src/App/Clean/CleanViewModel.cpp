@@ -90,7 +90,8 @@ CleanViewModel::Environment completed(CleanViewModel::Environment env) {
         if (!env.recordClean) env.recordClean = s->recordClean;
     }
     if (!env.engine || !env.clock)
-        throw std::logic_error("CleanViewModel made without its engine or clock and no environment installed");
+        throw std::logic_error(
+            "CleanViewModel made without its engine or clock and no environment installed");
     return env;
 }
 } // namespace

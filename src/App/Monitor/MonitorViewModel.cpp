@@ -117,8 +117,8 @@ void MonitorViewModel::setServices(Services services) {
 
 MonitorViewModel::MonitorViewModel(QObject* parent) : QObject(parent), services_(installedServices()) {
     if (!services_.engine) services_.engine = &MetricEngine::shared();
-    if (!services_.actions || !services_.releaser || !services_.memory || !services_.table || !services_.runner ||
-        !services_.ejector || !services_.activator)
+    if (!services_.actions || !services_.releaser || !services_.memory || !services_.table ||
+        !services_.runner || !services_.ejector || !services_.activator)
         throw std::logic_error("MonitorViewModel made before its services were installed");
     connect(&live_, &LiveMetrics::snapshotChanged, this, [this] { applySnapshot(live_.snapshot()); });
     actionErrorTimer_.setSingleShot(true);

@@ -41,7 +41,8 @@ OptimizeViewModel* makeOptimizeViewModel(QObject* parent) {
                                                  completion({std::nullopt, outcome.message});
                                          });
     };
-    auto* vm = new OptimizeViewModel(env.maintenance, env.clock, release, SettingsStore::standardPtr(), parent);
+    auto* vm =
+        new OptimizeViewModel(env.maintenance, env.clock, release, SettingsStore::standardPtr(), parent);
     // The pause between two releases is the releaser's, whichever page started the last one.
     vm->setReleaseCooldown([] { return MemoryReleaser::shared().cooldownRemaining(); });
     return vm;

@@ -137,9 +137,12 @@ AppServices::AppServices(std::vector<std::string> arguments)
     const auto processTable = LinuxPlatform::processTable();
     ProcessActionCenter::setShared(std::make_shared<ProcessActionCenter>(
         ProcessController(processTable, LinuxPlatform::processControl(), clock_)));
-    MemoryReleaser::setShared(std::make_shared<MemoryReleaser>(runner_, LinuxPlatform::memoryPressure(), clock_));
-    AlertEngine::setShared(std::make_shared<AlertEngine>(SettingsStore::standardPtr(), NotificationSink::shared(), clock_));
-    ProcessIconCache::setShared(std::make_shared<ProcessIconCache>(LinuxPlatform::runningApplications(), processTable));
+    MemoryReleaser::setShared(
+        std::make_shared<MemoryReleaser>(runner_, LinuxPlatform::memoryPressure(), clock_));
+    AlertEngine::setShared(
+        std::make_shared<AlertEngine>(SettingsStore::standardPtr(), NotificationSink::shared(), clock_));
+    ProcessIconCache::setShared(
+        std::make_shared<ProcessIconCache>(LinuxPlatform::runningApplications(), processTable));
     CleanHistoryStore::setShared(std::make_shared<CleanHistoryStore>(CleanHistoryStore::defaultPath(),
                                                                      LinuxPlatform::trash(clock_), clock_));
     AppModel::setEnvironment(appModelEnvironment(arguments_));
@@ -192,7 +195,8 @@ void AppServices::installViewModelEnvironments() {
     cleanServices.clock = clock_;
     cleanServices.runner = runner_;
     auto cleanPlatform = std::make_shared<SafetyPlatform>(
-        SafetyScope::clean, SafetyServices{.homePath = home, .trash = trash, .runner = runner_, .paths = paths});
+        SafetyScope::clean,
+        SafetyServices{.homePath = home, .trash = trash, .runner = runner_, .paths = paths});
     CleanViewModel::setEnvironment(CleanViewModel::Environment{
         .engine = CleanViewModel::Engine::of(std::make_shared<CleanEngine>(
             CleanRuleRegistry(paths), std::nullopt, std::move(cleanPlatform), std::move(cleanServices))),
@@ -202,8 +206,8 @@ void AppServices::installViewModelEnvironments() {
         .recordClean = [](const CleanResult& result) { AppState::shared().recordClean(result); }});
 
     AnalyzeViewModel::Environment analyze;
-    analyze.scanner = AnalyzeViewModel::Scanner::of(
-        std::make_shared<DiskScanner>(DiskScanner::Environment{LinuxPlatform::walkFileSystem(), home, clock_, 0}));
+    analyze.scanner = AnalyzeViewModel::Scanner::of(std::make_shared<DiskScanner>(
+        DiskScanner::Environment{LinuxPlatform::walkFileSystem(), home, clock_, 0}));
     analyze.finder = AnalyzeViewModel::Finder::of(std::make_shared<DuplicateFinder>());
     analyze.volumes = std::make_shared<LinuxVolumeStats>();
     analyze.clock = timerClock_;
@@ -228,7 +232,9 @@ void AppServices::installViewModelEnvironments() {
     software.runner = runner_;
     software.clock = clock_;
     software.http = LinuxPlatform::httpClient();
-    software.reveal = [](const std::string& path) { RevealService::shared().reveal(QString::fromStdString(path)); };
+    software.reveal = [](const std::string& path) {
+        RevealService::shared().reveal(QString::fromStdString(path));
+    };
     SoftwareViewModel::setEnvironment(
         SoftwareViewModel::Environment{makeSoftwareEngine(std::move(software)), timerClock_, arguments_});
 
@@ -263,7 +269,9 @@ std::unique_ptr<AppDelegate> AppServices::makeDelegate() const {
         sources.smc = smc;
         sources.smcAvailable = [smc] { return smc->isAvailable(); };
         const auto system = linuxMetricSources();
-        sources.gpu = [graphics = system.graphics, clock = system.clock] { return GPUProvider(graphics, clock).sample(); };
+        sources.gpu = [graphics = system.graphics, clock = system.clock] {
+            return GPUProvider(graphics, clock).sample();
+        };
         SensorSelfTest::run(sources);
     };
     env.bundlePath = LaunchAgent::runningExecutablePath().value_or(std::string());

@@ -28,7 +28,7 @@ public:
     /// Runs `work` once, `seconds` from now, on the GUI thread, unless the handle is gone by then.
     virtual std::unique_ptr<Timer> after(double seconds, std::function<void()> work) = 0;
 
-    /// The real clock with Qt timers.
+    /// The real clock with Qt timers (made by the composition root).
     static std::shared_ptr<TimerClock> system();
 };
 

@@ -107,7 +107,8 @@ SoftwareViewModel::SoftwareViewModel(Environment env, QObject* parent)
         if (env_.arguments.empty()) env_.arguments = s->arguments;
     }
     if (!env_.engine || !env_.clock)
-        throw std::logic_error("SoftwareViewModel made without its engine or clock and no environment installed");
+        throw std::logic_error(
+            "SoftwareViewModel made without its engine or clock and no environment installed");
     if (env_.arguments.empty()) env_.arguments = processArguments();
     tab_ = Rules::startTab(env_.arguments);
     appList_ = new SoftwareAppListModel(*this, this);

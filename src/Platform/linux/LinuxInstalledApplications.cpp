@@ -54,7 +54,6 @@ LinuxInstalledApplications::LinuxInstalledApplications(Services services) : s_(s
     if (s_.locale.empty()) s_.locale = L10n::localeIdentifier();
 }
 
-
 std::vector<std::string> LinuxInstalledApplications::applicationFolders() const {
     std::vector<std::string> folders;
     auto add = [&](const std::string& f) {

@@ -117,7 +117,6 @@ LinuxMetadataIndex::LinuxMetadataIndex(Options options) : options_(std::move(opt
         options_.resolveProgram = [](const std::string& program) { return Shell::resolveTool(program); };
 }
 
-
 std::map<std::string, double> LinuxMetadataIndex::parseApplicationState(std::string_view xml) {
     std::map<std::string, double> out;
     pugi::xml_document doc;

@@ -65,7 +65,8 @@ std::shared_ptr<TrashService> LinuxPlatform::trash(std::shared_ptr<Clock> clock)
     return std::make_shared<FreedesktopTrash>(XdgDirs::dataHome(), std::move(clock));
 }
 
-std::shared_ptr<InstalledApplications> LinuxPlatform::installedApplications(std::shared_ptr<CommandRunner> runner) {
+std::shared_ptr<InstalledApplications>
+LinuxPlatform::installedApplications(std::shared_ptr<CommandRunner> runner) {
     LinuxInstalledApplications::Services s;
     s.home = FSUtil::homeDirectory();
     s.paths = PlatformPaths::fromEnvironment(s.home);

@@ -41,7 +41,8 @@ struct LinuxPlatform {
     /// The user's freedesktop.org Trash under $XDG_DATA_HOME, dated by `clock`.
     static std::shared_ptr<TrashService> trash(std::shared_ptr<Clock> clock);
     /// The desktop applications of the real home, their packages asked through `runner`.
-    static std::shared_ptr<InstalledApplications> installedApplications(std::shared_ptr<CommandRunner> runner);
+    static std::shared_ptr<InstalledApplications>
+    installedApplications(std::shared_ptr<CommandRunner> runner);
     /// The desktop's record of when applications were last used, under the real $XDG_DATA_HOME.
     static std::shared_ptr<MetadataIndex> metadataIndex();
     static std::shared_ptr<HttpClient> httpClient(HttpClient::Limits limits = {});
