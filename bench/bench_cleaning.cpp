@@ -20,6 +20,7 @@
 #include "Core/SettingsStore.h"
 #include "Platform/linux/LinuxRunningApplications.h"
 #include "Safety/OperationJournal.h"
+#include "Platform/linux/LinuxPlatform.h"
 
 #include <benchmark/benchmark.h>
 
@@ -96,6 +97,9 @@ CleanEngine::Services servicesFor(const std::string& homePath) {
     s.home = homePath;
     // The Linux folders below the scanned home, as a session whose home it is would name them.
     s.paths = PlatformPaths::linuxDefaults(homePath);
+    s.applications = LinuxPlatform::runningApplications();
+    s.clock = Clock::system();
+    s.runner = CommandRunner::system();
     // $NERUL_BENCH_SCAN_WORKERS: the scan's measuring threads (0: none); unset, one per core up to 8.
     if (const char* w = std::getenv("NERUL_BENCH_SCAN_WORKERS"); w && *w)
         s.scanWorkers = static_cast<std::size_t>(std::strtoul(w, nullptr, 10));
@@ -187,7 +191,7 @@ BENCHMARK(RunningApplicationsList)->Unit(benchmark::kMicrosecond);
 
 // A process name that matches nothing: every process of the table is looked at.
 void HasProcessMiss(benchmark::State& state) {
-    const ProcessSnapshot& snapshot = ProcessSnapshot::system();
+    const ProcessSnapshot snapshot(LinuxPlatform::runningApplications(), "/proc");
     for (auto _ : state)
         benchmark::DoNotOptimize(snapshot.hasProcess("no such process (x)"));
 }

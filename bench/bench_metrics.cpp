@@ -38,7 +38,7 @@ namespace {
 MetricEngine::Sources benchSources(std::shared_ptr<Clock> clock) {
     auto s = linuxMetricSources();
     s.clock = std::move(clock);
-    useSystemSamplers(s);
+    useLinuxSamplers(s);
     // DOVREK_BENCH_STANDINS=processes,memory,network,sensors puts stand-ins in place of those samplers, to
     // see what each of them costs.
     if (const char* list = std::getenv("DOVREK_BENCH_STANDINS")) {

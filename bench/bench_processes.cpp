@@ -22,6 +22,7 @@
 #include "Platform/RunningApplications.h"
 #include "Platform/linux/LinuxProcessTable.h"
 #include "Platform/linux/LinuxSocketCounters.h"
+#include "Platform/linux/LinuxPlatform.h"
 
 #include <benchmark/benchmark.h>
 
@@ -56,9 +57,10 @@ struct EnginePass {
     /// With `base`, the same samplers over that table in place of the engine's own.
     explicit EnginePass(std::shared_ptr<ProcessTable> base = nullptr) {
         sources.clock = clock;
-        useSystemSamplers(sources);
+        useLinuxSamplers(sources);
         if (!base) return;
-        const auto apps = std::make_shared<RecentRunningApplications>(RunningApplications::system(), clock);
+        const auto apps =
+            std::make_shared<RecentRunningApplications>(LinuxPlatform::runningApplications(), clock);
         const auto table = std::make_shared<RecentProcessTable>(std::move(base), clock);
         sources.processes = std::make_shared<ProcessMonitor>(table, apps, clock);
         sources.processMemory = std::make_shared<ProcessMemoryProvider>(table, apps, clock);
@@ -190,7 +192,7 @@ BENCHMARK(BM_KeepOpenFloor)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 /// The application look-up both samplers make on every pass.
 void BM_RunningApplications(benchmark::State& state) {
-    const auto apps = RunningApplications::system();
+    const auto apps = LinuxPlatform::runningApplications();
     std::size_t n = 0;
     for (auto _ : state) {
         const auto list = apps->processes();

@@ -14,6 +14,10 @@
 #include "App/Design/ElementalSigil.h"
 #include "App/Design/ElementalTheme.h"
 #include "App/Design/SpriteCache.h"
+#include "App/Shell/AppModel.h"
+#include "Core/FSUtil.h"
+#include "Core/SettingsStore.h"
+#include "Platform/fake/FakeLaunchctl.h"
 
 #include <benchmark/benchmark.h>
 
@@ -49,6 +53,17 @@ QGuiApplication& app() {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_QUICK_BACKEND", "software");
     static QGuiApplication* instance = new QGuiApplication(argc, argv);
+    // The application model the views reach: the standard settings, and no login item.
+    static const bool modelInstalled = [] {
+        nerul::AppModel::Environment env;
+        env.store = nerul::SettingsStore::standardPtr();
+        env.arguments = {name};
+        env.homePath = nerul::FSUtil::homeDirectory();
+        env.launchctl = std::make_shared<nerul::FakeLaunchctl>();
+        nerul::AppModel::setEnvironment(std::move(env));
+        return true;
+    }();
+    (void)modelInstalled;
     return *instance;
 }
 

@@ -6,7 +6,12 @@
 #include "App/Analyze/AnalyzeViewModel.h"
 #include "App/Shell/TaskActivityCenter.h"
 #include "App/Analyze/TreemapGridItem.h"
+#include "Core/FSUtil.h"
 #include "Core/SettingsStore.h"
+#include "DiskAnalyzer/DiskScanner.h"
+#include "DiskAnalyzer/DuplicateFinder.h"
+#include "Platform/linux/LinuxPlatform.h"
+#include "Platform/linux/LinuxVolumeStats.h"
 #include "Platform/fake/FakeTrash.h"
 #include "Safety/OperationJournal.h"
 #include "Safety/SafetyPlatform.h"
@@ -33,7 +38,15 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     TaskActivityCenter activity(nullptr);
 
-    AnalyzeViewModel::Environment env = AnalyzeViewModel::Environment::standard();
+    AnalyzeViewModel::Environment env;
+    env.scanner = AnalyzeViewModel::Scanner::of(std::make_shared<DiskScanner>(DiskScanner::Environment{
+        LinuxPlatform::walkFileSystem(), FSUtil::homeDirectory(), Clock::system(), 0}));
+    env.finder = AnalyzeViewModel::Finder::of(std::make_shared<DuplicateFinder>());
+    env.volumes = std::make_shared<LinuxVolumeStats>();
+    env.clock = TimerClock::system();
+    env.homePath = FSUtil::homeDirectory();
+    for (const QString& a : QCoreApplication::arguments())
+        env.arguments.push_back(a.toStdString());
     env.activity = &activity;
     env.journal = std::make_shared<OperationJournal>(dir.filePath("journal.jsonl").toStdString());
     auto settings = std::make_shared<SettingsStore>();

@@ -4,6 +4,7 @@
 
 #include "DiskAnalyzer/DiskScanner.h"
 #include "DiskAnalyzer/DuplicateFinder.h"
+#include "Platform/linux/LinuxPlatform.h"
 
 #include <chrono>
 #include <cstdio>
@@ -35,7 +36,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%8.3f s  user %6.3f s  sys %6.3f s  %6ld KiB resident  %s\n", s.count(), user, sys,
                      resident * 4, what.c_str());
     };
-    DiskScanner scanner({WalkFileSystem::system(), "/nonexistent-home", Clock::system(), 0});
+    DiskScanner scanner({LinuxPlatform::walkFileSystem(), "/nonexistent-home", Clock::system(), 0});
     FileNodePtr root;
     {
         auto stream = scanner.scan(argv[1]);

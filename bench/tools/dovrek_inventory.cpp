@@ -6,6 +6,7 @@
 
 #include "Applications/AppDiscovery.h"
 #include "Core/FSUtil.h"
+#include "Platform/linux/LinuxPlatform.h"
 
 #include <chrono>
 #include <cstdio>
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
     const bool bundles = argc > 2 && std::strcmp(argv[1], "--bundles") == 0;
     const bool sizes = !(argc > 1 && std::strcmp(argv[1], "--no-sizes") == 0);
     AppDiscovery::Services s;
+    s.metadata = LinuxPlatform::metadataIndex();
     if (bundles) {
         // Only the given folder: the other two application folders and the home lie nowhere.
         s.home = "/nonexistent-home";
@@ -34,7 +36,7 @@ int main(int argc, char** argv) {
     } else {
         s.home = FSUtil::homeDirectory();
         s.paths = PlatformPaths::fromEnvironment(s.home);
-        s.desktopApplications = InstalledApplications::system();
+        s.desktopApplications = LinuxPlatform::installedApplications(CommandRunner::system());
     }
     const AppDiscovery discovery(s);
     const auto start = std::chrono::steady_clock::now();

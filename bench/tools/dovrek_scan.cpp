@@ -2,6 +2,7 @@
 //   dovrek_scan PATH [THREADS]
 
 #include "DiskAnalyzer/DiskScanner.h"
+#include "Platform/linux/LinuxPlatform.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +15,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s PATH [THREADS]\n", argv[0]);
         return 2;
     }
-    DiskScanner::Environment env{WalkFileSystem::system(), "/nonexistent-home", Clock::system(),
+    DiskScanner::Environment env{LinuxPlatform::walkFileSystem(), "/nonexistent-home", Clock::system(),
                                  argc > 2 ? static_cast<unsigned>(std::atoi(argv[2])) : 0u};
     DiskScanner scanner(env);
     auto stream = scanner.scan(argv[1]);

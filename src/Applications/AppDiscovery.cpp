@@ -47,7 +47,6 @@ bool hasPrefix(const std::string& path, const std::string& prefix) {
 
 AppDiscovery::AppDiscovery(Services services) : s_(std::move(services)) {
     if (s_.home.empty()) s_.home = FSUtil::homeDirectory();
-    if (!s_.metadata) s_.metadata = MetadataIndex::system();
     if (!s_.displayName) s_.displayName = [](const std::string& path) { return FSUtil::lastPathComponent(path); };
     if (s_.languages.empty()) s_.languages = {L10n::language()};
     searchPaths_ = {s_.paths.applicationsFolder, s_.paths.systemApplicationsFolder,

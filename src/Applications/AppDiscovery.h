@@ -29,7 +29,7 @@ public:
         PlatformPaths paths;
         /// Desktop applications besides the bundles; none: bundles only.
         std::shared_ptr<const InstalledApplications> desktopApplications;
-        /// Where last-used dates come from; none: this machine's.
+        /// Where last-used dates come from (required).
         std::shared_ptr<MetadataIndex> metadata;
         /// Empty: the file's own name.
         DisplayNameProvider displayName;

@@ -75,10 +75,6 @@ std::unordered_set<std::string> runningIDs(const ProcessSnapshot& processes) {
 
 AppResidualScanner::AppResidualScanner(Services services) : s_(std::move(services)) {
     if (s_.home.empty()) s_.home = FSUtil::homeDirectory();
-    if (!s_.runner) s_.runner = CommandRunner::system();
-    if (!s_.processes)
-        s_.processes = std::shared_ptr<const ProcessSnapshot>(&ProcessSnapshot::system(), [](auto*) {});
-    if (!s_.clock) s_.clock = Clock::system();
 }
 
 std::optional<std::string> AppResidualScanner::bundleURL(const std::string& bundleID) const {

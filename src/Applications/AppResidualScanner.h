@@ -25,9 +25,9 @@ public:
     struct Services {
         std::string home; ///< empty: the user's home folder
         PlatformPaths paths;
-        std::shared_ptr<CommandRunner> runner;            ///< none: real programs
-        std::shared_ptr<const ProcessSnapshot> processes; ///< none: this machine's
-        std::shared_ptr<Clock> clock;                     ///< none: the system clock
+        std::shared_ptr<CommandRunner> runner;            ///< required
+        std::shared_ptr<const ProcessSnapshot> processes; ///< required
+        std::shared_ptr<Clock> clock;                     ///< required
         /// The desktop applications whose data the Linux folders may hold; none: only the identifiers
         /// the caller names and the Flatpak installations count as installed.
         std::shared_ptr<const InstalledApplications> desktopApplications;

@@ -222,8 +222,6 @@ std::string errorDescription(const LoginToggleError& e) {
 
 LoginItemsScanner::LoginItemsScanner(Services services) : s_(std::move(services)) {
     if (s_.home.empty()) s_.home = FSUtil::homeDirectory();
-    if (!s_.runner) s_.runner = CommandRunner::system();
-    if (!s_.clock) s_.clock = Clock::system();
     if (!s_.isWritable) s_.isWritable = [](const std::string& f) { return access(f.c_str(), W_OK) == 0; };
     if (s_.locale.empty()) s_.locale = L10n::localeIdentifier();
 }

@@ -84,10 +84,10 @@ public:
     struct Services {
         std::string home; ///< empty: the user's home folder
         PlatformPaths paths;
-        std::shared_ptr<CommandRunner> runner;     ///< none: real programs (pkexec)
+        std::shared_ptr<CommandRunner> runner;     ///< runs pkexec
         std::shared_ptr<OperationJournal> journal; ///< none: the process's journal
-        std::shared_ptr<Clock> clock;              ///< none: the system clock
-        std::shared_ptr<TrashService> trash;       ///< none: the user's Trash
+        std::shared_ptr<Clock> clock;              ///< required
+        std::shared_ptr<TrashService> trash;       ///< none: nothing goes to the Trash
         /// Whether the current user may write into a folder; empty: access(W_OK).
         std::function<bool(const std::string& folder)> isWritable;
         /// The interface locale for names of autostart entries; empty: the interface language.

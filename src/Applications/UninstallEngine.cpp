@@ -30,9 +30,6 @@ UninstallEngine::UninstallEngine(AppResidualScanner scanner, std::shared_ptr<con
                                  Services services)
     : scanner_(std::move(scanner)), platform_(std::move(platform)), s_(std::move(services)) {
     if (!platform_) platform_ = std::make_shared<SafetyPlatform>(SafetyScope::uninstall);
-    if (!s_.runner) s_.runner = CommandRunner::system();
-    if (!s_.processes) s_.processes = std::shared_ptr<const ProcessSnapshot>(&ProcessSnapshot::system(), [](auto*) {});
-    if (!s_.clock) s_.clock = Clock::system();
 }
 
 std::string UninstallEngine::summary(const std::string& id, int removed) {

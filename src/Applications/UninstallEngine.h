@@ -42,10 +42,10 @@ public:
 
     struct Services {
         PlatformPaths paths;                              ///< where the flatpak tool lies
-        std::shared_ptr<CommandRunner> runner;            ///< none: real programs
-        std::shared_ptr<const ProcessSnapshot> processes; ///< none: this machine's
+        std::shared_ptr<CommandRunner> runner;            ///< required
+        std::shared_ptr<const ProcessSnapshot> processes; ///< required
         std::shared_ptr<OperationJournal> journal;        ///< none: the process's journal
-        std::shared_ptr<Clock> clock;                     ///< none: the system clock
+        std::shared_ptr<Clock> clock;                     ///< required
     };
 
     /// Without a platform, one of scope uninstall around the user's canonical home folder.

@@ -84,7 +84,7 @@ bool looksLikeURL(const std::string& s) {
 // Homebrew -------------------------------------------------------------------------------------------
 
 HomebrewUpdateProvider::HomebrewUpdateProvider(PlatformPaths paths, std::shared_ptr<CommandRunner> runner)
-    : paths_(std::move(paths)), runner_(runner ? std::move(runner) : CommandRunner::system()) {}
+    : paths_(std::move(paths)), runner_(std::move(runner)) {}
 
 std::optional<std::string> HomebrewUpdateProvider::brewURL() const {
     for (const std::string& p : paths_.brewPaths)
@@ -131,8 +131,7 @@ HomebrewUpdateProvider::CaskMap HomebrewUpdateProvider::parseOutdated(const std:
 
 // Update feeds ----------------------------------------------------------------------------------------
 
-SparkleUpdateProvider::SparkleUpdateProvider(std::shared_ptr<HttpClient> http)
-    : http_(http ? std::move(http) : HttpClient::system()) {}
+SparkleUpdateProvider::SparkleUpdateProvider(std::shared_ptr<HttpClient> http) : http_(std::move(http)) {}
 
 std::optional<std::string> SparkleUpdateProvider::offeredVersion(std::string_view feed) {
     const size_t open = feed.find("<item>");
@@ -192,7 +191,7 @@ std::vector<UpdateInfo> SparkleUpdateProvider::checkAll(const std::vector<AppRec
 // Flatpak ---------------------------------------------------------------------------------------------
 
 FlatpakUpdateProvider::FlatpakUpdateProvider(PlatformPaths paths, std::shared_ptr<CommandRunner> runner)
-    : paths_(std::move(paths)), runner_(runner ? std::move(runner) : CommandRunner::system()) {}
+    : paths_(std::move(paths)), runner_(std::move(runner)) {}
 
 std::map<std::string, std::string> FlatpakUpdateProvider::updates() const {
     std::map<std::string, std::string> out;
@@ -223,7 +222,7 @@ std::vector<UpdateInfo> FlatpakUpdateProvider::updates(const std::vector<AppReco
 // apt -------------------------------------------------------------------------------------------------
 
 AptUpdateProvider::AptUpdateProvider(PlatformPaths paths, std::shared_ptr<CommandRunner> runner)
-    : paths_(std::move(paths)), runner_(runner ? std::move(runner) : CommandRunner::system()) {}
+    : paths_(std::move(paths)), runner_(std::move(runner)) {}
 
 std::map<std::string, std::pair<std::string, std::string>> AptUpdateProvider::parseUpgradable(const std::string& text) {
     // "name/suite[,suite] new-version arch [upgradable from: old-version]"

@@ -34,7 +34,7 @@ public:
     /// token → (installed versions joined with ", ", current version)
     using CaskMap = std::map<std::string, std::pair<std::string, std::string>>;
 
-    explicit HomebrewUpdateProvider(PlatformPaths paths = {}, std::shared_ptr<CommandRunner> runner = {});
+    explicit HomebrewUpdateProvider(PlatformPaths paths, std::shared_ptr<CommandRunner> runner);
 
     /// The first executable of the configured brew paths.
     std::optional<std::string> brewURL() const;
@@ -53,7 +53,7 @@ public:
     static constexpr AppSource source = AppSource::sparkle;
     static constexpr int maxConcurrentChecks = 8;
 
-    explicit SparkleUpdateProvider(std::shared_ptr<HttpClient> http = {});
+    explicit SparkleUpdateProvider(std::shared_ptr<HttpClient> http);
 
     /// The update the bundle's feed ("SUFeedURL") offers when it is newer than `app.version`; none without
     /// a feed address (no network access then). Fails only when the fetch fails.
@@ -73,7 +73,7 @@ private:
 /// Flatpak applications with a newer version on their remote.
 class FlatpakUpdateProvider {
 public:
-    explicit FlatpakUpdateProvider(PlatformPaths paths = {}, std::shared_ptr<CommandRunner> runner = {});
+    explicit FlatpakUpdateProvider(PlatformPaths paths, std::shared_ptr<CommandRunner> runner);
     /// application id → offered version ("-" when the remote names none); empty on any failure.
     std::map<std::string, std::string> updates() const;
     /// The inventory's Flatpak applications that have an update.
@@ -87,7 +87,7 @@ private:
 /// Debian packages with a newer version in the configured archives (read only).
 class AptUpdateProvider {
 public:
-    explicit AptUpdateProvider(PlatformPaths paths = {}, std::shared_ptr<CommandRunner> runner = {});
+    explicit AptUpdateProvider(PlatformPaths paths, std::shared_ptr<CommandRunner> runner);
     /// package → (installed version, available version); empty on any failure.
     std::map<std::string, std::pair<std::string, std::string>> upgradable() const;
     static std::map<std::string, std::pair<std::string, std::string>> parseUpgradable(const std::string& text);

@@ -244,25 +244,15 @@ struct CleanEngine::ScanRun {
     }
 };
 
-std::shared_ptr<CleanEngine> CleanEngine::forCurrentUser() {
-    Services services;
-    services.home = FSUtil::homeDirectory();
-    services.paths = PlatformPaths::fromEnvironment(services.home);
-    CleanRuleRegistry registry(services.paths);
-    return std::make_shared<CleanEngine>(std::move(registry), std::nullopt, nullptr, std::move(services));
-}
-
 CleanEngine::CleanEngine(CleanRuleRegistry registry, std::optional<PathSafetyValidator> safety,
                          std::shared_ptr<const SafetyPlatform> platform, Services services) {
     if (services.home.empty()) services.home = FSUtil::homeDirectory();
     if (services.tempDir.empty()) services.tempDir = FSUtil::userTempDir();
-    if (!services.applications) services.applications = RunningApplications::system();
     if (!services.environment) services.environment = processEnvironment;
-    if (!services.clock) services.clock = Clock::system();
-    if (!services.runner) services.runner = CommandRunner::system();
     if (!platform)
         platform = std::make_shared<SafetyPlatform>(
-            SafetyScope::clean, SafetyServices{.homePath = services.home, .paths = services.paths});
+            SafetyScope::clean,
+            SafetyServices{.homePath = services.home, .runner = services.runner, .paths = services.paths});
     PathSafetyValidator validator = safety ? std::move(*safety) : platform->validator;
     shared_ = std::make_shared<Shared>(std::move(registry), std::move(platform), std::move(validator),
                                        std::move(services));
@@ -307,13 +297,6 @@ ScanContext CleanEngine::makeContext(const std::string& ruleTitle, ScanContext::
 
 std::unordered_set<std::string> CleanEngine::runningBundleIDs() const {
     return shared_->runningBundleIDs();
-}
-
-std::unordered_set<std::string> CleanEngine::currentRunningBundleIDs() {
-    std::unordered_set<std::string> ids;
-    for (const auto& app : RunningApplications::system()->list())
-        if (app.bundleIdentifier) ids.insert(*app.bundleIdentifier);
-    return ids;
 }
 
 std::string CleanEngine::summary(int removed, std::size_t skipped, std::size_t failed) {

@@ -74,14 +74,11 @@ public:
         std::optional<std::size_t> openFolderBound;
     };
 
-    /// Without a validator the engine uses the platform's; without a platform, one of scope clean around
-    /// the user's canonical home folder.
-    explicit CleanEngine(CleanRuleRegistry registry = CleanRuleRegistry(),
-                         std::optional<PathSafetyValidator> safety = std::nullopt,
-                         std::shared_ptr<const SafetyPlatform> platform = nullptr, Services services = {});
-    /// The engine of this session's user: the real home folder and the Linux folders this session names
-    /// (PlatformPaths::fromEnvironment), with the catalogue's rules.
-    static std::shared_ptr<CleanEngine> forCurrentUser();
+    /// The running applications, clock and runner of `services` are required. Without a validator the
+    /// engine uses the platform's; without a platform, one of scope clean around the home folder that
+    /// runs the services' tools and has no Trash (every move to the Trash fails).
+    explicit CleanEngine(CleanRuleRegistry registry, std::optional<PathSafetyValidator> safety,
+                         std::shared_ptr<const SafetyPlatform> platform, Services services);
     ~CleanEngine();
     CleanEngine(const CleanEngine&) = delete;
     CleanEngine& operator=(const CleanEngine&) = delete;
@@ -110,8 +107,6 @@ public:
 
     /// The bundle identifiers of the running applications the engine sees.
     std::unordered_set<std::string> runningBundleIDs() const;
-    /// The bundle identifiers of this machine's running applications.
-    static std::unordered_set<std::string> currentRunningBundleIDs();
 
     /// The journal summary of a run: "clean: N removed, M skipped, F failed".
     static std::string summary(int removed, std::size_t skipped, std::size_t failed);

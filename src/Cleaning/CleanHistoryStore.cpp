@@ -76,8 +76,7 @@ std::string locationKey(const std::string& path) {
 
 CleanHistoryStore::CleanHistoryStore(std::string fileURL, std::shared_ptr<TrashService> trash,
                                      std::shared_ptr<Clock> clock)
-    : fileURL_(std::move(fileURL)), trash_(std::move(trash)),
-      clock_(clock ? std::move(clock) : Clock::system()) {
+    : fileURL_(std::move(fileURL)), trash_(std::move(trash)), clock_(std::move(clock)) {
     std::error_code ec;
     std::filesystem::create_directories(FSUtil::deletingLastPathComponent(fileURL_), ec);
     load();
@@ -88,7 +87,7 @@ std::string CleanHistoryStore::defaultPath() {
 }
 
 std::shared_ptr<CleanHistoryStore> CleanHistoryStore::sharedPtr() {
-    return sharedStore().get([] { return std::make_shared<CleanHistoryStore>(defaultPath()); });
+    return sharedStore().installed("CleanHistoryStore::shared()");
 }
 
 CleanHistoryStore& CleanHistoryStore::shared() {
@@ -239,7 +238,8 @@ CleanHistoryStore::ItemOutcome CleanHistoryStore::restoreItem(const TrashedItem&
     // An item the Trash never took somewhere else is where it was: there is nothing to move back.
     if (trashed == original) return ItemOutcome::gone;
     if (!FSUtil::itemExists(trashed)) return ItemOutcome::gone;
-    const auto trash = trash_ ? trash_ : TrashService::system();
+    if (!trash_) return ItemOutcome::failed;
+    const auto& trash = trash_;
     // Only the entry the run put there: the Trash must still record this original location for it.
     const auto recorded = trash->recordedOriginalPath(trashed);
     if (!recorded || locationKey(*recorded) != locationKey(original)) return ItemOutcome::gone;

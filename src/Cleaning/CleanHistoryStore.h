@@ -61,16 +61,15 @@ public:
         std::int64_t size = 0;
     };
 
-    /// A store kept in `fileURL` (its folder is made when missing), restoring through `trash` (the user's
-    /// real Trash when none). The file is loaded at once.
-    explicit CleanHistoryStore(std::string fileURL, std::shared_ptr<TrashService> trash = {},
-                               std::shared_ptr<Clock> clock = {});
+    /// A store kept in `fileURL` (its folder is made when missing), restoring through `trash` (without one,
+    /// every restore fails) and dating records by `clock`. The file is loaded at once.
+    CleanHistoryStore(std::string fileURL, std::shared_ptr<TrashService> trash, std::shared_ptr<Clock> clock);
 
-    /// The process's store at defaultPath(), made on first use.
+    /// The process's store, as the application installed it (at defaultPath()); throws std::logic_error
+    /// before that.
     static CleanHistoryStore& shared();
     static std::shared_ptr<CleanHistoryStore> sharedPtr();
-    /// Installs the process's store (tests) and returns the one it replaces; nullptr makes the next
-    /// shared() build the default again.
+    /// Installs the process's store and returns the one it replaces.
     static std::shared_ptr<CleanHistoryStore> setShared(std::shared_ptr<CleanHistoryStore> store);
     /// "$XDG_DATA_HOME/Nerul/clean-history.json".
     static std::string defaultPath();

@@ -20,7 +20,8 @@ public:
     /// Waits `seconds`; returns false at once when `stop` is requested before or during the wait.
     virtual bool sleepFor(double seconds, std::stop_token stop = {}) = 0;
 
-    /// The process's real clock.
+    /// The process's real clock. The composition root makes it and hands it on; engines take their clock
+    /// as an argument.
     static std::shared_ptr<Clock> system();
 };
 

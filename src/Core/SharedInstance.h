@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <mutex>
+#include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -23,6 +25,14 @@ public:
     std::shared_ptr<T> get(Make&& make) {
         std::lock_guard g(m_);
         if (!slot_) slot_ = std::forward<Make>(make)();
+        return slot_;
+    }
+
+    /// The instance put in place with `set`; throws std::logic_error naming `what` when there is none (the
+    /// application installs it at start-up; a test that reaches it installs its own).
+    std::shared_ptr<T> installed(const char* what) {
+        std::lock_guard g(m_);
+        if (!slot_) throw std::logic_error(std::string(what) + " is used before one was installed");
         return slot_;
     }
 

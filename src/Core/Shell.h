@@ -44,7 +44,8 @@ public:
     Expected<std::string, AppError> run(const std::string& path, const std::vector<std::string>& args,
                                         double timeoutSeconds, std::size_t outputLimit = kDefaultOutputLimit);
 
-    /// Runs real programs.
+    /// Runs real programs. The composition root makes it and hands it on; engines take their runner as
+    /// an argument.
     static std::shared_ptr<CommandRunner> system();
 };
 

@@ -515,12 +515,7 @@ private:
 
 } // namespace
 
-DiskScanner::DiskScanner()
-    : DiskScanner(Environment{WalkFileSystem::system(), FSUtil::homeDirectory(), Clock::system(), 0}) {}
-
 DiskScanner::DiskScanner(Environment env) : shared_(std::make_shared<Shared>()) {
-    if (!env.fileSystem) env.fileSystem = WalkFileSystem::system();
-    if (!env.clock) env.clock = Clock::system();
     shared_->env = std::move(env);
 }
 

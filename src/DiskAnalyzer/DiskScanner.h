@@ -70,8 +70,7 @@ public:
         unsigned threads = 0;
     };
 
-    /// The machine's file system, the user's home folder and the system clock.
-    DiskScanner();
+    /// Walks through the environment's file system, timed by its clock (both required).
     explicit DiskScanner(Environment env);
     ~DiskScanner();
     DiskScanner(const DiskScanner&) = delete;

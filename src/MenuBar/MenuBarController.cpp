@@ -44,16 +44,6 @@ constexpr int kProcessBaselineDelayMs = 15000;
 
 } // namespace
 
-MenuBarController::Environment MenuBarController::Environment::standard() {
-    Environment env;
-    env.bus = QDBusConnection::sessionBus();
-    env.engine = []() -> MetricEngine& { return MetricEngine::shared(); };
-    env.evaluateAlerts = [](const MetricSnapshot& s) { AlertEngine::shared().evaluate(s); };
-    env.analyzeActivity = &MenuBarController::currentAnalyzeActivity;
-    env.processes = [] { return MetricEngine::shared().sampleProcesses(); };
-    return env;
-}
-
 TrayRules::AnalyzeActivity MenuBarController::currentAnalyzeActivity() {
     const auto& center = TaskActivityCenter::shared();
     TrayRules::AnalyzeActivity a;
@@ -77,7 +67,12 @@ void MenuBarController::start(AppModel* model) {
         model_ = model;
         return;
     }
-    start(model, testEnv_ ? *testEnv_ : Environment::standard());
+    if (!installedEnv_) {
+        model_ = model;
+        qCritical("MenuBarController started before an environment was installed; no tray item");
+        return;
+    }
+    start(model, *installedEnv_);
 }
 
 void MenuBarController::start(AppModel* model, Environment env) {

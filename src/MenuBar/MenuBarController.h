@@ -38,7 +38,7 @@ public:
     static MenuBarController& shared();
     ~MenuBarController() override;
 
-    /// What the controller talks to; `standard()` is the process's own.
+    /// What the controller talks to; the application's own is made by its composition root.
     struct Environment {
         std::optional<QDBusConnection> bus;    ///< none: no StatusNotifierItem, only the fallback icon
         std::function<MetricEngine&()> engine; ///< the engine whose snapshots drive the item
@@ -47,7 +47,6 @@ public:
         /// A process pass now, for the menu's busiest processes (the item does not follow the list).
         std::function<std::vector<ProcessRecord>()> processes;
         bool fallbackIcon = true; ///< use a system-tray icon where no watcher answers
-        static Environment standard();
     };
 
     /// The disk analyzer's running count and progress, from the task-activity centre.
@@ -58,8 +57,9 @@ public:
     void start(AppModel* model);
     void start(AppModel* model, Environment env);
     bool isStarted() const { return started_; }
-    /// What the first `start(model)` uses instead of the process's own buses and engine (tests).
-    void setEnvironmentForTesting(Environment env) { testEnv_ = std::move(env); }
+    /// What the first `start(model)` uses: the application's buses and engine, or a test's. Without one,
+    /// `start(model)` only points at the model and puts up nothing.
+    void setEnvironment(Environment env) { installedEnv_ = std::move(env); }
 
     KeepAwakeController& keepAwake() { return keepAwake_; }
     CleanScreenController& cleanScreen() { return CleanScreenController::shared(); }
@@ -115,7 +115,7 @@ private:
     StatusCellStyle currentStyle() const;
 
     Environment env_;
-    std::optional<Environment> testEnv_;
+    std::optional<Environment> installedEnv_;
     KeepAwakeController keepAwake_;
     QPointer<AppModel> model_;
     QPointer<QWindow> popover_;

@@ -2,6 +2,7 @@
 
 #include "Core/L10n.h"
 #include "Core/MainQueue.h"
+#include "Core/SharedInstance.h"
 #include "Core/SettingsKeys.h"
 #include "Core/TextFormat.h"
 
@@ -201,9 +202,19 @@ AlertEngine::AlertEngine(std::shared_ptr<SettingsStore> store, std::shared_ptr<N
 
 AlertEngine::~AlertEngine() = default;
 
+namespace {
+SharedInstance<AlertEngine>& sharedEngine() {
+    static SharedInstance<AlertEngine> instance(SharedInstance<AlertEngine>::Replaced::keptAlive);
+    return instance;
+}
+} // namespace
+
 AlertEngine& AlertEngine::shared() {
-    static AlertEngine engine;
-    return engine;
+    return *sharedEngine().installed("AlertEngine::shared()");
+}
+
+void AlertEngine::setShared(std::shared_ptr<AlertEngine> engine) {
+    sharedEngine().set(std::move(engine));
 }
 
 void AlertEngine::setGlobalEnabled(bool enabled) {

@@ -72,14 +72,16 @@ public:
     static constexpr double toastSeconds = 8;
 
     /// Reads the global switch and the settings from `store`; writes nothing.
-    explicit AlertEngine(std::shared_ptr<SettingsStore> store = SettingsStore::standardPtr(),
-                         std::shared_ptr<NotificationSink> sink = NotificationSink::shared(),
-                         std::shared_ptr<Clock> clock = Clock::system());
+    AlertEngine(std::shared_ptr<SettingsStore> store, std::shared_ptr<NotificationSink> sink,
+                std::shared_ptr<Clock> clock);
     ~AlertEngine();
     AlertEngine(const AlertEngine&) = delete;
     AlertEngine& operator=(const AlertEngine&) = delete;
 
+    /// The application's engine, as the application installed it; throws std::logic_error before that.
     static AlertEngine& shared();
+    /// Installs the application's engine (kept alive to the end of the process).
+    static void setShared(std::shared_ptr<AlertEngine> engine);
 
     /// `changed` fires after every change of the switch, the settings or the toast.
     ChangeSignal& changed() { return changed_; }

@@ -1,6 +1,7 @@
 #include "Monitor/MemoryReleaser.h"
 
 #include "Core/L10n.h"
+#include "Core/SharedInstance.h"
 
 #include <thread>
 
@@ -27,9 +28,19 @@ MemoryReleaser::~MemoryReleaser() {
     waitUntilIdle();
 }
 
+namespace {
+SharedInstance<MemoryReleaser>& sharedReleaser() {
+    static SharedInstance<MemoryReleaser> instance(SharedInstance<MemoryReleaser>::Replaced::keptAlive);
+    return instance;
+}
+} // namespace
+
 MemoryReleaser& MemoryReleaser::shared() {
-    static MemoryReleaser releaser;
-    return releaser;
+    return *sharedReleaser().installed("MemoryReleaser::shared()");
+}
+
+void MemoryReleaser::setShared(std::shared_ptr<MemoryReleaser> releaser) {
+    sharedReleaser().set(std::move(releaser));
 }
 
 std::optional<Date> MemoryReleaser::lastReleaseAt() const {

@@ -42,15 +42,17 @@ public:
     static constexpr double purgeTimeoutSeconds = 20;
     static constexpr const char* purgeTool = "/usr/sbin/purge";
 
-    explicit MemoryReleaser(std::shared_ptr<CommandRunner> runner = CommandRunner::system(),
-                            std::shared_ptr<MemoryPressure> memory = MemoryPressure::system(),
-                            std::shared_ptr<Clock> clock = Clock::system());
+    MemoryReleaser(std::shared_ptr<CommandRunner> runner, std::shared_ptr<MemoryPressure> memory,
+                   std::shared_ptr<Clock> clock);
     /// Waits for an attempt in progress.
     ~MemoryReleaser();
     MemoryReleaser(const MemoryReleaser&) = delete;
     MemoryReleaser& operator=(const MemoryReleaser&) = delete;
 
+    /// The application's releaser, as the application installed it; throws std::logic_error before that.
     static MemoryReleaser& shared();
+    /// Installs the application's releaser (kept alive to the end of the process).
+    static void setShared(std::shared_ptr<MemoryReleaser> releaser);
 
     /// Start of the latest attempt; `changed` fires when it is set.
     std::optional<Date> lastReleaseAt() const;

@@ -39,15 +39,8 @@ struct MetricEngine::State {
     Broadcaster<Snapshot> subscribers;
 };
 
-namespace {
-MetricEngine::Sources withClock(MetricEngine::Sources s) {
-    if (!s.clock) s.clock = Clock::system();
-    return s;
-}
-} // namespace
-
 MetricEngine::MetricEngine(Sources sources)
-    : sources_(withClock(std::move(sources))), state_(std::make_shared<State>()),
+    : sources_(std::move(sources)), state_(std::make_shared<State>()),
       cpuProvider_(sources_.processor), memoryProvider_(sources_.memory),
       diskProvider_(sources_.volumes, sources_.clock, sources_.diskPaths),
       networkProvider_(sources_.network, sources_.clock), batteryProvider_(sources_.power),
@@ -68,7 +61,12 @@ MetricEngine::~MetricEngine() {
 
 MetricEngine& MetricEngine::shared() {
     if (auto* engine = installedEngine().load()) return *engine;
-    static MetricEngine unconfigured{Sources{}};
+    // Without the application's engine: one without sources that never runs, so every figure stays absent.
+    static MetricEngine& unconfigured = []() -> MetricEngine& {
+        static MetricEngine engine{Sources{.clock = std::make_shared<FakeClock>()}};
+        engine.shutdown();
+        return engine;
+    }();
     return unconfigured;
 }
 

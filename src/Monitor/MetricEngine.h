@@ -95,7 +95,8 @@ public:
     MetricEngine& operator=(const MetricEngine&) = delete;
 
     /// The application's engine: the one installed with `setShared` (the application makes and owns it at
-    /// start-up); without one, an engine without sources (every figure absent) made on first use.
+    /// start-up); without one, an engine without sources that never runs (every figure absent), made on
+    /// first use.
     static MetricEngine& shared();
     /// Installs the engine `shared()` answers with; nullptr uninstalls it. The caller keeps it alive.
     static void setShared(MetricEngine* engine);

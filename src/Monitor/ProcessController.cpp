@@ -1,6 +1,7 @@
 #include "Monitor/ProcessController.h"
 
 #include "Core/L10n.h"
+#include "Core/SharedInstance.h"
 #include "Core/TextFormat.h"
 #include "Core/Utf8.h"
 #include "Monitor/ProcessMonitor.h"
@@ -147,9 +148,20 @@ Expected<void, ProcessActionError> ProcessController::terminate(const ProcessRec
 
 ProcessActionCenter::ProcessActionCenter(ProcessController controller) : controller_(std::move(controller)) {}
 
+namespace {
+SharedInstance<ProcessActionCenter>& sharedCenter() {
+    static SharedInstance<ProcessActionCenter> instance(
+        SharedInstance<ProcessActionCenter>::Replaced::keptAlive);
+    return instance;
+}
+} // namespace
+
 ProcessActionCenter& ProcessActionCenter::shared() {
-    static ProcessActionCenter center;
-    return center;
+    return *sharedCenter().installed("ProcessActionCenter::shared()");
+}
+
+void ProcessActionCenter::setShared(std::shared_ptr<ProcessActionCenter> center) {
+    sharedCenter().set(std::move(center));
 }
 
 Expected<ProcessActionToken, ProcessActionError> ProcessActionCenter::suspend(const ProcessRecord& record) {

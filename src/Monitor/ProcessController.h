@@ -69,9 +69,8 @@ struct ProcessUndoFailure {
 /// The system calls on one process. Holds no state of its own.
 class ProcessController {
 public:
-    explicit ProcessController(std::shared_ptr<ProcessTable> table = ProcessTable::system(),
-                               std::shared_ptr<ProcessControl> control = ProcessControl::system(),
-                               std::shared_ptr<Clock> clock = Clock::system());
+    ProcessController(std::shared_ptr<ProcessTable> table, std::shared_ptr<ProcessControl> control,
+                      std::shared_ptr<Clock> clock);
 
     Expected<ProcessActionToken, ProcessActionError> suspend(const ProcessRecord& record);
     Expected<ProcessActionToken, ProcessActionError> setBackground(const ProcessRecord& record);
@@ -102,9 +101,12 @@ private:
 /// what was asked; a process that is gone keeps its tokens.
 class ProcessActionCenter {
 public:
-    explicit ProcessActionCenter(ProcessController controller = ProcessController());
+    explicit ProcessActionCenter(ProcessController controller);
 
+    /// The application's centre, as the application installed it; throws std::logic_error before that.
     static ProcessActionCenter& shared();
+    /// Installs the application's centre (kept alive to the end of the process).
+    static void setShared(std::shared_ptr<ProcessActionCenter> center);
 
     const ProcessController& controller() const { return controller_; }
     /// In the order the actions succeeded. `changed` fires after every change.

@@ -3,6 +3,7 @@
 
 #include "Core/FSUtil.h"
 #include "Core/FileIO.h"
+#include "Core/SharedInstance.h"
 
 #include <cstdlib>
 
@@ -26,9 +27,19 @@ ProcessIconCache::ProcessIconCache(std::shared_ptr<RunningApplications> apps,
                                    std::shared_ptr<ProcessTable> table)
     : apps_(std::move(apps)), table_(std::move(table)) {}
 
-ProcessIconCache& ProcessIconCache::shared() {
-    static ProcessIconCache cache;
-    return cache;
+namespace {
+SharedInstance<ProcessIconCache>& sharedCache() {
+    static SharedInstance<ProcessIconCache> instance(SharedInstance<ProcessIconCache>::Replaced::keptAlive);
+    return instance;
+}
+} // namespace
+
+std::shared_ptr<ProcessIconCache> ProcessIconCache::shared() {
+    return sharedCache().get([] { return std::shared_ptr<ProcessIconCache>(); });
+}
+
+void ProcessIconCache::setShared(std::shared_ptr<ProcessIconCache> cache) {
+    sharedCache().set(std::move(cache));
 }
 
 ProcessIcon ProcessIconCache::bundleIcon(const std::string& bundlePath) {

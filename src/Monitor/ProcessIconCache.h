@@ -28,10 +28,11 @@ struct ProcessIcon {
 
 class ProcessIconCache {
 public:
-    explicit ProcessIconCache(std::shared_ptr<RunningApplications> apps = RunningApplications::system(),
-                              std::shared_ptr<ProcessTable> table = ProcessTable::system());
+    ProcessIconCache(std::shared_ptr<RunningApplications> apps, std::shared_ptr<ProcessTable> table);
 
-    static ProcessIconCache& shared();
+    /// The application's cache, as the application installed it; none before that.
+    static std::shared_ptr<ProcessIconCache> shared();
+    static void setShared(std::shared_ptr<ProcessIconCache> cache);
 
     /// The icon for process `pid` whose executable is `path` (looked up when absent or empty). Safe
     /// from any thread.

@@ -45,9 +45,8 @@ public:
     static constexpr std::size_t entriesForRate = 10;
     static constexpr std::uint64_t leakGrowthBytes = 64ULL * 1024 * 1024;
 
-    explicit ProcessMemoryProvider(std::shared_ptr<ProcessTable> table = ProcessTable::system(),
-                                   std::shared_ptr<RunningApplications> apps = RunningApplications::system(),
-                                   std::shared_ptr<Clock> clock = Clock::system());
+    ProcessMemoryProvider(std::shared_ptr<ProcessTable> table, std::shared_ptr<RunningApplications> apps,
+                          std::shared_ptr<Clock> clock);
 
     /// One pass, in the order of the process listing. Never fails.
     std::vector<ProcessMemoryRecord> sample() override;

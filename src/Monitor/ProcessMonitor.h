@@ -32,10 +32,8 @@ public:
     /// How many processors are online; read at every pass (processors can be switched on and off).
     using ProcessorCount = std::function<int()>;
 
-    explicit ProcessMonitor(std::shared_ptr<ProcessTable> table = ProcessTable::system(),
-                            std::shared_ptr<RunningApplications> apps = RunningApplications::system(),
-                            std::shared_ptr<Clock> clock = Clock::system(),
-                            ProcessorCount onlineProcessors = systemOnlineProcessors);
+    ProcessMonitor(std::shared_ptr<ProcessTable> table, std::shared_ptr<RunningApplications> apps,
+                   std::shared_ptr<Clock> clock, ProcessorCount onlineProcessors = systemOnlineProcessors);
 
     /// The online processors of this machine (at least 1).
     static int systemOnlineProcessors();

@@ -131,11 +131,6 @@ std::vector<std::pair<std::int32_t, std::string>> ssOwners(std::string_view line
 
 ProcessNameCache::ProcessNameCache(std::shared_ptr<ProcessTable> table) : table_(std::move(table)) {}
 
-ProcessNameCache& ProcessNameCache::shared() {
-    static ProcessNameCache cache;
-    return cache;
-}
-
 std::optional<std::string> ProcessNameCache::nameFor(std::int32_t pid) {
     {
         std::lock_guard lock(m_);
@@ -172,8 +167,7 @@ ProcessNetworkProvider::ProcessNetworkProvider(std::shared_ptr<CommandRunner> ru
                                                std::shared_ptr<SocketCounters> counters)
     : runner_(std::move(runner)), table_(std::move(table)), names_(std::move(names)),
       clock_(std::move(clock)), counters_(std::move(counters)) {
-    if (!names_)
-        names_ = std::shared_ptr<ProcessNameCache>(&ProcessNameCache::shared(), [](ProcessNameCache*) {});
+    if (!names_) names_ = std::make_shared<ProcessNameCache>(table_);
 }
 
 ProcessNetworkProvider::Rows ProcessNetworkProvider::parseNettop(std::string_view text) {
@@ -230,14 +224,6 @@ ProcessNetworkProvider::Rows ProcessNetworkProvider::parseSocketStats(std::strin
     });
     add(0, 0);
     return rows;
-}
-
-std::optional<std::string> ProcessNetworkProvider::nameFor(std::int32_t pid) {
-    return ProcessNameCache::shared().nameFor(pid);
-}
-
-std::vector<ProcessSocketConnection> ProcessNetworkProvider::fetchConnections(std::int32_t pid) {
-    return ProcessConnections::fetch(pid, *CommandRunner::system());
 }
 
 std::vector<ProcessSocketConnection> ProcessNetworkProvider::fetchConnections(std::int32_t pid,

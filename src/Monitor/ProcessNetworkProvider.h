@@ -31,8 +31,7 @@ class ProcessNameCache {
 public:
     static constexpr std::size_t limit = 2000;
 
-    explicit ProcessNameCache(std::shared_ptr<ProcessTable> table = ProcessTable::system());
-    static ProcessNameCache& shared();
+    explicit ProcessNameCache(std::shared_ptr<ProcessTable> table);
 
     std::optional<std::string> nameFor(std::int32_t pid);
     std::size_t size() const;
@@ -70,11 +69,10 @@ public:
     static const std::vector<std::string>& socketArgs();
     static constexpr double timeoutSeconds = 15;
 
-    explicit ProcessNetworkProvider(std::shared_ptr<CommandRunner> runner = CommandRunner::system(),
-                                    std::shared_ptr<ProcessTable> table = ProcessTable::system(),
-                                    std::shared_ptr<ProcessNameCache> names = nullptr,
-                                    std::shared_ptr<Clock> clock = Clock::system(),
-                                    std::shared_ptr<SocketCounters> counters = SocketCounters::system());
+    /// Without `names`, a cache of its own on `table`.
+    ProcessNetworkProvider(std::shared_ptr<CommandRunner> runner, std::shared_ptr<ProcessTable> table,
+                           std::shared_ptr<ProcessNameCache> names, std::shared_ptr<Clock> clock,
+                           std::shared_ptr<SocketCounters> counters);
 
     /// Fails when neither the socket counters nor the socket tool can be read; nothing changes then.
     Expected<std::vector<ProcessNetworkRecord>, AppError> sample() override;
@@ -84,11 +82,7 @@ public:
     /// ss's "-tinpH" listing: every socket's received and sent bytes, added up per owning process.
     static Rows parseSocketStats(std::string_view text);
 
-    /// The name of a process from its executable, cached for all callers.
-    static std::optional<std::string> nameFor(std::int32_t pid);
-
     /// The open sockets of one process; never fails (an empty list when lsof cannot run).
-    static std::vector<ProcessSocketConnection> fetchConnections(std::int32_t pid);
     static std::vector<ProcessSocketConnection> fetchConnections(std::int32_t pid, CommandRunner& runner);
     static std::vector<ProcessSocketConnection> parseLsofConnections(std::string_view text);
 

@@ -72,24 +72,9 @@ std::optional<char> fanIndex(std::string_view key) {
     return std::nullopt;
 }
 
-AllReadings readAll() {
-    return SMCSensorReader::shared().readAll();
-}
-std::vector<std::string> allKeyNames() {
-    return SMCSensorReader::shared().allKeyNames();
-}
-bool isAvailable() {
-    return SMCSensorReader::shared().isAvailable();
-}
-
 } // namespace SMC
 
 SMCSensorReader::SMCSensorReader(std::shared_ptr<SMCDriver> driver) : driver_(std::move(driver)) {}
-
-SMCSensorReader& SMCSensorReader::shared() {
-    static SMCSensorReader reader;
-    return reader;
-}
 
 bool SMCSensorReader::isAvailable() {
     return driver_->hasReadableSensor();

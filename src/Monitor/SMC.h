@@ -31,21 +31,13 @@ bool isPlausibleTemperature(double celsius);
 /// For a fan's current-speed key "F<n>Ac": n.
 std::optional<char> fanIndex(std::string_view key);
 
-/// The readings of the shared reader of this machine.
-AllReadings readAll();
-std::vector<std::string> allKeyNames();
-/// At least one readable sensor.
-bool isAvailable();
-
 } // namespace SMC
 
 /// Reads a sensor controller. Safe to use from several threads at once; every call opens its own
 /// connection, and only the key-name list is shared.
 class SMCSensorReader final : public SMCReader {
 public:
-    explicit SMCSensorReader(std::shared_ptr<SMCDriver> driver = SMCDriver::system());
-
-    static SMCSensorReader& shared();
+    explicit SMCSensorReader(std::shared_ptr<SMCDriver> driver);
 
     SMC::AllReadings readAll() override;
     bool isAvailable() override;

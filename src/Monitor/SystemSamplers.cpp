@@ -9,14 +9,15 @@
 
 namespace nerul {
 
-void useSystemSamplers(MetricEngine::Sources& sources) {
-    const auto clock = sources.clock ? sources.clock : Clock::system();
-    const auto apps = std::make_shared<RecentRunningApplications>(RunningApplications::system(), clock);
-    const auto table = std::make_shared<RecentProcessTable>(ProcessTable::forSampler(), clock);
+void useSystemSamplers(MetricEngine::Sources& sources, const SamplerBackends& backends) {
+    const auto clock = sources.clock;
+    const auto apps = std::make_shared<RecentRunningApplications>(backends.applications, clock);
+    const auto table = std::make_shared<RecentProcessTable>(backends.samplerTable, clock);
     sources.processes = std::make_shared<ProcessMonitor>(table, apps, clock);
     sources.processMemory = std::make_shared<ProcessMemoryProvider>(table, apps, clock);
-    sources.processNetwork = std::make_shared<ProcessNetworkProvider>();
-    sources.smc = std::make_shared<SMCSensorReader>();
+    sources.processNetwork = std::make_shared<ProcessNetworkProvider>(sources.runner, backends.table, nullptr,
+                                                                      clock, backends.sockets);
+    sources.smc = std::make_shared<SMCSensorReader>(backends.sensors);
 }
 
 } // namespace nerul

@@ -23,10 +23,6 @@ public:
     /// The body of a GET of `url`. Fails on another scheme, a transport error, a status outside 200–299,
     /// the time limit, or a body above the cap.
     virtual Expected<std::string, AppError> get(const std::string& url) = 0;
-
-    /// libcurl with `limits`.
-    static std::shared_ptr<HttpClient> system(Limits limits);
-    static std::shared_ptr<HttpClient> system() { return system(Limits{}); }
 };
 
 } // namespace nerul

@@ -37,9 +37,6 @@ public:
     virtual ~InstalledApplications() = default;
     /// One entry per application, read afresh. Never fails: what cannot be read is left out.
     virtual std::vector<InstalledApplication> list() const = 0;
-
-    /// This session's desktop applications.
-    static std::shared_ptr<InstalledApplications> system();
 };
 
 /// Last-used dates of applications from a metadata index of the machine.
@@ -74,8 +71,6 @@ public:
             ids.push_back(a.id);
         return applications(ids, timeoutSeconds);
     }
-    /// This machine's index: on Linux the desktop's own records of use and the executables' access times.
-    static std::shared_ptr<MetadataIndex> system();
 };
 
 } // namespace nerul

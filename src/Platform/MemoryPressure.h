@@ -16,9 +16,6 @@ public:
     /// Maps `bytes` of fresh private memory, writes to every page once and unmaps it again, so the
     /// system reclaims inactive pages. False when the mapping failed.
     virtual bool touchAnonymous(std::size_t bytes) = 0;
-
-    /// This system's memory.
-    static std::shared_ptr<MemoryPressure> system();
 };
 
 } // namespace nerul

@@ -40,9 +40,6 @@ public:
     virtual int restoreNormalPriority(std::int32_t pid) = 0;
     /// Whether the process is stopped and its nice value, read now; none when it is gone or unreadable.
     virtual std::optional<ProcessRunState> runState(std::int32_t pid) = 0;
-
-    /// This system's processes.
-    static std::shared_ptr<ProcessControl> system();
 };
 
 } // namespace nerul

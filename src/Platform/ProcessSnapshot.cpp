@@ -55,13 +55,7 @@ std::string executableName(int dirFd, const char* pid) {
 
 ProcessSnapshot::ProcessSnapshot(std::shared_ptr<const RunningApplications> applications,
                                  std::string procRoot)
-    : applications_(applications ? std::move(applications) : RunningApplications::system()),
-      procRoot_(std::move(procRoot)) {}
-
-const ProcessSnapshot& ProcessSnapshot::system() {
-    static const ProcessSnapshot snapshot(RunningApplications::system(), "/proc");
-    return snapshot;
-}
+    : applications_(std::move(applications)), procRoot_(std::move(procRoot)) {}
 
 std::optional<bool> ProcessSnapshot::findProcess(std::string_view name) const {
     if (name.empty()) return false; // names nothing

@@ -18,9 +18,6 @@ public:
     explicit ProcessSnapshot(std::shared_ptr<const RunningApplications> applications,
                              std::string procRoot = "/proc");
 
-    /// The machine's own applications and process table.
-    static const ProcessSnapshot& system();
-
     /// True when a running application has exactly this name, has a bundle identifier containing it
     /// (case-sensitive), or runs an executable with exactly this file name; otherwise when some process's
     /// comm or executable file name equals it. False when nothing matches or the table cannot be read.

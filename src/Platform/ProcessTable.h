@@ -61,12 +61,6 @@ public:
 
     /// Start time, executable, owner and kind of a process, read now; none when it is gone.
     std::optional<ProcessIdentity> identity(std::int32_t pid);
-
-    /// This system's process table.
-    static std::shared_ptr<ProcessTable> system();
-    /// A table of its own for a sampler that reads every process on every pass: it keeps the files it reads
-    /// open from pass to pass, within a share of this process's descriptor limit.
-    static std::shared_ptr<ProcessTable> forSampler();
 };
 
 } // namespace nerul

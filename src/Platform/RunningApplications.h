@@ -36,9 +36,6 @@ public:
     virtual std::vector<RunningApplication> processes() const = 0;
     /// The application that process `pid` belongs to, if any.
     virtual std::optional<RunningApplication> application(std::int32_t pid) const = 0;
-
-    /// The applications of this machine (/proc and the desktop entries of the XDG data folders).
-    static std::shared_ptr<RunningApplications> system();
 };
 
 } // namespace nerul

@@ -30,9 +30,6 @@ public:
     virtual std::unique_ptr<SMCConnection> open() = 0;
     /// Whether at least one sensor can be read, whether or not it belongs to a known group.
     virtual bool hasReadableSensor() = 0;
-
-    /// This machine's sensors.
-    static std::shared_ptr<SMCDriver> system();
 };
 
 } // namespace nerul

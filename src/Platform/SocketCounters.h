@@ -21,9 +21,6 @@ public:
     /// sent over its sockets added up (stopping at the largest value instead of wrapping). A socket held by
     /// several processes counts for each. Nothing when the kernel's socket listing cannot be read.
     virtual std::optional<std::map<std::int32_t, SocketBytes>> perProcess() = 0;
-
-    /// This system's sockets.
-    static std::shared_ptr<SocketCounters> system();
 };
 
 } // namespace nerul

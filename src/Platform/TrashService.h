@@ -28,9 +28,6 @@ public:
     /// The original location the Trash recorded for the item at `trashedPath` (absolute), so a caller can
     /// tell that the entry is still the one it moved there; none when the Trash holds no record of it.
     virtual std::optional<std::string> recordedOriginalPath(const std::string& trashedPath) const = 0;
-
-    /// The user's real Trash (the home Trash under $XDG_DATA_HOME and the Trash folders of other mounts).
-    static std::shared_ptr<TrashService> system();
 };
 
 } // namespace nerul

@@ -97,9 +97,6 @@ public:
     /// Opens the folder at `path` (links in the path itself are followed) as the root of a walk;
     /// nullptr when it is not a folder or cannot be opened.
     virtual std::unique_ptr<WalkRoot> openRoot(const std::string& path) = 0;
-
-    /// The machine's file system.
-    static std::shared_ptr<WalkFileSystem> system();
 };
 
 } // namespace nerul

@@ -24,7 +24,7 @@ public:
         contentChanged,  ///< a regular file whose size or modification time differs (written since)
     };
 
-    explicit ExecutionValidator(PathSafetyValidator safety, SQLiteSafetyGuard guard = SQLiteSafetyGuard());
+    ExecutionValidator(PathSafetyValidator safety, SQLiteSafetyGuard guard);
 
     const PathSafetyValidator& safety() const { return safety_; }
 

@@ -24,9 +24,7 @@ OperationOutcome RemovalReport::outcome() const {
 RemovalService::RemovalService(ExecutionValidator executor, std::shared_ptr<const SafeFileSystem> fs,
                                std::shared_ptr<OperationJournal> journal, std::shared_ptr<Clock> clock)
     : executor_(std::move(executor)), fs_(std::move(fs)), journal_(std::move(journal)),
-      clock_(std::move(clock)) {
-    if (!clock_) clock_ = Clock::system();
-}
+      clock_(std::move(clock)) {}
 
 RemovalService::RemovalService(const SafetyPlatform& platform, std::shared_ptr<OperationJournal> journal,
                                std::shared_ptr<Clock> clock)

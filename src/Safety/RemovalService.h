@@ -113,15 +113,13 @@ public:
         std::optional<Journaling> journaling;
     };
 
-    /// `executor` checks gate and identity, `fs` removes; without a journal the process's journal is used,
-    /// without a clock the system clock.
+    /// `executor` checks gate and identity, `fs` removes, `clock` stamps the journal record; without a
+    /// journal the process's journal is used.
     RemovalService(ExecutionValidator executor, std::shared_ptr<const SafeFileSystem> fs,
-                   std::shared_ptr<OperationJournal> journal = nullptr,
-                   std::shared_ptr<Clock> clock = nullptr);
+                   std::shared_ptr<OperationJournal> journal, std::shared_ptr<Clock> clock);
     /// The platform's safety chain.
-    explicit RemovalService(const SafetyPlatform& platform,
-                            std::shared_ptr<OperationJournal> journal = nullptr,
-                            std::shared_ptr<Clock> clock = nullptr);
+    RemovalService(const SafetyPlatform& platform, std::shared_ptr<OperationJournal> journal,
+                   std::shared_ptr<Clock> clock);
 
     /// Handles the items one by one and journals the run when asked. Call it off the GUI thread: the
     /// checks and moves block.

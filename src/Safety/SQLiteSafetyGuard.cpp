@@ -59,8 +59,8 @@ bool SQLiteSafetyGuard::isDatabaseInUse(const std::string& path) const {
     // one name is not open anywhere, so the exit status says nothing about the others: only the ids count.
     std::vector<std::string> args{"-nP", "-t", "--"};
     args.insert(args.end(), files.begin(), files.end());
-    const auto runner = runner_ ? runner_ : CommandRunner::system();
-    const auto result = runner->execute(lsofPath, args, timeLimit_);
+    if (!runner_) return true;
+    const auto result = runner_->execute(lsofPath, args, timeLimit_);
     if (!result) return true;
     if (result->timedOut || !result->exitStatus) return true;
     if (namesAProcess(result->output)) return true;

@@ -17,8 +17,8 @@ public:
     static constexpr const char* lsofPath = "/usr/sbin/lsof";
     static constexpr double defaultTimeLimitSeconds = 10.0;
 
-    /// Without a runner, real programs run (CommandRunner::system).
-    explicit SQLiteSafetyGuard(std::shared_ptr<CommandRunner> runner = {},
+    /// lsof runs through `runner`; without one, lsof counts as not started (so a database counts as in use).
+    explicit SQLiteSafetyGuard(std::shared_ptr<CommandRunner> runner,
                                double timeLimitSeconds = defaultTimeLimitSeconds);
 
     /// After lower-casing and removing one companion ending ("-wal", else "-shm", else "-journal"), the

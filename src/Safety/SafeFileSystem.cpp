@@ -76,10 +76,6 @@ int removeTree(const std::string& path) {
 
 } // namespace
 
-DefaultSafeFileSystem::DefaultSafeFileSystem()
-    : DefaultSafeFileSystem(
-          PathSafetyValidator(PathSafetyValidator::canonicalHomePath(), SafetyScope::clean)) {}
-
 DefaultSafeFileSystem::DefaultSafeFileSystem(PathSafetyValidator validator,
                                              std::shared_ptr<TrashService> trash)
     : validator_(std::move(validator)), trash_(std::move(trash)) {}
@@ -91,8 +87,8 @@ Expected<void, AppError> DefaultSafeFileSystem::preflight(const std::string& pat
 
 Expected<std::string, AppError> DefaultSafeFileSystem::moveToTrash(const std::string& path) const {
     if (auto ok = preflight(path); !ok) return unexpected(ok.error());
-    const auto trash = trash_ ? trash_ : TrashService::system();
-    auto moved = trash->moveToTrash(path);
+    if (!trash_) return unexpected(AppError::systemUnavailable("Trash"));
+    auto moved = trash_->moveToTrash(path);
     if (moved && moved->empty()) return path; // a Trash that names no new location
     return moved;
 }

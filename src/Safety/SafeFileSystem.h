@@ -25,10 +25,8 @@ public:
 
 class DefaultSafeFileSystem final : public SafeFileSystem {
 public:
-    /// A validator of scope clean around the canonical home folder, and the user's real Trash.
-    DefaultSafeFileSystem();
-    /// Without a Trash service the user's real Trash is used (TrashService::system).
-    explicit DefaultSafeFileSystem(PathSafetyValidator validator, std::shared_ptr<TrashService> trash = {});
+    /// Moves to the Trash through `trash`; without one every move to the Trash fails.
+    DefaultSafeFileSystem(PathSafetyValidator validator, std::shared_ptr<TrashService> trash);
 
     const PathSafetyValidator& validator() const { return validator_; }
 

@@ -68,7 +68,7 @@ struct OptimizeHarness {
             lsof->answerOthers(ScriptedToolRunner::exited(1));
             return std::make_shared<const RemovalService>(
                 ExecutionValidator(gate, SQLiteSafetyGuard(lsof)),
-                std::make_shared<const DefaultSafeFileSystem>(gate, trash));
+                std::make_shared<const DefaultSafeFileSystem>(gate, trash), nullptr, Clock::system());
         };
         auto release = [this](OptimizeViewModel::Measurement, OptimizeViewModel::Measurement,
                               std::function<void(OptimizeViewModel::ReleaseOutcome)> completion) {

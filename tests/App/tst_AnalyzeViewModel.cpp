@@ -10,6 +10,7 @@
 #include "Cleaning/CleanModels.h"
 #include "Core/L10n.h"
 #include "Platform/WalkFileSystem.h"
+#include "Platform/linux/LinuxPlatform.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -320,9 +321,11 @@ private slots:
     }
 
     void smallFilesRowAddsUpInEveryViewAndAfterRemovals() {
-        AnalyzeHarness h({{}, AnalyzeViewModel::Scanner::of(std::make_shared<DiskScanner>(DiskScanner::Environment{
-                                  WalkFileSystem::system(), "/nonexistent-home", Clock::system(), 2})),
-                          {}});
+        AnalyzeHarness h(
+            {{},
+             AnalyzeViewModel::Scanner::of(std::make_shared<DiskScanner>(DiskScanner::Environment{
+                 LinuxPlatform::walkFileSystem(), "/nonexistent-home", Clock::system(), 2})),
+             {}});
         auto& vm = *h.vm;
         const std::string data = h.path("data");
         QDir().mkpath(QString::fromStdString(data + "/pics/sub"));
@@ -410,9 +413,11 @@ private slots:
     }
 
     void removalMovesTheRealItemAndUpdatesTheTree() {
-        AnalyzeHarness h({{}, AnalyzeViewModel::Scanner::of(std::make_shared<DiskScanner>(DiskScanner::Environment{
-                                  WalkFileSystem::system(), "/nonexistent-home", Clock::system(), 2})),
-                          {}});
+        AnalyzeHarness h(
+            {{},
+             AnalyzeViewModel::Scanner::of(std::make_shared<DiskScanner>(DiskScanner::Environment{
+                 LinuxPlatform::walkFileSystem(), "/nonexistent-home", Clock::system(), 2})),
+             {}});
         auto& vm = *h.vm;
         const std::string data = h.path("data");
         QDir().mkpath(QString::fromStdString(data + "/keep"));
@@ -549,9 +554,11 @@ private slots:
     }
 
     void cleanUpSkipsChangedCopiesThroughTheRealFinder() {
-        AnalyzeHarness h({{}, AnalyzeViewModel::Scanner::of(std::make_shared<DiskScanner>(DiskScanner::Environment{
-                                  WalkFileSystem::system(), "/nonexistent-home", Clock::system(), 2})),
-                          AnalyzeViewModel::Finder::of(std::make_shared<DuplicateFinder>())});
+        AnalyzeHarness h(
+            {{},
+             AnalyzeViewModel::Scanner::of(std::make_shared<DiskScanner>(DiskScanner::Environment{
+                 LinuxPlatform::walkFileSystem(), "/nonexistent-home", Clock::system(), 2})),
+             AnalyzeViewModel::Finder::of(std::make_shared<DuplicateFinder>())});
         auto& vm = *h.vm;
         const std::string data = h.path("dups");
         QDir().mkpath(QString::fromStdString(data));

@@ -5,6 +5,7 @@
 #include "Core/SettingsKeys.h"
 #include "App/Clean/CleanViewModel.h"
 #include "App/Software/SoftwareViewModel.h"
+#include "CleanPageTestSupport.h"
 #include "SoftwareTestSupport.h"
 #include "Core/FSUtil.h"
 #include "Core/L10n.h"
@@ -544,6 +545,8 @@ private slots:
         SoftwareHarness software;
         software.engine->apps = {app("org.example.Editor", "Editor")};
         AppModel::setSharedSoftwareVM(software.vm.get());
+        test::VMHarness clean;
+        AppModel::setSharedCleanVM(clean.vm.get());
 
         model.bootstrap();
         QCOMPARE(e.appearances, std::vector<QString>{"light"});
@@ -562,6 +565,7 @@ private slots:
         QCOMPARE(AppModel::sharedCleanVM(), AppModel::sharedCleanVM());
         QCOMPARE(AppModel::sharedSoftwareVM(), AppModel::sharedSoftwareVM());
         AppModel::setSharedSoftwareVM(nullptr);
+        AppModel::setSharedCleanVM(nullptr);
     }
 };
 

@@ -8,6 +8,7 @@
 #include "QtTestSupport.h"
 #include "QuickPageFixture.h"
 
+#include "App/Home/HomeViewModel.h"
 #include "App/Shell/AppModel.h"
 #include "App/Shell/AppearanceController.h"
 #include "App/Desktop/RevealService.h"
@@ -80,9 +81,10 @@ private slots:
         qputenv("XDG_DATA_HOME", home_.filePath("data").toUtf8());
         Settings::appLanguage.set(*store_, "en");
         SettingsStore::setStandard(store_);
+        HomeViewModel::setEnvironment({}); // the overview, on the way back from this page, shows nothing
         history_ = std::make_shared<CleanHistoryStore>(
             home_.filePath("history.json").toStdString(),
-            std::make_shared<FakeTrash>(home_.filePath("trash").toStdString()));
+            std::make_shared<FakeTrash>(home_.filePath("trash").toStdString()), Clock::system());
         CleanHistoryStore::setShared(history_);
         RevealService::Backend backend;
         backend.showItems = [this](const QString& uri, std::function<void(bool)> done) {

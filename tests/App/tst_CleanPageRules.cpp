@@ -331,9 +331,9 @@ private slots:
 
     void historyItemLists() {
         QTemporaryDir dir;
-        auto store =
-            std::make_shared<CleanHistoryStore>(dir.filePath("h.json").toStdString(),
-                                                std::make_shared<FakeTrash>(dir.filePath("t").toStdString()));
+        auto store = std::make_shared<CleanHistoryStore>(
+            dir.filePath("h.json").toStdString(),
+            std::make_shared<FakeTrash>(dir.filePath("t").toStdString()), Clock::system());
         std::vector<CleanHistoryStore::Moved> thirty, thirtyOne;
         for (int i = 0; i < 31; ++i) {
             CleanHistoryStore::Moved m{"/h/item" + std::to_string(i), "/t/item" + std::to_string(i), 1000};

@@ -4,6 +4,8 @@
 // window opens centred over the main window and closes with Escape and Ctrl+W. With DOVREK_SCREENSHOT_DIR
 // set, pictures of the focused Scan button and of the Arabic layout are saved there.
 
+#include "FakePages.h"
+
 #include "CleanPageTestSupport.h"
 #include "Core/SettingsKeys.h"
 #include "QtTestSupport.h"
@@ -37,6 +39,7 @@ class DesktopTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TestAppModel> app_;
+    std::unique_ptr<FakePages> pages_;
     std::unique_ptr<VMHarness> h_;
     std::unique_ptr<QQmlApplicationEngine> engine_;
     QQuickWindow* window_ = nullptr;
@@ -82,6 +85,7 @@ private slots:
         WindowPresence::setInputClock([this] { return inputMs_; });
         WindowPresence::setTimesInput(true);
         app_ = std::make_unique<TestAppModel>(std::vector<std::string>{"/usr/bin/dovrek", "-page", "clean"});
+        pages_ = std::make_unique<FakePages>(*app_->model);
         h_ = std::make_unique<VMHarness>();
         AppModel::setSharedCleanVM(h_->vm.get());
         AppearanceController::apply("dark");
@@ -95,6 +99,7 @@ private slots:
         engine_.reset();
         AppModel::setSharedCleanVM(nullptr);
         h_.reset();
+        pages_.reset();
         app_.reset();
         FrameClock::shared().setTimeSource({});
         WindowPresence::setTimesInput(false);

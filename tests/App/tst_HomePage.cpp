@@ -4,6 +4,8 @@
 // records, the ring's nodes opening their pages, the processor link sorting the process table, and the
 // ring standing still while the page is hidden. With DOVREK_SCREENSHOT_DIR set, pictures are saved there.
 
+#include "FakePages.h"
+
 #include "QtTestSupport.h"
 #include "Core/SettingsKeys.h"
 #include "QuickPageFixture.h"
@@ -44,6 +46,8 @@ class HomePageTest : public QObject {
     std::unique_ptr<TestAppModel> app_;
     std::shared_ptr<FakeClock> clock_ = std::make_shared<FakeClock>();
     std::unique_ptr<AppState> state_;
+    /// The pages the ring's nodes and the links open.
+    std::unique_ptr<FakePages> pages_;
     std::vector<OperationRecord> journal_; // oldest first, as the journal file holds them
     std::unique_ptr<QQmlApplicationEngine> engine_;
     QQuickWindow* window_ = nullptr;
@@ -80,6 +84,7 @@ private slots:
     void initTestCase() {
         app_ = std::make_unique<TestAppModel>();
         app_->model->setSystemReduceMotion(true);
+        pages_ = std::make_unique<FakePages>(*app_->model);
         const Date now = clock_->now();
         for (int i = 7; i >= 1; --i)
             journal_.push_back(record(i * 10, i % 2 ? OperationType::clean : OperationType::trash,
@@ -114,6 +119,7 @@ private slots:
         engine_.reset();
         HomeViewModel::setEnvironment({});
         state_.reset();
+        pages_.reset();
         app_.reset();
     }
     void init() {

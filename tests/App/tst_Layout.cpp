@@ -10,6 +10,7 @@
 // that name.
 #include "Monitor/AlertEngine.h"
 #include "Core/SettingsKeys.h"
+#include "MonitorTestSupport.h"
 
 #include "../Monitor/FakeSamplers.h"
 #include "../Monitor/MetricTestSupport.h"
@@ -29,6 +30,7 @@
 #include "App/Desktop/VolumeEjector.h"
 #include "App/Desktop/WindowActivator.h"
 #include "App/Shell/WindowManager.h"
+#include "Cleaning/CleanHistoryStore.h"
 #include "MenuBar/TrayPanelModel.h"
 #include "Monitor/MetricEngine.h"
 #include "Monitor/ProcessController.h"
@@ -48,16 +50,6 @@ using namespace nerul;
 using namespace nerul::test;
 
 namespace {
-
-class NoEjector final : public VolumeEjector {
-public:
-    Expected<void, std::string> eject(const std::string&) override { return {}; }
-};
-class NoActivator final : public WindowActivator {
-public:
-    bool canActivate(std::int32_t) override { return false; }
-    bool activate(std::int32_t) override { return false; }
-};
 
 MountedVolume volume(std::string path, std::string name, double usedShare, bool removable) {
     VolumeResources r;
@@ -163,6 +155,10 @@ class LayoutTest : public QObject {
     std::shared_ptr<GateClock> metricClock_ = std::make_shared<GateClock>();
     std::unique_ptr<MetricEngine> metrics_;
     std::unique_ptr<ProcessActionCenter> actions_;
+    /// Memory release.
+    FakeMonitorServices monitorFakes_;
+    /// The clean history the history sheet shows: empty, in the temporary data folder.
+    std::shared_ptr<CleanHistoryStore> history_;
     std::unique_ptr<VMHarness> clean_;
     std::unique_ptr<SoftwareHarness> software_;
     std::unique_ptr<AnalyzeHarness> analyze_;
@@ -325,14 +321,14 @@ private slots:
         auto table = std::make_shared<FakeProcessTable>();
         actions_ = std::make_unique<ProcessActionCenter>(
             ProcessController(table, std::make_shared<FakeProcessControl>(table), metricClock_));
-        MonitorViewModel::Services services;
-        services.engine = metrics_.get();
+        MonitorViewModel::Services services = monitorFakes_.services(metrics_.get());
         services.actions = actions_.get();
         services.table = table;
-        services.runner = std::make_shared<ScriptedToolRunner>();
-        services.ejector = std::make_shared<NoEjector>();
-        services.activator = std::make_shared<NoActivator>();
         MonitorViewModel::setServices(services);
+        history_ = std::make_shared<CleanHistoryStore>(
+            app_->home.filePath("data/Nerul/clean-history.json").toStdString(),
+            std::make_shared<FakeTrash>(app_->home.filePath("trash").toStdString()), Clock::system());
+        CleanHistoryStore::setShared(history_);
 
         // Deep Clean, App Manager and Disk Analysis on scripted engines.
         clean_ = std::make_unique<VMHarness>();
@@ -390,6 +386,7 @@ private slots:
         AppModel::setSharedSoftwareVM(nullptr);
         HomeViewModel::setEnvironment({});
         SettingsPaneModel::setEnvironment({});
+        CleanHistoryStore::setShared(nullptr);
     }
     void init() { QTest::failOnWarning(anyWarningButPlatformNoise()); }
 

@@ -22,6 +22,8 @@
 #include "Platform/fake/ScriptedToolRunner.h"
 #include "Safety/OperationJournal.h"
 #include "Safety/SafetyPlatform.h"
+#include "CleanPageTestSupport.h"
+#include "SoftwareTestSupport.h"
 
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -167,13 +169,27 @@ class LifecycleTest : public QObject {
     Q_OBJECT
 
     bool tray_ = true;
+    // The clean and software pages' models the start-up makes, on scripted engines.
+    std::unique_ptr<test::VMHarness> clean_;
+    std::unique_ptr<test::SoftwareHarness> software_;
 
 private slots:
     void initTestCase() {
+        clean_ = std::make_unique<test::VMHarness>();
+        software_ = std::make_unique<test::SoftwareHarness>();
+        AppModel::setSharedCleanVM(clean_->vm.get());
+        AppModel::setSharedSoftwareVM(software_->vm.get());
         MenuBarController::shared().setTrayHostCheck([this] { return tray_; });
         // No desktop buses and no real inhibitions: the tray's own behaviour has its own tests.
-        MenuBarController::shared().setEnvironmentForTesting({});
+        MenuBarController::shared().setEnvironment({});
         MenuBarController::shared().keepAwake().setInhibitor(std::make_shared<FakeIdleInhibitor>());
+    }
+
+    void cleanupTestCase() {
+        AppModel::setSharedCleanVM(nullptr);
+        AppModel::setSharedSoftwareVM(nullptr);
+        software_.reset();
+        clean_.reset();
     }
 
     void init() {

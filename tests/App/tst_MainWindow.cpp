@@ -1,6 +1,8 @@
 // The main window loads without a single QML warning, shows the six pages in its sidebar, hands itself
 // to the window manager, and its application-wide shortcuts reach the menu commands.
 
+#include "FakePages.h"
+
 #include "App/Shell/AppModel.h"
 #include "Core/SettingsKeys.h"
 #include "App/Shell/WindowManager.h"
@@ -21,6 +23,7 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<test::TestAppModel> app_;
+    std::unique_ptr<test::FakePages> pages_;
     AppModel* model_ = nullptr;
     std::shared_ptr<SettingsStore> store_;
 
@@ -29,6 +32,7 @@ private slots:
         app_ = std::make_unique<test::TestAppModel>();
         model_ = app_->model.get();
         store_ = app_->store;
+        pages_ = std::make_unique<test::FakePages>(*model_);
         WindowManager::shared().setLaunchArguments({"/usr/bin/dovrek", "-settings"});
     }
 

@@ -7,6 +7,7 @@
 #include "../Monitor/FakeSamplers.h"
 #include "../Monitor/MetricTestSupport.h"
 #include "Monitor/ProcessController.h"
+#include "MonitorTestSupport.h"
 
 #include "App/Shell/AppearanceController.h"
 #include "App/Monitor/MonitorViewModel.h"
@@ -65,6 +66,8 @@ class MonitorPagesTest : public QObject {
     std::shared_ptr<test::GateClock> clock_ = std::make_shared<test::GateClock>();
     std::unique_ptr<MetricEngine> engine_;
     std::unique_ptr<ProcessActionCenter> actions_;
+    /// Memory release.
+    test::FakeMonitorServices fakes_;
     std::shared_ptr<ScriptedToolRunner> runner_ = std::make_shared<ScriptedToolRunner>();
     std::unique_ptr<QQmlApplicationEngine> qml_;
     QQuickWindow* window_ = nullptr;
@@ -147,8 +150,7 @@ private slots:
         auto table = std::make_shared<FakeProcessTable>();
         actions_ = std::make_unique<ProcessActionCenter>(
             ProcessController(table, std::make_shared<FakeProcessControl>(table), clock_));
-        MonitorViewModel::Services services;
-        services.engine = engine_.get();
+        MonitorViewModel::Services services = fakes_.services(engine_.get());
         services.actions = actions_.get();
         services.table = table;
         services.runner = runner_;

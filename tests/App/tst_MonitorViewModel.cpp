@@ -9,6 +9,7 @@
 #include "../support/SleepingChild.h"
 #include "Monitor/MemoryReleaser.h"
 #include "Monitor/ProcessController.h"
+#include "MonitorTestSupport.h"
 
 #include "App/Monitor/MonitorViewModel.h"
 #include "Core/L10n.h"
@@ -61,6 +62,8 @@ class MonitorViewModelTest : public QObject {
     std::unique_ptr<EngineRig> rig_;
     std::shared_ptr<LinuxProcessTable> table_ = LinuxProcessTable::shared();
     std::unique_ptr<ProcessActionCenter> actions_;
+    /// Tools, memory release, volumes and windows.
+    test::FakeMonitorServices fakes_;
 
     std::optional<ProcessRecord> sampled(pid_t pid) {
         ProcessMonitor monitor(table_, std::make_shared<FakeRunningApplications>(), Clock::system());
@@ -75,8 +78,7 @@ private slots:
         rig_ = std::make_unique<EngineRig>();
         actions_ = std::make_unique<ProcessActionCenter>(
             ProcessController(table_, std::make_shared<LinuxProcessControl>(table_), Clock::system()));
-        MonitorViewModel::Services s;
-        s.engine = rig_->engine.get();
+        MonitorViewModel::Services s = fakes_.services(rig_->engine.get());
         s.actions = actions_.get();
         s.table = table_;
         MonitorViewModel::setServices(s);
@@ -323,8 +325,7 @@ private slots:
         table->add(5000, "editor", 0, 0, 1000, "/opt/editor/editor", 7);
         auto control = std::make_shared<FakeProcessControl>(table);
         ProcessActionCenter actions{ProcessController(table, control, Clock::system())};
-        MonitorViewModel::Services s;
-        s.engine = rig_->engine.get();
+        MonitorViewModel::Services s = fakes_.services(rig_->engine.get());
         s.actions = &actions;
         s.table = table;
         MonitorViewModel::setServices(s);

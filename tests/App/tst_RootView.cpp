@@ -2,6 +2,8 @@
 // detail area's choice of page, its backdrop in both appearances, and the settings button. With
 // DOVREK_SCREENSHOT_DIR set, pictures of the window in both appearances are saved there.
 
+#include "FakePages.h"
+
 #include "App/Shell/AppModel.h"
 #include "App/Shell/AppearanceController.h"
 #include "App/Design/FrameClock.h"
@@ -27,6 +29,7 @@ class RootViewTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<test::TestAppModel> app_;
+    std::unique_ptr<test::FakePages> pages_;
     AppModel* model_ = nullptr;
     std::shared_ptr<SettingsStore> store_;
     std::unique_ptr<QQmlApplicationEngine> engine_;
@@ -55,12 +58,14 @@ private slots:
         store_ = app_->store;
         // No animations: state changes land at once.
         model_->setSystemReduceMotion(true);
+        pages_ = std::make_unique<test::FakePages>(*model_);
         engine_ = std::make_unique<QQmlApplicationEngine>();
         QVERIFY(page_.loadMain(*engine_, QuickPage::Sheets::none, false));
         window_ = page_.window;
     }
     void cleanupTestCase() {
         engine_.reset();
+        pages_.reset();
         AppModel::setShared(nullptr);
     }
     void init() {

@@ -15,6 +15,7 @@
 #include "QuickPageFixture.h"
 
 #include "App/Shell/AppearanceController.h"
+#include "App/Home/HomeViewModel.h"
 #include "App/Settings/SettingsPaneModel.h"
 #include "App/Shell/WindowManager.h"
 #include "Platform/fake/FakeLaunchctl.h"
@@ -89,6 +90,7 @@ private slots:
         env.homePath = app_->home.path().toStdString();
         env.supportFolder = app_->home.filePath("data/Nerul").toStdString();
         SettingsPaneModel::setEnvironment(env);
+        HomeViewModel::setEnvironment({}); // the overview behind the settings shows nothing
         AppearanceController::apply("dark");
         engine_ = std::make_unique<QQmlApplicationEngine>();
         main_ = loadMainWindow(*engine_);

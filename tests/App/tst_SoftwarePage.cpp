@@ -10,8 +10,12 @@
 #include "App/Desktop/RevealService.h"
 #include "App/Software/SoftwareEngine.h"
 #include "App/Software/SoftwareViewModel.h"
+#include "Core/Clock.h"
+#include "Core/FSUtil.h"
 #include "Core/SettingsStore.h"
+#include "Core/Shell.h"
 #include "Platform/fake/FakeLaunchctl.h"
+#include "Platform/linux/LinuxPlatform.h"
 #include "QtTestSupport.h"
 #include "QuickPageFixture.h"
 #include "SoftwareTestSupport.h"
@@ -315,7 +319,19 @@ private slots:
             if (!m.startsWith(QLatin1String("/usr/share/icons/"))) previous(t, c, m);
         });
         SoftwareViewModel::Environment env;
-        env.engine = makeSoftwareEngine(SoftwareEngineServices::system());
+        SoftwareEngineServices services;
+        services.home = FSUtil::homeDirectory();
+        services.paths = PlatformPaths::fromEnvironment(services.home);
+        services.runner = CommandRunner::system();
+        services.clock = Clock::system();
+        services.desktopApplications = LinuxPlatform::installedApplications(services.runner);
+        services.metadata = LinuxPlatform::metadataIndex();
+        services.running = LinuxPlatform::runningApplications();
+        services.processTable = LinuxPlatform::processTable();
+        services.processControl = LinuxPlatform::processControl();
+        services.trash = LinuxPlatform::trash(services.clock);
+        services.http = LinuxPlatform::httpClient();
+        env.engine = makeSoftwareEngine(std::move(services));
         env.arguments = {"/usr/bin/dovrek"};
         SoftwareViewModel real(std::move(env));
         AppModel::setSharedSoftwareVM(&real);

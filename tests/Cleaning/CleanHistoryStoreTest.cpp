@@ -95,7 +95,7 @@ TEST(CleanHistoryStore, UnreadableFilesGiveAnEmptyHistory) {
     // Loaded from a file: the history stays empty and the file as it is, until the next record replaces it.
     TempDir dir;
     const std::string path = dir.write("Nerul/clean-history.json", "[" + good + ",{\"id\":1}]");
-    Store store(path, std::make_shared<FakeTrash>(dir / "trash"));
+    Store store(path, std::make_shared<FakeTrash>(dir / "trash"), std::make_shared<FakeClock>());
     EXPECT_TRUE(store.records().empty());
     EXPECT_EQ(readFile(path), "[" + good + ",{\"id\":1}]");
     store.record(5, DeletionMode::trash, {});
@@ -133,7 +133,7 @@ TEST(CleanHistoryStore, LoadKeepsTheFirstTenAndRewritesTheFile) {
     for (int i = 0; i < 12; ++i)
         twelve.push_back(makeRecord(i, dateFromSeconds(1'700'000'000 - i * 60)));
     const std::string path = dir.write("Nerul/clean-history.json", fileOf(twelve));
-    Store store(path, std::make_shared<FakeTrash>(dir / "trash"));
+    Store store(path, std::make_shared<FakeTrash>(dir / "trash"), std::make_shared<FakeClock>());
     const std::vector<Store::Record> ten(twelve.begin(), twelve.begin() + 10);
     EXPECT_EQ(store.records(), ten);
     EXPECT_EQ(readFile(path), fileOf(ten));

@@ -3,6 +3,7 @@
 #include "DiskAnalyzer/DiskScanner.h"
 
 #include "Core/Shell.h"
+#include "Platform/linux/LinuxPlatform.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +35,7 @@ struct Outcome {
 };
 
 Outcome scanAll(const std::string& path, const std::string& home, unsigned threads = 2) {
-    DiskScanner scanner({WalkFileSystem::system(), home, Clock::system(), threads});
+    DiskScanner scanner({LinuxPlatform::walkFileSystem(), home, Clock::system(), threads});
     Outcome o;
     auto stream = scanner.scan(path);
     while (auto e = stream.next()) {

@@ -59,9 +59,10 @@ MaintenanceFixture::MaintenanceFixture(bool mac) {
     auto lsof = runner;
     e.makeRemovalService = [canonicalHome, trashService, lsof] {
         const PathSafetyValidator gate(canonicalHome, SafetyScope::clean);
+        // The journal's records carry the time of day.
         return std::make_shared<const RemovalService>(
             ExecutionValidator(gate, SQLiteSafetyGuard(lsof)),
-            std::make_shared<const DefaultSafeFileSystem>(gate, trashService));
+            std::make_shared<const DefaultSafeFileSystem>(gate, trashService), nullptr, Clock::system());
     };
 }
 

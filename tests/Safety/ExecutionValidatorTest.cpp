@@ -258,8 +258,10 @@ TEST(SQLiteSafetyGuard, DatabaseHeldOpenByAnotherProcess) {
     const std::string db = f.t.file("home/Library/Application Support/app/store.db", 4096);
     const std::string wal = f.t.file("home/Library/Application Support/app/store.db-wal", 4096);
     const std::string other = f.t.file("home/Library/Application Support/app/other.sqlite", 4096);
-    const ExecutionValidator validator(PathSafetyValidator(f.home, SafetyScope::clean));
-    const SQLiteSafetyGuard guard;
+    // The real lsof on this machine.
+    const ExecutionValidator validator(PathSafetyValidator(f.home, SafetyScope::clean),
+                                       SQLiteSafetyGuard(CommandRunner::system()));
+    const SQLiteSafetyGuard guard(CommandRunner::system());
     const auto dbIdentity = FileIdentity::of(db);
     const auto walIdentity = FileIdentity::of(wal);
 

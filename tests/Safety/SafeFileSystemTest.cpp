@@ -2,6 +2,7 @@
 #include "Core/FSUtil.h"
 #include "DiskAnalyzer/DiskScanner.h"
 #include "Platform/fake/FakeTrash.h"
+#include "Platform/linux/LinuxPlatform.h"
 #include "Safety/SafetyPlatform.h"
 #include "support/TestSupport.h"
 
@@ -206,7 +207,9 @@ TEST(SafeFileSystem, DeepTreesAreCountedAndDeletedUnderALowOpenFileLimit) {
     const auto counted = FSUtil::sizeAndCount(top, FSUtil::SizeMode::logical);
     ASSERT_TRUE(counted) << counted.error().payload;
     EXPECT_EQ(*counted, (FSUtil::SizeCount{tree.bytes, tree.files}));
-    EXPECT_EQ(DiskScanner().fastSizeOfSubtree(top), tree.allocated);
+    EXPECT_EQ(
+        DiskScanner({LinuxPlatform::walkFileSystem(), f.home, Clock::system(), 0}).fastSizeOfSubtree(top),
+        tree.allocated);
 
     ASSERT_TRUE(f.fs.deleteItem(top));
     EXPECT_FALSE(FSUtil::itemExists(top));

@@ -14,7 +14,6 @@
 #include "Core/TextFormat.h"
 #include "Core/Uuid.h"
 #include "Monitor/DiskProvider.h"
-#include "Platform/linux/LinuxVolumeStats.h"
 #include "Safety/OperationJournal.h"
 #include "Safety/SafetyPlatform.h"
 
@@ -35,6 +34,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <optional>
+#include <stdexcept>
 #include <thread>
 
 namespace nerul {
@@ -89,27 +90,25 @@ std::shared_ptr<AnalyzeViewModel::Finder> AnalyzeViewModel::Finder::of(std::shar
     return std::make_shared<FinderAdapter>(std::move(finder));
 }
 
-AnalyzeViewModel::Environment AnalyzeViewModel::Environment::standard() {
-    Environment env;
-    env.scanner = Scanner::of(std::make_shared<DiskScanner>());
-    env.finder = Finder::of(std::make_shared<DuplicateFinder>());
-    env.volumes = std::make_shared<LinuxVolumeStats>();
-    env.clock = TimerClock::system();
-    env.activity = &TaskActivityCenter::shared();
-    env.journal = OperationJournal::sharedPtr();
-    env.safety = std::make_shared<SafetyPlatform>(SafetyScope::clean);
-    env.settings = SettingsStore::standardPtr();
-    env.homePath = FSUtil::homeDirectory();
-    for (const QString& a : QCoreApplication::arguments())
-        env.arguments.push_back(a.toStdString());
+namespace {
+std::optional<AnalyzeViewModel::Environment>& installedEnvironment() {
+    static std::optional<AnalyzeViewModel::Environment> env;
     return env;
+}
+} // namespace
+
+void AnalyzeViewModel::setEnvironment(Environment env) {
+    installedEnvironment() = std::move(env);
 }
 
 AnalyzeViewModel::AnalyzeViewModel(Environment env, QObject* parent) : QObject(parent), env_(std::move(env)) {
-    const bool needsStandard = !env_.scanner || !env_.finder || !env_.volumes || !env_.clock || !env_.activity ||
-                               !env_.journal || !env_.safety || !env_.settings || env_.homePath.empty();
-    if (needsStandard) {
-        Environment s = Environment::standard();
+    const bool lacksSome = !env_.scanner || !env_.finder || !env_.volumes || !env_.clock || !env_.activity ||
+                           !env_.journal || !env_.safety || !env_.settings || env_.homePath.empty();
+    if (lacksSome) {
+        if (!installedEnvironment())
+            throw std::logic_error("AnalyzeViewModel made with an incomplete environment and none installed");
+        const Environment& s = *installedEnvironment();
+        if (env_.arguments.empty()) env_.arguments = s.arguments;
         if (!env_.scanner) env_.scanner = s.scanner;
         if (!env_.finder) env_.finder = s.finder;
         if (!env_.volumes) env_.volumes = s.volumes;
@@ -191,10 +190,11 @@ void AnalyzeViewModel::loadLocalVolumes() {
     loadingVolumes_ = true;
     // Measuring volumes may wait on a slow mount: it runs on its own thread and reports back.
     // The answer goes through the application object, which outlives the page's model.
-    std::thread([stats = env_.volumes, self = QPointer<AnalyzeViewModel>(this),
+    std::thread([stats = env_.volumes, clock = engineClockOf(env_.clock),
+                 self = QPointer<AnalyzeViewModel>(this),
                  target = QPointer<QCoreApplication>(QCoreApplication::instance())] {
         std::vector<DiskVolume> offered;
-        DiskProvider provider(stats, Clock::system());
+        DiskProvider provider(stats, clock);
         const DiskSample sample = provider.sample();
         const std::vector<MountedVolume> mounted = stats->mountedVolumes();
         for (const DiskVolume& v : sample.volumes) {

@@ -154,11 +154,17 @@ public:
         std::vector<std::string> arguments;
         /// The desktop's file previewer (empty: the one on the session bus).
         FilePreview::Previewer previewer;
-
-        static Environment standard();
     };
 
-    /// Empty members of `env` are filled from the standard environment.
+    /// The environment models take what theirs lacks from: the application's (the disk scanner and
+    /// duplicate finder on this machine's file system, its volumes, the system clock, the shared task
+    /// activity and journal, the gate and Trash of clean scope, the settings store, the home folder and
+    /// the launch arguments), installed at start-up.
+    static void setEnvironment(Environment env);
+
+    /// Empty members of `env` are filled from the installed environment (the arguments only when `env`
+    /// lacks something else too); a model lacking any and made while none is installed throws
+    /// std::logic_error.
     explicit AnalyzeViewModel(Environment env, QObject* parent = nullptr);
     ~AnalyzeViewModel() override;
 

@@ -17,6 +17,8 @@
 #include <QPointer>
 
 #include <atomic>
+#include <optional>
+#include <stdexcept>
 
 namespace nerul {
 
@@ -66,35 +68,42 @@ std::shared_ptr<CleanViewModel::Engine> CleanViewModel::Engine::of(std::shared_p
     return std::make_shared<EngineAdapter>(std::move(engine));
 }
 
-CleanViewModel::Environment CleanViewModel::Environment::standard() {
-    Environment env;
-    env.engine = Engine::of(CleanEngine::forCurrentUser());
-    env.clock = TimerClock::system();
-    env.settings = SettingsStore::standardPtr();
-    env.activity = &TaskActivityCenter::shared();
-    env.recordClean = [](const CleanResult& result) { AppState::shared().recordClean(result); };
+namespace {
+std::optional<CleanViewModel::Environment>& installedEnvironment() {
+    static std::optional<CleanViewModel::Environment> env;
     return env;
+}
+
+CleanViewModel::Environment completed(CleanViewModel::Environment env) {
+    if (const auto& s = installedEnvironment()) {
+        if (!env.engine) env.engine = s->engine;
+        if (!env.clock) env.clock = s->clock;
+        if (!env.settings) env.settings = s->settings;
+        if (!env.activity) env.activity = s->activity;
+        if (!env.recordClean) env.recordClean = s->recordClean;
+    }
+    if (!env.engine || !env.clock)
+        throw std::logic_error(
+            "CleanViewModel made without its engine or clock and no environment installed");
+    return env;
+}
+} // namespace
+
+void CleanViewModel::setEnvironment(Environment env) {
+    installedEnvironment() = std::move(env);
 }
 
 CleanViewModel::CleanViewModel(QObject* parent) : CleanViewModel(Environment{}, parent) {}
 
-namespace {
-std::shared_ptr<TimerClock> orSystem(std::shared_ptr<TimerClock> clock) {
-    return clock ? std::move(clock) : TimerClock::system();
-}
-} // namespace
-
 CleanViewModel::CleanViewModel(Environment env, QObject* parent)
-    : QObject(parent), env_(std::move(env)),
+    : QObject(parent), env_(completed(std::move(env))),
       lastScanTicker_(
-          orSystem(env_.clock),
+          env_.clock,
           [this] {
               const auto last = lastScanDisplay();
               return last ? std::vector<Date>{last->date} : std::vector<Date>{};
           },
           [this] { emit lastScanChanged(); }) {
-    if (!env_.engine) env_.engine = Engine::of(CleanEngine::forCurrentUser());
-    if (!env_.clock) env_.clock = TimerClock::system();
     connect(this, &CleanViewModel::lastScanChanged, this, [this] { lastScanTicker_.reschedule(); });
     if (!env_.settings) env_.settings = SettingsStore::standardPtr();
     if (!env_.activity) env_.activity = &TaskActivityCenter::shared();

@@ -133,15 +133,18 @@ public:
         TaskActivityCenter* activity = nullptr;
         /// Takes each finished execution's result (the application state's `recordClean`).
         std::function<void(const CleanResult&)> recordClean;
-
-        /// The process's own: a cleaning engine with the catalogue's rules around the user's home, the
-        /// system clock, the standard settings store, the shared task activity and application state.
-        static Environment standard();
     };
 
-    /// Built with the standard environment.
+    /// The environment models take what theirs lacks from: the application's (a cleaning engine with the
+    /// catalogue's rules around the user's home, the system clock, the standard settings store, the shared
+    /// task activity and application state), installed at start-up.
+    static void setEnvironment(Environment env);
+
+    /// Built with the installed environment.
     explicit CleanViewModel(QObject* parent = nullptr);
-    /// Empty members of `env` are filled from the standard environment.
+    /// Empty members of `env` are filled from the installed environment; without one, the settings store,
+    /// task activity and application state are the process's own, and a model lacking its engine or clock
+    /// throws std::logic_error.
     explicit CleanViewModel(Environment env, QObject* parent = nullptr);
     ~CleanViewModel() override;
 

@@ -20,7 +20,7 @@ public:
     /// Blocks while the service works: call it off the GUI thread.
     virtual Expected<void, std::string> eject(const std::string& mountPoint) = 0;
 
-    /// UDisks2 on the system bus.
+    /// UDisks2 on the system bus (made by the composition root).
     static std::shared_ptr<VolumeEjector> system();
 };
 

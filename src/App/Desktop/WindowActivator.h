@@ -18,7 +18,8 @@ public:
     /// Asks the window manager to activate that window; false when there is none.
     virtual bool activate(std::int32_t pid) = 0;
 
-    /// The desktop's: X11 when the application runs on X11, else one that never activates.
+    /// The desktop's: X11 when the application runs on X11, else one that never activates (made by the
+    /// composition root).
     static std::shared_ptr<WindowActivator> system();
 };
 

@@ -7,7 +7,6 @@
 #include "Core/Format.h"
 #include "Core/L10n.h"
 #include "Monitor/MetricEngine.h"
-#include "Platform/linux/LinuxSystemFacts.h"
 
 #include <QLocale>
 #include <QQuickWindow>
@@ -35,27 +34,15 @@ QVariantMap cardMap(const char* kind, const char* titleKey, const HomePageRules:
 }
 } // namespace
 
-HomeViewModel::Environment HomeViewModel::Environment::standard() {
-    Environment env;
-    auto provider = std::make_shared<SystemInfoProvider>(std::make_shared<LinuxSystemFacts>(), Clock::system());
-    env.systemInfo = [provider] { return provider->sample(); };
-    env.state = &AppState::shared();
-    env.clock = Clock::system();
-    env.attach = [](LiveMetrics& live) {
-        // The cards read processor, memory, network, disk and battery; no process lists.
-        using Need = MetricEngine::Need;
-        live.attach(MetricEngine::shared(),
-                    Need::processor | Need::memory | Need::network | Need::disk | Need::battery);
-    };
-    return env;
-}
-
 void HomeViewModel::setEnvironment(Environment env) {
     installed() = std::move(env);
 }
 
 HomeViewModel::HomeViewModel(QObject* parent)
-    : QObject(parent), env_(installed() ? *installed() : Environment::standard()) {
+    : QObject(parent), env_(installed() ? *installed() : Environment{}) {
+    // The application installs the environment before its first window; a model made without one shows
+    // no facts, figures or history.
+    if (!installed()) qCritical("HomeViewModel made before an environment was installed; it stays empty");
     connect(&live_, &LiveMetrics::snapshotChanged, this, [this] { present(live_.snapshot()); });
     if (env_.state) {
         connect(env_.state, &AppState::journalChanged, this, &HomeViewModel::refresh);

@@ -53,10 +53,10 @@ public:
         std::shared_ptr<Clock> clock;
         /// Subscribes the bridge to the metric engine.
         std::function<void(LiveMetrics&)> attach;
-        /// The process's own: this machine's facts, the shared state and engine, the system clock.
-        static Environment standard();
     };
-    /// The environment of every model made from now on (tests); the standard one when never set.
+    /// The environment of every model made from now on: the application's (this machine's facts, the
+    /// shared state and engine, the system clock), installed at start-up, or a test's. A model made while
+    /// none is installed stays empty.
     static void setEnvironment(Environment env);
 
     explicit HomeViewModel(QObject* parent = nullptr);

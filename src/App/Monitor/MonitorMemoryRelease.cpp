@@ -10,7 +10,6 @@
 #include "Core/TextFormat.h"
 #include "Monitor/MetricEngine.h"
 #include "Monitor/SystemMetrics.h"
-#include "Platform/linux/LinuxMemoryStats.h"
 
 #include <QPointer>
 
@@ -26,22 +25,24 @@ QString q(const std::string& s) {
 
 } // namespace
 
-MonitorMemoryRelease::MonitorMemoryRelease(QObject* parent) : QObject(parent) {
+MonitorMemoryRelease::MonitorMemoryRelease(MemoryReleaser& releaser, std::shared_ptr<MemoryStats> memory,
+                                           QObject* parent)
+    : QObject(parent), releaser_(releaser), memory_(std::move(memory)) {
     cooldownTick_.setInterval(1000);
     connect(&cooldownTick_, &QTimer::timeout, this, [this] {
-        if (MemoryReleaser::shared().cooldownRemaining() <= 0) cooldownTick_.stop();
+        if (releaser_.cooldownRemaining() <= 0) cooldownTick_.stop();
         emit changed();
     });
 }
 
 QString MonitorMemoryRelease::cooldownText() const {
-    const double left = MemoryReleaser::shared().cooldownRemaining();
+    const double left = releaser_.cooldownRemaining();
     if (left <= 0) return {};
     return q(formatText(L10n::tr("mem.cooldownRemaining"), {static_cast<std::int64_t>(left)}));
 }
 
 bool MonitorMemoryRelease::canRelease() const {
-    return phase_ != QLatin1String("running") && MemoryReleaser::shared().cooldownRemaining() <= 0;
+    return phase_ != QLatin1String("running") && releaser_.cooldownRemaining() <= 0;
 }
 
 void MonitorMemoryRelease::release(MetricEngine* engine) {
@@ -53,12 +54,12 @@ void MonitorMemoryRelease::release(MetricEngine* engine) {
         const auto s = engine->snapshot();
         return s.memory ? s.memory->usedBytes : 0;
     };
-    auto after = [] {
-        const auto sample = MemoryProvider(std::make_shared<LinuxMemoryStats>()).sample();
+    auto after = [memory = memory_] {
+        const auto sample = MemoryProvider(memory).sample();
         return sample ? sample->usedBytes : 0;
     };
     QPointer<MonitorMemoryRelease> self(this);
-    MemoryReleaser::shared().release(before, after, [self](MemoryReleaser::ReleaseOutcome outcome) {
+    releaser_.release(before, after, [self](MemoryReleaser::ReleaseOutcome outcome) {
         if (!self) return;
         if (outcome.kind == MemoryReleaser::ReleaseOutcome::Kind::freed) {
             self->phase_ = QStringLiteral("done");

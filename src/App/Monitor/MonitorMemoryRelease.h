@@ -6,15 +6,20 @@
 #include <QString>
 #include <QTimer>
 
+#include <memory>
+
 namespace nerul {
 
+class MemoryReleaser;
+class MemoryStats;
 class MetricEngine;
 
 class MonitorMemoryRelease : public QObject {
     Q_OBJECT
 
 public:
-    explicit MonitorMemoryRelease(QObject* parent = nullptr);
+    /// Releases through `releaser`; `memory` measures the memory in use after a release.
+    MonitorMemoryRelease(MemoryReleaser& releaser, std::shared_ptr<MemoryStats> memory, QObject* parent = nullptr);
 
     /// "idle", "running", "done" or "failed".
     QString phase() const { return phase_; }
@@ -30,6 +35,8 @@ signals:
     void changed();
 
 private:
+    MemoryReleaser& releaser_;
+    std::shared_ptr<MemoryStats> memory_;
     QString phase_ = QStringLiteral("idle");
     QString text_;
     QTimer cooldownTick_;

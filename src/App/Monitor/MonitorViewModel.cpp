@@ -18,7 +18,6 @@
 #include "Monitor/MetricEngine.h"
 #include "Monitor/ProcessMonitor.h"
 #include "Monitor/SystemMetrics.h"
-#include "Platform/linux/LinuxMemoryStats.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -28,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 namespace nerul {
 
@@ -94,18 +94,16 @@ void MonitorViewModel::setServices(Services services) {
 
 MonitorViewModel::MonitorViewModel(QObject* parent) : QObject(parent), services_(installedServices()) {
     if (!services_.engine) services_.engine = &MetricEngine::shared();
-    if (!services_.actions) services_.actions = &ProcessActionCenter::shared();
-    if (!services_.table) services_.table = ProcessTable::system();
-    if (!services_.runner) services_.runner = CommandRunner::system();
-    if (!services_.ejector) services_.ejector = VolumeEjector::system();
-    if (!services_.activator) services_.activator = WindowActivator::system();
+    if (!services_.actions || !services_.releaser || !services_.memory || !services_.table ||
+        !services_.runner || !services_.ejector || !services_.activator)
+        throw std::logic_error("MonitorViewModel made before its services were installed");
     connect(&live_, &LiveMetrics::snapshotChanged, this, [this] { applySnapshot(live_.snapshot()); });
     actionErrorTimer_.setSingleShot(true);
     actionErrorTimer_.setInterval(6000);
     connect(&actionErrorTimer_, &QTimer::timeout, this, &MonitorViewModel::dismissActionError);
     connections_ = new MonitorConnections(services_.runner, this);
     connect(connections_, &MonitorConnections::changed, this, &MonitorViewModel::connectionsChanged);
-    release_ = new MonitorMemoryRelease(this);
+    release_ = new MonitorMemoryRelease(*services_.releaser, services_.memory, this);
     connect(release_, &MonitorMemoryRelease::changed, this, &MonitorViewModel::releaseChanged);
     // Every figure a card can show exists from the start (the cards publish them when made); then every
     // card starts in its loading state.

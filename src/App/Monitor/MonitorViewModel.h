@@ -35,6 +35,8 @@
 
 namespace nerul {
 
+class MemoryReleaser;
+class MemoryStats;
 class MetricEngine;
 class ProcessActionCenter;
 struct ProcessActionToken;
@@ -98,16 +100,20 @@ class MonitorViewModel : public QObject, public BackgroundWork {
     Q_PROPERTY(bool canRelease READ canRelease NOTIFY releaseChanged)
 
 public:
-    /// What the model acts through; empty members take the process's own.
+    /// What the model acts through. Without an engine, the process's; every other member is required.
     struct Services {
         MetricEngine* engine = nullptr;
         ProcessActionCenter* actions = nullptr;
+        MemoryReleaser* releaser = nullptr;
+        /// Measures the memory in use after a release.
+        std::shared_ptr<MemoryStats> memory;
         std::shared_ptr<ProcessTable> table;
         std::shared_ptr<CommandRunner> runner;
         std::shared_ptr<VolumeEjector> ejector;
         std::shared_ptr<WindowActivator> activator;
     };
-    /// Installs what models made afterwards use (tests); an empty value restores the process's own.
+    /// Installs what models made afterwards use: the application's, at start-up, or a test's. A model made
+    /// while the installed services lack a required member throws std::logic_error.
     static void setServices(Services services);
 
     explicit MonitorViewModel(QObject* parent = nullptr);

@@ -14,8 +14,11 @@ QIcon processIconImage(const ProcessIcon& icon) {
 }
 
 QIcon processIcon(std::int32_t pid, const QString& path) {
-    const auto icon = ProcessIconCache::shared().icon(
-        pid, path.isEmpty() ? std::nullopt : std::optional<std::string>(path.toStdString()));
+    // Without the application's cache (a test that installs none) no process shows an icon.
+    const auto cache = ProcessIconCache::shared();
+    if (!cache) return QIcon();
+    const auto icon =
+        cache->icon(pid, path.isEmpty() ? std::nullopt : std::optional<std::string>(path.toStdString()));
     return icon ? processIconImage(*icon) : QIcon();
 }
 

@@ -1,17 +1,36 @@
-// Wires the optimize page to this machine.
+// Wires the optimize page to the environment the application installs.
 
 // Before any Qt header: the releaser's change signal has a member that Qt's keywords would rename.
 #include "Monitor/MemoryReleaser.h"
 
 #include "App/Optimize/OptimizeViewModel.h"
-#include "Core/FSUtil.h"
 #include "Core/SettingsStore.h"
-#include "Platform/linux/LinuxPlatform.h"
+
+#include <stdexcept>
 
 namespace nerul {
 
+namespace {
+struct OptimizeEnvironment {
+    std::shared_ptr<const MaintenanceEnvironment> maintenance;
+    std::shared_ptr<TimerClock> clock;
+};
+
+OptimizeEnvironment& installedEnvironment() {
+    static OptimizeEnvironment env;
+    return env;
+}
+} // namespace
+
+void setOptimizeEnvironment(std::shared_ptr<const MaintenanceEnvironment> environment,
+                            std::shared_ptr<TimerClock> clock) {
+    installedEnvironment() = {std::move(environment), std::move(clock)};
+}
+
 OptimizeViewModel* makeOptimizeViewModel(QObject* parent) {
-    auto env = linuxMaintenanceEnvironment(FSUtil::homeDirectory());
+    const OptimizeEnvironment& env = installedEnvironment();
+    if (!env.maintenance || !env.clock)
+        throw std::logic_error("makeOptimizeViewModel before an environment was installed");
     auto release = [](OptimizeViewModel::Measurement before, OptimizeViewModel::Measurement after,
                       std::function<void(OptimizeViewModel::ReleaseOutcome)> completion) {
         MemoryReleaser::shared().release(std::move(before), std::move(after),
@@ -22,7 +41,8 @@ OptimizeViewModel* makeOptimizeViewModel(QObject* parent) {
                                                  completion({std::nullopt, outcome.message});
                                          });
     };
-    auto* vm = new OptimizeViewModel(env, TimerClock::system(), release, SettingsStore::standardPtr(), parent);
+    auto* vm =
+        new OptimizeViewModel(env.maintenance, env.clock, release, SettingsStore::standardPtr(), parent);
     // The pause between two releases is the releaser's, whichever page started the last one.
     vm->setReleaseCooldown([] { return MemoryReleaser::shared().cooldownRemaining(); });
     return vm;

@@ -214,7 +214,13 @@ private:
 
 namespace nerul {
 
-/// The optimize view model on this machine's tools, folders, Trash, applications and memory figures.
+/// Installs the maintenance tasks' view of this machine (its tools, folders, Trash, applications and memory
+/// figures) and the clock the optimize page's models are made with: the application's, at start-up.
+void setOptimizeEnvironment(std::shared_ptr<const MaintenanceEnvironment> environment,
+                            std::shared_ptr<TimerClock> clock);
+
+/// The optimize view model on the installed environment, releasing memory through the process's releaser.
+/// Throws std::logic_error while none is installed.
 OptimizeViewModel* makeOptimizeViewModel(QObject* parent);
 
 } // namespace nerul

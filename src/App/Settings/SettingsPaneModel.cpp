@@ -59,21 +59,15 @@ constexpr PrivacyCard kPrivacyCards[] = {
 };
 } // namespace
 
-SettingsPaneModel::Environment SettingsPaneModel::Environment::standard() {
-    Environment env;
-    env.store = SettingsStore::standardPtr();
-    env.alerts = &AlertEngine::shared();
-    env.homePath = FSUtil::homeDirectory();
-    env.supportFolder = std::filesystem::path(OperationJournal::defaultPath()).parent_path().string();
-    return env;
-}
-
 void SettingsPaneModel::setEnvironment(Environment env) {
     installed() = std::move(env);
 }
 
 SettingsPaneModel::SettingsPaneModel(QObject* parent)
-    : QObject(parent), env_(installed() ? *installed() : Environment::standard()) {
+    : QObject(parent), env_(installed() ? *installed() : Environment{}) {
+    // The application installs the environment before its first window; a model made without one reads
+    // and writes no settings and shows no alerts.
+    if (!installed()) qCritical("SettingsPaneModel made before an environment was installed; it stays empty");
     connect(L10nBridge::instance(), &L10nBridge::languageChanged, this, &SettingsPaneModel::languageChanged);
     connect(L10nBridge::instance(), &L10nBridge::languageChanged, this, &SettingsPaneModel::alertsChanged);
     if (env_.alerts) {

@@ -53,9 +53,10 @@ public:
         AlertEngine* alerts = nullptr;
         std::string homePath;
         std::string supportFolder;
-        static Environment standard();
     };
-    /// The environment of every model made from now on (tests); the standard one when never set.
+    /// The environment of every model made from now on: the application's (the settings store, the alert
+    /// engine, the home and support folders), installed at start-up, or a test's. A model made while none
+    /// is installed stays empty.
     static void setEnvironment(Environment env);
 
     explicit SettingsPaneModel(QObject* parent = nullptr);

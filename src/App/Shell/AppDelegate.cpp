@@ -3,20 +3,14 @@
 #include "App/Shell/AppLifecycle.h"
 #include "App/Shell/AppServices.h"
 #include "App/Shell/WindowManager.h"
-#include "App/Desktop/Workspace.h"
 #include "Core/L10n.h"
 #include "DesktopWidget/DesktopWidgetController.h"
 #include "MenuBar/CleanScreenController.h"
 #include "MenuBar/MenuBarController.h"
-#include "Monitor/GPUProvider.h"
 #include "Monitor/MetricEngine.h"
-#include "Monitor/SMC.h"
-#include "Platform/linux/LinuxPlatform.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QMessageBox>
-#include <QProcess>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -25,42 +19,6 @@
 #include <cstdlib>
 
 namespace nerul {
-
-AppDelegate::Environment AppDelegate::Environment::standard(std::vector<std::string> arguments) {
-    Environment env;
-    env.model = AppModel::Environment::standard(std::move(arguments));
-    env.systemReduceMotion = &Workspace::prefersReducedMotion;
-    env.requestNotificationAuthorization = [] {};
-    env.sensorSelfTest = [] {
-        auto sources = SensorSelfTest::Sources::unavailable();
-        auto smc = std::make_shared<SMCSensorReader>();
-        sources.smc = smc;
-        sources.smcAvailable = [smc] { return smc->isAvailable(); };
-        const auto system = linuxMetricSources();
-        sources.gpu = [graphics = system.graphics, clock = system.clock] { return GPUProvider(graphics, clock).sample(); };
-        SensorSelfTest::run(sources);
-    };
-    env.bundlePath = LaunchAgent::runningExecutablePath().value_or(std::string());
-    env.openApplication = [](const std::string& path) -> std::string {
-        QProcess process;
-        process.setProgram(QString::fromStdString(path));
-        if (process.startDetached()) return {};
-        return process.errorString().toStdString();
-    };
-    env.showAlert = [](const QString& message, const QString& informative) {
-        QMessageBox box;
-        box.setIcon(QMessageBox::Warning);
-        box.setText(message);
-        box.setInformativeText(informative);
-        box.exec();
-    };
-    env.endEventLoop = [](int status) { QCoreApplication::exit(status); };
-    env.exitProcess = [](int status) {
-        std::fflush(nullptr);
-        std::_Exit(status);
-    };
-    return env;
-}
 
 AppDelegate::AppDelegate(Environment env, QObject* parent)
     : QObject(parent), env_(std::move(env)), appModel_(std::make_unique<AppModel>(std::move(env_.model))) {

@@ -43,8 +43,6 @@ public:
         std::function<void(int)> endEventLoop;
         /// Ends the process at once with a status.
         std::function<void(int)> exitProcess;
-
-        static Environment standard(std::vector<std::string> arguments);
     };
 
     explicit AppDelegate(Environment env, QObject* parent = nullptr);

@@ -11,7 +11,6 @@
 #include "Core/NotificationCenter.h"
 #include "Monitor/MetricEngine.h"
 #include "Platform/XdgDirs.h"
-#include "Platform/linux/XdgAutostartLaunchctl.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -20,6 +19,8 @@
 #include <algorithm>
 #include <dirent.h>
 #include <mutex>
+#include <optional>
+#include <stdexcept>
 #include <variant>
 
 namespace nerul {
@@ -68,21 +69,15 @@ std::optional<AppModel::SubPage> subPageFromRaw(std::string_view raw) {
     return std::nullopt;
 }
 
-AppModel::Environment AppModel::Environment::standard(std::vector<std::string> arguments) {
-    Environment env;
-    env.store = SettingsStore::standardPtr();
-    env.arguments = std::move(arguments);
-    env.homePath = FSUtil::homeDirectory();
-    env.launchctl = std::make_shared<XdgAutostartLaunchctl>();
-    env.executablePath = LaunchAgent::runningExecutablePath();
-    // A Linux home has no Library folder: the agent's description then stays with the application's data
-    // rather than creating one.
-    if (!FSUtil::isRealDirectory(env.homePath + "/Library"))
-        env.launchAgentsFolder = XdgDirs::supportDirectory() + "/LaunchAgents";
-    env.applyAppearance = &AppearanceController::apply;
-    env.openURL = &Workspace::open;
-    env.metricEngine = {[] { MetricEngine::shared().start(); }, [] { MetricEngine::shared().stop(); }};
+namespace {
+std::optional<AppModel::Environment>& installedEnvironment() {
+    static std::optional<AppModel::Environment> env;
     return env;
+}
+} // namespace
+
+void AppModel::setEnvironment(Environment env) {
+    installedEnvironment() = std::move(env);
 }
 
 namespace {
@@ -134,11 +129,9 @@ AppModel::~AppModel() {
 AppModel* AppModel::shared() {
     auto& slot = sharedSlot();
     if (!slot) {
-        std::vector<std::string> args;
-        if (QCoreApplication::instance())
-            for (const auto& a : QCoreApplication::arguments())
-                args.push_back(a.toStdString());
-        slot = new AppModel(Environment::standard(std::move(args)), QCoreApplication::instance());
+        if (!installedEnvironment())
+            throw std::logic_error("AppModel::shared() before a model or an environment was installed");
+        slot = new AppModel(*installedEnvironment(), QCoreApplication::instance());
     }
     return slot;
 }
@@ -181,7 +174,7 @@ void AppModel::setOptimizeViewModel(OptimizeViewModel* vm) {
 
 AnalyzeViewModel* AppModel::analyzeViewModel() const {
     if (!analyzeVM_)
-        analyzeVM_ = new AnalyzeViewModel(AnalyzeViewModel::Environment::standard(), const_cast<AppModel*>(this));
+        analyzeVM_ = new AnalyzeViewModel(AnalyzeViewModel::Environment{}, const_cast<AppModel*>(this));
     return analyzeVM_;
 }
 

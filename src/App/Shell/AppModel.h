@@ -89,7 +89,7 @@ public:
         std::function<void()> stop;
     };
 
-    /// What the model reads and drives; `standard()` gives the process's own.
+    /// What the model reads and drives; the application's own is made by its composition root.
     struct Environment {
         std::shared_ptr<SettingsStore> store;
         std::vector<std::string> arguments; ///< the process's arguments, program path first
@@ -102,15 +102,17 @@ public:
         std::function<void(const QString&)> applyAppearance;
         /// Asks the desktop to open a location; true when it was opened.
         std::function<bool(const QUrl&)> openURL;
-
-        static Environment standard(std::vector<std::string> arguments);
     };
+    /// The environment `shared()` makes the process's model with when none was installed (the
+    /// application's, installed at start-up).
+    static void setEnvironment(Environment env);
 
     /// Reads every setting and the launch arguments; writes, posts and starts nothing.
     explicit AppModel(Environment env, QObject* parent = nullptr);
     ~AppModel() override;
 
-    /// The process's model (made with the standard environment when nobody installed one).
+    /// The process's model (made with the installed environment when nobody installed a model; without
+    /// either, throws std::logic_error).
     static AppModel* shared();
     static void setShared(AppModel* model);
     static AppModel* create(QQmlEngine*, QJSEngine*);
@@ -123,7 +125,7 @@ public:
     /// Installs the process's software view model before its first use (tests); the caller keeps it alive.
     static void setSharedSoftwareVM(SoftwareViewModel* vm);
     SoftwareViewModel* softwareViewModel() const { return sharedSoftwareVM(); }
-    /// The analyze page's model, made on first use with the standard environment and owned by this model.
+    /// The analyze page's model, made on first use with the installed environment and owned by this model.
     AnalyzeViewModel* analyzeViewModel() const;
     /// Installs the analyze page's model before its first use (tests); the caller keeps it alive.
     void setAnalyzeViewModel(AnalyzeViewModel* vm) { analyzeVM_ = vm; }

@@ -3,32 +3,73 @@
 
 #include "App/Shell/AppServices.h"
 
+#include "Monitor/AlertEngine.h"
+#include "Monitor/ProcessController.h"
+
+#include "App/Shell/AppServices.h"
+
+#include "App/Analyze/AnalyzeViewModel.h"
+#include "App/Clean/CleanHistoryModel.h"
+#include "App/Clean/CleanViewModel.h"
+#include "App/Design/FrameClock.h"
+#include "App/Desktop/BlueZAccessoryBatteries.h"
+#include "App/Desktop/DesktopNotificationSink.h"
+#include "App/Desktop/RevealService.h"
+#include "App/Desktop/VolumeEjector.h"
+#include "App/Desktop/WindowActivator.h"
+#include "App/Desktop/Workspace.h"
+#include "App/Home/HomeViewModel.h"
+#include "App/Monitor/LiveMetrics.h"
+#include "App/Monitor/MonitorViewModel.h"
+#include "App/Optimize/OptimizeViewModel.h"
+#include "App/Settings/SettingsPaneModel.h"
+#include "App/Shell/AppDelegate.h"
 #include "App/Shell/AppModel.h"
 #include "App/Shell/AppState.h"
 #include "App/Shell/AppearanceController.h"
-#include "App/Desktop/BlueZAccessoryBatteries.h"
-#include "App/Clean/CleanHistoryModel.h"
-#include "App/Clean/CleanViewModel.h"
-#include "App/Desktop/DesktopNotificationSink.h"
-#include "App/Design/FrameClock.h"
 #include "App/Shell/L10nBridge.h"
 #include "App/Shell/MenuCommands.h"
-#include "App/Desktop/RevealService.h"
-#include "App/Software/SoftwareViewModel.h"
 #include "App/Shell/TaskActivityCenter.h"
+#include "App/Shell/TimerClock.h"
 #include "App/Shell/WindowManager.h"
+#include "App/Software/SoftwareEngine.h"
+#include "App/Software/SoftwareViewModel.h"
+#include "Boot/LaunchAgent.h"
+#include "Cleaning/CleanEngine.h"
+#include "Cleaning/CleanHistoryStore.h"
+#include "Core/Clock.h"
+#include "Core/FSUtil.h"
 #include "Core/MainQueue.h"
+#include "Core/Shell.h"
 #include "DesktopWidget/DesktopWidgetController.h"
+#include "DiskAnalyzer/DiskScanner.h"
+#include "DiskAnalyzer/DuplicateFinder.h"
 #include "MenuBar/CleanScreenController.h"
 #include "MenuBar/MenuBarController.h"
+#include "Monitor/GPUProvider.h"
 #include "Monitor/MetricEngine.h"
 #include "Monitor/NotificationsMonitor.h"
-#include "Monitor/SystemSamplers.h"
+#include "Monitor/ProcessIconCache.h"
+#include "Monitor/SMC.h"
+#include "Monitor/SystemInfoProvider.h"
+#include "Platform/XdgDirs.h"
+#include "Platform/linux/LinuxMemoryStats.h"
 #include "Platform/linux/LinuxPlatform.h"
+#include "Platform/linux/LinuxSystemFacts.h"
+#include "Platform/linux/LinuxVolumeStats.h"
+#include "Platform/linux/XdgAutostartLaunchctl.h"
+#include "Safety/OperationJournal.h"
+#include "Safety/SafetyPlatform.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QMessageBox>
+#include <QProcess>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 
 namespace nerul {
 
@@ -51,7 +92,7 @@ std::unique_ptr<MetricEngine> makeMetricEngine(std::shared_ptr<BlueZAccessoryBat
     NotificationSink::setShared(std::make_shared<DesktopNotificationSink>());
 
     auto sources = linuxMetricSources();
-    useSystemSamplers(sources);
+    useLinuxSamplers(sources);
     // Read on this thread; the engine's thread only takes the values.
     sources.accessories.push_back(std::move(accessories));
     // The engine calls this on the main queue.
@@ -63,14 +104,48 @@ std::unique_ptr<MetricEngine> makeMetricEngine(std::shared_ptr<BlueZAccessoryBat
     return std::make_unique<MetricEngine>(std::move(sources));
 }
 
+/// The application model's environment: the standard settings, the user's autostart folder, this
+/// program's path, the appearance, the desktop's opener and the process's metric engine.
+AppModel::Environment appModelEnvironment(std::vector<std::string> arguments) {
+    AppModel::Environment env;
+    env.store = SettingsStore::standardPtr();
+    env.arguments = std::move(arguments);
+    env.homePath = FSUtil::homeDirectory();
+    env.launchctl = std::make_shared<XdgAutostartLaunchctl>();
+    env.executablePath = LaunchAgent::runningExecutablePath();
+    // A Linux home has no Library folder: the agent's description then stays with the application's data
+    // rather than creating one.
+    if (!FSUtil::isRealDirectory(env.homePath + "/Library"))
+        env.launchAgentsFolder = XdgDirs::supportDirectory() + "/LaunchAgents";
+    env.applyAppearance = &AppearanceController::apply;
+    env.openURL = &Workspace::open;
+    env.metricEngine = {[] { MetricEngine::shared().start(); }, [] { MetricEngine::shared().stop(); }};
+    return env;
+}
+
 } // namespace
 
-AppServices::AppServices()
-    : accessories_(std::make_shared<BlueZAccessoryBatteries>()),
+AppServices::AppServices(std::vector<std::string> arguments)
+    : arguments_(std::move(arguments)), clock_(Clock::system()), runner_(CommandRunner::system()),
+      timerClock_(TimerClock::system()), accessories_(std::make_shared<BlueZAccessoryBatteries>()),
       metricEngine_(makeMetricEngine(accessories_)) {
     currentRoot() = this;
     MetricEngine::setShared(metricEngine_.get());
     accessories_->startPolling(accessoryPollMs);
+    // The engines' process-wide instances, on this machine's backends. The alert engine posts through the
+    // desktop's notifications, installed with the metric engine above.
+    const auto processTable = LinuxPlatform::processTable();
+    ProcessActionCenter::setShared(std::make_shared<ProcessActionCenter>(
+        ProcessController(processTable, LinuxPlatform::processControl(), clock_)));
+    MemoryReleaser::setShared(
+        std::make_shared<MemoryReleaser>(runner_, LinuxPlatform::memoryPressure(), clock_));
+    AlertEngine::setShared(
+        std::make_shared<AlertEngine>(SettingsStore::standardPtr(), NotificationSink::shared(), clock_));
+    ProcessIconCache::setShared(
+        std::make_shared<ProcessIconCache>(LinuxPlatform::runningApplications(), processTable));
+    CleanHistoryStore::setShared(std::make_shared<CleanHistoryStore>(CleanHistoryStore::defaultPath(),
+                                                                     LinuxPlatform::trash(clock_), clock_));
+    AppModel::setEnvironment(appModelEnvironment(arguments_));
     // The order of making is the reverse of the order of destroying: what others use comes first.
     FrameClock::shared();
     L10nBridge::instance();
@@ -84,8 +159,141 @@ AppServices::AppServices()
     CleanScreenController::shared();
     MenuBarController::shared();
     DesktopWidgetController::shared();
+    installViewModelEnvironments();
     AppModel::sharedCleanVM();
     AppModel::sharedSoftwareVM();
+}
+
+void AppServices::installViewModelEnvironments() {
+    const std::string home = FSUtil::homeDirectory();
+    const PlatformPaths paths = PlatformPaths::fromEnvironment(home);
+    const auto trash = LinuxPlatform::trash(clock_);
+
+    HomeViewModel::Environment homeEnv;
+    auto facts = std::make_shared<SystemInfoProvider>(std::make_shared<LinuxSystemFacts>(), clock_);
+    homeEnv.systemInfo = [facts] { return facts->sample(); };
+    homeEnv.state = &AppState::shared();
+    homeEnv.clock = clock_;
+    homeEnv.attach = [](LiveMetrics& live) {
+        // The cards read processor, memory, network, disk and battery; no process lists.
+        using Need = MetricEngine::Need;
+        live.attach(MetricEngine::shared(),
+                    Need::processor | Need::memory | Need::network | Need::disk | Need::battery);
+    };
+    HomeViewModel::setEnvironment(std::move(homeEnv));
+
+    SettingsPaneModel::setEnvironment(SettingsPaneModel::Environment{
+        .store = SettingsStore::standardPtr(),
+        .alerts = &AlertEngine::shared(),
+        .homePath = home,
+        .supportFolder = std::filesystem::path(OperationJournal::defaultPath()).parent_path().string()});
+
+    CleanEngine::Services cleanServices;
+    cleanServices.home = home;
+    cleanServices.paths = paths;
+    cleanServices.applications = LinuxPlatform::runningApplications();
+    cleanServices.clock = clock_;
+    cleanServices.runner = runner_;
+    auto cleanPlatform = std::make_shared<SafetyPlatform>(
+        SafetyScope::clean,
+        SafetyServices{.homePath = home, .trash = trash, .runner = runner_, .paths = paths});
+    CleanViewModel::setEnvironment(CleanViewModel::Environment{
+        .engine = CleanViewModel::Engine::of(std::make_shared<CleanEngine>(
+            CleanRuleRegistry(paths), std::nullopt, std::move(cleanPlatform), std::move(cleanServices))),
+        .clock = timerClock_,
+        .settings = SettingsStore::standardPtr(),
+        .activity = &TaskActivityCenter::shared(),
+        .recordClean = [](const CleanResult& result) { AppState::shared().recordClean(result); }});
+
+    AnalyzeViewModel::Environment analyze;
+    analyze.scanner = AnalyzeViewModel::Scanner::of(std::make_shared<DiskScanner>(
+        DiskScanner::Environment{LinuxPlatform::walkFileSystem(), home, clock_, 0}));
+    analyze.finder = AnalyzeViewModel::Finder::of(std::make_shared<DuplicateFinder>());
+    analyze.volumes = std::make_shared<LinuxVolumeStats>();
+    analyze.clock = timerClock_;
+    analyze.activity = &TaskActivityCenter::shared();
+    analyze.journal = OperationJournal::sharedPtr();
+    analyze.safety = std::make_shared<SafetyPlatform>(SafetyScope::clean,
+                                                      SafetyServices{.trash = trash, .runner = runner_});
+    analyze.settings = SettingsStore::standardPtr();
+    analyze.homePath = home;
+    analyze.arguments = arguments_;
+    AnalyzeViewModel::setEnvironment(std::move(analyze));
+
+    SoftwareEngineServices software;
+    software.home = home;
+    software.paths = paths;
+    software.desktopApplications = LinuxPlatform::installedApplications(runner_);
+    software.metadata = LinuxPlatform::metadataIndex();
+    software.running = LinuxPlatform::runningApplications();
+    software.processTable = LinuxPlatform::processTable();
+    software.processControl = LinuxPlatform::processControl();
+    software.trash = trash;
+    software.runner = runner_;
+    software.clock = clock_;
+    software.http = LinuxPlatform::httpClient();
+    software.reveal = [](const std::string& path) {
+        RevealService::shared().reveal(QString::fromStdString(path));
+    };
+    SoftwareViewModel::setEnvironment(
+        SoftwareViewModel::Environment{makeSoftwareEngine(std::move(software)), timerClock_, arguments_});
+
+    MonitorViewModel::setServices(MonitorViewModel::Services{.engine = nullptr,
+                                                             .actions = &ProcessActionCenter::shared(),
+                                                             .releaser = &MemoryReleaser::shared(),
+                                                             .memory = std::make_shared<LinuxMemoryStats>(),
+                                                             .table = LinuxPlatform::processTable(),
+                                                             .runner = runner_,
+                                                             .ejector = VolumeEjector::system(),
+                                                             .activator = WindowActivator::system()});
+
+    setOptimizeEnvironment(linuxMaintenanceEnvironment(home), timerClock_);
+
+    MenuBarController::Environment tray;
+    tray.bus = QDBusConnection::sessionBus();
+    tray.engine = []() -> MetricEngine& { return MetricEngine::shared(); };
+    tray.evaluateAlerts = [](const MetricSnapshot& s) { AlertEngine::shared().evaluate(s); };
+    tray.analyzeActivity = &MenuBarController::currentAnalyzeActivity;
+    tray.processes = [] { return MetricEngine::shared().sampleProcesses(); };
+    MenuBarController::shared().setEnvironment(std::move(tray));
+}
+
+std::unique_ptr<AppDelegate> AppServices::makeDelegate() const {
+    AppDelegate::Environment env;
+    env.model = appModelEnvironment(arguments_);
+    env.systemReduceMotion = &Workspace::prefersReducedMotion;
+    env.requestNotificationAuthorization = [] {};
+    env.sensorSelfTest = [] {
+        auto sources = SensorSelfTest::Sources::unavailable();
+        auto smc = std::make_shared<SMCSensorReader>(LinuxPlatform::smcDriver());
+        sources.smc = smc;
+        sources.smcAvailable = [smc] { return smc->isAvailable(); };
+        const auto system = linuxMetricSources();
+        sources.gpu = [graphics = system.graphics, clock = system.clock] {
+            return GPUProvider(graphics, clock).sample();
+        };
+        SensorSelfTest::run(sources);
+    };
+    env.bundlePath = LaunchAgent::runningExecutablePath().value_or(std::string());
+    env.openApplication = [](const std::string& path) -> std::string {
+        QProcess process;
+        process.setProgram(QString::fromStdString(path));
+        if (process.startDetached()) return {};
+        return process.errorString().toStdString();
+    };
+    env.showAlert = [](const QString& message, const QString& informative) {
+        QMessageBox box;
+        box.setIcon(QMessageBox::Warning);
+        box.setText(message);
+        box.setInformativeText(informative);
+        box.exec();
+    };
+    env.endEventLoop = [](int status) { QCoreApplication::exit(status); };
+    env.exitProcess = [](int status) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    };
+    return std::make_unique<AppDelegate>(std::move(env));
 }
 
 AppServices::~AppServices() {

@@ -1,25 +1,35 @@
 #pragma once
 // The application's composition root. Made once in main(), after the application object and before the
-// first window: it makes the metric engine on the real samplers, sensors and desktop services of this
-// machine and makes the Qt layer's process-wide objects in a fixed order. It owns them until quit, when it
-// ends their work (a running clean or scan is cancelled and waited for, so its journal line and history
-// record are written), ends the engine's loop and waits for it, and destroys everything, newest first,
-// before the application object goes.
+// first window. It is the one place that makes this machine's backends (through the Linux platform's
+// factories) and hands them on: it makes the metric engine on the real samplers, sensors and desktop
+// services; installs the process's action centre, memory releaser, alert engine, process icons and clean
+// history; installs the environment of every view model and controller the windows make (home, settings,
+// clean, analyze, software, monitor, optimize, application model, tray); and makes the Qt layer's
+// process-wide objects in a fixed order. It owns them until quit, when it ends their work (a running clean
+// or scan is cancelled and waited for, so its journal line and history record are written), ends the
+// engine's loop and waits for it, and destroys everything, newest first, before the application object
+// goes.
 
 #include <QObject>
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace nerul {
 
+class AppDelegate;
 class BlueZAccessoryBatteries;
+class Clock;
+class CommandRunner;
 class MetricEngine;
+class TimerClock;
 
 class AppServices {
 public:
-    AppServices();
+    /// `arguments`: the process's, program path first.
+    explicit AppServices(std::vector<std::string> arguments);
     ~AppServices();
     AppServices(const AppServices&) = delete;
     AppServices& operator=(const AppServices&) = delete;
@@ -35,7 +45,16 @@ public:
     /// Takes ownership of a process-wide object; `forget` empties its slot just before it is destroyed.
     void adopt(QObject* object, std::function<void()> forget);
 
+    /// The application delegate and its model, on this machine.
+    std::unique_ptr<AppDelegate> makeDelegate() const;
+
 private:
+    void installViewModelEnvironments();
+
+    std::vector<std::string> arguments_;
+    std::shared_ptr<Clock> clock_;
+    std::shared_ptr<CommandRunner> runner_;
+    std::shared_ptr<TimerClock> timerClock_;
     struct Owned {
         QObject* object;
         std::function<void()> forget;

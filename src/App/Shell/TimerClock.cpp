@@ -41,6 +41,23 @@ private:
 
 } // namespace
 
+namespace {
+class EngineClock final : public Clock {
+public:
+    explicit EngineClock(std::shared_ptr<TimerClock> clock) : clock_(std::move(clock)) {}
+    Date now() const override { return clock_->now(); }
+    double uptime() const override { return clock_->uptime(); }
+    bool sleepFor(double, std::stop_token stop) override { return !stop.stop_requested(); }
+
+private:
+    std::shared_ptr<TimerClock> clock_;
+};
+} // namespace
+
+std::shared_ptr<Clock> engineClockOf(std::shared_ptr<TimerClock> clock) {
+    return std::make_shared<EngineClock>(std::move(clock));
+}
+
 std::shared_ptr<TimerClock> TimerClock::system() {
     static const auto clock = std::make_shared<SystemTimerClock>();
     return clock;

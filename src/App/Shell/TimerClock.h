@@ -3,6 +3,7 @@
 // The system clock uses Qt timers; the manual clock runs due work only when a test advances it, so the
 // throttles and delays of a view model are tested without waiting.
 
+#include "Core/Clock.h"
 #include "Core/Date.h"
 
 #include <functional>
@@ -27,9 +28,12 @@ public:
     /// Runs `work` once, `seconds` from now, on the GUI thread, unless the handle is gone by then.
     virtual std::unique_ptr<Timer> after(double seconds, std::function<void()> work) = 0;
 
-    /// The real clock with Qt timers.
+    /// The real clock with Qt timers (made by the composition root).
     static std::shared_ptr<TimerClock> system();
 };
+
+/// The time of day and uptime of `clock` as an engine reads a Clock; its waits return at once.
+std::shared_ptr<Clock> engineClockOf(std::shared_ptr<TimerClock> clock);
 
 /// A clock that moves only through `advance`, which runs the work that falls due, in time order.
 class ManualTimerClock final : public TimerClock {

@@ -217,7 +217,7 @@ int main(int argc, char* argv[]) {
     {
         // Owns the Qt layer's process-wide objects; they go, in a fixed order, after the delegate and the
         // windows and before the application object.
-        nerul::AppServices services;
+        nerul::AppServices services(args);
         mark("services");
 
         // The home page's journal list follows every append; the journal runs this on the main queue before
@@ -229,7 +229,8 @@ int main(int argc, char* argv[]) {
         const auto forgetJournalObserver =
             qScopeGuard([] { nerul::OperationJournal::shared().setDidAppendObserver({}); });
 
-        nerul::AppDelegate delegate(nerul::AppDelegate::Environment::standard(args));
+        const std::unique_ptr<nerul::AppDelegate> madeDelegate = services.makeDelegate();
+        nerul::AppDelegate& delegate = *madeDelegate;
         instance.setActivationHandler([&delegate] { delegate.applicationShouldHandleReopen(true); });
         const auto forgetActivation = qScopeGuard([&instance] { instance.setActivationHandler({}); });
         installTerminationHandlers(app, delegate);

@@ -1,6 +1,5 @@
 #include "App/Software/SoftwareEngine.h"
 
-#include "App/Desktop/RevealService.h"
 #include "Applications/AppDiscovery.h"
 #include "Applications/AppResidualScanner.h"
 #include "Applications/LoginItems.h"
@@ -47,26 +46,26 @@ public:
                                                 .paths = s_.paths,
                                                 .runner = s_.runner,
                                                 .processes = processes_,
-                                                .clock = {},
+                                                .clock = s_.clock,
                                                 .desktopApplications = s_.desktopApplications}),
-          uninstall_(scanner_,
-                     std::make_shared<SafetyPlatform>(SafetyScope::uninstall,
-                                                      SafetyServices{.homePath = s_.home,
-                                                                     .settings = {},
-                                                                     .trash = s_.trash,
-                                                                     .runner = s_.runner,
-                                                                     .paths = s_.paths}),
-                     UninstallEngine::Services{.paths = s_.paths,
-                                               .runner = s_.runner,
-                                               .processes = processes_,
-                                               .journal = s_.journal,
-                                               .clock = s_.clock}),
-          cleanPlatform_(std::make_shared<SafetyPlatform>(
-              SafetyScope::clean, SafetyServices{.homePath = s_.home,
-                                                 .settings = {},
-                                                 .trash = s_.trash,
-                                                 .runner = s_.runner,
-                                                 .paths = s_.paths})),
+          uninstall_(
+              scanner_,
+              std::make_shared<SafetyPlatform>(SafetyScope::uninstall, SafetyServices{.homePath = s_.home,
+                                                                                      .settings = {},
+                                                                                      .trash = s_.trash,
+                                                                                      .runner = s_.runner,
+                                                                                      .paths = s_.paths}),
+              UninstallEngine::Services{.paths = s_.paths,
+                                        .runner = s_.runner,
+                                        .processes = processes_,
+                                        .journal = s_.journal,
+                                        .clock = s_.clock}),
+          cleanPlatform_(
+              std::make_shared<SafetyPlatform>(SafetyScope::clean, SafetyServices{.homePath = s_.home,
+                                                                                  .settings = {},
+                                                                                  .trash = s_.trash,
+                                                                                  .runner = s_.runner,
+                                                                                  .paths = s_.paths})),
           login_(LoginItemsScanner::Services{.home = s_.home,
                                              .paths = s_.paths,
                                              .runner = s_.runner,
@@ -209,31 +208,13 @@ private:
     LoginItemsScanner login_;
     std::mutex scannedMutex_;
     std::vector<AppRecord> scanned_; ///< the last inventory scan
-    std::shared_ptr<Clock> clock_ = s_.clock ? s_.clock : Clock::system();
+    std::shared_ptr<Clock> clock_ = s_.clock;
 };
 
 } // namespace
 
-SoftwareEngineServices SoftwareEngineServices::system() {
-    SoftwareEngineServices s;
-    s.home = FSUtil::homeDirectory();
-    s.paths = PlatformPaths::fromEnvironment(s.home);
-    s.desktopApplications = InstalledApplications::system();
-    s.metadata = MetadataIndex::system();
-    s.running = RunningApplications::system();
-    s.processTable = ProcessTable::system();
-    s.processControl = ProcessControl::system();
-    s.http = HttpClient::system();
-    s.reveal = [](const std::string& path) { RevealService::shared().reveal(QString::fromStdString(path)); };
-    return s;
-}
-
 std::shared_ptr<SoftwareViewModel::Engine> makeSoftwareEngine(SoftwareEngineServices services) {
     return std::make_shared<StandardSoftwareEngine>(std::move(services));
-}
-
-std::shared_ptr<SoftwareViewModel::Engine> SoftwareViewModel::Engine::standard() {
-    return makeSoftwareEngine(SoftwareEngineServices::system());
 }
 
 } // namespace nerul

@@ -34,12 +34,9 @@ struct SoftwareEngineServices {
     std::shared_ptr<TrashService> trash;
     std::shared_ptr<CommandRunner> runner;
     std::shared_ptr<OperationJournal> journal;
-    std::shared_ptr<Clock> clock; ///< none: the system clock
+    std::shared_ptr<Clock> clock;
     std::shared_ptr<HttpClient> http;
     std::function<void(const std::string&)> reveal;
-
-    /// This session's: the real home, its XDG folders, this machine's processes, Trash and tools.
-    static SoftwareEngineServices system();
 };
 
 std::shared_ptr<SoftwareViewModel::Engine> makeSoftwareEngine(SoftwareEngineServices services);

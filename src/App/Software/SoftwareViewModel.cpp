@@ -18,6 +18,8 @@
 #include <atomic>
 #include <list>
 #include <mutex>
+#include <optional>
+#include <stdexcept>
 #include <thread>
 
 namespace nerul {
@@ -56,20 +58,29 @@ void SoftwareViewModel::endWork() {
 
 // MARK: construction
 
-SoftwareViewModel::Environment SoftwareViewModel::Environment::standard() {
-    Environment env;
-    env.engine = Engine::standard();
-    env.clock = TimerClock::system();
-    env.arguments = processArguments();
+namespace {
+std::optional<SoftwareViewModel::Environment>& installedEnvironment() {
+    static std::optional<SoftwareViewModel::Environment> env;
     return env;
+}
+} // namespace
+
+void SoftwareViewModel::setEnvironment(Environment env) {
+    installedEnvironment() = std::move(env);
 }
 
 SoftwareViewModel::SoftwareViewModel(QObject* parent) : SoftwareViewModel(Environment{}, parent) {}
 
 SoftwareViewModel::SoftwareViewModel(Environment env, QObject* parent)
     : QObject(parent), env_(std::move(env)), workers_(std::make_unique<SoftwareWorkers>()) {
-    if (!env_.engine) env_.engine = Engine::standard();
-    if (!env_.clock) env_.clock = TimerClock::system();
+    if (const auto& s = installedEnvironment()) {
+        if (!env_.engine) env_.engine = s->engine;
+        if (!env_.clock) env_.clock = s->clock;
+        if (env_.arguments.empty()) env_.arguments = s->arguments;
+    }
+    if (!env_.engine || !env_.clock)
+        throw std::logic_error(
+            "SoftwareViewModel made without its engine or clock and no environment installed");
     if (env_.arguments.empty()) env_.arguments = processArguments();
     tab_ = Rules::startTab(env_.arguments);
     appList_ = new SoftwareAppListModel(*this, this);

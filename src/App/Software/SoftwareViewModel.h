@@ -150,19 +150,22 @@ public:
         virtual std::optional<std::string> toggleLoginItem(const LoginItemRecord& item) = 0;
         /// Shows a file in the file manager.
         virtual void reveal(const std::string& path) = 0;
-
-        /// The engines of this machine around the user's home folder.
-        static std::shared_ptr<Engine> standard();
     };
 
     struct Environment {
         std::shared_ptr<Engine> engine;
         std::shared_ptr<TimerClock> clock;
         std::vector<std::string> arguments; ///< program path first; the start tab is read from them
-        static Environment standard();
     };
 
+    /// The environment models take what theirs lacks from: the application's (the engines of this machine
+    /// around the user's home folder, the system clock), installed at start-up.
+    static void setEnvironment(Environment env);
+
+    /// Built with the installed environment.
     explicit SoftwareViewModel(QObject* parent = nullptr);
+    /// Empty members of `env` are filled from the installed environment (the arguments from the
+    /// process's); a model left without its engine or clock throws std::logic_error.
     explicit SoftwareViewModel(Environment env, QObject* parent = nullptr);
     ~SoftwareViewModel() override;
 

@@ -68,10 +68,6 @@ const Curl& curl() {
 
 } // namespace
 
-std::shared_ptr<HttpClient> HttpClient::system(Limits limits) {
-    return std::make_shared<CurlHttpClient>(limits);
-}
-
 CurlHttpClient::CurlHttpClient(Limits limits) : limits_(limits) {}
 
 Expected<std::string, AppError> CurlHttpClient::get(const std::string& url) {

@@ -96,14 +96,10 @@ std::string attemptName(const std::string& name, int n, bool isDirectory) {
 
 } // namespace
 
-std::shared_ptr<TrashService> TrashService::system() {
-    return std::make_shared<FreedesktopTrash>(XdgDirs::dataHome());
-}
-
 FreedesktopTrash::FreedesktopTrash(std::string dataHome, std::shared_ptr<Clock> clock, uid_t uid,
                                    Volumes volumes)
     : homeTrash_(FSUtil::appendingPathComponent(FSUtil::standardizedPath(dataHome), "Trash")),
-      clock_(clock ? std::move(clock) : Clock::system()), uid_(uid), volumes_(std::move(volumes)) {
+      clock_(std::move(clock)), uid_(uid), volumes_(std::move(volumes)) {
     const Volumes real = systemVolumes();
     if (!volumes_.deviceOf) volumes_.deviceOf = real.deviceOf;
     if (!volumes_.mountPointOf) volumes_.mountPointOf = real.mountPointOf;

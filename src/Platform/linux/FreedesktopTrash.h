@@ -31,8 +31,8 @@ public:
     };
 
     /// `dataHome` is $XDG_DATA_HOME (or its default); the home Trash is dataHome + "/Trash".
-    FreedesktopTrash(std::string dataHome, std::shared_ptr<Clock> clock = Clock::system(),
-                     uid_t uid = ::getuid(), Volumes volumes = {});
+    FreedesktopTrash(std::string dataHome, std::shared_ptr<Clock> clock, uid_t uid = ::getuid(),
+                     Volumes volumes = {});
 
     const std::string& homeTrash() const { return homeTrash_; }
 

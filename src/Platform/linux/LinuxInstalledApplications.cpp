@@ -48,19 +48,10 @@ bool endsWithNoCase(const std::string& s, std::string_view suffix) {
 
 } // namespace
 
-std::shared_ptr<InstalledApplications> InstalledApplications::system() { return LinuxInstalledApplications::system(); }
-
 LinuxInstalledApplications::LinuxInstalledApplications(Services services) : s_(std::move(services)) {
     if (s_.home.empty()) s_.home = FSUtil::homeDirectory();
     if (!s_.runner) s_.runner = CommandRunner::system();
     if (s_.locale.empty()) s_.locale = L10n::localeIdentifier();
-}
-
-std::shared_ptr<LinuxInstalledApplications> LinuxInstalledApplications::system() {
-    Services s;
-    s.home = FSUtil::homeDirectory();
-    s.paths = PlatformPaths::fromEnvironment(s.home);
-    return std::make_shared<LinuxInstalledApplications>(s);
 }
 
 std::vector<std::string> LinuxInstalledApplications::applicationFolders() const {

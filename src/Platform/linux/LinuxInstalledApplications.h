@@ -27,7 +27,6 @@ public:
 
     explicit LinuxInstalledApplications(Services services);
     /// This session's folders and tools.
-    static std::shared_ptr<LinuxInstalledApplications> system();
 
     std::vector<InstalledApplication> list() const override;
 

@@ -27,9 +27,4 @@ bool LinuxMemoryPressure::touchAnonymous(std::size_t bytes) {
     return true;
 }
 
-std::shared_ptr<MemoryPressure> MemoryPressure::system() {
-    static const auto pressure = std::make_shared<LinuxMemoryPressure>();
-    return pressure;
-}
-
 } // namespace nerul

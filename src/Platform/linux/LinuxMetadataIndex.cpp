@@ -112,19 +112,9 @@ std::string desktopIdOf(const std::string& entryPath) {
 
 } // namespace
 
-std::shared_ptr<MetadataIndex> MetadataIndex::system() {
-    return LinuxMetadataIndex::system();
-}
-
 LinuxMetadataIndex::LinuxMetadataIndex(Options options) : options_(std::move(options)) {
     if (!options_.resolveProgram)
         options_.resolveProgram = [](const std::string& program) { return Shell::resolveTool(program); };
-}
-
-std::shared_ptr<LinuxMetadataIndex> LinuxMetadataIndex::system() {
-    Options o;
-    o.dataHome = PlatformPaths::fromEnvironment(FSUtil::homeDirectory()).xdgDataHome;
-    return std::make_shared<LinuxMetadataIndex>(std::move(o));
 }
 
 std::map<std::string, double> LinuxMetadataIndex::parseApplicationState(std::string_view xml) {

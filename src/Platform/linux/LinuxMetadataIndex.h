@@ -30,7 +30,6 @@ public:
 
     explicit LinuxMetadataIndex(Options options);
     /// This session's records.
-    static std::shared_ptr<LinuxMetadataIndex> system();
 
     std::vector<MetadataItem> applications(const std::vector<std::string>& bundleIDs,
                                            double timeoutSeconds) override;

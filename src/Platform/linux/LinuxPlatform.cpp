@@ -1,21 +1,97 @@
 #include "Platform/linux/LinuxPlatform.h"
+#include "Platform/linux/LinuxWalkFileSystem.h"
 
 #include "Core/Clock.h"
-#include "Platform/RunningApplications.h"
-#include "Platform/TrashService.h"
+#include "Core/FSUtil.h"
+#include "Monitor/SystemSamplers.h"
+#include "Platform/XdgDirs.h"
+#include "Platform/linux/CurlHttpClient.h"
+#include "Platform/linux/FreedesktopTrash.h"
 #include "Platform/linux/LinuxAccessoryBatteries.h"
 #include "Platform/linux/LinuxGraphicsStats.h"
+#include "Platform/linux/LinuxInstalledApplications.h"
+#include "Platform/linux/LinuxMemoryPressure.h"
 #include "Platform/linux/LinuxMemoryStats.h"
+#include "Platform/linux/LinuxMetadataIndex.h"
 #include "Platform/linux/LinuxNetworkStats.h"
 #include "Platform/linux/LinuxPowerSources.h"
+#include "Platform/linux/LinuxProcessControl.h"
+#include "Platform/linux/LinuxProcessTable.h"
 #include "Platform/linux/LinuxProcessorStats.h"
+#include "Platform/linux/LinuxRunningApplications.h"
+#include "Platform/linux/LinuxSMCDriver.h"
 #include "Platform/linux/LinuxSMCProbe.h"
+#include "Platform/linux/LinuxSocketCounters.h"
 #include "Platform/linux/LinuxThermalState.h"
 #include "Platform/linux/LinuxVolumeStats.h"
 #include "Safety/RemovalService.h"
 #include "Safety/SafetyPlatform.h"
 
 namespace nerul {
+
+std::shared_ptr<ProcessTable> LinuxPlatform::processTable() {
+    return LinuxProcessTable::shared();
+}
+
+std::shared_ptr<ProcessTable> LinuxPlatform::samplerProcessTable() {
+    return std::make_shared<LinuxProcessTable>("/proc", 0, 0, LinuxProcessTable::keptDescriptorBudget());
+}
+
+std::shared_ptr<ProcessControl> LinuxPlatform::processControl() {
+    static const auto control = std::make_shared<LinuxProcessControl>(LinuxProcessTable::shared());
+    return control;
+}
+
+std::shared_ptr<RunningApplications> LinuxPlatform::runningApplications() {
+    static const std::shared_ptr<RunningApplications> source = std::make_shared<LinuxRunningApplications>();
+    return source;
+}
+
+std::shared_ptr<SocketCounters> LinuxPlatform::socketCounters() {
+    static const auto counters = std::make_shared<LinuxSocketCounters>();
+    return counters;
+}
+
+std::shared_ptr<SMCDriver> LinuxPlatform::smcDriver() {
+    static const auto driver = std::make_shared<LinuxSMCDriver>();
+    return driver;
+}
+
+std::shared_ptr<MemoryPressure> LinuxPlatform::memoryPressure() {
+    static const auto pressure = std::make_shared<LinuxMemoryPressure>();
+    return pressure;
+}
+
+std::shared_ptr<TrashService> LinuxPlatform::trash(std::shared_ptr<Clock> clock) {
+    return std::make_shared<FreedesktopTrash>(XdgDirs::dataHome(), std::move(clock));
+}
+
+std::shared_ptr<InstalledApplications>
+LinuxPlatform::installedApplications(std::shared_ptr<CommandRunner> runner) {
+    LinuxInstalledApplications::Services s;
+    s.home = FSUtil::homeDirectory();
+    s.paths = PlatformPaths::fromEnvironment(s.home);
+    s.runner = std::move(runner);
+    return std::make_shared<LinuxInstalledApplications>(s);
+}
+
+std::shared_ptr<MetadataIndex> LinuxPlatform::metadataIndex() {
+    LinuxMetadataIndex::Options o;
+    o.dataHome = PlatformPaths::fromEnvironment(FSUtil::homeDirectory()).xdgDataHome;
+    return std::make_shared<LinuxMetadataIndex>(std::move(o));
+}
+
+std::shared_ptr<HttpClient> LinuxPlatform::httpClient(HttpClient::Limits limits) {
+    return std::make_shared<CurlHttpClient>(limits);
+}
+
+void useLinuxSamplers(MetricEngine::Sources& sources) {
+    useSystemSamplers(sources, SamplerBackends{.samplerTable = LinuxPlatform::samplerProcessTable(),
+                                               .table = LinuxPlatform::processTable(),
+                                               .applications = LinuxPlatform::runningApplications(),
+                                               .sockets = LinuxPlatform::socketCounters(),
+                                               .sensors = LinuxPlatform::smcDriver()});
+}
 
 MetricEngine::Sources linuxMetricSources() {
     MetricEngine::Sources s;
@@ -38,20 +114,26 @@ std::shared_ptr<MaintenanceEnvironment> linuxMaintenanceEnvironment(const std::s
     env->home = home;
     env->paths = PlatformPaths::fromEnvironment(home);
     env->runner = CommandRunner::system();
-    env->applications = RunningApplications::system();
+    env->applications = LinuxPlatform::runningApplications();
     env->memory = std::make_shared<LinuxMemoryStats>();
-    env->clock = Clock::system();
+    const std::shared_ptr<Clock> clock = Clock::system();
+    env->clock = clock;
     const PlatformPaths paths = env->paths;
     const std::shared_ptr<CommandRunner> runner = env->runner;
-    env->makeRemovalService = [paths, home, runner] {
+    env->makeRemovalService = [paths, home, runner, clock] {
         const SafetyPlatform platform(SafetyScope::clean, SafetyServices{.homePath = home,
                                                                          .settings = {},
-                                                                         .trash = TrashService::system(),
+                                                                         .trash = LinuxPlatform::trash(clock),
                                                                          .runner = runner,
                                                                          .paths = paths});
-        return std::make_shared<const RemovalService>(platform);
+        return std::make_shared<const RemovalService>(platform, nullptr, clock);
     };
     return env;
+}
+
+std::shared_ptr<WalkFileSystem> LinuxPlatform::walkFileSystem() {
+    static const auto fs = makeLinuxWalkFileSystem();
+    return fs;
 }
 
 } // namespace nerul

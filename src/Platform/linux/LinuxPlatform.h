@@ -1,14 +1,52 @@
 #pragma once
-// Wires this machine's Linux backends into the engines that read them. The composition root (the
-// application, the benchmarks) calls it; the engines themselves only know the interfaces.
+// This machine's Linux backends, made here and nowhere else. The composition root (the application, the
+// benchmarks, the tests about the real machine) calls these and hands the results to the engines, which
+// only know the interfaces.
 
 #include "Monitor/MetricEngine.h"
 #include "Optimization/OptimizationTask.h"
+#include "Platform/HttpClient.h"
 
 #include <memory>
 #include <string>
 
 namespace nerul {
+
+class InstalledApplications;
+class MemoryPressure;
+class MetadataIndex;
+class ProcessControl;
+class ProcessTable;
+class RunningApplications;
+class SMCDriver;
+class SocketCounters;
+class TrashService;
+class WalkFileSystem;
+
+/// The backends of the platform interfaces on this machine. The process-wide ones (the process table, its
+/// control, the running applications, the socket counters, the sensor driver, the memory pressure, the
+/// file system) are one instance each; the others are made anew at every call.
+struct LinuxPlatform {
+    /// The process table at /proc.
+    static std::shared_ptr<ProcessTable> processTable();
+    /// A table of its own for the per-process samplers, which keeps each process's files open between
+    /// passes.
+    static std::shared_ptr<ProcessTable> samplerProcessTable();
+    static std::shared_ptr<ProcessControl> processControl();
+    static std::shared_ptr<RunningApplications> runningApplications();
+    static std::shared_ptr<SocketCounters> socketCounters();
+    static std::shared_ptr<SMCDriver> smcDriver();
+    static std::shared_ptr<MemoryPressure> memoryPressure();
+    static std::shared_ptr<WalkFileSystem> walkFileSystem();
+    /// The user's freedesktop.org Trash under $XDG_DATA_HOME, dated by `clock`.
+    static std::shared_ptr<TrashService> trash(std::shared_ptr<Clock> clock);
+    /// The desktop applications of the real home, their packages asked through `runner`.
+    static std::shared_ptr<InstalledApplications>
+    installedApplications(std::shared_ptr<CommandRunner> runner);
+    /// The desktop's record of when applications were last used, under the real $XDG_DATA_HOME.
+    static std::shared_ptr<MetadataIndex> metadataIndex();
+    static std::shared_ptr<HttpClient> httpClient(HttpClient::Limits limits = {});
+};
 
 /// This machine's metric sources at the real /proc, /sys and /dev, with the real clock and command runner;
 /// no process samplers, sensor reader or notification handler (the application adds them).
@@ -17,5 +55,9 @@ MetricEngine::Sources linuxMetricSources();
 /// The maintenance tasks' view of this machine: the real home, XDG folders, tools on PATH, Trash, running
 /// applications, memory figures and clock; paths are judged by the gate of clean scope.
 std::shared_ptr<MaintenanceEnvironment> linuxMaintenanceEnvironment(const std::string& home);
+
+/// Sets the process, per-process memory and per-process network samplers and the sensor reader of
+/// `sources` on this machine's process table, running applications, socket counters and sensors.
+void useLinuxSamplers(MetricEngine::Sources& sources);
 
 } // namespace nerul

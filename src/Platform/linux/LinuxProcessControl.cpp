@@ -101,9 +101,4 @@ std::optional<ProcessRunState> LinuxProcessControl::runState(std::int32_t pid) {
     return ProcessRunState{st->startTime, st->state == 'T' || st->state == 't', nice};
 }
 
-std::shared_ptr<ProcessControl> ProcessControl::system() {
-    static const auto control = std::make_shared<LinuxProcessControl>(LinuxProcessTable::shared());
-    return control;
-}
-
 } // namespace nerul

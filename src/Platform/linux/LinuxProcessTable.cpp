@@ -316,14 +316,6 @@ std::shared_ptr<LinuxProcessTable> LinuxProcessTable::shared() {
     return table;
 }
 
-std::shared_ptr<ProcessTable> ProcessTable::system() {
-    return LinuxProcessTable::shared();
-}
-
-std::shared_ptr<ProcessTable> ProcessTable::forSampler() {
-    return std::make_shared<LinuxProcessTable>("/proc", 0, 0, LinuxProcessTable::keptDescriptorBudget());
-}
-
 std::vector<std::int32_t> LinuxProcessTable::threadIds(std::int32_t pid) {
     std::vector<std::int32_t> tids;
     if (!rootFd_) return tids;

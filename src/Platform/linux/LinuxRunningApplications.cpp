@@ -65,11 +65,6 @@ bool isNumber(const char* s) {
 
 } // namespace
 
-std::shared_ptr<RunningApplications> RunningApplications::system() {
-    static const std::shared_ptr<RunningApplications> source = std::make_shared<LinuxRunningApplications>();
-    return source;
-}
-
 LinuxRunningApplications::LinuxRunningApplications(std::string procRoot,
                                                  std::optional<std::vector<std::string>> applicationFolders)
     : procRoot_(std::move(procRoot)),

@@ -231,9 +231,4 @@ bool LinuxSMCDriver::hasReadableSensor() {
                        [](const std::string& f) { return readInteger(f).has_value(); });
 }
 
-std::shared_ptr<SMCDriver> SMCDriver::system() {
-    static const auto driver = std::make_shared<LinuxSMCDriver>();
-    return driver;
-}
-
 } // namespace nerul

@@ -106,11 +106,6 @@ LinuxSocketCounters::LinuxSocketCounters(std::string procRoot, std::size_t reply
 
 LinuxSocketCounters::~LinuxSocketCounters() = default;
 
-std::shared_ptr<SocketCounters> SocketCounters::system() {
-    static const auto counters = std::make_shared<LinuxSocketCounters>();
-    return counters;
-}
-
 std::optional<std::map<std::int32_t, SocketBytes>> LinuxSocketCounters::perProcess() {
     std::lock_guard lock(m_);
     if (!procFd_) procFd_.reset(::open(procRoot_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -3,6 +3,7 @@
 
 #include "Core/FileIO.h"
 #include "Platform/WalkFileSystem.h"
+#include "Platform/linux/LinuxWalkFileSystem.h"
 
 #include <atomic>
 #include <cerrno>
@@ -198,9 +199,8 @@ public:
 
 } // namespace
 
-std::shared_ptr<WalkFileSystem> WalkFileSystem::system() {
-    static const auto fs = std::make_shared<LinuxWalkFileSystem>();
-    return fs;
+std::shared_ptr<WalkFileSystem> makeLinuxWalkFileSystem() {
+    return std::make_shared<LinuxWalkFileSystem>();
 }
 
 } // namespace nerul
