@@ -52,6 +52,10 @@ class HomePageTest : public QObject {
     std::unique_ptr<QQmlApplicationEngine> engine_;
     QQuickWindow* window_ = nullptr;
     QuickPage page_;
+    /// How often the page read the facts about this computer; the uptime they give follows the clock.
+    int factReads_ = 0;
+    const Date bootedBefore_ = clock_->now() - std::chrono::seconds(90060);
+    double uptime() const { return std::chrono::duration<double>(clock_->now() - bootedBefore_).count(); }
 
     QQuickItem* shown(const QString& name, QQuickItem* from = nullptr) {
         return shownItem(from ? from : window_->contentItem(), name);
@@ -92,7 +96,8 @@ private slots:
         state_ = std::make_unique<AppState>([this] { return journal_; }, app_->store, clock_);
 
         HomeViewModel::Environment env;
-        env.systemInfo = [] {
+        env.systemInfo = [this] {
+            ++factReads_;
             SystemInfoProvider::Info info;
             info.model = "Test Machine";
             info.modelIdentifier = "TM-1";
@@ -102,7 +107,7 @@ private slots:
             info.cpuBrand = "Test CPU";
             info.coreCount = 8;
             info.physicalMemoryGB = 15.6;
-            info.uptimeSeconds = 90060;
+            info.uptimeSeconds = uptime();
             return info;
         };
         env.state = state_.get();
@@ -266,6 +271,29 @@ private slots:
         turn(1032);
         QCOMPARE(ring->picturesDrawn(), drawn);
         app_->model->setSystemReduceMotion(true);
+    }
+
+    void theFactsAreReadAgainOnlyWhenTheUptimeShownCanChange() {
+        QTRY_VERIFY(vm() && vm()->active());
+        const auto uptimeText = [this] { return vm()->systemInfo().constLast().toMap().value("value").toString(); };
+        // Just past a minute of uptime: one read, then none for the rest of that minute, however many snapshots.
+        clock_->advance(60.5 - std::fmod(uptime(), 60.0));
+        vm()->present(fullSnapshot());
+        const int reads = factReads_;
+        for (int i = 0; i < 5; ++i) {
+            clock_->advance(10);
+            vm()->present(fullSnapshot());
+        }
+        QCOMPARE(factReads_, reads);
+        clock_->advance(10);
+        vm()->present(fullSnapshot());
+        QCOMPARE(factReads_, reads + 1);
+        // The uptime shown keeps up: across the next hour of uptime its text turns over.
+        const QString before = uptimeText();
+        clock_->advance(3600);
+        vm()->present(fullSnapshot());
+        QCOMPARE(factReads_, reads + 2);
+        QVERIFY2(uptimeText() != before, qPrintable(before));
     }
 
     void anEmptyJournalSaysSo() {

@@ -11,6 +11,8 @@
 #include <QLocale>
 #include <QQuickWindow>
 
+#include <cmath>
+
 namespace nerul {
 
 namespace {
@@ -82,6 +84,7 @@ void HomeViewModel::follow() {
         refresh();
     } else {
         live_.detach();
+        systemFacts_.reset();
     }
     emit activeChanged();
 }
@@ -117,7 +120,15 @@ void HomeViewModel::refresh() {
 
     QVariantList systemInfo;
     if (env_.systemInfo && attached_) {
-        for (const auto& row : systemInfoRows(env_.systemInfo(), QLocale::system()))
+        // The facts are read when the page attaches and again when the uptime they show reaches its next
+        // minute, not at every snapshot: the rest of them does not change while the page is on screen.
+        if (!systemFacts_ || now >= systemFactsDue_) {
+            systemFacts_ = env_.systemInfo();
+            const double uptime = systemFacts_->uptimeSeconds;
+            const double untilNextMinute = std::isfinite(uptime) && uptime > 0 ? 60.0 - std::fmod(uptime, 60.0) : 60.0;
+            systemFactsDue_ = now + std::chrono::duration_cast<Date::duration>(std::chrono::duration<double>(untilNextMinute));
+        }
+        for (const auto& row : systemInfoRows(*systemFacts_, QLocale::system()))
             systemInfo << QVariantMap{{"icon", qs(row.icon)}, {"label", qs(L10n::tr(row.labelKey))}, {"value", qs(row.value)}};
     }
 

@@ -16,6 +16,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <optional>
 
 namespace nerul {
 
@@ -105,6 +106,9 @@ private:
     MetricSnapshot snapshot_;
     QString cleanDetail_, diskDetail_, cpuDetail_;
     QVariantList cards_, systemInfo_, journal_, quickActions_;
+    /// The system card's facts while attached, and when they are read again.
+    std::optional<SystemInfoProvider::Info> systemFacts_;
+    Date systemFactsDue_{};
     QVariantMap battery_;
     QMetaObject::Connection language_;
 };
