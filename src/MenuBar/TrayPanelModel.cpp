@@ -4,6 +4,7 @@
 #include "App/Shell/AppModel.h"
 #include "App/Monitor/LiveMetrics.h"
 #include "App/Shell/WindowManager.h"
+#include "App/Design/QtText.h"
 #include "Core/NotificationCenter.h"
 #include "Core/SettingsStore.h"
 #include "MenuBar/MenuBarController.h"
@@ -21,10 +22,6 @@
 namespace nerul {
 
 namespace {
-
-QString q(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 std::optional<MetricSnapshot>& testSnapshot() {
     static std::optional<MetricSnapshot> snapshot;
@@ -63,22 +60,22 @@ QVariantList TrayPanelModel::tiles() const {
         QVariantList spark;
         for (double v : t.spark)
             spark << v;
-        out << QVariantMap{{"id", q(t.id)},
-                           {"title", q(t.title)},
-                           {"badge", t.badge ? QVariant(q(*t.badge)) : QVariant()},
+        out << QVariantMap{{"id", qs(t.id)},
+                           {"title", qs(t.title)},
+                           {"badge", t.badge ? QVariant(qs(*t.badge)) : QVariant()},
                            {"badgeTone", TrayRules::toneName(t.badgeTone)},
                            {"tint", TrayRules::toneName(t.tint)},
-                           {"value", q(t.value)},
-                           {"unit", q(t.unit)},
-                           {"side", q(t.side)},
+                           {"value", qs(t.value)},
+                           {"unit", qs(t.unit)},
+                           {"side", qs(t.side)},
                            {"sideTone", TrayRules::toneName(t.sideTone)},
-                           {"sideSymbol", q(t.sideSymbol)},
+                           {"sideSymbol", qs(t.sideSymbol)},
                            {"bar", t.bar},
                            {"barTone", TrayRules::toneName(t.barTone)},
-                           {"detailLeft", q(t.detailLeft)},
-                           {"detailRight", q(t.detailRight)},
-                           {"down", q(t.down)},
-                           {"up", q(t.up)},
+                           {"detailLeft", qs(t.detailLeft)},
+                           {"detailRight", qs(t.detailRight)},
+                           {"down", qs(t.down)},
+                           {"up", qs(t.up)},
                            {"spark", spark},
                            {"sparkScale", t.sparkScale}};
     }
@@ -88,34 +85,34 @@ QVariantList TrayPanelModel::tiles() const {
 QString TrayPanelModel::chipName() const {
     // Without a graphics name the header names the system this computer runs.
     const std::string name = TrayRules::chipName(snapshot());
-    return name.empty() ? QSysInfo::prettyProductName() : q(name);
+    return name.empty() ? QSysInfo::prettyProductName() : qs(name);
 }
 
 QString TrayPanelModel::uptime() const {
     timespec boot{};
     if (clock_gettime(CLOCK_BOOTTIME, &boot) != 0) return QStringLiteral("--");
-    return q(TrayRules::uptimeText(static_cast<double>(boot.tv_sec)));
+    return qs(TrayRules::uptimeText(static_cast<double>(boot.tv_sec)));
 }
 
 QVariantMap TrayPanelModel::capsule() const {
     const auto c = TrayRules::widgetCapsule(snapshot());
-    return {{"cpu", q(c.cpu)},
-            {"memory", q(c.memory)},
-            {"download", q(c.download)},
-            {"temperature", c.temperature ? QVariant(q(*c.temperature)) : QVariant()}};
+    return {{"cpu", qs(c.cpu)},
+            {"memory", qs(c.memory)},
+            {"download", qs(c.download)},
+            {"temperature", c.temperature ? QVariant(qs(*c.temperature)) : QVariant()}};
 }
 
 QVariantList TrayPanelModel::cards() const {
     QVariantList out;
     for (const auto& c : TrayRules::widgetCards(snapshot()))
-        out << QVariantMap{{"title", q(c.title)},
-                           {"colour", q(c.colour)},
-                           {"badge", c.badge ? QVariant(q(*c.badge)) : QVariant()},
-                           {"mainValue", q(c.mainValue)},
-                           {"subValue", q(c.subValue)},
+        out << QVariantMap{{"title", qs(c.title)},
+                           {"colour", qs(c.colour)},
+                           {"badge", c.badge ? QVariant(qs(*c.badge)) : QVariant()},
+                           {"mainValue", qs(c.mainValue)},
+                           {"subValue", qs(c.subValue)},
                            {"progress", std::clamp(std::isfinite(c.progress) ? c.progress : 0.0, 0.0, 1.0)},
-                           {"footerLeft", q(c.footerLeft)},
-                           {"footerRight", q(c.footerRight)}};
+                           {"footerLeft", qs(c.footerLeft)},
+                           {"footerRight", qs(c.footerRight)}};
     return out;
 }
 
@@ -148,9 +145,9 @@ void TrayPanelModel::openTile(const QString& id) {
     auto* model = AppModel::shared();
     if (!model) return;
     for (const auto& t : TrayRules::tiles({}, {})) {
-        if (q(t.id) != id) continue;
-        model->open(q(t.navigatePage));
-        if (!t.navigateSub.empty()) model->openSub(q(t.navigateSub));
+        if (qs(t.id) != id) continue;
+        model->open(qs(t.navigatePage));
+        if (!t.navigateSub.empty()) model->openSub(qs(t.navigateSub));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "App/Analyze/DuplicateGroupListModel.h"
 #include "App/Shell/Page.h"
 #include "App/Shell/TaskActivityCenter.h"
+#include "App/Design/QtText.h"
 #include "Core/L10n.h"
 #include "Core/TextFormat.h"
 #include "Safety/RemovalService.h"
@@ -28,10 +29,6 @@ namespace {
 
 /// The duplicate search looks at files of 1 MiB or more.
 constexpr std::int64_t duplicateMinSize = 1'048'576;
-
-QString q(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 /// What the duplicate finder recorded of a copy when it hashed it.
 FileIdentity identityOfCopy(const std::string& path, const HashedIdentity& hashed) {
@@ -236,15 +233,15 @@ void AnalyzeDuplicates::cleanUp() {
 }
 
 QString AnalyzeDuplicates::wastedText() const {
-    return q(formatText(L10n::tr("an.dup.wasted"), {R::byteText(R::totalWasted(groups_))}));
+    return qs(formatText(L10n::tr("an.dup.wasted"), {R::byteText(R::totalWasted(groups_))}));
 }
 
 QString AnalyzeDuplicates::summaryText() const {
-    return q(R::duplicateSummaryText(groups_));
+    return qs(R::duplicateSummaryText(groups_));
 }
 
 QString AnalyzeDuplicates::groupCountText() const {
-    return q(R::duplicateGroupCountText(static_cast<std::int64_t>(groups_.size())));
+    return qs(R::duplicateGroupCountText(static_cast<std::int64_t>(groups_.size())));
 }
 
 } // namespace nerul

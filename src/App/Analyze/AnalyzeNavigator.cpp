@@ -4,6 +4,7 @@
 
 #include "App/Analyze/AnalyzeNodeListModel.h"
 #include "App/Analyze/AnalyzePageRules.h"
+#include "App/Design/QtText.h"
 
 #include <algorithm>
 #include <utility>
@@ -11,14 +12,6 @@
 namespace nerul {
 
 namespace R = AnalyzePageRules;
-
-namespace {
-
-QString q(const std::string& s) {
-    return QString::fromStdString(s);
-}
-
-} // namespace
 
 AnalyzeNavigator::AnalyzeNavigator(QObject* parent) : QObject(parent) {
     sidebar_ = new AnalyzeNodeListModel(this);
@@ -192,7 +185,7 @@ void AnalyzeNavigator::navigateTo(const QString& path) {
 void AnalyzeNavigator::selectCurrent(const QString& path) {
     FileNode* n = nullptr;
     for (FileNode* s : sidebar_->rows())
-        if (q(s->path()) == path) n = s;
+        if (qs(s->path()) == path) n = s;
     if (!n) n = nodeAt(path);
     if (!n) return;
     std::optional<std::string> from;
@@ -249,7 +242,7 @@ QVariantMap AnalyzeNavigator::leafInfo() const {
 }
 
 QString AnalyzeNavigator::currentNodePath() const {
-    return currentNode_ ? q(currentNode_->path()) : QString();
+    return currentNode_ ? qs(currentNode_->path()) : QString();
 }
 
 QString AnalyzeNavigator::currentName() const {
@@ -259,11 +252,11 @@ QString AnalyzeNavigator::currentName() const {
 }
 
 QString AnalyzeNavigator::currentItemsText() const {
-    return currentNode_ ? q(R::itemsText(currentNode_->fileCount())) : QString();
+    return currentNode_ ? qs(R::itemsText(currentNode_->fileCount())) : QString();
 }
 
 QString AnalyzeNavigator::currentSizeText() const {
-    return currentNode_ ? q(R::byteText(currentNode_->size())) : QString();
+    return currentNode_ ? qs(R::byteText(currentNode_->size())) : QString();
 }
 
 QVariantList AnalyzeNavigator::crumbs() const {
@@ -271,7 +264,7 @@ QVariantList AnalyzeNavigator::crumbs() const {
     for (std::size_t i = 0; i < chain_.size(); ++i) {
         const std::string path = chain_[i]->path();
         out.push_back(QVariantMap{
-            {"path", q(path)}, {"name", q(R::displayName(path))}, {"isLast", i + 1 == chain_.size()}});
+            {"path", qs(path)}, {"name", qs(R::displayName(path))}, {"isLast", i + 1 == chain_.size()}});
     }
     return out;
 }
@@ -289,14 +282,14 @@ QVariantMap AnalyzeNavigator::infoOf(const FileNode* node) const {
     const std::string name(node->name());
     const double share = percentOfParent(*node);
     return QVariantMap{
-        {"path", q(path)},
-        {"name", q(name)},
+        {"path", qs(path)},
+        {"name", qs(name)},
         {"isDirectory", node->isDirectory()},
-        {"sizeText", q(R::byteText(node->size()))},
-        {"shareText", q(R::shareText(share))},
-        {"itemsText", q(R::itemsText(node->fileCount()))},
-        {"kindText", q(R::kindText(name))},
-        {"exactSizeText", q(R::exactSizeText(node->size()))},
+        {"sizeText", qs(R::byteText(node->size()))},
+        {"shareText", qs(R::shareText(share))},
+        {"itemsText", qs(R::itemsText(node->fileCount()))},
+        {"kindText", qs(R::kindText(name))},
+        {"exactSizeText", qs(R::exactSizeText(node->size()))},
     };
 }
 
@@ -305,7 +298,7 @@ QVariantMap AnalyzeNavigator::nodeInfo(const QString& path) const {
 }
 
 FileNode* AnalyzeNavigator::nodeOrLeafAt(const QString& path) const {
-    return (leaf_ && q(leaf_->path()) == path) ? leaf_ : nodeAt(path);
+    return (leaf_ && qs(leaf_->path()) == path) ? leaf_ : nodeAt(path);
 }
 
 // Removed items.

@@ -3,6 +3,7 @@
 #include "App/Analyze/AnalyzeRemoval.h"
 
 #include "App/Shell/TimerClock.h"
+#include "App/Design/QtText.h"
 #include "Core/FSUtil.h"
 #include "Core/L10n.h"
 #include "Core/TextFormat.h"
@@ -15,10 +16,6 @@
 namespace nerul {
 
 namespace {
-
-QString q(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 /// What the disk scan recorded of an item: its kind, and a file's modification time.
 FileIdentity identityOfNode(const std::string& path, bool isDirectory, std::optional<Date> modified) {
@@ -130,14 +127,14 @@ void AnalyzeRemoval::reportLeftBehind(std::string title,
 }
 
 QString AnalyzeRemoval::errorTitle() const {
-    if (title_) return q(*title_);
-    return q(L10n::tr(refused_ ? "common.protected" : "common.error"));
+    if (title_) return qs(*title_);
+    return qs(L10n::tr(refused_ ? "common.protected" : "common.error"));
 }
 
 QVariantList AnalyzeRemoval::problems() const {
     QVariantList out;
     for (const auto& [path, reason] : problems_)
-        out.push_back(QVariantMap{{"path", q(path)}, {"reason", q(reason)}});
+        out.push_back(QVariantMap{{"path", qs(path)}, {"reason", qs(reason)}});
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include "App/Desktop/RevealService.h"
 #include "App/Shell/Page.h"
 #include "App/Shell/TaskActivityCenter.h"
+#include "App/Design/QtText.h"
 #include "Core/FSUtil.h"
 #include "Core/L10n.h"
 #include "Core/SettingsKeys.h"
@@ -43,10 +44,6 @@ namespace nerul {
 namespace R = AnalyzePageRules;
 
 namespace {
-
-QString q(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 class ScannerAdapter final : public AnalyzeViewModel::Scanner {
 public:
@@ -222,14 +219,14 @@ QVariantList AnalyzeViewModel::volumeRows() const {
     for (const DiskVolume& v : localVolumes_) {
         const double used = R::usedFraction(v);
         rows.push_back(QVariantMap{
-            {"id", q(v.id)},
-            {"path", q(v.volumeURL)},
-            {"name", q(v.name)},
+            {"id", qs(v.id)},
+            {"path", qs(v.volumeURL)},
+            {"name", qs(v.name)},
             {"isInternal", v.isInternal},
-            {"badgeKey", q(R::volumeBadgeKey(v))},
+            {"badgeKey", qs(R::volumeBadgeKey(v))},
             {"usedFraction", std::min(used, 1.0)},
             {"usageHigh", R::usageIsHigh(used)},
-            {"usageText", q(R::usageText(v))},
+            {"usageText", qs(R::usageText(v))},
         });
     }
     return rows;
@@ -400,19 +397,19 @@ void AnalyzeViewModel::changeDisk() {
 }
 
 QString AnalyzeViewModel::scanTitle() const {
-    return q(formatText(L10n::tr("an.pirel.scanTitle"), {volumeName_}));
+    return qs(formatText(L10n::tr("an.pirel.scanTitle"), {volumeName_}));
 }
 
 QString AnalyzeViewModel::folderText() const {
-    return q(R::scanFolderText(currentPath_));
+    return qs(R::scanFolderText(currentPath_));
 }
 
 QString AnalyzeViewModel::percentText() const {
-    return q(R::progressPercentText(scanProgress_));
+    return qs(R::progressPercentText(scanProgress_));
 }
 
 QString AnalyzeViewModel::titleSummary() const {
-    return q(formatText(L10n::tr("an.pirel.summary"), {R::byteText(freeBytes()), R::byteText(totalBytes())}));
+    return qs(formatText(L10n::tr("an.pirel.summary"), {R::byteText(freeBytes()), R::byteText(totalBytes())}));
 }
 
 void AnalyzeViewModel::setVisualMode(bool on) {

@@ -3,6 +3,7 @@
 #include "App/Clean/CleanPageRules.h"
 #include "App/Clean/CleanViewModel.h"
 #include "App/Desktop/RevealService.h"
+#include "App/Design/QtText.h"
 #include "Core/FSUtil.h"
 #include "Core/L10n.h"
 
@@ -15,11 +16,8 @@
 namespace nerul {
 
 namespace {
-QString q(const std::string& s) {
-    return QString::fromStdString(s);
-}
 QString nameOf(const FileItem& item) {
-    return q(FSUtil::lastPathComponent(item.url));
+    return qs(FSUtil::lastPathComponent(item.url));
 }
 } // namespace
 
@@ -77,11 +75,11 @@ void CleanDetailModel::setCandidate(std::optional<CleanCandidate> candidate) {
 }
 
 QString CleanDetailModel::title() const {
-    return candidate_ ? q(L10n::tr("rule." + candidate_->id)) : QString();
+    return candidate_ ? qs(L10n::tr("rule." + candidate_->id)) : QString();
 }
 
 QString CleanDetailModel::tier() const {
-    return candidate_ ? q(std::string(rawValue(candidate_->tier))) : QString();
+    return candidate_ ? qs(std::string(rawValue(candidate_->tier))) : QString();
 }
 
 void CleanDetailModel::setSearchText(const QString& text) {
@@ -139,11 +137,11 @@ std::vector<std::size_t> CleanDetailModel::order(const std::vector<FileItem>& it
     std::vector<std::size_t> out;
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (!search.isEmpty() && !nameOf(items[i]).contains(search, Qt::CaseInsensitive) &&
-            !q(items[i].owner).contains(search, Qt::CaseInsensitive))
+            !qs(items[i].owner).contains(search, Qt::CaseInsensitive))
             continue;
         out.push_back(i);
     }
-    QCollator collator{QLocale(q(L10n::localeIdentifier()))};
+    QCollator collator{QLocale(qs(L10n::localeIdentifier()))};
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     const auto compare = [&](std::size_t a, std::size_t b) -> int {
         const FileItem& x = items[a];
@@ -152,7 +150,7 @@ std::vector<std::size_t> CleanDetailModel::order(const std::vector<FileItem>& it
         case SortKey::name:
             return collator.compare(nameOf(x), nameOf(y));
         case SortKey::owner:
-            return collator.compare(q(x.owner), q(y.owner));
+            return collator.compare(qs(x.owner), qs(y.owner));
         case SortKey::size:
             return x.size < y.size ? -1 : x.size > y.size ? 1 : 0;
         }
@@ -189,7 +187,7 @@ bool CleanDetailModel::Rows::setData(const QModelIndex& index, const QVariant& v
 }
 
 void CleanDetailModel::reveal(int row) const {
-    if (const FileItem* item = itemAt(row)) RevealService::shared().reveal(q(item->url));
+    if (const FileItem* item = itemAt(row)) RevealService::shared().reveal(qs(item->url));
 }
 
 bool CleanDetailModel::revealFirst() const {
@@ -203,23 +201,23 @@ QVariant CleanDetailModel::Rows::data(const QModelIndex& index, int role) const 
     if (!index.isValid() || !item) return {};
     switch (role) {
     case ItemIDRole:
-        return q(item->id.toString());
+        return qs(item->id.toString());
     case NameRole:
         return nameOf(*item);
     case PathRole:
-        return q(item->url);
+        return qs(item->url);
     case OwnerRole:
-        return q(item->owner);
+        return qs(item->owner);
     case StatusTextRole:
-        return q(L10n::tr(CleanPageRules::itemStatus(*item).key));
+        return qs(L10n::tr(CleanPageRules::itemStatus(*item).key));
     case StatusColorRole:
-        return q(CleanPageRules::itemStatus(*item).colorToken);
+        return qs(CleanPageRules::itemStatus(*item).colorToken);
     case SizeTextRole:
-        return q(CleanPageRules::byteText(item->size));
+        return qs(CleanPageRules::byteText(item->size));
     case CheckedRole:
         return owner_.vm_ && owner_.vm_->isSelected(item->id);
     case ReasonRole:
-        return q(item->reason);
+        return qs(item->reason);
     case IsFolderRole:
         return item->identity.isDirectory;
     }

@@ -2,6 +2,7 @@
 
 #include "App/Shell/AppServices.h"
 #include "App/Clean/CleanPageRules.h"
+#include "App/Design/QtText.h"
 #include "Core/Format.h"
 #include "Core/L10n.h"
 #include "Core/TextFormat.h"
@@ -13,12 +14,6 @@
 #include <QQmlEngine>
 
 namespace nerul {
-
-namespace {
-QString q(const std::string& s) {
-    return QString::fromStdString(s);
-}
-} // namespace
 
 CleanHistoryModel::CleanHistoryModel(std::shared_ptr<CleanHistoryStore> store, QObject* parent)
     : QAbstractListModel(parent), store_(std::move(store)) {
@@ -76,7 +71,7 @@ void CleanHistoryModel::reload() {
 QString CleanHistoryModel::lastOutcomeText() const {
     if (latest_ == Latest::clean && !records_.empty()) {
         const auto& r = records_.front();
-        return q(formatText(L10n::tr(r.mode == "trash" ? "clean.history.lastClean.trash"
+        return qs(formatText(L10n::tr(r.mode == "trash" ? "clean.history.lastClean.trash"
                                                        : "clean.history.lastClean.permanent"),
                             {Format::itemCount(static_cast<std::int64_t>(r.items.size())),
                              CleanPageRules::byteText(r.freedBytes)}));
@@ -87,19 +82,19 @@ QString CleanHistoryModel::lastOutcomeText() const {
     // An item whose name was taken went back beside it under a new one: the user has to know where.
     if (lastRestore_->renamed > 0)
         text += " " + formatText(L10n::tr("clean.history.restoredRenamed"), {lastRestore_->renamed});
-    return q(text);
+    return qs(text);
 }
 
 QString CleanHistoryModel::lastOutcomeColor() const {
     if (latest_ == Latest::clean) return QStringLiteral("success");
     return latest_ == Latest::restore && lastRestore_
-               ? q(CleanPageRules::restoreResultColorToken(lastRestore_->failed))
+               ? qs(CleanPageRules::restoreResultColorToken(lastRestore_->failed))
                : QString();
 }
 
 const CleanHistoryStore::Record* CleanHistoryModel::record(const QString& id) const {
     for (const auto& r : records_)
-        if (q(r.id.toString()) == id) return &r;
+        if (qs(r.id.toString()) == id) return &r;
     return nullptr;
 }
 
@@ -108,19 +103,19 @@ QVariantList CleanHistoryModel::items(const QString& recordID) const {
     if (const auto* r = record(recordID))
         for (std::size_t i = 0; i < r->items.size() && i < listedItems; ++i)
             out.push_back(
-                QVariantMap{{QStringLiteral("path"), q(r->items[i].originalPath)},
-                            {QStringLiteral("sizeText"), q(CleanPageRules::byteText(r->items[i].size))}});
+                QVariantMap{{QStringLiteral("path"), qs(r->items[i].originalPath)},
+                            {QStringLiteral("sizeText"), qs(CleanPageRules::byteText(r->items[i].size))}});
     return out;
 }
 
 QString CleanHistoryModel::moreText(const QString& recordID) const {
     const auto* r = record(recordID);
-    return r ? q(CleanPageRules::moreLine(r->items.size(), listedItems)) : QString();
+    return r ? qs(CleanPageRules::moreLine(r->items.size(), listedItems)) : QString();
 }
 
 QString CleanHistoryModel::confirmText(const QString& recordID) const {
     const auto* r = record(recordID);
-    return q(formatText(L10n::tr("clean.history.confirm"),
+    return qs(formatText(L10n::tr("clean.history.confirm"),
                         {r ? CleanPageRules::byteText(r->freedBytes) : std::string()}));
 }
 
@@ -176,20 +171,20 @@ QVariant CleanHistoryModel::data(const QModelIndex& index, int role) const {
     const bool trash = r.mode == "trash";
     switch (role) {
     case RecordIDRole:
-        return q(r.id.toString());
+        return qs(r.id.toString());
     case DateTextRole: {
         const auto ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(r.date.time_since_epoch()).count();
         return QLocale().toString(QDateTime::fromMSecsSinceEpoch(ms), QLocale::ShortFormat);
     }
     case FreedTextRole:
-        return q(CleanPageRules::byteText(r.freedBytes));
+        return qs(CleanPageRules::byteText(r.freedBytes));
     case CountTextRole:
-        return q(Format::itemCount(static_cast<std::int64_t>(r.items.size())));
+        return qs(Format::itemCount(static_cast<std::int64_t>(r.items.size())));
     case IsTrashRole:
         return trash;
     case ModeTextRole:
-        return q(L10n::tr(trash ? "clean.history.recoverable" : "clean.tier.irreplaceable"));
+        return qs(L10n::tr(trash ? "clean.history.recoverable" : "clean.tier.irreplaceable"));
     case CanRestoreRole:
         return trash && !r.items.empty();
     }

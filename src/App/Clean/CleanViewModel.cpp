@@ -7,6 +7,7 @@
 #include "App/Shell/Page.h"
 #include "App/Shell/TaskActivityCenter.h"
 #include "App/Design/ViewRules.h"
+#include "App/Design/QtText.h"
 #include "Core/FSUtil.h"
 #include "Core/Format.h"
 #include "Core/L10n.h"
@@ -27,10 +28,6 @@ namespace {
 constexpr double progressDelay = 0.3;
 constexpr std::size_t shownRecentFinds = 3;
 constexpr std::size_t outcomeLines = 4;
-
-QString q(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 class EngineAdapter final : public CleanViewModel::Engine {
 public:
@@ -315,7 +312,7 @@ void CleanViewModel::cancelScan() {
 }
 
 QString CleanViewModel::bytesFoundText() const {
-    return q(CleanPageRules::byteText(bytesFound()));
+    return qs(CleanPageRules::byteText(bytesFound()));
 }
 
 double CleanViewModel::ruleFraction() const {
@@ -323,11 +320,11 @@ double CleanViewModel::ruleFraction() const {
 }
 
 QString CleanViewModel::rulePercentText() const {
-    return q(CleanPageRules::rulePercentText(ruleFraction()));
+    return qs(CleanPageRules::rulePercentText(ruleFraction()));
 }
 
 QString CleanViewModel::ruleProgressText() const {
-    return q(formatText(L10n::tr("clean.ruleProgress"), {completedRules(), totalRules()}));
+    return qs(formatText(L10n::tr("clean.ruleProgress"), {completedRules(), totalRules()}));
 }
 
 QVariantList CleanViewModel::recentFindRows() const {
@@ -338,8 +335,8 @@ QVariantList CleanViewModel::recentFindRows() const {
     for (std::size_t i = first; i < finds.size(); ++i) {
         const auto& f = finds[i];
         rows.push_back(QVariantMap{
-            {QStringLiteral("name"), q(f.name)},
-            {QStringLiteral("sizeText"), q(CleanPageRules::byteText(f.size))},
+            {QStringLiteral("name"), qs(f.name)},
+            {QStringLiteral("sizeText"), qs(CleanPageRules::byteText(f.size))},
             {QStringLiteral("opacity"), CleanPageRules::recentFindOpacity(static_cast<int>(i - first))},
         });
     }
@@ -350,7 +347,7 @@ QStringList CleanViewModel::logLinesQ() const {
     QStringList lines;
     lines.reserve(static_cast<qsizetype>(logLines().size()));
     for (const auto& l : logLines())
-        lines.push_back(q(l));
+        lines.push_back(qs(l));
     return lines;
 }
 
@@ -401,25 +398,25 @@ void CleanViewModel::setCandidateSelected(int row, bool selected) {
 }
 
 QString CleanViewModel::resultsStatusText() const {
-    return q(CleanPageRules::resultsStatus(scanResult_ ? &*scanResult_ : nullptr));
+    return qs(CleanPageRules::resultsStatus(scanResult_ ? &*scanResult_ : nullptr));
 }
 
 QString CleanViewModel::selectedBytesText() const {
-    return q(CleanPageRules::byteText(selection_.figures().bytes));
+    return qs(CleanPageRules::byteText(selection_.figures().bytes));
 }
 
 QString CleanViewModel::selectionSummaryText() const {
     const auto& f = selection_.figures();
-    return q(CleanPageRules::selectionSummary(f.bytes, f.count));
+    return qs(CleanPageRules::selectionSummary(f.bytes, f.count));
 }
 
 QString CleanViewModel::selectionRiskText() const {
-    return q(L10n::tr(CleanPageRules::confirmRiskKey(selection_.figures().costlyCount > 0)));
+    return qs(L10n::tr(CleanPageRules::confirmRiskKey(selection_.figures().costlyCount > 0)));
 }
 
 QString CleanViewModel::confirmSubtitleText() const {
     const auto& f = selection_.figures();
-    return q(CleanPageRules::confirmSubtitle(f.count, f.bytes));
+    return qs(CleanPageRules::confirmSubtitle(f.count, f.bytes));
 }
 
 // Detail.
@@ -520,14 +517,14 @@ QString CleanViewModel::executePercentText() const {
 }
 
 QString CleanViewModel::executeCounterText() const {
-    return q(CleanPageRules::executeCounter(executeDone_, executeTotal_));
+    return qs(CleanPageRules::executeCounter(executeDone_, executeTotal_));
 }
 
 QVariantMap CleanViewModel::outcome() const {
     QVariantMap map;
     map[QStringLiteral("hasResult")] = cleanResult_.has_value();
     map[QStringLiteral("freedText")] =
-        q(CleanPageRules::byteText(cleanResult_ ? cleanResult_->freedBytes : 0));
+        qs(CleanPageRules::byteText(cleanResult_ ? cleanResult_->freedBytes : 0));
     map[QStringLiteral("removed")] = cleanResult_ ? cleanResult_->removedCount : 0;
     map[QStringLiteral("skipped")] = cleanResult_ ? static_cast<int>(cleanResult_->skipped.size()) : 0;
     map[QStringLiteral("failed")] = cleanResult_ ? static_cast<int>(cleanResult_->failed.size()) : 0;
@@ -552,17 +549,17 @@ QVariantMap CleanViewModel::outcome() const {
             if (g.entries->empty()) continue;
             QVariantList entries;
             for (std::size_t i = 0; i < g.entries->size() && i < outcomeLines; ++i)
-                entries.push_back(QVariantMap{{QStringLiteral("label"), q((*g.entries)[i].label)},
-                                              {QStringLiteral("reason"), q((*g.entries)[i].reason)},
+                entries.push_back(QVariantMap{{QStringLiteral("label"), qs((*g.entries)[i].label)},
+                                              {QStringLiteral("reason"), qs((*g.entries)[i].reason)},
                                               {QStringLiteral("dotToken"), QString::fromLatin1(g.dotToken)}});
             groups.push_back(QVariantMap{
                 {QStringLiteral("kind"), QString::fromLatin1(g.kind)},
-                {QStringLiteral("title"), q(L10n::tr(g.titleKey))},
+                {QStringLiteral("title"), qs(L10n::tr(g.titleKey))},
                 {QStringLiteral("symbol"), QString::fromLatin1(g.symbol)},
                 {QStringLiteral("dotToken"), QString::fromLatin1(g.dotToken)},
-                {QStringLiteral("countText"), q(Format::itemCount(static_cast<std::int64_t>(g.entries->size())))},
+                {QStringLiteral("countText"), qs(Format::itemCount(static_cast<std::int64_t>(g.entries->size())))},
                 {QStringLiteral("entries"), entries},
-                {QStringLiteral("more"), q(CleanPageRules::moreLine(g.entries->size(), outcomeLines))},
+                {QStringLiteral("more"), qs(CleanPageRules::moreLine(g.entries->size(), outcomeLines))},
             });
         }
     }
@@ -577,7 +574,7 @@ std::optional<CleanPageRules::LastScan> CleanViewModel::lastScanDisplay() const 
 }
 
 QString CleanViewModel::heroStatusText() const {
-    return q(CleanPageRules::heroStatus(lastScanDisplay(), env_.clock->now()).value_or(std::string()));
+    return qs(CleanPageRules::heroStatus(lastScanDisplay(), env_.clock->now()).value_or(std::string()));
 }
 
 void CleanViewModel::setLastScanShown(bool shown) {
@@ -587,7 +584,7 @@ void CleanViewModel::setLastScanShown(bool shown) {
 }
 
 QString CleanViewModel::idleLineText() const {
-    return q(CleanPageRules::idleCenterLine(lastScanDisplay(), env_.clock->now()));
+    return qs(CleanPageRules::idleCenterLine(lastScanDisplay(), env_.clock->now()));
 }
 
 void CleanViewModel::emitTexts() {

@@ -4,6 +4,7 @@
 #include "App/Home/HomePageRules.h"
 #include "App/Shell/L10nBridge.h"
 #include "App/Shell/WindowPresence.h"
+#include "App/Design/QtText.h"
 #include "Core/Format.h"
 #include "Core/L10n.h"
 #include "Monitor/MetricEngine.h"
@@ -16,10 +17,6 @@
 namespace nerul {
 
 namespace {
-QString qs(const std::string& s) {
-    return QString::fromStdString(s);
-}
-
 std::optional<HomeViewModel::Environment>& installed() {
     static std::optional<HomeViewModel::Environment> env;
     return env;

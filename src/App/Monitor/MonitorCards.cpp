@@ -3,6 +3,7 @@
 #include "App/Monitor/MonitorCards.h"
 
 #include "App/Monitor/StatusPageRules.h"
+#include "App/Design/QtText.h"
 #include "Core/Format.h"
 #include "Core/L10n.h"
 #include "Core/TextFormat.h"
@@ -17,10 +18,6 @@ namespace nerul {
 namespace R = StatusPageRules;
 
 namespace {
-
-QString q(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 QVariantList doubles(const std::vector<double>& values) {
     QVariantList out;
@@ -59,11 +56,11 @@ QVariantMap MonitorCards::values(const MetricSnapshot& s, Lists& lists, const st
 
     QVariantMap cpu{{"loaded", s.cpu.has_value()}};
     if (s.cpu) {
-        cpu["percent"] = q(R::percentText(s.cpu->aggregate));
-        cpu["user"] = q(R::percentText(s.cpu->user));
-        cpu["system"] = q(R::percentText(s.cpu->system));
-        cpu["idle"] = q(R::percentText(s.cpu->idle));
-        cpu["logical"] = q(formatText(L10n::tr("st.cpu.logicalCores"), {s.cpu->logicalCount}));
+        cpu["percent"] = qs(R::percentText(s.cpu->aggregate));
+        cpu["user"] = qs(R::percentText(s.cpu->user));
+        cpu["system"] = qs(R::percentText(s.cpu->system));
+        cpu["idle"] = qs(R::percentText(s.cpu->idle));
+        cpu["logical"] = qs(formatText(L10n::tr("st.cpu.logicalCores"), {s.cpu->logicalCount}));
         cpu["history"] = doubles(R::trimmedHistory(s.cpuHistory));
         for (std::size_t i = 0; i < s.cpu->perLogical.size(); ++i) {
             char label[16];
@@ -71,15 +68,15 @@ QVariantMap MonitorCards::values(const MetricSnapshot& s, Lists& lists, const st
             const double usage = s.cpu->perLogical[i];
             lists.tiles.push_back(QVariantMap{{"key", QString::fromLatin1(label)},
                                               {"label", QString::fromLatin1(label)},
-                                              {"percent", q(R::percentText(usage))},
+                                              {"percent", qs(R::percentText(usage))},
                                               {"usage", usage},
-                                              {"color", q(R::coreLoadColor(usage))}});
+                                              {"color", qs(R::coreLoadColor(usage))}});
         }
     }
     cpu["hasThermal"] = s.thermal.has_value();
     if (s.thermal) {
-        cpu["thermalText"] = q(R::thermalText(s.thermal->level));
-        cpu["thermalColor"] = q(R::thermalColor(s.thermal->level));
+        cpu["thermalText"] = qs(R::thermalText(s.thermal->level));
+        cpu["thermalColor"] = qs(R::thermalColor(s.thermal->level));
     }
     cards["cpu"] = cpu;
 
@@ -87,29 +84,29 @@ QVariantMap MonitorCards::values(const MetricSnapshot& s, Lists& lists, const st
     if (s.memory) {
         const auto& m = *s.memory;
         const double used = m.totalBytes == 0 ? 0.0 : double(m.usedBytes) / double(m.totalBytes);
-        memory["percent"] = q(R::percentText(used));
-        memory["total"] = q(R::byteText(m.totalBytes, true));
-        memory["used"] = q(R::byteText(m.usedBytes, true));
-        memory["cached"] = q(R::byteText(m.cachedBytes, true));
-        memory["compressed"] = q(R::byteText(m.compressedBytes, true));
-        memory["swap"] = q(R::byteText(m.swapUsedBytes, true));
+        memory["percent"] = qs(R::percentText(used));
+        memory["total"] = qs(R::byteText(m.totalBytes, true));
+        memory["used"] = qs(R::byteText(m.usedBytes, true));
+        memory["cached"] = qs(R::byteText(m.cachedBytes, true));
+        memory["compressed"] = qs(R::byteText(m.compressedBytes, true));
+        memory["swap"] = qs(R::byteText(m.swapUsedBytes, true));
         memory["pressureLevel"] = m.pressureLevel;
         memory["pressureValue"] = std::clamp(m.pressureLevel * 0.25, 0.0, 1.0);
-        memory["pressureColor"] = q(R::pressureBarColor(m.pressureLevel));
-        memory["pressureText"] = q(R::pressureText(m.pressureLevel));
-        memory["pressureTint"] = q(R::pressureTint(m.pressureLevel));
+        memory["pressureColor"] = qs(R::pressureBarColor(m.pressureLevel));
+        memory["pressureText"] = qs(R::pressureText(m.pressureLevel));
+        memory["pressureTint"] = qs(R::pressureTint(m.pressureLevel));
         memory["pressureFigure"] = QString::number(m.pressureLevel) + QStringLiteral("/4");
-        memory["swapTint"] = q(R::swapTint(m.swapUsedBytes));
+        memory["swapTint"] = qs(R::swapTint(m.swapUsedBytes));
     }
     cards["memory"] = memory;
 
     QVariantMap gpu{{"loaded", s.gpu.has_value()}};
     if (s.gpu) {
         gpu["available"] = s.gpu->availability == GPUAvailability::available;
-        gpu["utilization"] = s.gpu->utilization ? q(R::percentText(*s.gpu->utilization)) : QString();
+        gpu["utilization"] = s.gpu->utilization ? qs(R::percentText(*s.gpu->utilization)) : QString();
         const auto mem = R::gpuMemoryText(*s.gpu);
-        gpu["memory"] = mem ? q(*mem) : QString();
-        gpu["renderer"] = s.gpu->rendererName ? q(*s.gpu->rendererName) : QString();
+        gpu["memory"] = mem ? qs(*mem) : QString();
+        gpu["renderer"] = s.gpu->rendererName ? qs(*s.gpu->rendererName) : QString();
     }
     cards["gpu"] = gpu;
 
@@ -121,7 +118,7 @@ QVariantMap MonitorCards::values(const MetricSnapshot& s, Lists& lists, const st
         disk["twoColumns"] = physical.size() >= 4;
         disk["imageCount"] = static_cast<int>(images.size());
         disk["imageHeading"] =
-            q(formatText(L10n::tr("mon.disk.imageHeading"), {static_cast<std::int64_t>(images.size())}));
+            qs(formatText(L10n::tr("mon.disk.imageHeading"), {static_cast<std::int64_t>(images.size())}));
         lists.volumes = volumeRows(physical, ejecting);
         lists.imageVolumes = volumeRows(images, ejecting);
     }
@@ -132,7 +129,7 @@ QVariantMap MonitorCards::values(const MetricSnapshot& s, Lists& lists, const st
         const auto readable = R::readableSensors(*s.temperature);
         for (const auto& r : readable)
             lists.sensors.push_back(QVariantMap{
-                {"key", q(r.id)}, {"name", q(r.name)}, {"value", q(Format::temperature(*r.celsius, unit))}});
+                {"key", qs(r.id)}, {"name", qs(r.name)}, {"value", qs(Format::temperature(*r.celsius, unit))}});
         temperature["sensorCount"] = static_cast<int>(readable.size());
         temperature["columns"] = R::temperatureColumns(readable.size());
     }
@@ -140,11 +137,11 @@ QVariantMap MonitorCards::values(const MetricSnapshot& s, Lists& lists, const st
 
     QVariantMap network{{"loaded", s.network.has_value()}};
     if (s.network) {
-        network["interfaceName"] = s.network->interfaceName ? q(*s.network->interfaceName) : QString();
-        network["downRate"] = q(Format::rate(s.network->downloadRate));
-        network["upRate"] = q(Format::rate(s.network->uploadRate));
-        network["download"] = q(L10n::tr("st.download") + " " + Format::rate(s.network->downloadRate));
-        network["upload"] = q(L10n::tr("st.upload") + " " + Format::rate(s.network->uploadRate));
+        network["interfaceName"] = s.network->interfaceName ? qs(*s.network->interfaceName) : QString();
+        network["downRate"] = qs(Format::rate(s.network->downloadRate));
+        network["upRate"] = qs(Format::rate(s.network->uploadRate));
+        network["download"] = qs(L10n::tr("st.download") + " " + Format::rate(s.network->downloadRate));
+        network["upload"] = qs(L10n::tr("st.upload") + " " + Format::rate(s.network->uploadRate));
     }
     network["history"] = doubles(R::trimmedHistory(s.networkDownHistory));
     network["top"] = R::cardChartTop(s.networkDownHistory);
@@ -157,19 +154,19 @@ QVariantMap MonitorCards::values(const MetricSnapshot& s, Lists& lists, const st
     const bool hasBattery = s.battery && s.battery->isPresent;
     QVariantMap battery{{"available", hasBattery}};
     if (hasBattery) {
-        battery["percent"] = q(R::percentText(s.battery->level));
-        battery["state"] = q(L10n::tr(s.battery->isCharging ? "st.charging" : "st.onBattery"));
-        battery["powerSource"] = q(s.battery->powerSource);
+        battery["percent"] = qs(R::percentText(s.battery->level));
+        battery["state"] = qs(L10n::tr(s.battery->isCharging ? "st.charging" : "st.onBattery"));
+        battery["powerSource"] = qs(s.battery->powerSource);
         battery["cycles"] = s.battery->cycleCount
-                                ? q(L10n::tr("st.cycleCount") + " " + std::to_string(*s.battery->cycleCount))
+                                ? qs(L10n::tr("st.cycleCount") + " " + std::to_string(*s.battery->cycleCount))
                                 : QString();
     }
     cards["battery"] = battery;
 
     for (const auto& b : s.bluetooth)
         lists.accessories.push_back(
-            QVariantMap{{"key", q(b.id)},
-                        {"name", q(b.name)},
+            QVariantMap{{"key", qs(b.id)},
+                        {"name", qs(b.name)},
                         {"percent", b.batteryPercent ? QString::number(*b.batteryPercent) + QLatin1Char('%')
                                                      : QString()}});
     return cards;
@@ -220,22 +217,22 @@ std::vector<QVariantMap> MonitorCards::volumeRows(const std::vector<DiskVolume>&
     for (const auto& v : volumes) {
         const double share = R::usedShare(v);
         rows.push_back(QVariantMap{
-            {"key", q(v.id)},
-            {"name", q(v.name)},
-            {"symbol", q(R::volumeSymbol(v))},
-            {"symbolColor", q(R::volumeSymbolColor(v))},
+            {"key", qs(v.id)},
+            {"name", qs(v.name)},
+            {"symbol", qs(R::volumeSymbol(v))},
+            {"symbolColor", qs(R::volumeSymbolColor(v))},
             {"badge", v.isDiskImage  ? QStringLiteral("image")
                       : v.isExternal ? QStringLiteral("external")
                                      : QString()},
             {"ejectable", R::isEjectable(v)},
             {"ejecting", ejecting.contains(v.id)},
             {"share", share},
-            {"shareText", q(R::percentText(share))},
-            {"barColor", q(R::usageBarColor(share))},
-            {"used", q(R::byteText(v.usedBytes()))},
-            {"total", q(R::byteText(v.totalBytes))},
-            {"read", v.readRate ? q("↓ " + Format::rate(*v.readRate)) : QString()},
-            {"write", v.writeRate ? q("↑ " + Format::rate(*v.writeRate)) : QString()},
+            {"shareText", qs(R::percentText(share))},
+            {"barColor", qs(R::usageBarColor(share))},
+            {"used", qs(R::byteText(v.usedBytes()))},
+            {"total", qs(R::byteText(v.totalBytes))},
+            {"read", v.readRate ? qs("↓ " + Format::rate(*v.readRate)) : QString()},
+            {"write", v.writeRate ? qs("↑ " + Format::rate(*v.writeRate)) : QString()},
         });
     }
     return rows;

@@ -3,6 +3,7 @@
 #include "App/Monitor/MonitorConnections.h"
 
 #include "App/Monitor/StatusPageRules.h"
+#include "App/Design/QtText.h"
 #include "Core/Format.h"
 #include "Core/L10n.h"
 #include "Core/TextFormat.h"
@@ -14,14 +15,6 @@
 namespace nerul {
 
 namespace R = StatusPageRules;
-
-namespace {
-
-QString q(const std::string& s) {
-    return QString::fromStdString(s);
-}
-
-} // namespace
 
 MonitorConnections::MonitorConnections(std::shared_ptr<CommandRunner> runner, QObject* parent)
     : QObject(parent), runner_(std::move(runner)) {}
@@ -88,13 +81,13 @@ void MonitorConnections::rebuild() {
     std::vector<QVariantMap> rows;
     for (const auto& c : R::filterConnections(list_, query_.toStdString()))
         rows.push_back(QVariantMap{
-            {"key", q(c.id())},
-            {"protocol", q(c.protocolName)},
-            {"protocolColor", q(R::protocolColor(c.protocolName))},
-            {"local", q(c.localAddress)},
-            {"remote", q(c.remoteAddress)},
-            {"remoteSymbol", q(R::remoteSymbol(c.remoteAddress))},
-            {"state", q(c.state)},
+            {"key", qs(c.id())},
+            {"protocol", qs(c.protocolName)},
+            {"protocolColor", qs(R::protocolColor(c.protocolName))},
+            {"local", qs(c.localAddress)},
+            {"remote", qs(c.remoteAddress)},
+            {"remoteSymbol", qs(R::remoteSymbol(c.remoteAddress))},
+            {"state", qs(c.state)},
             {"established", c.state == "ESTABLISHED"},
         });
     rows_.setRows(std::move(rows));
@@ -106,10 +99,10 @@ QVariantMap MonitorConnections::header() const {
     const auto& r = *record_;
     const auto count = static_cast<std::int64_t>(rows_.count());
     return {{"pid", r.id},
-            {"name", q(r.name)},
+            {"name", qs(r.name)},
             {"pidText", QStringLiteral("PID: %1").arg(r.id)},
-            {"traffic", q(R::connectionsTrafficLine(r))},
-            {"count", q(formatText(L10n::tr(Format::pluralKey("net.connCount", count)), {count}))}};
+            {"traffic", qs(R::connectionsTrafficLine(r))},
+            {"count", qs(formatText(L10n::tr(Format::pluralKey("net.connCount", count)), {count}))}};
 }
 
 } // namespace nerul

@@ -6,6 +6,7 @@
 #include "App/Monitor/MonitorMemoryRelease.h"
 
 #include "App/Monitor/StatusPageRules.h"
+#include "App/Design/QtText.h"
 #include "Core/L10n.h"
 #include "Core/TextFormat.h"
 #include "Monitor/MetricEngine.h"
@@ -16,14 +17,6 @@
 namespace nerul {
 
 namespace R = StatusPageRules;
-
-namespace {
-
-QString q(const std::string& s) {
-    return QString::fromStdString(s);
-}
-
-} // namespace
 
 MonitorMemoryRelease::MonitorMemoryRelease(MemoryReleaser& releaser, std::shared_ptr<MemoryStats> memory,
                                            QObject* parent)
@@ -38,7 +31,7 @@ MonitorMemoryRelease::MonitorMemoryRelease(MemoryReleaser& releaser, std::shared
 QString MonitorMemoryRelease::cooldownText() const {
     const double left = releaser_.cooldownRemaining();
     if (left <= 0) return {};
-    return q(formatText(L10n::tr("mem.cooldownRemaining"), {static_cast<std::int64_t>(left)}));
+    return qs(formatText(L10n::tr("mem.cooldownRemaining"), {static_cast<std::int64_t>(left)}));
 }
 
 bool MonitorMemoryRelease::canRelease() const {
@@ -63,10 +56,10 @@ void MonitorMemoryRelease::release(MetricEngine* engine) {
         if (!self) return;
         if (outcome.kind == MemoryReleaser::ReleaseOutcome::Kind::freed) {
             self->phase_ = QStringLiteral("done");
-            self->text_ = q(formatText(L10n::tr("mem.releasedBytes"), {R::byteText(outcome.bytes, true)}));
+            self->text_ = qs(formatText(L10n::tr("mem.releasedBytes"), {R::byteText(outcome.bytes, true)}));
         } else {
             self->phase_ = QStringLiteral("failed");
-            self->text_ = q(outcome.message);
+            self->text_ = qs(outcome.message);
         }
         emit self->changed();
     });

@@ -10,6 +10,7 @@
 #include "App/Desktop/VolumeEjector.h"
 #include "App/Desktop/WindowActivator.h"
 #include "App/Shell/WindowPresence.h"
+#include "App/Design/QtText.h"
 #include "Core/Format.h"
 #include "Core/L10n.h"
 #include "Core/Log.h"
@@ -38,10 +39,6 @@ namespace {
 MonitorViewModel::Services& installedServices() {
     static MonitorViewModel::Services services;
     return services;
-}
-
-QString q(const std::string& s) {
-    return QString::fromStdString(s);
 }
 
 /// Process icons for the tables: "image://processicon/<pid>/<percent-encoded path>". A process without an
@@ -250,7 +247,7 @@ void MonitorViewModel::rebuild(bool rows) {
         status = R::processesStatus(snapshot_.processes.size());
         break;
     }
-    const QString statusText = status ? q(*status) : QString();
+    const QString statusText = status ? qs(*status) : QString();
     const int leaks = static_cast<int>(std::count_if(snapshot_.processMemory.begin(), snapshot_.processMemory.end(),
                                                      [](const ProcessMemoryRecord& r) { return r.isLeakSuspected; }));
     // What the page binds to is announced only when it changed.
@@ -279,7 +276,7 @@ QString MonitorViewModel::iconSource(std::int32_t pid, const std::string& path) 
     return QStringLiteral("image://%1/%2/%3")
         .arg(QLatin1String(ProcessIconProvider::providerName))
         .arg(pid)
-        .arg(QString::fromLatin1(QUrl::toPercentEncoding(q(path))));
+        .arg(QString::fromLatin1(QUrl::toPercentEncoding(qs(path))));
 }
 
 bool MonitorViewModel::isProtected(const ProcessRecord& record) const {
@@ -341,24 +338,24 @@ void MonitorViewModel::rebuildRows() {
     const auto& actions = *services_.actions;
     tokensShown_ = actions.activeTokens();
     const auto processRow = [&](const ProcessRecord& p) {
-        const QString memText = q(R::processMemoryText(p.memoryMB));
+        const QString memText = qs(R::processMemoryText(p.memoryMB));
         const bool prot = isProtected(p);
         return QVariantMap{
             {"key", p.id},
             {"pid", p.id},
-            {"name", q(p.name)},
-            {"path", q(p.path)},
+            {"name", qs(p.name)},
+            {"path", qs(p.path)},
             {"icon", iconSource(p.id, p.path)},
-            {"cpu", q(R::cpuText(p.cpu))},
-            {"cpuColor", q(R::processCpuColor(p.cpu))},
+            {"cpu", qs(R::cpuText(p.cpu))},
+            {"cpuColor", qs(R::processCpuColor(p.cpu))},
             {"memory", memText},
             {"protected", prot},
             {"paused", actions.isSuspended(p.id)},
             {"backgrounded", actions.isBackgrounded(p.id)},
             {"pinned", pinned_.contains(p.id)},
-            {"menuTitle", q(R::menuTitle(p.name, p.id))},
-            {"copyPid", q(R::copyPidLabel(p.id))},
-            {"summary", q(R::summaryLine(p.name, p.id, memText.toStdString(), p.cpu))},
+            {"menuTitle", qs(R::menuTitle(p.name, p.id))},
+            {"copyPid", qs(R::copyPidLabel(p.id))},
+            {"summary", qs(R::summaryLine(p.name, p.id, memText.toStdString(), p.cpu))},
         };
     };
     const std::string query = searchQuery_.toStdString();
@@ -380,47 +377,47 @@ void MonitorViewModel::rebuildRows() {
         for (const auto& m : R::memoryRows(snapshot_.processMemory, query, sort_)) {
             const auto record = recordFor(m.id);
             const std::uint64_t mem = R::memoryOf(m);
-            const QString fileText = q(R::byteText(mem));
+            const QString fileText = qs(R::byteText(mem));
             rows.push_back(QVariantMap{
                 {"key", m.id},
                 {"pid", m.id},
-                {"name", q(m.name)},
-                {"path", q(m.path)},
+                {"name", qs(m.name)},
+                {"path", qs(m.path)},
                 {"icon", iconSource(m.id, m.path)},
-                {"memory", q(R::byteText(mem, true))},
-                {"growth", q(R::growthText(m.growthBytesPerMin))},
+                {"memory", qs(R::byteText(mem, true))},
+                {"growth", qs(R::growthText(m.growthBytesPerMin))},
                 {"growthColor", m.isLeakSuspected ? QStringLiteral("danger") : QStringLiteral("textSecondary")},
                 {"leak", m.isLeakSuspected},
                 {"protected", record ? isProtected(*record) : true},
-                {"menuTitle", q(R::menuTitle(m.name, m.id))},
-                {"copyPid", q(R::copyPidLabel(m.id))},
-                {"summary", q(R::summaryLine(m.name, m.id, fileText.toStdString(), std::nullopt))},
+                {"menuTitle", qs(R::menuTitle(m.name, m.id))},
+                {"copyPid", qs(R::copyPidLabel(m.id))},
+                {"summary", qs(R::summaryLine(m.name, m.id, fileText.toStdString(), std::nullopt))},
             });
         }
         break;
     case Kind::network:
         for (const auto& n : R::networkRows(snapshot_.processNetwork, query, sort_)) {
             const auto record = recordFor(n.id);
-            const QString total = q(R::byteText(R::trafficTotal(n), true));
+            const QString total = qs(R::byteText(R::trafficTotal(n), true));
             const double down = R::downloadRate(n);
             const double up = R::uploadRate(n);
             const std::string path = record ? record->path : std::string();
             rows.push_back(QVariantMap{
                 {"key", n.id},
                 {"pid", n.id},
-                {"name", q(n.name)},
-                {"path", q(path)},
+                {"name", qs(n.name)},
+                {"path", qs(path)},
                 {"icon", iconSource(n.id, {})},
                 {"hasIcon", !processIcon(n.id).isNull()},
-                {"down", q(Format::rate(down))},
-                {"downColor", q(R::rateColor(down, n.hasRates, "infoBlue"))},
-                {"up", q(Format::rate(up))},
-                {"upColor", q(R::rateColor(up, n.hasRates, "success"))},
+                {"down", qs(Format::rate(down))},
+                {"downColor", qs(R::rateColor(down, n.hasRates, "infoBlue"))},
+                {"up", qs(Format::rate(up))},
+                {"upColor", qs(R::rateColor(up, n.hasRates, "success"))},
                 {"total", total},
                 {"protected", record ? isProtected(*record) : true},
-                {"menuTitle", q(R::menuTitle(n.name, n.id))},
-                {"copyPid", q(R::copyPidLabel(n.id))},
-                {"summary", q(R::summaryLine(n.name, n.id, total.toStdString(), std::nullopt))},
+                {"menuTitle", qs(R::menuTitle(n.name, n.id))},
+                {"copyPid", qs(R::copyPidLabel(n.id))},
+                {"summary", qs(R::summaryLine(n.name, n.id, total.toStdString(), std::nullopt))},
             });
         }
         break;
@@ -435,7 +432,7 @@ void MonitorViewModel::sortBy(const QString& key) {
     // The status page's choice is what the processes page starts from.
     if (kind_ == Kind::status)
         if (auto* model = AppModel::shared()) {
-            model->setProcessSortKey(q(sort_.key));
+            model->setProcessSortKey(qs(sort_.key));
             model->setProcessSortAscending(sortAscending());
         }
     emit sortChanged();
@@ -443,7 +440,7 @@ void MonitorViewModel::sortBy(const QString& key) {
 }
 
 QString MonitorViewModel::arrow(const QString& key) const {
-    return q(R::arrow(sort_, key.toStdString()));
+    return qs(R::arrow(sort_, key.toStdString()));
 }
 
 void MonitorViewModel::setSearchQuery(const QString& query) {
@@ -502,7 +499,7 @@ void MonitorViewModel::restorePriority(int pid) {
 
 void MonitorViewModel::finishAction(const std::string& text) {
     if (!text.empty()) Log::info("process action refused: " + text);
-    const QString note = q(text);
+    const QString note = qs(text);
     if (note.isEmpty())
         actionErrorTimer_.stop();
     else
@@ -529,7 +526,7 @@ QString MonitorViewModel::quitPhase() const {
 }
 
 QString MonitorViewModel::quitName() const {
-    return quit_ ? q(quit_->record.name) : QString();
+    return quit_ ? qs(quit_->record.name) : QString();
 }
 
 void MonitorViewModel::setQuitWaitMs(int ms) {

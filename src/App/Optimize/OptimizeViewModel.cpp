@@ -1,4 +1,5 @@
 #include "App/Optimize/OptimizeViewModel.h"
+#include "App/Design/QtText.h"
 
 #include "Core/Format.h"
 #include "Core/L10n.h"
@@ -17,10 +18,6 @@
 namespace nerul {
 
 namespace {
-
-QString q(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 const char* riskName(RiskLevel r) {
     switch (r) {
@@ -358,15 +355,15 @@ bool OptimizeViewModel::canFreeMemory() const {
 
 QString OptimizeViewModel::freeMemoryButtonText() const {
     const double left = cooldownLeft();
-    if (left <= 0 || phase_.kind == MemoryFreePhase::Kind::running) return q(L10n::tr("opt.freeMemory"));
-    return q(formatText(L10n::tr("mem.cooldownRemaining"), {static_cast<std::int64_t>(std::ceil(left))}));
+    if (left <= 0 || phase_.kind == MemoryFreePhase::Kind::running) return qs(L10n::tr("opt.freeMemory"));
+    return qs(formatText(L10n::tr("mem.cooldownRemaining"), {static_cast<std::int64_t>(std::ceil(left))}));
 }
 
 QVariantMap OptimizeViewModel::lastRunTexts() const {
     QVariantMap out;
     const Date now = clock_->now();
     for (const auto& [id, date] : lastRunByTask_)
-        out.insert(q(id), q(Format::relativeDate(date, now)));
+        out.insert(qs(id), qs(Format::relativeDate(date, now)));
     return out;
 }
 
@@ -420,15 +417,15 @@ QVariantList OptimizeViewModel::groups() const {
             const bool ok = inspected && t.inspection->applicable;
             if (ok) ++applicable;
             QString subline;
-            if (inspected) subline = q(ok ? t.inspection->detail : t.inspection->reasonLabel);
+            if (inspected) subline = qs(ok ? t.inspection->detail : t.inspection->reasonLabel);
             rows.append(QVariantMap{
-                {"id", q(t.id)},
-                {"title", q(t.title)},
+                {"id", qs(t.id)},
+                {"title", qs(t.title)},
                 {"risk", riskName(t.risk)},
                 {"needsAdmin", t.needsAdmin},
-                {"principle", q(t.principle)},
-                {"expected", q(t.expected)},
-                {"impact", q(OptimizePageRules::impactText(t.needsAdmin, t.risk))},
+                {"principle", qs(t.principle)},
+                {"expected", qs(t.expected)},
+                {"impact", qs(OptimizePageRules::impactText(t.needsAdmin, t.risk))},
                 {"applicable", ok},
                 {"inspected", inspected},
                 {"subline", subline},
@@ -436,9 +433,9 @@ QVariantList OptimizeViewModel::groups() const {
             });
         }
         out.append(QVariantMap{
-            {"id", q(std::string(OptimizePageRules::rawValue(group)))},
-            {"label", q(OptimizePageRules::groupLabel(group))},
-            {"symbol", q(OptimizePageRules::groupSymbol(group))},
+            {"id", qs(std::string(OptimizePageRules::rawValue(group)))},
+            {"label", qs(OptimizePageRules::groupLabel(group))},
+            {"symbol", qs(OptimizePageRules::groupSymbol(group))},
             {"count", QString::number(applicable) + "/" + QString::number(list.size())},
             {"tasks", rows},
         });
@@ -447,7 +444,7 @@ QVariantList OptimizeViewModel::groups() const {
 }
 
 QString OptimizeViewModel::statusText() const {
-    return q(L10n::tr(inspecting_ ? "opt.inspecting" : "opt.title"));
+    return qs(L10n::tr(inspecting_ ? "opt.inspecting" : "opt.title"));
 }
 
 QVariantList OptimizeViewModel::resultRows() const {
@@ -456,36 +453,36 @@ QVariantList OptimizeViewModel::resultRows() const {
         // The report names each task as its row does; an unknown id reads as itself.
         const auto task =
             std::find_if(tasks_.begin(), tasks_.end(), [&](const TaskState& t) { return t.id == r.taskID; });
-        out.append(QVariantMap{{"taskID", q(r.taskID)},
-                               {"title", q(task == tasks_.end() ? r.taskID : task->title)},
-                               {"outcome", q(std::string(rawValue(r.outcome)))},
+        out.append(QVariantMap{{"taskID", qs(r.taskID)},
+                               {"title", qs(task == tasks_.end() ? r.taskID : task->title)},
+                               {"outcome", qs(std::string(rawValue(r.outcome)))},
                                {"symbol", outcomeSymbol(r.outcome)},
-                               {"message", q(r.message)}});
+                               {"message", qs(r.message)}});
     }
     return out;
 }
 
 QString OptimizeViewModel::selectionCountText() const {
-    return q(Format::itemCount(static_cast<std::int64_t>(selected_.size())));
+    return qs(Format::itemCount(static_cast<std::int64_t>(selected_.size())));
 }
 
 QString OptimizeViewModel::percentText() const {
-    return q(Format::percent(usedFraction() * 100, 0));
+    return qs(Format::percent(usedFraction() * 100, 0));
 }
 double OptimizeViewModel::usedFraction() const {
     return OptimizePageRules::usedFraction(memoryUsed_, memoryTotal_);
 }
 QString OptimizeViewModel::pressureLabel() const {
-    return q(OptimizePageRules::pressureLabel(memoryPressure_));
+    return qs(OptimizePageRules::pressureLabel(memoryPressure_));
 }
 QString OptimizeViewModel::pressureColor() const {
-    return q(OptimizePageRules::pressureColor(memoryPressure_));
+    return qs(OptimizePageRules::pressureColor(memoryPressure_));
 }
 QString OptimizeViewModel::usedText() const {
-    return q(OptimizePageRules::usedText(memoryUsed_));
+    return qs(OptimizePageRules::usedText(memoryUsed_));
 }
 QString OptimizeViewModel::availableText() const {
-    return q(OptimizePageRules::availableText(memoryTotal_, memoryUsed_));
+    return qs(OptimizePageRules::availableText(memoryTotal_, memoryUsed_));
 }
 
 QString OptimizeViewModel::memoryPhase() const {
@@ -501,11 +498,11 @@ QString OptimizeViewModel::memoryPhase() const {
 QString OptimizeViewModel::memoryPhaseText() const {
     switch (phase_.kind) {
     case MemoryFreePhase::Kind::idle: return {};
-    case MemoryFreePhase::Kind::running: return q(L10n::tr("opt.freeMemory.running"));
-    case MemoryFreePhase::Kind::done: return q(OptimizePageRules::freedText(phase_.freed));
+    case MemoryFreePhase::Kind::running: return qs(L10n::tr("opt.freeMemory.running"));
+    case MemoryFreePhase::Kind::done: return qs(OptimizePageRules::freedText(phase_.freed));
     // The headline is the reason itself; the generic text only when the failure came without one.
     case MemoryFreePhase::Kind::failed:
-        return q(phase_.message.empty() ? L10n::tr("opt.freeMemory.failed") : phase_.message);
+        return qs(phase_.message.empty() ? L10n::tr("opt.freeMemory.failed") : phase_.message);
     }
     return {};
 }

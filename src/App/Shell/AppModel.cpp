@@ -7,6 +7,7 @@
 #include "App/Optimize/OptimizeViewModel.h"
 #include "App/Software/SoftwareViewModel.h"
 #include "App/Desktop/Workspace.h"
+#include "App/Design/QtText.h"
 #include "Core/FSUtil.h"
 #include "Core/NotificationCenter.h"
 #include "Monitor/MetricEngine.h"
@@ -30,10 +31,6 @@ namespace {
 QString qs(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
-QString qs(const std::string& s) {
-    return QString::fromStdString(s);
-}
-
 AppModel*& sharedSlot() {
     static AppModel* model = nullptr;
     return model;

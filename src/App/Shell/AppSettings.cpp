@@ -1,6 +1,7 @@
 #include "App/Shell/AppSettings.h"
 
 #include "App/Shell/AppModel.h"
+#include "App/Design/QtText.h"
 #include "Core/SettingsKeys.h"
 
 #include <algorithm>
@@ -10,9 +11,6 @@ namespace nerul {
 
 namespace {
 
-QString qs(const std::string& s) {
-    return QString::fromStdString(s);
-}
 std::string text(const QString& s) {
     return s.toStdString();
 }

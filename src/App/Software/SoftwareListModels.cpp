@@ -1,6 +1,7 @@
 #include "App/Software/SoftwareListModels.h"
 
 #include "App/Software/SoftwareViewModel.h"
+#include "App/Design/QtText.h"
 #include "Core/Format.h"
 #include "Core/L10n.h"
 
@@ -9,10 +10,6 @@ namespace nerul {
 namespace Rules = SoftwarePageRules;
 
 namespace {
-
-QString qs(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 QString sourceTag(AppSource s) {
     switch (s) {

@@ -5,6 +5,7 @@
 #include "App/Software/SoftwareLoginItems.h"
 #include "App/Software/SoftwareUpdates.h"
 #include "App/Software/SoftwareWorkers.h"
+#include "App/Design/QtText.h"
 #include "Core/FSUtil.h"
 #include "Core/Format.h"
 #include "Core/L10n.h"
@@ -27,10 +28,6 @@ namespace nerul {
 namespace Rules = SoftwarePageRules;
 
 namespace {
-
-QString qs(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 std::vector<std::string> processArguments() {
     std::vector<std::string> args;
