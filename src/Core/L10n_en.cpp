@@ -941,7 +941,7 @@ constexpr Entry kEntries[] = {
     {"sw.source.flatpak", "Flatpak"},
     {"sw.source.local", "Local"},
     {"sw.source.package", "System package"},
-    {"sw.packageManaged", "Installed by the system's package manager (package %@). Remove it with the package manager."},
+    {"sw.packageManaged", "Installed by the system's package manager: %@. Remove it with the package manager."},
     {"sw.uninstall.blocked", "%@ cannot be uninstalled yet: %@"},
     {"sw.uninstall.blockedTitle", "%@ cannot be uninstalled yet"},
     {"sw.uninstall.inUse", "%@ is in use by another process (PID %d). Quit the app first, or force-quit the process and try again."},

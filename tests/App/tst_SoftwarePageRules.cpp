@@ -120,6 +120,38 @@ private slots:
         QCOMPARE(percent(0.8 / 3), 27LL);
     }
 
+    void packageApplicationsNameEveryPackageCounted() {
+        auto vim = app("vim", "Vim", 0, AppSource::systemPackage);
+        vim.packageName = "vim-common";
+        vim.packages = {{"vim", 3650 * 1024}, {"vim-common", 245 * 1024}};
+        auto unsized = app("org.gnome.Maps", "Maps", 0, AppSource::systemPackage);
+        unsized.packageName = "gnome-maps";
+        unsized.packages = {{"gnome-maps", std::nullopt}};
+        auto older = app("org.gnome.Calculator", "Calculator", 0, AppSource::systemPackage);
+        older.packageName = "gnome-calculator"; // a record that lists no packages names its own
+        auto local = app("draw", "Draw");
+        local.packages = {{"draw", 10}};
+        struct Case {
+            AppRecord app;
+            std::vector<PackageRow> rows;
+            std::string note;
+        };
+        const std::string managed = "Installed by the system's package manager: ";
+        const std::vector<Case> cases{
+            {vim,
+             {{"vim", byteText(3650 * 1024)}, {"vim-common", byteText(245 * 1024)}},
+             managed + "vim, vim-common. Remove it with the package manager."},
+            {unsized, {{"gnome-maps", "—"}}, managed + "gnome-maps. Remove it with the package manager."},
+            {older, {}, managed + "gnome-calculator. Remove it with the package manager."},
+            {local, {}, ""},
+        };
+        for (const auto& c : cases) {
+            QVERIFY2(packageRows(c.app) == c.rows, c.app.id.c_str());
+            QCOMPARE(packageNote(c.app), c.note);
+        }
+        QCOMPARE(byteText(3650 * 1024), std::string("3.7 MB"));
+    }
+
     void uninstallCountsAsSuccessOnlyWhenTheApplicationLeft() {
         const auto sketch = app("org.sketch.Pad", "Sketchpad");
         const auto plan = planFor(sketch, {10});

@@ -203,6 +203,23 @@ std::string sourceKey(AppSource s) {
     return "sw.source.unknown";
 }
 
+std::vector<PackageRow> packageRows(const AppRecord& app) {
+    std::vector<PackageRow> rows;
+    if (app.source != AppSource::systemPackage) return rows;
+    for (const InstalledPackage& p : app.packages)
+        rows.push_back({p.name, p.size ? byteText(*p.size) : L10n::tr("sw.size.unknown")});
+    return rows;
+}
+
+std::string packageNote(const AppRecord& app) {
+    if (app.source != AppSource::systemPackage) return {};
+    std::string names;
+    for (const InstalledPackage& p : app.packages)
+        names += (names.empty() ? "" : ", ") + p.name;
+    if (names.empty()) names = app.packageName;
+    return formatText(L10n::tr("sw.packageManaged"), {names});
+}
+
 long long percent(double fraction) {
     return std::llround(fraction * 100.0);
 }

@@ -78,6 +78,19 @@ std::string_view rawValue(AgeTone t);
 /// The source label key of a record's header line (detail sheet and update rows).
 std::string sourceKey(AppSource s);
 
+/// One package a package application's size counts: its name and size text ("—" where the package states
+/// no size).
+struct PackageRow {
+    std::string name;
+    std::string sizeText;
+    friend bool operator==(const PackageRow&, const PackageRow&) = default;
+};
+/// The packages of an application the package manager owns, in the record's order; none for others.
+std::vector<PackageRow> packageRows(const AppRecord& app);
+/// The detail's note on an application the package manager owns, naming every package counted in its
+/// size; empty for other applications.
+std::string packageNote(const AppRecord& app);
+
 /// p × 100 rounded half away from zero.
 long long percent(double fraction);
 

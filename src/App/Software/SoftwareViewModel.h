@@ -66,7 +66,8 @@ class SoftwareViewModel : public QObject, public BackgroundWork {
     Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY selectionChanged)
     /// {id, name, infoLine, path, icon, systemApp, canUninstall, packageName, systemNote}
     Q_PROPERTY(QVariantMap selectedInfo READ selectedInfo NOTIFY selectionChanged)
-    /// {ready, rows: [{label, sizeText}], groups: [{id, shared, sizeText}], totalText}
+    /// {ready, rows: [{label, sizeText, sub}], groups: [{id, shared, sizeText}], totalText}; `sub` marks a
+    /// package counted in the application row above it
     Q_PROPERTY(QVariantMap breakdownInfo READ breakdownInfo NOTIFY breakdownChanged)
     // Uninstall.
     Q_PROPERTY(bool confirmOpen READ confirmOpen NOTIFY confirmChanged)
