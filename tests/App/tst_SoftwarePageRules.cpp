@@ -243,6 +243,37 @@ private slots:
         QCOMPARE(caskKey("Photo Tool Pro"), std::string("photo-tool-pro"));
     }
 
+    void theUpdatePanelNamesOnlyTheSourcesChecked() {
+        const UpdateSourceLabel homebrew{"sw.upToDate.scopeHomebrew", "cup.and.saucer"};
+        const UpdateSourceLabel feeds{"sw.upToDate.scopeSparkle", "sparkles"};
+        const UpdateSourceLabel flatpak{"sw.source.flatpak", "shippingbox"};
+        const UpdateSourceLabel apt{"sw.source.package", "square.grid.2x2"};
+        struct Case {
+            bool done;
+            UpdateSources checked;
+            UpdatePanel panel;
+        };
+        const std::string title = "sw.upToDate", detail = "sw.upToDate.detail";
+        const std::vector<Case> cases{
+            // Nothing checked yet: no source is named, whatever the machine has.
+            {false, {true, true, true, true}, {"sw.updates.notChecked", "", {}}},
+            // A Debian machine without brew, Flatpak or feeds.
+            {true, {.apt = true}, {title, detail, {apt}}},
+            {true, {.flatpak = true, .apt = true}, {title, detail, {flatpak, apt}}},
+            {true, {.homebrew = true}, {title, detail, {homebrew}}},
+            {true, {.feeds = true}, {title, detail, {feeds}}},
+            {true, {true, true, true, true}, {title, detail, {homebrew, feeds, flatpak, apt}}},
+            // Nothing to consult: not "up to date".
+            {true, {}, {"sw.updates.noSources", "sw.updates.noSources.detail", {}}},
+        };
+        for (const auto& c : cases)
+            QVERIFY(updatePanel(c.done, c.checked) == c.panel);
+        // No text claims a source it does not name.
+        const std::string note = L10n::tr("sw.upToDate.detail");
+        for (const char* tool : {"Homebrew", "Flatpak", "apt", "feed"})
+            QVERIFY2(note.find(tool) == std::string::npos, tool);
+    }
+
     void leftoverConfirmationOrderAndDisplay() {
         QVERIFY(isConfirmed(0.9));
         QVERIFY(!isConfirmed(0.8999));

@@ -364,10 +364,16 @@ private slots:
         auto brew = app("com.google.Chrome", "Google Chrome", 0, AppSource::homebrew);
         h.loadWith({brew});
         h.engine->casks = {{"google-chrome", {"1", "2"}}};
+        h.engine->sources = {.homebrew = true, .apt = true};
+        QVERIFY(h.vm->updatePanel()["sources"].toList().isEmpty()); // nothing checked yet
         h.vm->checkUpdates();
         QVERIFY(h.vm->checkingUpdates());
         QVERIFY(!h.vm->updateCheckDone());
         QTRY_VERIFY(h.vm->updateCheckDone());
+        const auto sources = h.vm->updatePanel()["sources"].toList();
+        QCOMPARE(sources.size(), 2);
+        QCOMPARE(sources[0].toMap()["key"].toString(), QString("sw.upToDate.scopeHomebrew"));
+        QCOMPARE(sources[1].toMap()["key"].toString(), QString("sw.source.package"));
         QCOMPARE(h.vm->updateCount(), 1);
         auto* updates = h.vm->updateList();
         QCOMPARE(updates->data(updates->index(0), SoftwareUpdateListModel::NameRole).toString(), QString("Google Chrome"));

@@ -306,7 +306,8 @@ const char* const kAddedKeys[] = {
     "clean.result.itemsChanged.one", "sw.installedCount.one", "sw.installedCount.other",
     "net.connCount.one", "net.connCount.other",
     "launchAgent.removeFailed", "launchAgent.reason.description", "launchAgent.reason.program",
-    "launchAgent.reason.unknown"};
+    "launchAgent.reason.unknown",
+    "sw.updates.noSources", "sw.updates.noSources.detail"};
 
 // Keys that pages add beyond the list and that every table carries: texts that were fixed in
 // Chinese for every language, and texts new to this system.

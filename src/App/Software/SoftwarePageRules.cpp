@@ -316,6 +316,17 @@ std::vector<UpdateInfo> mergeUpdates(const std::vector<AppRecord>& candidates,
     return results;
 }
 
+UpdatePanel updatePanel(bool checkDone, const UpdateSources& checked) {
+    if (!checkDone) return {"sw.updates.notChecked", {}, {}};
+    if (!checked.any()) return {"sw.updates.noSources", "sw.updates.noSources.detail", {}};
+    UpdatePanel panel{"sw.upToDate", "sw.upToDate.detail", {}};
+    if (checked.homebrew) panel.sources.push_back({"sw.upToDate.scopeHomebrew", "cup.and.saucer"});
+    if (checked.feeds) panel.sources.push_back({"sw.upToDate.scopeSparkle", "sparkles"});
+    if (checked.flatpak) panel.sources.push_back({"sw.source.flatpak", "shippingbox"});
+    if (checked.apt) panel.sources.push_back({"sw.source.package", "square.grid.2x2"});
+    return panel;
+}
+
 bool isConfirmed(double confidence) {
     return confidence >= confirmedConfidence; // false for not-a-number
 }

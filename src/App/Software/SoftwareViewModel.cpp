@@ -656,6 +656,14 @@ bool SoftwareViewModel::updateCheckDone() const {
     return updates_->checkDone();
 }
 
+QVariantMap SoftwareViewModel::updatePanel() const {
+    const auto panel = Rules::updatePanel(updates_->checkDone(), updates_->checkedSources());
+    QVariantList sources;
+    for (const auto& label : panel.sources)
+        sources.append(QVariantMap{{"key", qs(label.key)}, {"symbol", qs(label.symbol)}});
+    return {{"titleKey", qs(panel.titleKey)}, {"detailKey", qs(panel.detailKey)}, {"sources", sources}};
+}
+
 std::string SoftwareViewModel::appName(const UpdateInfo& u) const {
     for (const auto& a : apps_)
         if (a.id == u.id) return a.name;

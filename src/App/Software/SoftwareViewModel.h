@@ -89,6 +89,8 @@ class SoftwareViewModel : public QObject, public BackgroundWork {
     Q_PROPERTY(int updateCount READ updateCount NOTIFY updatesChanged)
     Q_PROPERTY(bool checkingUpdates READ checkingUpdates NOTIFY updatesChanged)
     Q_PROPERTY(bool updateCheckDone READ updateCheckDone NOTIFY updatesChanged)
+    /// {titleKey, detailKey, sources: [{key, symbol}]}: the panel shown when no update is listed
+    Q_PROPERTY(QVariantMap updatePanel READ updatePanel NOTIFY updatesChanged)
     // Login items.
     Q_PROPERTY(QAbstractListModel* loginList READ loginList CONSTANT)
     Q_PROPERTY(int loginCount READ loginCount NOTIFY loginItemsChanged)
@@ -146,6 +148,8 @@ public:
         virtual std::vector<UpdateInfo> feedUpdates(const std::vector<AppRecord>& candidates) = 0;
         /// Updates from the desktop's own sources (Flatpak remotes, the package archives).
         virtual std::vector<UpdateInfo> desktopUpdates(const std::vector<AppRecord>& apps) = 0;
+        /// The sources a check of `candidates` consults on this machine.
+        virtual UpdateSources updateSources(const std::vector<AppRecord>& candidates) = 0;
         virtual std::vector<LoginItemRecord> loginItems() = 0;
         /// None on success, else the error's text.
         virtual std::optional<std::string> toggleLoginItem(const LoginItemRecord& item) = 0;
@@ -262,6 +266,7 @@ public:
     int updateCount() const { return static_cast<int>(updates().size()); }
     bool checkingUpdates() const;
     bool updateCheckDone() const;
+    QVariantMap updatePanel() const;
     QAbstractListModel* updateList() const;
     /// The name of the update's application, or its identifier when it is not installed.
     std::string appName(const UpdateInfo& u) const;
