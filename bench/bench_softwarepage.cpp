@@ -70,6 +70,7 @@ public:
     HomebrewUpdateProvider::CaskMap outdatedCasks() override { return {}; }
     std::vector<UpdateInfo> feedUpdates(const std::vector<AppRecord>&) override { return {}; }
     std::vector<UpdateInfo> desktopUpdates(const std::vector<AppRecord>&) override { return {}; }
+    UpdateSources updateSources(const std::vector<AppRecord>&) override { return {}; }
     std::vector<LoginItemRecord> loginItems() override { return {}; }
     std::optional<std::string> toggleLoginItem(const LoginItemRecord&) override { return {}; }
     void reveal(const std::string&) override {}

@@ -5,8 +5,9 @@ import QtQuick.Layouts
 import Nerul
 
 // The selected application: identity, footprint by kind with its group containers, Open in Files and
-// Uninstall (none for an application of the system's packages, which names its package instead). An
-// uninstall failure is shown here while the sheet is open, with the process id when it still runs.
+// Uninstall (none for an application of the system's packages, which names its packages instead; each
+// package counted also shows with its size below the application's row). An uninstall failure is shown
+// here while the sheet is open, with the process id when it still runs.
 CleanSheet {
     id: sheet
     required property SoftwareViewModel vm
@@ -99,10 +100,22 @@ CleanSheet {
                             model: sheet.breakdown.rows ?? []
                             RowLayout {
                                 required property var modelData
+                                // A package counted in the application's row sits indented below it.
+                                readonly property bool sub: modelData.sub ?? false
                                 Layout.fillWidth: true
-                                Text { text: parent.modelData.label; color: Theme.textSecondary; font.pixelSize: Theme.fontSize.body }
+                                Text {
+                                    Layout.leftMargin: parent.sub ? Theme.spacing.l : 0
+                                    text: parent.modelData.label
+                                    color: parent.sub ? Theme.textTertiary : Theme.textSecondary
+                                    font.pixelSize: parent.sub ? Theme.fontSize.small : Theme.fontSize.body
+                                }
                                 Item { Layout.fillWidth: true }
-                                Text { text: parent.modelData.sizeText; color: Theme.textPrimary; font.pixelSize: Theme.fontSize.body; font.family: "monospace" }
+                                Text {
+                                    text: parent.modelData.sizeText
+                                    color: parent.sub ? Theme.textSecondary : Theme.textPrimary
+                                    font.pixelSize: parent.sub ? Theme.fontSize.small : Theme.fontSize.body
+                                    font.family: "monospace"
+                                }
                             }
                         }
                         Repeater {

@@ -5,11 +5,12 @@ import QtQuick.Layouts
 import Nerul
 
 // The updates tab: checking, the list of newer versions (informational rows), or the up-to-date panel after
-// a check that found nothing. Before the first check the panel says nothing was checked yet and offers the
-// check button.
+// a check that found nothing, naming the sources that check consulted. Before the first check the panel says
+// nothing was checked yet and offers the check button.
 Item {
     id: tab
     required property SoftwareViewModel vm
+    readonly property var panel: vm.updatePanel
 
     ColumnLayout {
         anchors.centerIn: parent
@@ -63,38 +64,44 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             implicitWidth: 48; implicitHeight: 48
             name: "checkmark.seal.fill"
-            color: tab.vm.updateCheckDone ? Theme.success : Theme.textTertiary
+            // Green only for a check that consulted some source.
+            color: tab.vm.updateCheckDone && sources.count > 0 ? Theme.success : Theme.textTertiary
         }
         Text {
             Layout.alignment: Qt.AlignHCenter
-            text: tab.vm.updateCheckDone ? L10n.tr("sw.upToDate", L10n.language) : L10n.tr("sw.updates.notChecked", L10n.language)
+            text: L10n.tr(tab.panel.titleKey ?? "", L10n.language)
             font.pixelSize: Theme.fontSize.title
             font.weight: Font.DemiBold
             color: Theme.textPrimary
         }
         Text {
-            visible: tab.vm.updateCheckDone
+            visible: (tab.panel.detailKey ?? "").length > 0
             Layout.fillWidth: true
             Layout.maximumWidth: 420
             Layout.alignment: Qt.AlignHCenter
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
-            text: L10n.tr("sw.upToDate.detail", L10n.language)
+            text: visible ? L10n.tr(tab.panel.detailKey, L10n.language) : ""
             font.pixelSize: Theme.fontSize.body
             color: Theme.textSecondary
         }
+        // The sources the last check consulted, and only those.
         RowLayout {
+            objectName: "softwareUpdateSources"
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: Theme.spacing.s
+            visible: sources.count > 0
             spacing: Theme.spacing.s
-            SymbolIcon { implicitWidth: 11; implicitHeight: 11; name: "cup.and.saucer"; color: Theme.textTertiary }
-            Text { text: L10n.tr("sw.upToDate.scopeHomebrew", L10n.language); font.pixelSize: Theme.fontSize.small; color: Theme.textTertiary }
-            SymbolIcon { implicitWidth: 11; implicitHeight: 11; name: "sparkles"; color: Theme.textTertiary }
-            Text { text: L10n.tr("sw.upToDate.scopeSparkle", L10n.language); font.pixelSize: Theme.fontSize.small; color: Theme.textTertiary }
-            SymbolIcon { implicitWidth: 11; implicitHeight: 11; name: "shippingbox"; color: Theme.textTertiary }
-            Text { text: L10n.tr("sw.source.flatpak", L10n.language); font.pixelSize: Theme.fontSize.small; color: Theme.textTertiary }
-            SymbolIcon { implicitWidth: 11; implicitHeight: 11; name: "square.grid.2x2"; color: Theme.textTertiary }
-            Text { text: L10n.tr("sw.source.package", L10n.language); font.pixelSize: Theme.fontSize.small; color: Theme.textTertiary }
+            Repeater {
+                id: sources
+                model: tab.panel.sources ?? []
+                RowLayout {
+                    required property var modelData
+                    spacing: Theme.spacing.xs
+                    SymbolIcon { implicitWidth: 11; implicitHeight: 11; name: parent.modelData.symbol; color: Theme.textTertiary }
+                    Text { text: L10n.tr(parent.modelData.key, L10n.language); font.pixelSize: Theme.fontSize.small; color: Theme.textTertiary }
+                }
+            }
         }
         GhostButton {
             objectName: "softwareCheckUpdatesPanel"

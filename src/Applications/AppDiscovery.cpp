@@ -118,6 +118,7 @@ AppRecord AppDiscovery::recordForDesktopApplication(const InstalledApplication& 
     r.desktopEntry = app.desktopEntry;
     r.aliases = app.aliases;
     r.packageName = app.packageName;
+    r.packages = app.packages;
     r.flatpakUserInstallation = app.userInstallation;
     r.packageSize = app.size;
     return r;

@@ -6,6 +6,7 @@
 #include "Core/Date.h"
 #include "Core/FileItem.h"
 #include "Core/Uuid.h"
+#include "Platform/InstalledApplications.h"
 
 #include <array>
 #include <cstdint>
@@ -53,9 +54,12 @@ struct AppRecord {
     std::string icon;           ///< the entry's Icon: a theme icon name or an absolute path
     std::string desktopEntry;   ///< the desktop entry's path
     std::vector<std::string> aliases; ///< other names of its data folders: desktop-file id, StartupWMClass
-    std::string packageName;    ///< the owning Debian package
+    std::string packageName;          ///< the Debian package that owns the desktop entry
+    /// Every package counted in `packageSize`: the program's, where it belongs to the application, then
+    /// the entry's.
+    std::vector<InstalledPackage> packages;
     bool flatpakUserInstallation = false;
-    /// The package's own installed size, which stands for the bundle's measured size.
+    /// The packages' own installed size, which stands for the bundle's measured size.
     std::optional<std::int64_t> packageSize;
 
     friend bool operator==(const AppRecord& a, const AppRecord& b) { return a.id == b.id; }

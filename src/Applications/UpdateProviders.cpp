@@ -9,6 +9,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <atomic>
 #include <sys/stat.h>
 #include <thread>
@@ -81,6 +82,18 @@ bool looksLikeURL(const std::string& s) {
 
 } // namespace
 
+UpdateSources availableUpdateSources(const PlatformPaths& paths, const std::vector<AppRecord>& candidates) {
+    // The tools are only looked at, never run.
+    UpdateSources sources;
+    sources.homebrew = HomebrewUpdateProvider(paths, nullptr).brewURL().has_value();
+    sources.flatpak = FlatpakUpdateProvider(paths, nullptr).available();
+    sources.apt = AptUpdateProvider(paths, nullptr).available();
+    sources.feeds = std::any_of(candidates.begin(), candidates.end(), [](const AppRecord& a) {
+        return SparkleUpdateProvider::feedURL(a).has_value();
+    });
+    return sources;
+}
+
 // Homebrew -------------------------------------------------------------------------------------------
 
 HomebrewUpdateProvider::HomebrewUpdateProvider(PlatformPaths paths, std::shared_ptr<CommandRunner> runner)
@@ -152,13 +165,19 @@ bool SparkleUpdateProvider::isNewer(const std::string& candidate, const std::str
     return false;
 }
 
+std::optional<std::string> SparkleUpdateProvider::feedURL(const AppRecord& app) {
+    auto bundle = AppBundle::open(app.bundleURL);
+    if (!bundle || !bundle->infoDictionary()) return std::nullopt;
+    auto url = bundle->infoDictionary()->stringFor("SUFeedURL");
+    if (!url || !looksLikeURL(*url)) return std::nullopt;
+    return url;
+}
+
 Expected<std::optional<UpdateInfo>, AppError> SparkleUpdateProvider::check(const AppRecord& app) const {
     const std::optional<UpdateInfo> none;
-    auto bundle = AppBundle::open(app.bundleURL);
-    if (!bundle || !bundle->infoDictionary()) return none;
-    auto feedURL = bundle->infoDictionary()->stringFor("SUFeedURL");
-    if (!feedURL || !looksLikeURL(*feedURL)) return none;
-    auto body = http_->get(*feedURL);
+    const auto feed = feedURL(app);
+    if (!feed) return none;
+    auto body = http_->get(*feed);
     if (!body) return unexpected(body.error());
     if (!isValidUtf8(*body)) return none;
     auto offered = offeredVersion(*body);
@@ -193,9 +212,13 @@ std::vector<UpdateInfo> SparkleUpdateProvider::checkAll(const std::vector<AppRec
 FlatpakUpdateProvider::FlatpakUpdateProvider(PlatformPaths paths, std::shared_ptr<CommandRunner> runner)
     : paths_(std::move(paths)), runner_(std::move(runner)) {}
 
+bool FlatpakUpdateProvider::available() const {
+    return isExecutableFile(paths_.flatpak);
+}
+
 std::map<std::string, std::string> FlatpakUpdateProvider::updates() const {
     std::map<std::string, std::string> out;
-    if (!isExecutableFile(paths_.flatpak)) return out;
+    if (!available()) return out;
     auto text = runner_->run(paths_.flatpak, {"remote-ls", "--updates", "--columns=application,version"}, 30.0);
     if (!text) return out;
     for (std::string_view line : splitLines(*text)) {
@@ -240,8 +263,12 @@ std::map<std::string, std::pair<std::string, std::string>> AptUpdateProvider::pa
     return out;
 }
 
+bool AptUpdateProvider::available() const {
+    return isExecutableFile(paths_.apt);
+}
+
 std::map<std::string, std::pair<std::string, std::string>> AptUpdateProvider::upgradable() const {
-    if (!isExecutableFile(paths_.apt)) return {};
+    if (!available()) return {};
     auto text = runner_->run(paths_.apt, {"list", "--upgradable"}, 30.0);
     return text ? parseUpgradable(*text) : decltype(upgradable()){};
 }

@@ -29,6 +29,21 @@ struct UpdateInfo {
     friend bool operator==(const UpdateInfo&, const UpdateInfo&) = default;
 };
 
+/// The sources an update check consults on this machine: each tool where it is installed, the update
+/// feeds where some application carries one.
+struct UpdateSources {
+    bool homebrew = false;
+    bool feeds = false;
+    bool flatpak = false;
+    bool apt = false;
+
+    bool any() const { return homebrew || feeds || flatpak || apt; }
+    friend bool operator==(const UpdateSources&, const UpdateSources&) = default;
+};
+
+/// The sources a check of `candidates` (the applications whose updates are looked for) consults.
+UpdateSources availableUpdateSources(const PlatformPaths& paths, const std::vector<AppRecord>& candidates);
+
 class HomebrewUpdateProvider {
 public:
     /// token → (installed versions joined with ", ", current version)
@@ -61,6 +76,8 @@ public:
     /// Checks every application, at most 8 feeds at once; failures count as no update. Input order.
     std::vector<UpdateInfo> checkAll(const std::vector<AppRecord>& apps) const;
 
+    /// The address of the bundle's update feed ("SUFeedURL"), where it names one.
+    static std::optional<std::string> feedURL(const AppRecord& app);
     /// The version the first <item> of a feed offers (sparkle:shortVersionString, else sparkle:version).
     static std::optional<std::string> offeredVersion(std::string_view feed);
     /// True when `candidate` is strictly newer than `current` (numeric pieces compared in order).
@@ -74,6 +91,8 @@ private:
 class FlatpakUpdateProvider {
 public:
     explicit FlatpakUpdateProvider(PlatformPaths paths, std::shared_ptr<CommandRunner> runner);
+    /// Whether flatpak is installed; without it nothing is asked.
+    bool available() const;
     /// application id → offered version ("-" when the remote names none); empty on any failure.
     std::map<std::string, std::string> updates() const;
     /// The inventory's Flatpak applications that have an update.
@@ -88,6 +107,8 @@ private:
 class AptUpdateProvider {
 public:
     explicit AptUpdateProvider(PlatformPaths paths, std::shared_ptr<CommandRunner> runner);
+    /// Whether apt is installed; without it nothing is asked.
+    bool available() const;
     /// package → (installed version, available version); empty on any failure.
     std::map<std::string, std::pair<std::string, std::string>> upgradable() const;
     static std::map<std::string, std::pair<std::string, std::string>> parseUpgradable(const std::string& text);

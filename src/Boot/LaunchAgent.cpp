@@ -6,6 +6,7 @@
 #include "Core/PropertyList.h"
 #include "Core/SettingsStore.h"
 #include "Core/TextFormat.h"
+#include "Core/TextUtil.h"
 #include "Core/Utf8.h"
 
 #include <cerrno>
@@ -18,16 +19,9 @@
 namespace nerul {
 
 std::string LaunchAgentError::errorDescription() const {
-    switch (kind) {
-    case Kind::launchctlFailed:
-        return formatText(L10n::tr("launchAgent.failed"),
-                          {command, static_cast<std::int64_t>(status), output});
-    case Kind::notInAppBundle:
-        return L10n::tr("launchAgent.noProgram");
-    case Kind::systemError:
-        return message;
-    }
-    return message;
+    if (kind == Kind::notInAppBundle) return L10n::tr("launchAgent.noProgram");
+    const std::string why = reason.empty() ? L10n::tr("launchAgent.reason.unknown") : reason;
+    return formatText(L10n::tr(turningOn ? "launchAgent.failed" : "launchAgent.removeFailed"), {entry, why});
 }
 
 LaunchAgent::LaunchAgent(std::string bundleID, std::string label, std::string homePath,
@@ -67,16 +61,41 @@ std::string LaunchAgent::propertyList(const std::string& executable) const {
     return PropertyList::serialize(agent, PropertyList::Format::xml);
 }
 
-Expected<void, LaunchAgentError> LaunchAgent::runLaunchctl(const std::vector<std::string>& args) const {
+std::string LaunchAgent::displayPath(const std::string& path) const {
+    std::string home = home_;
+    while (home.size() > 1 && home.back() == '/')
+        home.pop_back();
+    if (home.empty() || home == "/") return path;
+    if (path == home) return "~";
+    if (path.size() > home.size() && path.compare(0, home.size(), home) == 0 && path[home.size()] == '/')
+        return "~" + path.substr(home.size());
+    return path;
+}
+
+std::string LaunchAgent::entryDisplayPath() const {
+    return displayPath(launchctl_->entryPath(label_));
+}
+
+LaunchAgentError LaunchAgent::systemError(bool turningOn, const std::string& path, int error) const {
+    return {LaunchAgentError::Kind::systemError, turningOn, entryDisplayPath(),
+            displayPath(path) + ": " + std::strerror(error != 0 ? error : EIO)};
+}
+
+Expected<void, LaunchAgentError> LaunchAgent::runLaunchctl(const std::vector<std::string>& args,
+                                                           bool turningOn) const {
     auto result = launchctl_->run(args);
-    if (!result) return unexpected(LaunchAgentError::systemError(result.error().errorDescription()));
+    if (!result)
+        return unexpected(LaunchAgentError{LaunchAgentError::Kind::systemError, turningOn, entryDisplayPath(),
+                                           result.error().errorDescription()});
     if (result->status == 0) return {};
-    std::string command = "launchctl";
-    for (const auto& a : args)
-        command += " " + a;
-    std::string output = isValidUtf8(result->output) ? result->output : std::string();
-    return unexpected(
-        LaunchAgentError::launchctlFailed(std::move(command), result->status, std::move(output)));
+    // The session's own words where it gave some, else what the command printed; a file other than the
+    // entry is named before the reason.
+    std::string reason = result->reason;
+    if (reason.empty() && isValidUtf8(result->output)) reason = std::string(trim(result->output));
+    if (!reason.empty() && !result->failedPath.empty() && result->failedPath != launchctl_->entryPath(label_))
+        reason = displayPath(result->failedPath) + ": " + reason;
+    return unexpected(LaunchAgentError{LaunchAgentError::Kind::launchctlFailed, turningOn, entryDisplayPath(),
+                                       std::move(reason)});
 }
 
 Expected<void, LaunchAgentError> LaunchAgent::install() const {
@@ -84,22 +103,19 @@ Expected<void, LaunchAgentError> LaunchAgent::install() const {
     if (!executable) return unexpected(LaunchAgentError::notInAppBundle());
 
     const std::string path = plistURL();
+    const std::string folder = FSUtil::deletingLastPathComponent(path);
     std::error_code ec;
-    std::filesystem::create_directories(FSUtil::deletingLastPathComponent(path), ec);
-    if (ec) return unexpected(LaunchAgentError::systemError(ec.message()));
+    std::filesystem::create_directories(folder, ec);
+    if (ec) return unexpected(systemError(true, folder, ec.value()));
 
     const std::string data = propertyList(*executable);
-    if (data.empty())
-        return unexpected(LaunchAgentError::systemError("The property list could not be built."));
+    if (data.empty()) return unexpected(systemError(true, path, EINVAL));
     errno = 0;
-    if (!writeFileAtomically(path, data)) {
-        const int err = errno;
-        return unexpected(LaunchAgentError::systemError(std::strerror(err != 0 ? err : EIO)));
-    }
+    if (!writeFileAtomically(path, data)) return unexpected(systemError(true, path, errno));
 
     // The agent may not have been loaded before.
-    (void)runLaunchctl({"unload", path});
-    if (auto loaded = runLaunchctl({"load", "-w", path}); !loaded) {
+    (void)runLaunchctl({"unload", path}, true);
+    if (auto loaded = runLaunchctl({"load", "-w", path}, true); !loaded) {
         // Leave nothing behind that would read as "launch at login is on" at the next start.
         ::unlink(path.c_str());
         return loaded;
@@ -115,10 +131,10 @@ Expected<void, LaunchAgentError> LaunchAgent::uninstall() const {
     const std::string path = plistURL();
     const bool hasFile = FSUtil::itemExists(path);
     if (!hasFile && !isEnabled()) return {};
-    // An agent that is not loaded (or a service manager that fails) must not keep the file in place.
-    auto unloaded = runLaunchctl({"unload", path});
-    if (hasFile && ::unlink(path.c_str()) != 0)
-        return unexpected(LaunchAgentError::systemError(std::strerror(errno)));
+    // An agent that is not loaded (or a service manager that fails) must not keep the file in place; a
+    // property list that stays behind starts nothing, so only the agent's state decides the outcome.
+    auto unloaded = runLaunchctl({"unload", path}, false);
+    if (hasFile) ::unlink(path.c_str());
     // Still starting at login: switching off did not happen, whatever the file says.
     if (!unloaded && isEnabled()) return unloaded;
     return {};

@@ -3,7 +3,8 @@
 // "Library/LaunchAgents" of the home folder (or in a folder the caller names, where the home folder has
 // no such folder), loaded into and unloaded from the service manager.
 // Whether launch at login is on is read back from the service manager (on a freedesktop.org session:
-// the autostart entry, which the desktop's own settings may remove or switch off).
+// the autostart entry, which the desktop's own settings may remove or switch off). Every failure names
+// that entry, as the user finds it in the home folder, and what went wrong.
 
 #include "Core/Expected.h"
 #include "Platform/Launchctl.h"
@@ -18,26 +19,20 @@ namespace nerul {
 
 struct LaunchAgentError {
     enum class Kind {
-        launchctlFailed, ///< the service manager ran and failed: command, status and output are set
+        launchctlFailed, ///< the service manager ran and could not write or remove the autostart entry
         notInAppBundle,  ///< the running executable is unknown
-        systemError,     ///< a folder, file or process error: message is the system's description
+        systemError,     ///< a folder, file or process error before the service manager could act
     };
 
     Kind kind = Kind::systemError;
-    std::string command;
-    std::int32_t status = 0;
-    std::string output;
-    std::string message;
+    bool turningOn = true; ///< what was asked: switching launch at login on, or off
+    std::string entry;     ///< the autostart entry, the home folder written as "~"
+    std::string reason;    ///< what went wrong; a file other than the entry is named before it
 
-    static LaunchAgentError launchctlFailed(std::string command, std::int32_t status, std::string output) {
-        return {Kind::launchctlFailed, std::move(command), status, std::move(output), {}};
-    }
-    static LaunchAgentError notInAppBundle() { return {Kind::notInAppBundle, {}, 0, {}, {}}; }
-    static LaunchAgentError systemError(std::string message) {
-        return {Kind::systemError, {}, 0, {}, std::move(message)};
-    }
+    static LaunchAgentError notInAppBundle() { return {Kind::notInAppBundle, true, {}, {}}; }
 
-    /// The text shown to the user, in the interface language.
+    /// The text shown to the user, in the interface language: whether launch at login could not be
+    /// switched on or off, the autostart entry and the reason.
     std::string errorDescription() const;
 };
 
@@ -60,12 +55,15 @@ public:
     /// Writes the property list and loads it. A failed load removes the file again.
     Expected<void, LaunchAgentError> install() const;
     /// Unloads the agent and removes its file; succeeds at once when there is neither a file nor an
-    /// enabled agent. A failed unload does not keep the file; it fails the call only when the agent is
-    /// still enabled afterwards.
+    /// enabled agent. A failed unload does not keep the file. The call fails only when the agent is still
+    /// enabled afterwards: a property list that stays behind starts nothing.
     Expected<void, LaunchAgentError> uninstall() const;
 
     /// Whether the agent starts at the next login.
     bool isEnabled() const;
+
+    /// The autostart entry that starts the agent, the home folder written as "~".
+    std::string entryDisplayPath() const;
 
     /// The XML property list `install()` writes for `executable`.
     std::string propertyList(const std::string& executable) const;
@@ -74,7 +72,11 @@ public:
     static std::optional<std::string> runningExecutablePath();
 
 private:
-    Expected<void, LaunchAgentError> runLaunchctl(const std::vector<std::string>& args) const;
+    Expected<void, LaunchAgentError> runLaunchctl(const std::vector<std::string>& args, bool turningOn) const;
+    /// A failure of a file or folder of our own while switching on or off.
+    LaunchAgentError systemError(bool turningOn, const std::string& path, int error) const;
+    /// `path` with the home folder written as "~".
+    std::string displayPath(const std::string& path) const;
 
     std::string bundleID_;
     std::string label_;

@@ -10,6 +10,14 @@
 
 namespace nerul {
 
+/// A Debian package counted in an application's size.
+struct InstalledPackage {
+    std::string name;
+    std::optional<std::int64_t> size; ///< its installed size in bytes, where the package states one
+
+    friend bool operator==(const InstalledPackage&, const InstalledPackage&) = default;
+};
+
 struct InstalledApplication {
     enum class Kind {
         flatpak,       ///< a Flatpak application (removed with the flatpak tool)
@@ -25,9 +33,12 @@ struct InstalledApplication {
     std::string icon;         ///< the entry's Icon: a theme name or an absolute path
     std::string desktopEntry; ///< the entry's path
     std::vector<std::string> aliases; ///< desktop-file id and StartupWMClass, where they differ from `id`
-    std::string packageName;  ///< the owning Debian package
+    std::string packageName;          ///< the Debian package that owns the entry
+    /// The packages `size` counts: the one that owns the program the entry runs (where it is built from
+    /// the same source as the entry's own), then the one that owns the entry; each once.
+    std::vector<InstalledPackage> packages;
     bool userInstallation = false; ///< a Flatpak of the user's own installation
-    std::optional<std::int64_t> size; ///< the package's installed size in bytes, where the package says it
+    std::optional<std::int64_t> size; ///< the packages' installed size in bytes, where they state one
 
     friend bool operator==(const InstalledApplication&, const InstalledApplication&) = default;
 };

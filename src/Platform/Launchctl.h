@@ -14,6 +14,10 @@ namespace nerul {
 struct LaunchctlResult {
     int status = 0;     ///< exit status; 0 is success
     std::string output; ///< everything the command printed
+    /// On a failure the session can explain: the file it could not read, write or remove (empty when
+    /// the failure concerns no file of its own) and what went wrong, in words for the user.
+    std::string failedPath;
+    std::string reason;
 };
 
 class Launchctl {
@@ -24,6 +28,9 @@ public:
     /// Whether the agent of `label` starts at the next login, as the session sees it now (the user may
     /// have switched it off outside the application).
     virtual bool isEnabled(const std::string& label) = 0;
+    /// The file that makes the session start the agent of `label` at login: what the user finds in the
+    /// desktop's start-up settings, and what messages about launch at login name.
+    virtual std::string entryPath(const std::string& label) const = 0;
 };
 
 } // namespace nerul

@@ -138,6 +138,8 @@ public:
         return out;
     }
     std::vector<UpdateInfo> desktopUpdates(const std::vector<AppRecord>&) override { return desktop; }
+    UpdateSources sources; ///< what a check consults
+    UpdateSources updateSources(const std::vector<AppRecord>&) override { return sources; }
     std::vector<LoginItemRecord> loginItems() override {
         std::lock_guard g(m);
         return login;

@@ -496,11 +496,15 @@ private slots:
         QCOMPARE(plist, e.home.path() + "/Library/LaunchAgents/io.dovrek.Dovrek.plist");
         QCOMPARE(QString::fromStdString(model.launchAgent().label()), QStringLiteral("io.dovrek.Dovrek"));
 
+        // The error names the autostart entry below the home folder, and what went wrong.
+        e.launchctl->setEntriesFolder(e.home.path().toStdString() + "/.config/autostart");
         e.launchctl->setResult("load", {5, "boom"});
         model.setLaunchAtLogin(true);
         QVERIFY(!model.launchAtLogin());
         QVERIFY(!e.store->contains(Settings::launchAtLogin.key()));
-        QCOMPARE(model.launchAtLoginError(), "launchctl load -w " + plist + " failed (exit status 5): boom");
+        QCOMPARE(model.launchAtLoginError(),
+                 QStringLiteral("Launch at login could not be turned on: the autostart entry "
+                                "~/.config/autostart/io.dovrek.Dovrek.desktop was not written (boom)."));
 
         e.launchctl->setResult("load", {0, ""});
         model.setLaunchAtLogin(true);

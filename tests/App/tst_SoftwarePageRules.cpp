@@ -120,6 +120,38 @@ private slots:
         QCOMPARE(percent(0.8 / 3), 27LL);
     }
 
+    void packageApplicationsNameEveryPackageCounted() {
+        auto vim = app("vim", "Vim", 0, AppSource::systemPackage);
+        vim.packageName = "vim-common";
+        vim.packages = {{"vim", 3650 * 1024}, {"vim-common", 245 * 1024}};
+        auto unsized = app("org.gnome.Maps", "Maps", 0, AppSource::systemPackage);
+        unsized.packageName = "gnome-maps";
+        unsized.packages = {{"gnome-maps", std::nullopt}};
+        auto older = app("org.gnome.Calculator", "Calculator", 0, AppSource::systemPackage);
+        older.packageName = "gnome-calculator"; // a record that lists no packages names its own
+        auto local = app("draw", "Draw");
+        local.packages = {{"draw", 10}};
+        struct Case {
+            AppRecord app;
+            std::vector<PackageRow> rows;
+            std::string note;
+        };
+        const std::string managed = "Installed by the system's package manager: ";
+        const std::vector<Case> cases{
+            {vim,
+             {{"vim", byteText(3650 * 1024)}, {"vim-common", byteText(245 * 1024)}},
+             managed + "vim, vim-common. Remove it with the package manager."},
+            {unsized, {{"gnome-maps", "—"}}, managed + "gnome-maps. Remove it with the package manager."},
+            {older, {}, managed + "gnome-calculator. Remove it with the package manager."},
+            {local, {}, ""},
+        };
+        for (const auto& c : cases) {
+            QVERIFY2(packageRows(c.app) == c.rows, c.app.id.c_str());
+            QCOMPARE(packageNote(c.app), c.note);
+        }
+        QCOMPARE(byteText(3650 * 1024), std::string("3.7 MB"));
+    }
+
     void uninstallCountsAsSuccessOnlyWhenTheApplicationLeft() {
         const auto sketch = app("org.sketch.Pad", "Sketchpad");
         const auto plan = planFor(sketch, {10});
@@ -209,6 +241,37 @@ private slots:
         };
         QVERIFY(merged == expected);
         QCOMPARE(caskKey("Photo Tool Pro"), std::string("photo-tool-pro"));
+    }
+
+    void theUpdatePanelNamesOnlyTheSourcesChecked() {
+        const UpdateSourceLabel homebrew{"sw.upToDate.scopeHomebrew", "cup.and.saucer"};
+        const UpdateSourceLabel feeds{"sw.upToDate.scopeSparkle", "sparkles"};
+        const UpdateSourceLabel flatpak{"sw.source.flatpak", "shippingbox"};
+        const UpdateSourceLabel apt{"sw.source.package", "square.grid.2x2"};
+        struct Case {
+            bool done;
+            UpdateSources checked;
+            UpdatePanel panel;
+        };
+        const std::string title = "sw.upToDate", detail = "sw.upToDate.detail";
+        const std::vector<Case> cases{
+            // Nothing checked yet: no source is named, whatever the machine has.
+            {false, {true, true, true, true}, {"sw.updates.notChecked", "", {}}},
+            // A Debian machine without brew, Flatpak or feeds.
+            {true, {.apt = true}, {title, detail, {apt}}},
+            {true, {.flatpak = true, .apt = true}, {title, detail, {flatpak, apt}}},
+            {true, {.homebrew = true}, {title, detail, {homebrew}}},
+            {true, {.feeds = true}, {title, detail, {feeds}}},
+            {true, {true, true, true, true}, {title, detail, {homebrew, feeds, flatpak, apt}}},
+            // Nothing to consult: not "up to date".
+            {true, {}, {"sw.updates.noSources", "sw.updates.noSources.detail", {}}},
+        };
+        for (const auto& c : cases)
+            QVERIFY(updatePanel(c.done, c.checked) == c.panel);
+        // No text claims a source it does not name.
+        const std::string note = L10n::tr("sw.upToDate.detail");
+        for (const char* tool : {"Homebrew", "Flatpak", "apt", "feed"})
+            QVERIFY2(note.find(tool) == std::string::npos, tool);
     }
 
     void leftoverConfirmationOrderAndDisplay() {

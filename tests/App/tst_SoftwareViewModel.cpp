@@ -301,12 +301,24 @@ private slots:
         SoftwareHarness h;
         auto pkg = app("org.gnome.Calculator", "Calculator", 0, AppSource::systemPackage);
         pkg.systemApp = true;
-        pkg.packageName = "gnome-calculator";
+        pkg.packageName = "gnome-calculator-common";
+        pkg.packages = {{"gnome-calculator", 2'000'000}, {"gnome-calculator-common", std::nullopt}};
+        h.engine->breakdowns[pkg.id].application = 2'000'000;
         h.loadWith({pkg});
         h.vm->select(pkg);
         const auto info = h.vm->selectedInfo();
         QVERIFY(!info["canUninstall"].toBool());
-        QVERIFY(info["systemNote"].toString().contains("gnome-calculator"));
+        QVERIFY(info["systemNote"].toString().contains("gnome-calculator, gnome-calculator-common"));
+        // Each package counted shows below the application's row, with its size where it states one.
+        QTRY_VERIFY(h.vm->breakdownInfo()["ready"].toBool());
+        const auto rows = h.vm->breakdownInfo()["rows"].toList();
+        QCOMPARE(rows[0].toMap()["sizeText"].toString(), QString("2 MB"));
+        QCOMPARE(rows[1].toMap()["label"].toString(), QString("gnome-calculator"));
+        QCOMPARE(rows[1].toMap()["sizeText"].toString(), QString("2 MB"));
+        QVERIFY(rows[1].toMap()["sub"].toBool());
+        QCOMPARE(rows[2].toMap()["label"].toString(), QString("gnome-calculator-common"));
+        QCOMPARE(rows[2].toMap()["sizeText"].toString(), QString("—"));
+        QVERIFY(!rows[3].toMap()["sub"].toBool());
         h.vm->uninstallSelected();
         QVERIFY(!h.vm->confirmOpen());
     }
@@ -352,10 +364,16 @@ private slots:
         auto brew = app("com.google.Chrome", "Google Chrome", 0, AppSource::homebrew);
         h.loadWith({brew});
         h.engine->casks = {{"google-chrome", {"1", "2"}}};
+        h.engine->sources = {.homebrew = true, .apt = true};
+        QVERIFY(h.vm->updatePanel()["sources"].toList().isEmpty()); // nothing checked yet
         h.vm->checkUpdates();
         QVERIFY(h.vm->checkingUpdates());
         QVERIFY(!h.vm->updateCheckDone());
         QTRY_VERIFY(h.vm->updateCheckDone());
+        const auto sources = h.vm->updatePanel()["sources"].toList();
+        QCOMPARE(sources.size(), 2);
+        QCOMPARE(sources[0].toMap()["key"].toString(), QString("sw.upToDate.scopeHomebrew"));
+        QCOMPARE(sources[1].toMap()["key"].toString(), QString("sw.source.package"));
         QCOMPARE(h.vm->updateCount(), 1);
         auto* updates = h.vm->updateList();
         QCOMPARE(updates->data(updates->index(0), SoftwareUpdateListModel::NameRole).toString(), QString("Google Chrome"));

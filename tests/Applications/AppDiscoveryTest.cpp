@@ -174,6 +174,7 @@ TEST_F(AppDiscoveryTest, DesktopApplicationsJoinTheInventory) {
          .location = "/usr/bin/gnome-calculator",
          .icon = "org.gnome.Calculator",
          .packageName = "gnome-calculator",
+         .packages = {{"gnome-calculator", 4096}},
          .size = 4096},
         {.id = "krita",
          .name = "Krita",
@@ -187,6 +188,7 @@ TEST_F(AppDiscoveryTest, DesktopApplicationsJoinTheInventory) {
     EXPECT_EQ(list[0].source, AppSource::systemPackage);
     EXPECT_TRUE(list[0].systemApp);
     EXPECT_EQ(list[0].packageSize, 4096);
+    EXPECT_EQ(list[0].packages, (std::vector<InstalledPackage>{{"gnome-calculator", 4096}}));
     EXPECT_EQ(list[1].name, "Editor"); // the bundle came first
     EXPECT_EQ(list[2].source, AppSource::local);
     EXPECT_EQ(list[2].version, "-");

@@ -4,14 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
+
 namespace nerul {
 namespace {
 
 class LinuxInstalledApplicationsTest : public ::testing::Test, public test::SoftwareFixture {
 protected:
     LinuxInstalledApplications backend() const {
-        return LinuxInstalledApplications(
-            {.home = home, .paths = paths, .runner = runner, .locale = "de_DE.UTF-8"});
+        return LinuxInstalledApplications({.home = home,
+                                           .paths = paths,
+                                           .runner = runner,
+                                           .locale = "de_DE.UTF-8",
+                                           .programFolders = {root / "usr/bin"},
+                                           .systemRoot = root.path()});
     }
     const InstalledApplication* find(const std::vector<InstalledApplication>& list,
                                      const std::string& id) const {
@@ -103,8 +110,109 @@ TEST_F(LinuxInstalledApplicationsTest, EntriesFlatpaksPackagesAndAppImages) {
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].args.size(), 4u); // -S and the three entries that are no Flatpak
     EXPECT_EQ(calls[1].args,
-              (std::vector<std::string>{"-W", "-f=${Package}\\t${Version}\\t${Installed-Size}\\n",
-                                        "gnome-maps", "konsole"}));
+              (std::vector<std::string>{
+                  "-W", "-f=${Package}\\t${Version}\\t${Installed-Size}\\t${source:Package}\\n", "gnome-maps",
+                  "konsole"}));
+}
+
+// A package database that answers as dpkg-query does: owners of the paths asked ("-S"), and the fields of
+// the packages asked ("-W"), each package on one line.
+struct FakeDpkg {
+    std::map<std::string, std::string> owners;   ///< path → package
+    std::map<std::string, std::string> packages; ///< package → "version\tKiB\tsource"
+
+    Expected<ShellResult, AppError> operator()(const ScriptedToolRunner::Call& call) const {
+        std::string out;
+        bool missing = false;
+        if (call.args.at(0) == "-S") {
+            for (size_t i = 1; i < call.args.size(); ++i) {
+                auto it = owners.find(call.args[i]);
+                if (it == owners.end())
+                    missing = true;
+                else
+                    out += it->second + ": " + it->first + "\n";
+            }
+        } else {
+            for (size_t i = 2; i < call.args.size(); ++i)
+                if (auto it = packages.find(call.args[i]); it != packages.end())
+                    out += it->first + "\t" + it->second + "\n";
+        }
+        return ScriptedToolRunner::exited(missing ? 1 : 0, out);
+    }
+};
+
+TEST_F(LinuxInstalledApplicationsTest, AnApplicationCountsThePackagesOfItsProgramAndOfItsEntry) {
+    // Vim: the entry is vim-common's, the program an alternative that leads to vim's vim.basic.
+    root.write("usr/share/applications/vim.desktop", "[Desktop Entry]\nName=Vim\nExec=vim %F\n");
+    const std::string vimBasic = root.file("usr/bin/vim.basic", 10);
+    root.symlink("etc/alternatives/vim", vimBasic);
+    root.symlink("usr/bin/vim", root / "etc/alternatives/vim");
+    // One package ships both the entry and the program.
+    root.write("usr/share/applications/htop.desktop", "[Desktop Entry]\nName=htop\nExec=htop\n");
+    root.file("usr/bin/htop", 10);
+    // A program the application only runs through: another source, left out.
+    root.write("usr/share/applications/foo.desktop", "[Desktop Entry]\nName=Foo\nExec=env FOO=1 foo\n");
+    root.file("usr/bin/env", 10);
+    // /bin leads into /usr/bin, and the package database names the program where its package ships it.
+    root.symlink("bin", "usr/bin");
+    root.write("usr/share/applications/nano.desktop", "[Desktop Entry]\nName=Nano\nExec=nano\n");
+    root.file("usr/bin/nano", 10);
+    for (const char* program : {"usr/bin/vim.basic", "usr/bin/htop", "usr/bin/env", "usr/bin/nano"})
+        std::filesystem::permissions(root / program, std::filesystem::perms::owner_exec,
+                                     std::filesystem::perm_options::add);
+    root.file("usr/bin/dpkg-query", 1);
+
+    FakeDpkg dpkg;
+    dpkg.owners = {
+        {root / "usr/share/applications/vim.desktop", "vim-common"},   {vimBasic, "vim"},
+        {root / "usr/share/applications/htop.desktop", "htop"},        {root / "usr/bin/htop", "htop"},
+        {root / "usr/share/applications/foo.desktop", "foo"},          {root / "usr/bin/env", "coreutils"},
+        {root / "usr/share/applications/nano.desktop", "nano-common"}, {root / "bin/nano", "nano"}};
+    dpkg.packages = {{"vim", "2:9.0.1378-2\t3650\tvim"},       {"vim-common", "2:9.0.1378-2\t245\tvim"},
+                     {"htop", "3.2.2-2\t400\thtop"},           {"foo", "1.0-1\t10\tfoo"},
+                     {"coreutils", "9.1-1\t18062\tcoreutils"}, {"nano", "7.2-1\t2600\tnano"},
+                     {"nano-common", "7.2-1\t900\tnano"}};
+    runner->answerOthers(dpkg);
+
+    const auto list = backend().list();
+    struct Expected {
+        const char* id;
+        std::string packageName;
+        std::vector<InstalledPackage> packages;
+        std::int64_t kib;
+    };
+    const Expected table[] = {
+        {"vim", "vim-common", {{"vim", 3650 * 1024}, {"vim-common", 245 * 1024}}, 3650 + 245},
+        {"htop", "htop", {{"htop", 400 * 1024}}, 400},
+        {"foo", "foo", {{"foo", 10 * 1024}}, 10},
+        {"nano", "nano-common", {{"nano", 2600 * 1024}, {"nano-common", 900 * 1024}}, 2600 + 900},
+    };
+    for (const auto& e : table) {
+        const auto* app = find(list, e.id);
+        ASSERT_NE(app, nullptr) << e.id;
+        EXPECT_EQ(app->kind, InstalledApplication::Kind::systemPackage) << e.id;
+        EXPECT_EQ(app->packageName, e.packageName) << e.id;
+        EXPECT_EQ(app->packages, e.packages) << e.id;
+        EXPECT_EQ(app->size, e.kib * 1024) << e.id;
+    }
+    EXPECT_EQ(find(list, "vim")->version, "2:9.0.1378-2");
+
+    // One question for every entry and program file, one for every package found.
+    const auto calls = runner->calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].args[0], "-S");
+    EXPECT_EQ(calls[1].args,
+              (std::vector<std::string>{
+                  "-W", "-f=${Package}\\t${Version}\\t${Installed-Size}\\t${source:Package}\\n", "coreutils",
+                  "foo", "htop", "nano", "nano-common", "vim", "vim-common"}));
+
+    // The files a program stands for, the one it finally runs first; twins across the merged /usr.
+    EXPECT_EQ(backend().programFiles("vim"),
+              (std::vector<std::string>{vimBasic, root / "bin/vim.basic", root / "etc/alternatives/vim",
+                                        root / "usr/bin/vim", root / "bin/vim"}));
+    EXPECT_EQ(backend().programFiles(root / "usr/bin/vim"), backend().programFiles("vim"));
+    EXPECT_TRUE(backend().programFiles("absent").empty());
+    EXPECT_TRUE(backend().programFiles(root / "usr/bin/absent").empty());
 }
 
 TEST(DpkgOwnersTest, ParsesOwnerLines) {

@@ -206,6 +206,21 @@ TEST_F(FeedCheckTest, CheckAllKeepsInputOrderAndTreatsFailuresAsNoUpdate) {
     EXPECT_EQ(found.back().id, "com.example.f11");
 }
 
+TEST_F(FeedCheckTest, AFeedIsASourceOnlyWhereSomeApplicationCarriesOne) {
+    const auto withFeed = app("1.0", server.url("/feed"));
+    const auto without = app("1.0", std::nullopt);
+    const auto notAUrl = app("1.0", "not a url");
+    EXPECT_EQ(SparkleUpdateProvider::feedURL(withFeed), server.url("/feed"));
+    EXPECT_EQ(SparkleUpdateProvider::feedURL(without), std::nullopt);
+    EXPECT_EQ(SparkleUpdateProvider::feedURL(notAUrl), std::nullopt);
+    const AppRecord desktop{.id = "org.gnome.Maps",
+                            .bundleURL = root / "usr/share/applications/maps.desktop"};
+    EXPECT_FALSE(availableUpdateSources(paths, {without, notAUrl, desktop}).feeds);
+    EXPECT_TRUE(availableUpdateSources(paths, {without, withFeed}).feeds);
+    EXPECT_FALSE(availableUpdateSources(paths, {}).any());
+    EXPECT_EQ(server.requests(), 0); // looking for a feed fetches none
+}
+
 class ToolUpdatesTest : public ::testing::Test, public test::SoftwareFixture {
 protected:
     void answer(std::string out) {
@@ -245,6 +260,31 @@ TEST_F(ToolUpdatesTest, BrewIsRunOnlyWhereItIsAndItsCasksAreRead) {
         const auto map = HomebrewUpdateProvider::parseOutdated(bad);
         EXPECT_TRUE(map.empty() || map.at("a").first.empty()) << bad;
     }
+}
+
+TEST_F(ToolUpdatesTest, EachToolIsASourceOnlyWhereItIsInstalled) {
+    struct Case {
+        std::vector<std::string> installed;
+        UpdateSources sources;
+    };
+    const std::vector<Case> cases{
+        {{}, {}},
+        {{paths.apt}, {.apt = true}},
+        {{paths.apt, paths.flatpak}, {.flatpak = true, .apt = true}},
+        {{paths.brewPaths[1]}, {.homebrew = true}},
+    };
+    for (const auto& c : cases) {
+        for (const std::string& tool : {paths.apt, paths.flatpak, paths.brewPaths[0], paths.brewPaths[1]})
+            std::filesystem::remove(tool);
+        for (const std::string& tool : c.installed)
+            executable(tool);
+        EXPECT_EQ(availableUpdateSources(paths, {}), c.sources) << c.installed.size();
+    }
+    // A file that cannot be run is no tool.
+    root.file(paths.flatpak.substr(root.path().size() + 1), 1);
+    std::filesystem::permissions(paths.flatpak, std::filesystem::perms::owner_read);
+    EXPECT_FALSE(availableUpdateSources(paths, {}).flatpak);
+    EXPECT_TRUE(runner->calls().empty()); // looked at, never run
 }
 
 TEST_F(ToolUpdatesTest, FlatpakAndAptListingsMatchTheInventory) {

@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
+#include <functional>
+
 #include <unistd.h>
 
 namespace nerul {
@@ -16,9 +20,26 @@ namespace {
 
 using Args = std::vector<std::string>;
 
+// What every failure names: the autostart entry as the user finds it in the home folder.
+const std::string kEntry = "~/.config/autostart/io.dovrek.Dovrek.desktop";
+
+std::string turnOnFailed(const std::string& why) {
+    return "Launch at login could not be turned on: the autostart entry " + kEntry + " was not written (" +
+           why + ").";
+}
+std::string turnOffFailed(const std::string& why) {
+    return "Launch at login could not be turned off: the autostart entry " + kEntry +
+           " could not be removed (" + why + ").";
+}
+
 struct LaunchAgentFixture : ::testing::Test {
     test::TempDir home;
-    std::shared_ptr<FakeLaunchctl> launchctl = std::make_shared<FakeLaunchctl>();
+    test::ScopedLanguage english{"en"};
+    std::shared_ptr<FakeLaunchctl> launchctl = [this] {
+        auto fake = std::make_shared<FakeLaunchctl>();
+        fake->setEntriesFolder(home / ".config/autostart");
+        return fake;
+    }();
     LaunchAgent agent{"io.dovrek.Dovrek", "io.dovrek.Dovrek", home.path(), launchctl,
                       std::string("/opt/Dovrek/bin/dovrek")};
 };
@@ -73,43 +94,80 @@ TEST_F(LaunchAgentFixture, WithoutAKnownExecutableNothingIsWritten) {
     EXPECT_TRUE(launchctl->calls().empty());
 }
 
-TEST_F(LaunchAgentFixture, AFailedLoadIsReportedWithItsCommandStatusAndOutputAndRemovesTheFile) {
-    launchctl->setResult("unload", {3, "not loaded\n"}); // ignored during install
-    launchctl->setResult("load", {5, "Load failed: 5: Input/output error\n"});
+TEST_F(LaunchAgentFixture, EveryFailureToTurnOnNamesTheEntryAndWhatWentWrong) {
+    const std::string entry = home / ".config/autostart/io.dovrek.Dovrek.desktop";
+    const std::string plist = agent.plistURL();
+    struct Case {
+        const char* what;
+        std::function<void(FakeLaunchctl&)> arrange;
+        LaunchAgentError::Kind kind;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"the entry cannot be written",
+         [&](FakeLaunchctl& f) {
+             f.setResult("load", {1, "", entry, "Permission denied"});
+         },
+         LaunchAgentError::Kind::launchctlFailed, turnOnFailed("Permission denied")},
+        {"the description cannot be used",
+         [&](FakeLaunchctl& f) {
+             f.setResult("load", {1, "", plist, "it does not describe a program to start"});
+         },
+         LaunchAgentError::Kind::launchctlFailed,
+         turnOnFailed(
+             "~/Library/LaunchAgents/io.dovrek.Dovrek.plist: it does not describe a program to start")},
+        {"only printed words",
+         [](FakeLaunchctl& f) {
+             f.setResult("load", {5, "Input/output error\n"});
+         },
+         LaunchAgentError::Kind::launchctlFailed, turnOnFailed("Input/output error")},
+        {"no words at all",
+         [](FakeLaunchctl& f) {
+             f.setResult("load", {1, std::string("\xff\xfe", 2)});
+         },
+         LaunchAgentError::Kind::launchctlFailed, turnOnFailed("no reason was given")},
+        {"the service manager cannot start", [](FakeLaunchctl& f) { f.setCannotStart(true); },
+         LaunchAgentError::Kind::systemError,
+         turnOnFailed(AppError::systemUnavailable("launchctl").errorDescription())},
+        {"the description's folder cannot be made",
+         [&](FakeLaunchctl&) { home.write("Library", "a file where the folder belongs"); },
+         LaunchAgentError::Kind::systemError,
+         turnOnFailed("~/Library/LaunchAgents: " + std::string(std::strerror(ENOTDIR)))},
+        {"the description cannot be written",
+         [&](FakeLaunchctl&) { home.dir("Library/LaunchAgents/io.dovrek.Dovrek.plist/in"); },
+         LaunchAgentError::Kind::systemError,
+         turnOnFailed("~/Library/LaunchAgents/io.dovrek.Dovrek.plist: " +
+                      std::string(std::strerror(EISDIR)))},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(home / "Library");
+        auto fake = std::make_shared<FakeLaunchctl>();
+        fake->setEntriesFolder(home / ".config/autostart");
+        c.arrange(*fake);
+        LaunchAgent a{"io.dovrek.Dovrek", "io.dovrek.Dovrek", home.path(), fake,
+                      std::string("/opt/Dovrek/bin/dovrek")};
+        auto r = a.install();
+        ASSERT_FALSE(r) << c.what;
+        EXPECT_EQ(r.error().kind, c.kind) << c.what;
+        EXPECT_EQ(r.error().errorDescription(), c.text) << c.what;
+        // Nothing is left that would read as "launch at login is on".
+        EXPECT_FALSE(a.isEnabled()) << c.what;
+        EXPECT_FALSE(std::filesystem::is_regular_file(a.plistURL())) << c.what;
+    }
 
-    auto r = agent.install();
+    // The interface's other languages word the same facts.
+    std::filesystem::remove_all(home / "Library");
+    launchctl->setResult("load", {1, "", entry, "Permission denied"});
+    const auto r = agent.install();
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().kind, LaunchAgentError::Kind::launchctlFailed);
     {
         test::ScopedLanguage chinese("zh-Hans");
         EXPECT_EQ(r.error().errorDescription(),
-                  "launchctl load -w " + agent.plistURL() +
-                      " 失败（退出码 5）：Load failed: 5: Input/output error\n");
+                  "无法开启开机自启：未能写入自启动项 " + kEntry + "（Permission denied）。");
     }
-    {
-        test::ScopedLanguage english("en");
-        EXPECT_EQ(r.error().errorDescription(),
-                  "launchctl load -w " + agent.plistURL() +
-                      " failed (exit status 5): Load failed: 5: Input/output error\n");
-    }
-    {
-        test::ScopedLanguage german("de"); // no text of its own: English
-        EXPECT_EQ(r.error().errorDescription().find("failed (exit status 5)") != std::string::npos, true);
-    }
-    EXPECT_FALSE(FSUtil::itemExists(agent.plistURL()));
-
-    launchctl->setResult("load", {1, std::string("\xff\xfe", 2)});
-    r = agent.install();
-    ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().output, "") << "output that is not UTF-8 reads as empty";
-}
-
-TEST_F(LaunchAgentFixture, AServiceManagerThatCannotStartIsASystemError) {
-    launchctl->setCannotStart(true);
-    auto r = agent.install();
-    ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().kind, LaunchAgentError::Kind::systemError);
-    EXPECT_FALSE(r.error().errorDescription().empty());
+    test::ScopedLanguage japanese("ja");
+    EXPECT_EQ(r.error().errorDescription(), "ログイン時の起動をオンにできませんでした：自動起動エントリ " +
+                                                kEntry + " を書き込めませんでした（Permission denied）。");
 }
 
 TEST_F(LaunchAgentFixture, AFolderThatCannotBeCreatedFailsBeforeAnyCommand) {
@@ -117,7 +175,6 @@ TEST_F(LaunchAgentFixture, AFolderThatCannotBeCreatedFailsBeforeAnyCommand) {
     auto r = agent.install();
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().kind, LaunchAgentError::Kind::systemError);
-    EXPECT_FALSE(r.error().errorDescription().empty());
     EXPECT_TRUE(launchctl->calls().empty());
 }
 
@@ -135,16 +192,30 @@ TEST_F(LaunchAgentFixture, UninstallRemovesTheFileEvenWhenUnloadFails) {
     EXPECT_FALSE(FSUtil::itemExists(agent.plistURL()));
     EXPECT_EQ(launchctl->calls().back(), (Args{"unload", agent.plistURL()}));
 
-    // Still enabled after a failed unload: switching off failed, and says so.
+    // Still enabled after a failed unload: switching off failed, and says which entry and why.
     ASSERT_TRUE(agent.install());
-    launchctl->setResult("unload", {1, "cannot remove\n"});
+    launchctl->setResult(
+        "unload", {1, "", home / ".config/autostart/io.dovrek.Dovrek.desktop", "Operation not permitted"});
     auto r = agent.uninstall();
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().kind, LaunchAgentError::Kind::launchctlFailed);
+    EXPECT_EQ(r.error().errorDescription(), turnOffFailed("Operation not permitted"));
     EXPECT_TRUE(agent.isEnabled());
+    launchctl->setCannotStart(true);
+    r = agent.uninstall();
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().errorDescription(),
+              turnOffFailed(AppError::systemUnavailable("launchctl").errorDescription()));
+    launchctl->setCannotStart(false);
 
     // Enabled without a property list (written by an older version or by hand): unloaded all the same.
     launchctl->setResult("unload", {0, ""});
+    ASSERT_TRUE(agent.uninstall());
+    EXPECT_FALSE(agent.isEnabled());
+
+    // A description that cannot be removed starts nothing once the agent is unloaded: switched off.
+    home.dir("Library/LaunchAgents/io.dovrek.Dovrek.plist/in");
+    launchctl->setEnabled("io.dovrek.Dovrek", true);
     ASSERT_TRUE(agent.uninstall());
     EXPECT_FALSE(agent.isEnabled());
 }
@@ -174,6 +245,34 @@ TEST(XdgAutostartLaunchctl, LoadWritesAnAutostartEntryAndUnloadRemovesIt) {
     auto r = backend->run({"unload", agent.plistURL()});
     ASSERT_TRUE(r);
     EXPECT_NE(r->status, 0);
+}
+
+TEST(XdgAutostartLaunchctl, ItsFailuresReachTheUserAsTheEntryAndTheReason) {
+    test::TempDir home;
+    test::ScopedLanguage english("en");
+    auto backend = std::make_shared<XdgAutostartLaunchctl>(home / ".config/autostart");
+    EXPECT_EQ(backend->entryPath("io.dovrek.Dovrek"), home / ".config/autostart/io.dovrek.Dovrek.desktop");
+
+    // A file where the autostart folder belongs.
+    home.write(".config/autostart", "not a folder");
+    LaunchAgent agent{"io.dovrek.Dovrek", "io.dovrek.Dovrek", home.path(), backend,
+                      std::string("/usr/bin/dovrek")};
+    auto r = agent.install();
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().errorDescription(), turnOnFailed(std::strerror(ENOTDIR)));
+    EXPECT_FALSE(FSUtil::itemExists(agent.plistURL()));
+
+    // A program path that no Exec line can carry.
+    ASSERT_EQ(::unlink((home / ".config/autostart").c_str()), 0);
+    LaunchAgent oddPath{"io.dovrek.Dovrek", "io.dovrek.Dovrek", home.path(), backend,
+                        std::string("/opt/a\nb/dovrek")};
+    r = oddPath.install();
+    ASSERT_FALSE(r);
+    EXPECT_EQ(
+        r.error().errorDescription(),
+        turnOnFailed("~/Library/LaunchAgents/io.dovrek.Dovrek.plist: the program's path holds a control "
+                     "character, which an autostart entry cannot carry"));
+    EXPECT_FALSE(agent.isEnabled());
 }
 
 TEST(XdgAutostartLaunchctl, TheAutostartEntryIsTheStateTheDesktopSees) {
@@ -241,7 +340,10 @@ TEST(XdgAutostartLaunchctl, RefusesWhatItCannotTurnIntoASafeEntry) {
         auto r = backend.run(c.args);
         ASSERT_TRUE(r) << c.what;
         EXPECT_NE(r->status, 0) << c.what;
-        EXPECT_FALSE(r->output.empty()) << c.what;
+        EXPECT_FALSE(r->reason.empty()) << c.what;
+        // Words for the user, not a command line.
+        EXPECT_EQ(r->output.find("launchctl"), std::string::npos) << r->output;
+        EXPECT_EQ(r->output.find("usage"), std::string::npos) << r->output;
     }
     EXPECT_TRUE(FSUtil::children(dir / "autostart").empty());
     EXPECT_FALSE(FSUtil::itemExists(dir / "evil.desktop"));

@@ -304,7 +304,10 @@ const char* const kAddedKeys[] = {
     "clean.history.lastClean.trash", "clean.history.lastClean.permanent", "clean.detail.status",
     "clean.result.itemsRemoved.one", "clean.result.itemsSkipped.one", "clean.result.itemsFailed.one",
     "clean.result.itemsChanged.one", "sw.installedCount.one", "sw.installedCount.other",
-    "net.connCount.one", "net.connCount.other"};
+    "net.connCount.one", "net.connCount.other",
+    "launchAgent.removeFailed", "launchAgent.reason.description", "launchAgent.reason.program",
+    "launchAgent.reason.unknown",
+    "sw.updates.noSources", "sw.updates.noSources.detail"};
 
 // Keys that pages add beyond the list and that every table carries: texts that were fixed in
 // Chinese for every language, and texts new to this system.

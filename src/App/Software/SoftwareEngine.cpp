@@ -186,6 +186,10 @@ public:
         return out;
     }
 
+    UpdateSources updateSources(const std::vector<AppRecord>& candidates) override {
+        return availableUpdateSources(s_.paths, candidates);
+    }
+
     std::vector<LoginItemRecord> loginItems() override { return login_.scan(); }
 
     std::optional<std::string> toggleLoginItem(const LoginItemRecord& item) override {

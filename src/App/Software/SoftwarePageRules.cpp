@@ -203,6 +203,23 @@ std::string sourceKey(AppSource s) {
     return "sw.source.unknown";
 }
 
+std::vector<PackageRow> packageRows(const AppRecord& app) {
+    std::vector<PackageRow> rows;
+    if (app.source != AppSource::systemPackage) return rows;
+    for (const InstalledPackage& p : app.packages)
+        rows.push_back({p.name, p.size ? byteText(*p.size) : L10n::tr("sw.size.unknown")});
+    return rows;
+}
+
+std::string packageNote(const AppRecord& app) {
+    if (app.source != AppSource::systemPackage) return {};
+    std::string names;
+    for (const InstalledPackage& p : app.packages)
+        names += (names.empty() ? "" : ", ") + p.name;
+    if (names.empty()) names = app.packageName;
+    return formatText(L10n::tr("sw.packageManaged"), {names});
+}
+
 long long percent(double fraction) {
     return std::llround(fraction * 100.0);
 }
@@ -297,6 +314,17 @@ std::vector<UpdateInfo> mergeUpdates(const std::vector<AppRecord>& candidates,
         if (listed.insert(d.id).second) results.push_back(d);
     std::stable_sort(results.begin(), results.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
     return results;
+}
+
+UpdatePanel updatePanel(bool checkDone, const UpdateSources& checked) {
+    if (!checkDone) return {"sw.updates.notChecked", {}, {}};
+    if (!checked.any()) return {"sw.updates.noSources", "sw.updates.noSources.detail", {}};
+    UpdatePanel panel{"sw.upToDate", "sw.upToDate.detail", {}};
+    if (checked.homebrew) panel.sources.push_back({"sw.upToDate.scopeHomebrew", "cup.and.saucer"});
+    if (checked.feeds) panel.sources.push_back({"sw.upToDate.scopeSparkle", "sparkles"});
+    if (checked.flatpak) panel.sources.push_back({"sw.source.flatpak", "shippingbox"});
+    if (checked.apt) panel.sources.push_back({"sw.source.package", "square.grid.2x2"});
+    return panel;
 }
 
 bool isConfirmed(double confidence) {

@@ -78,6 +78,19 @@ std::string_view rawValue(AgeTone t);
 /// The source label key of a record's header line (detail sheet and update rows).
 std::string sourceKey(AppSource s);
 
+/// One package a package application's size counts: its name and size text ("—" where the package states
+/// no size).
+struct PackageRow {
+    std::string name;
+    std::string sizeText;
+    friend bool operator==(const PackageRow&, const PackageRow&) = default;
+};
+/// The packages of an application the package manager owns, in the record's order; none for others.
+std::vector<PackageRow> packageRows(const AppRecord& app);
+/// The detail's note on an application the package manager owns, naming every package counted in its
+/// size; empty for other applications.
+std::string packageNote(const AppRecord& app);
+
 /// p × 100 rounded half away from zero.
 long long percent(double fraction);
 
@@ -108,6 +121,22 @@ std::vector<UpdateInfo> mergeUpdates(const std::vector<AppRecord>& candidates,
                                      const std::vector<UpdateInfo>& feeds, const std::vector<UpdateInfo>& desktop);
 /// The applications whose updates are looked for: every one that does not come from the App Store.
 std::vector<AppRecord> updateCandidates(const std::vector<AppRecord>& apps);
+/// One source of update checks as the updates tab names it: a text key and a symbol.
+struct UpdateSourceLabel {
+    std::string key;
+    std::string symbol;
+    friend bool operator==(const UpdateSourceLabel&, const UpdateSourceLabel&) = default;
+};
+/// What the updates tab shows when it lists nothing: a title, a detail (empty: none) and the sources the
+/// finished check consulted (Homebrew, update feeds, Flatpak, system packages; only those it consulted).
+/// Before the first check it names no source; after a check that had none to consult it says so.
+struct UpdatePanel {
+    std::string titleKey;
+    std::string detailKey;
+    std::vector<UpdateSourceLabel> sources;
+    friend bool operator==(const UpdatePanel&, const UpdatePanel&) = default;
+};
+UpdatePanel updatePanel(bool checkDone, const UpdateSources& checked);
 /// The cask token of an application name: lower case, blanks as hyphens.
 std::string caskKey(const std::string& name);
 

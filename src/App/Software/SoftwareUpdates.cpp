@@ -26,11 +26,13 @@ void SoftwareUpdates::check(const std::vector<AppRecord>& installed) {
         const auto candidates = Rules::updateCandidates(apps);
         const auto feeds = engine->feedUpdates(candidates);
         const auto desktop = engine->desktopUpdates(apps);
+        const auto sources = engine->updateSources(candidates);
         auto merged = Rules::mergeUpdates(candidates, casks, feeds, desktop);
-        deliver<SoftwareUpdates>(this, [merged = std::move(merged)](SoftwareUpdates& u) {
+        deliver<SoftwareUpdates>(this, [merged = std::move(merged), sources](SoftwareUpdates& u) {
             u.list_->beginReload();
             u.updates_ = merged;
             u.list_->endReload();
+            u.checkedSources_ = sources;
             u.checking_ = false;
             u.checkDone_ = true;
             emit u.changed();

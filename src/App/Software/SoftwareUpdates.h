@@ -26,6 +26,8 @@ public:
     const std::vector<UpdateInfo>& updates() const { return updates_; }
     bool checking() const { return checking_; }
     bool checkDone() const { return checkDone_; }
+    /// The sources the last finished check consulted; none before the first.
+    const UpdateSources& checkedSources() const { return checkedSources_; }
 
 signals:
     void changed();
@@ -37,6 +39,7 @@ private:
     std::vector<UpdateInfo> updates_;
     bool checking_ = false;
     bool checkDone_ = false;
+    UpdateSources checkedSources_;
 };
 
 } // namespace nerul

@@ -363,9 +363,7 @@ QVariantMap SoftwareViewModel::selectedInfo() const {
     m["systemApp"] = a.systemApp;
     m["canUninstall"] = !a.systemApp;
     m["packageName"] = qs(a.packageName);
-    m["systemNote"] = a.source == AppSource::systemPackage
-                          ? qs(formatText(L10n::tr("sw.packageManaged"), {a.packageName}))
-                          : QString();
+    m["systemNote"] = qs(Rules::packageNote(a));
     return m;
 }
 
@@ -379,6 +377,10 @@ QVariantMap SoftwareViewModel::breakdownInfo() const {
         rows.append(QVariantMap{{"label", qs(label)}, {"sizeText", qs(Rules::byteText(size))}});
     };
     row(L10n::tr("sw.appBody"), b.application);
+    // The packages an application of the package manager counts, each under the application's row.
+    if (selectedApp_)
+        for (const auto& p : Rules::packageRows(*selectedApp_))
+            rows.append(QVariantMap{{"label", qs(p.name)}, {"sizeText", qs(p.sizeText)}, {"sub", true}});
     row(L10n::tr("sw.appData"), b.appSupport);
     row(L10n::tr("sw.caches"), b.caches);
     row(L10n::tr("sw.logs"), b.logs);
@@ -652,6 +654,14 @@ bool SoftwareViewModel::checkingUpdates() const {
 
 bool SoftwareViewModel::updateCheckDone() const {
     return updates_->checkDone();
+}
+
+QVariantMap SoftwareViewModel::updatePanel() const {
+    const auto panel = Rules::updatePanel(updates_->checkDone(), updates_->checkedSources());
+    QVariantList sources;
+    for (const auto& label : panel.sources)
+        sources.append(QVariantMap{{"key", qs(label.key)}, {"symbol", qs(label.symbol)}});
+    return {{"titleKey", qs(panel.titleKey)}, {"detailKey", qs(panel.detailKey)}, {"sources", sources}};
 }
 
 std::string SoftwareViewModel::appName(const UpdateInfo& u) const {

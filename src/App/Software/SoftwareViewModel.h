@@ -66,7 +66,8 @@ class SoftwareViewModel : public QObject, public BackgroundWork {
     Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY selectionChanged)
     /// {id, name, infoLine, path, icon, systemApp, canUninstall, packageName, systemNote}
     Q_PROPERTY(QVariantMap selectedInfo READ selectedInfo NOTIFY selectionChanged)
-    /// {ready, rows: [{label, sizeText}], groups: [{id, shared, sizeText}], totalText}
+    /// {ready, rows: [{label, sizeText, sub}], groups: [{id, shared, sizeText}], totalText}; `sub` marks a
+    /// package counted in the application row above it
     Q_PROPERTY(QVariantMap breakdownInfo READ breakdownInfo NOTIFY breakdownChanged)
     // Uninstall.
     Q_PROPERTY(bool confirmOpen READ confirmOpen NOTIFY confirmChanged)
@@ -88,6 +89,8 @@ class SoftwareViewModel : public QObject, public BackgroundWork {
     Q_PROPERTY(int updateCount READ updateCount NOTIFY updatesChanged)
     Q_PROPERTY(bool checkingUpdates READ checkingUpdates NOTIFY updatesChanged)
     Q_PROPERTY(bool updateCheckDone READ updateCheckDone NOTIFY updatesChanged)
+    /// {titleKey, detailKey, sources: [{key, symbol}]}: the panel shown when no update is listed
+    Q_PROPERTY(QVariantMap updatePanel READ updatePanel NOTIFY updatesChanged)
     // Login items.
     Q_PROPERTY(QAbstractListModel* loginList READ loginList CONSTANT)
     Q_PROPERTY(int loginCount READ loginCount NOTIFY loginItemsChanged)
@@ -145,6 +148,8 @@ public:
         virtual std::vector<UpdateInfo> feedUpdates(const std::vector<AppRecord>& candidates) = 0;
         /// Updates from the desktop's own sources (Flatpak remotes, the package archives).
         virtual std::vector<UpdateInfo> desktopUpdates(const std::vector<AppRecord>& apps) = 0;
+        /// The sources a check of `candidates` consults on this machine.
+        virtual UpdateSources updateSources(const std::vector<AppRecord>& candidates) = 0;
         virtual std::vector<LoginItemRecord> loginItems() = 0;
         /// None on success, else the error's text.
         virtual std::optional<std::string> toggleLoginItem(const LoginItemRecord& item) = 0;
@@ -261,6 +266,7 @@ public:
     int updateCount() const { return static_cast<int>(updates().size()); }
     bool checkingUpdates() const;
     bool updateCheckDone() const;
+    QVariantMap updatePanel() const;
     QAbstractListModel* updateList() const;
     /// The name of the update's application, or its identifier when it is not installed.
     std::string appName(const UpdateInfo& u) const;

@@ -16,6 +16,11 @@ public:
     Expected<LaunchctlResult, AppError> run(const std::vector<std::string>& args) override;
     bool isEnabled(const std::string& label) override;
     void setEnabled(const std::string& label, bool on) { enabled_[label] = on; }
+    /// "<entries folder>/<label>.desktop"; the folder is "/autostart" until a test sets one.
+    std::string entryPath(const std::string& label) const override {
+        return entries_ + "/" + label + ".desktop";
+    }
+    void setEntriesFolder(std::string folder) { entries_ = std::move(folder); }
 
     /// The answer to a subcommand ("load", "unload").
     void setResult(const std::string& subcommand, LaunchctlResult result) { results_[subcommand] = result; }
@@ -29,6 +34,7 @@ private:
     std::vector<std::vector<std::string>> calls_;
     bool cannotStart_ = false;
     std::map<std::string, bool> enabled_;
+    std::string entries_ = "/autostart";
 };
 
 } // namespace nerul

@@ -8,9 +8,11 @@
 #include "Platform/linux/KeptOpenFile.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace nerul {
 
@@ -33,6 +35,16 @@ void collectEntries(const std::string& folder, const std::string& prefix, int de
             collectEntries(path, prefix + n + "-", depth + 1, out);
         }
     }
+}
+
+bool isExecutable(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+bool isSymlink(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 bool endsWithNoCase(const std::string& s, std::string_view suffix) {
@@ -68,6 +80,61 @@ std::vector<std::string> LinuxInstalledApplications::applicationFolders() const 
     return folders;
 }
 
+std::optional<std::string> LinuxInstalledApplications::findProgram(const std::string& program) const {
+    if (program.empty()) return std::nullopt;
+    if (program.find('/') != std::string::npos) {
+        if (program.front() == '/' && FSUtil::fileExists(program)) return program;
+        return std::nullopt;
+    }
+    if (s_.programFolders.empty()) return Shell::resolveTool(program);
+    for (const std::string& folder : s_.programFolders) {
+        const std::string candidate = FSUtil::appendingPathComponent(folder, program);
+        if (isExecutable(candidate)) return candidate;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> LinuxInstalledApplications::programFiles(const std::string& program) const {
+    const auto found = findProgram(program);
+    if (!found) return {};
+    // The program as found, then where each link leads ("/usr/bin/vim" → "/etc/alternatives/vim" →
+    // "/usr/bin/vim.basic"), then the file itself with every folder link resolved.
+    std::vector<std::string> links;
+    std::string current = *found;
+    for (int hop = 0; hop < 40; ++hop) {
+        if (std::find(links.begin(), links.end(), current) != links.end()) break;
+        links.push_back(current);
+        std::error_code ec;
+        const std::filesystem::path target = std::filesystem::read_symlink(current, ec);
+        if (ec) break;
+        const std::filesystem::path next =
+            target.is_absolute() ? target : std::filesystem::path(current).parent_path() / target;
+        current = next.lexically_normal().string();
+    }
+    std::error_code ec;
+    if (const auto real = std::filesystem::canonical(*found, ec); !ec) links.push_back(real.string());
+
+    // The package database names a file as its package ships it: "/bin/nano" where /bin leads into /usr.
+    std::string root = s_.systemRoot;
+    while (!root.empty() && root.back() == '/')
+        root.pop_back();
+    std::vector<std::string> out;
+    auto add = [&](const std::string& path) {
+        if (std::find(out.begin(), out.end(), path) == out.end()) out.push_back(path);
+    };
+    for (auto it = links.rbegin(); it != links.rend(); ++it) {
+        add(*it);
+        for (const char* folder : {"bin", "sbin", "lib", "lib32", "lib64", "libx32"}) {
+            const std::string merged = root + "/usr/" + folder + "/";
+            if (it->starts_with(merged) && isSymlink(root + "/" + folder)) {
+                add(root + "/" + folder + "/" + it->substr(merged.size()));
+                break;
+            }
+        }
+    }
+    return out;
+}
+
 std::string LinuxInstalledApplications::flatpakVersion(const std::string& deployment, const std::string& id) {
     for (const char* rel : {"/files/share/metainfo/", "/files/share/appdata/"}) {
         for (const char* ext : {".metainfo.xml", ".appdata.xml"}) {
@@ -94,7 +161,8 @@ std::vector<InstalledApplication> LinuxInstalledApplications::list() const {
     std::vector<InstalledApplication> apps;
     std::set<std::string> seenIds;      // desktop-file ids: the first folder wins
     std::set<std::string> seenAppIds;
-    std::vector<size_t> needOwner;      // indices of entries to ask the package database about
+    // Entries to ask the package database about: the application's index and its program's files.
+    std::vector<std::pair<size_t, std::vector<std::string>>> needOwner;
     const std::string group = "Desktop Entry";
     const std::string userFlatpak = s_.paths.xdgDataHome.empty() ? std::string() : s_.paths.xdgDataHome + "/flatpak";
 
@@ -125,45 +193,77 @@ std::vector<InstalledApplication> LinuxInstalledApplications::list() const {
                 const std::string deployment = installation + "/app/" + app.id + "/current/active";
                 app.location = FSUtil::fileExists(deployment) ? deployment : path;
                 app.version = flatpakVersion(deployment, app.id);
-            } else {
+            }
+            std::vector<std::string> programFilesOfApp;
+            if (app.kind != InstalledApplication::Kind::flatpak) {
                 app.id = desktopId;
                 app.kind = InstalledApplication::Kind::local;
                 const std::string program = DesktopEntry::execProgram(*exec);
                 if (endsWithNoCase(program, ".appimage") && program.front() == '/') {
                     app.location = program;
-                } else if (auto resolved = Shell::resolveTool(program);
+                } else if (auto resolved = findProgram(program);
                            resolved && FSUtil::isPathInside(*resolved, s_.home)) {
                     app.location = *resolved;
                 } else {
                     app.location = path;
                 }
-                needOwner.push_back(apps.size());
+                programFilesOfApp = programFiles(program);
             }
             if (desktopId != app.id) app.aliases.push_back(desktopId);
             if (auto wm = entry->string(group, "StartupWMClass"); wm && !wm->empty() && *wm != app.id)
                 app.aliases.push_back(*wm);
             if (!seenAppIds.insert(app.id).second) continue;
+            if (app.kind != InstalledApplication::Kind::flatpak)
+                needOwner.emplace_back(apps.size(), std::move(programFilesOfApp));
             apps.push_back(std::move(app));
         }
     }
 
-    // Package owners: one query for every entry, one for the versions and sizes of the packages found.
+    // Package owners: one query for every entry and program, one for the versions, sizes and sources of
+    // the packages found.
     if (!needOwner.empty() && FSUtil::fileExists(s_.paths.dpkgQuery)) {
-        std::vector<std::string> entries;
-        for (size_t i : needOwner) entries.push_back(apps[i].desktopEntry);
-        const std::map<std::string, std::string> owner = PackageOwners::query(*s_.runner, s_.paths.dpkgQuery, entries);
+        std::vector<std::string> asked;
+        std::set<std::string> askedOnce;
+        for (const auto& [i, files] : needOwner) {
+            if (askedOnce.insert(apps[i].desktopEntry).second) asked.push_back(apps[i].desktopEntry);
+            for (const std::string& f : files)
+                if (askedOnce.insert(f).second) asked.push_back(f);
+        }
+        const std::map<std::string, std::string> owner =
+            PackageOwners::query(*s_.runner, s_.paths.dpkgQuery, asked);
+        struct Owned {
+            size_t app;
+            std::string entryPackage;
+            std::string programPackage; ///< empty when no package owns the program
+        };
+        std::vector<Owned> owned;
         std::set<std::string> packages;
-        for (size_t i : needOwner) {
+        for (const auto& [i, files] : needOwner) {
             auto it = owner.find(apps[i].desktopEntry);
             if (it == owner.end()) continue;
             apps[i].kind = InstalledApplication::Kind::systemPackage;
             apps[i].packageName = it->second;
-            packages.insert(it->second);
+            Owned o{i, it->second, {}};
+            for (const std::string& f : files) {
+                if (auto p = owner.find(f); p != owner.end()) {
+                    o.programPackage = p->second;
+                    break;
+                }
+            }
+            packages.insert(o.entryPackage);
+            if (!o.programPackage.empty()) packages.insert(o.programPackage);
+            owned.push_back(std::move(o));
         }
         if (!packages.empty()) {
-            std::vector<std::string> w{"-W", "-f=${Package}\\t${Version}\\t${Installed-Size}\\n"};
+            struct PackageInfo {
+                std::string version;
+                std::optional<std::int64_t> size;
+                std::string source;
+            };
+            std::vector<std::string> w{
+                "-W", "-f=${Package}\\t${Version}\\t${Installed-Size}\\t${source:Package}\\n"};
             w.insert(w.end(), packages.begin(), packages.end());
-            std::map<std::string, std::pair<std::string, std::int64_t>> info;
+            std::map<std::string, PackageInfo> info;
             if (auto out = s_.runner->run(s_.paths.dpkgQuery, w, 30.0)) {
                 for (std::string_view line : splitLines(*out)) {
                     std::vector<std::string_view> f;
@@ -171,16 +271,33 @@ std::vector<InstalledApplication> LinuxInstalledApplications::list() const {
                     for (size_t tab; (tab = line.find('\t', start)) != std::string_view::npos; start = tab + 1)
                         f.push_back(line.substr(start, tab - start));
                     f.push_back(line.substr(start));
-                    if (f.size() < 3) continue;
+                    if (f.size() < 3 || f[0].empty()) continue;
+                    PackageInfo p;
+                    p.version = std::string(f[1]);
                     std::int64_t kib = 0;
-                    info[std::string(f[0])] = {std::string(f[1]), parseNumber(f[2], kib) ? kib * 1024 : -1};
+                    if (parseNumber(f[2], kib) && kib >= 0) p.size = kib * 1024;
+                    // A package built from a source of its own name states none.
+                    p.source = std::string(f.size() > 3 && !f[3].empty() ? f[3] : f[0]);
+                    info[std::string(f[0])] = std::move(p);
                 }
             }
-            for (size_t i : needOwner) {
-                auto it = info.find(apps[i].packageName);
-                if (it == info.end()) continue;
-                apps[i].version = it->second.first.empty() ? "-" : it->second.first;
-                if (it->second.second >= 0) apps[i].size = it->second.second;
+            for (const Owned& o : owned) {
+                InstalledApplication& app = apps[o.app];
+                const auto entryInfo = info.find(o.entryPackage);
+                if (entryInfo != info.end() && !entryInfo->second.version.empty())
+                    app.version = entryInfo->second.version;
+                // The program's package belongs to the application when both come from one source; a
+                // program of another source is something the application merely runs through.
+                if (!o.programPackage.empty() && o.programPackage != o.entryPackage &&
+                    entryInfo != info.end()) {
+                    const auto programInfo = info.find(o.programPackage);
+                    if (programInfo != info.end() && programInfo->second.source == entryInfo->second.source)
+                        app.packages.push_back({o.programPackage, programInfo->second.size});
+                }
+                app.packages.push_back(
+                    {o.entryPackage, entryInfo != info.end() ? entryInfo->second.size : std::nullopt});
+                for (const InstalledPackage& p : app.packages)
+                    if (p.size) app.size = app.size.value_or(0) + *p.size;
             }
         }
     }

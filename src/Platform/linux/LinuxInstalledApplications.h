@@ -3,14 +3,18 @@
 // "applications" folders of $XDG_DATA_DIRS (Flatpak's exports included; the first entry of one id wins),
 // leaving out those with NoDisplay=true, Hidden=true, no Exec, or another Type than Application; and the
 // AppImages in ~/Applications that no entry names. A Flatpak entry (X-Flatpak) takes its version and
-// location from the deployment; the owners of the other entries come from one `dpkg-query -S` call and
-// their versions and sizes from one `dpkg-query -W` call; the rest are local applications.
+// location from the deployment; the owners of the other entries and of the programs their Exec lines run
+// come from one `dpkg-query -S` call and their versions, sizes and source packages from one
+// `dpkg-query -W` call; the rest are local applications. An application of a package counts the package
+// of its program too when both are built from one source (vim's program with vim-common's entry), never
+// a package it merely runs through (an interpreter, env).
 
 #include "Core/Shell.h"
 #include "Platform/InstalledApplications.h"
 #include "Platform/PlatformPaths.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +27,10 @@ public:
         PlatformPaths paths;
         std::shared_ptr<CommandRunner> runner; ///< none: real programs
         std::string locale; ///< for Name[…]; empty: the interface language's
+        /// Where a program named without a folder is looked for; empty: the folders of $PATH.
+        std::vector<std::string> programFolders;
+        /// The root below which /bin, /sbin and /lib may be links into /usr; empty: "/".
+        std::string systemRoot;
     };
 
     explicit LinuxInstalledApplications(Services services);
@@ -33,10 +41,18 @@ public:
     /// The folders searched for entries, most important first.
     std::vector<std::string> applicationFolders() const;
 
+    /// The files an Exec line's program stands for, in the order its owner is looked for: the file it
+    /// finally runs, then each symbolic link that leads there back to the program as found (alternatives
+    /// included), each followed by its twin across a merged /usr. Empty when the program is not found.
+    std::vector<std::string> programFiles(const std::string& program) const;
+
     /// The version a Flatpak deployment's metainfo names in its first release; "-" without one.
     static std::string flatpakVersion(const std::string& deployment, const std::string& id);
 
 private:
+    /// The program of an Exec line: an absolute path as it stands, a name in the program folders.
+    std::optional<std::string> findProgram(const std::string& program) const;
+
     Services s_;
 };
 

@@ -1,11 +1,11 @@
 #include "Platform/linux/XdgAutostartLaunchctl.h"
 #include "Core/PropertyList.h"
 
+#include "Core/DesktopEntry.h"
 #include "Core/FSUtil.h"
 #include "Core/FileIO.h"
+#include "Core/L10n.h"
 #include "Core/SettingsStore.h"
-#include "Core/DesktopEntry.h"
-
 
 #include <cerrno>
 #include <cstdlib>
@@ -34,30 +34,24 @@ bool isSafeLabel(const std::string& label) {
     return true;
 }
 
+// Why a property list gives no agent: the system's reason when it cannot be read, else that it does not
+// describe a program to start.
 std::optional<AgentDescription> readAgent(const std::string& plistPath, std::string& why) {
     const auto read = readSmallFile(plistPath, 16u << 20);
     if (!read) {
-        why = std::strerror(errno);
+        why = std::strerror(errno != 0 ? errno : EIO);
         return std::nullopt;
     }
+    why = L10n::tr("launchAgent.reason.description");
     const auto root = PropertyList::parse(*read);
-    if (!root || !root->asDictionary()) {
-        why = "not a property list";
-        return std::nullopt;
-    }
+    if (!root || !root->asDictionary()) return std::nullopt;
     AgentDescription agent;
     auto label = root->stringFor("Label");
-    if (!label || !isSafeLabel(*label)) {
-        why = "missing or invalid Label";
-        return std::nullopt;
-    }
+    if (!label || !isSafeLabel(*label)) return std::nullopt;
     agent.label = *label;
     if (const PlistValue* args = (*root)["ProgramArguments"]; args && args->asArray()) {
         for (const PlistValue& arg : *args->asArray()) {
-            if (!arg.string()) {
-                why = "ProgramArguments holds a value that is not a string";
-                return std::nullopt;
-            }
+            if (!arg.string()) return std::nullopt;
             agent.programArguments.push_back(*arg.string());
         }
     }
@@ -65,10 +59,9 @@ std::optional<AgentDescription> readAgent(const std::string& plistPath, std::str
         if (auto program = root->stringFor("Program")) agent.programArguments.push_back(*program);
     }
     if (agent.programArguments.empty() || agent.programArguments.front().empty() ||
-        agent.programArguments.front().front() != '/') {
-        why = "no absolute program path";
+        agent.programArguments.front().front() != '/')
         return std::nullopt;
-    }
+    why.clear();
     return agent;
 }
 
@@ -84,8 +77,10 @@ std::string escapeValue(const std::string& s) {
     return out;
 }
 
-LaunchctlResult failure(std::string message) {
-    return {1, std::move(message) + "\n"};
+// A failed command: the file concerned and the reason, also as its printed line.
+LaunchctlResult failure(std::string path, std::string reason) {
+    std::string line = path.empty() ? reason : path + ": " + reason;
+    return {1, std::move(line) + "\n", std::move(path), std::move(reason)};
 }
 
 } // namespace
@@ -126,7 +121,8 @@ std::optional<std::string> XdgAutostartLaunchctl::execLine(const std::vector<std
 }
 
 Expected<LaunchctlResult, AppError> XdgAutostartLaunchctl::run(const std::vector<std::string>& args) {
-    if (args.empty()) return failure("usage: launchctl <load|unload> [-w] <path>");
+    // Only "load" and "unload" of one property list are known here.
+    if (args.empty()) return failure({}, "unsupported command");
     const std::string& command = args.front();
     std::vector<std::string> paths;
     for (std::size_t i = 1; i < args.size(); ++i) {
@@ -134,7 +130,7 @@ Expected<LaunchctlResult, AppError> XdgAutostartLaunchctl::run(const std::vector
         paths.push_back(args[i]);
     }
     if ((command != "load" && command != "unload") || paths.size() != 1)
-        return failure("usage: launchctl <load|unload> [-w] <path>");
+        return failure({}, "unsupported command: " + command);
     return command == "load" ? load(paths.front()) : unload(paths.front());
 }
 
@@ -151,9 +147,9 @@ bool XdgAutostartLaunchctl::isEnabled(const std::string& label) {
 LaunchctlResult XdgAutostartLaunchctl::load(const std::string& plistPath) {
     std::string why;
     auto agent = readAgent(plistPath, why);
-    if (!agent) return failure(plistPath + ": cannot load: " + why);
+    if (!agent) return failure(plistPath, why);
     auto exec = execLine(agent->programArguments);
-    if (!exec) return failure(plistPath + ": cannot load: a program argument holds a control character");
+    if (!exec) return failure(plistPath, L10n::tr("launchAgent.reason.program"));
     std::string entry = "[Desktop Entry]\n"
                         "Type=Application\n"
                         "Name=" +
@@ -165,8 +161,9 @@ LaunchctlResult XdgAutostartLaunchctl::load(const std::string& plistPath) {
                         "Terminal=false\n"
                         "NoDisplay=true\n"
                         "X-GNOME-Autostart-enabled=true\n";
+    errno = 0;
     if (!writeFileAtomically(entryPath(agent->label), entry))
-        return failure(entryPath(agent->label) + ": cannot write: " + std::strerror(errno));
+        return failure(entryPath(agent->label), std::strerror(errno != 0 ? errno : EIO));
     return {0, {}};
 }
 
@@ -178,11 +175,11 @@ LaunchctlResult XdgAutostartLaunchctl::unload(const std::string& plistPath) {
     else {
         // Without a readable property list the label is the file's name, as the agent was installed.
         label = FSUtil::deletingPathExtension(FSUtil::lastPathComponent(plistPath));
-        if (!isSafeLabel(label)) return failure(plistPath + ": cannot unload: " + why);
+        if (!isSafeLabel(label)) return failure(plistPath, why);
     }
     const std::string path = entryPath(label);
-    if (!FSUtil::itemExists(path)) return failure(label + ": Could not find specified service");
-    if (::unlink(path.c_str()) != 0) return failure(path + ": cannot remove: " + std::strerror(errno));
+    if (!FSUtil::itemExists(path)) return failure(path, std::strerror(ENOENT));
+    if (::unlink(path.c_str()) != 0) return failure(path, std::strerror(errno));
     return {0, {}};
 }
 

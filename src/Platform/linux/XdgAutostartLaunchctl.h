@@ -3,7 +3,8 @@
 // entry "<Label>.desktop" in the autostart folder, whose Exec line starts the agent's program with its
 // arguments at the next login; "unload" removes that entry. The property list itself is only read.
 // An agent is enabled while its entry exists and the desktop has not switched it off (Hidden=true or
-// X-GNOME-Autostart-enabled=false, as the desktop's own start-up settings write them).
+// X-GNOME-Autostart-enabled=false, as the desktop's own start-up settings write them). A failure names
+// the file concerned and the reason in words for the user, never a command line.
 
 #include "Platform/Launchctl.h"
 
@@ -25,7 +26,7 @@ public:
     bool isEnabled(const std::string& label) override;
 
     /// Where the entry of an agent label lives.
-    std::string entryPath(const std::string& label) const;
+    std::string entryPath(const std::string& label) const override;
 
     /// The Exec value that runs `args` (program first): each argument quoted and escaped as a desktop
     /// entry needs it. None when an argument holds a control character, which an Exec line cannot carry.
