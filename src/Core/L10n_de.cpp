@@ -123,6 +123,7 @@ constexpr Entry kEntries[] = {
     {"set.privacy.process.body", "Eine eingebaute Schutzliste umfasst zentrale Systemdienste und Dovreks eigene Prozesse, sodass kritische Systemkomponenten nie beendet werden können. Das Beenden oder sofortige Beenden von Software anderer Anbieter kann ungesicherte Entwürfe verlieren; gehe mit Bedacht vor."},
     {"set.privacy.process.title", "Prozesssteuerung und Systemschutz"},
     {"set.privacy.title", "Datenschutzversprechen und Haftungsausschluss"},
+    {"set.protected.outsideHome", "Dovrek entfernt nichts außerhalb deines persönlichen Ordners und /tmp und niemals diese Orte:"},
     {"set.reduceMotion", "Bewegung reduzieren"},
     {"set.reduceMotion.body", "Deaktiviert nicht notwendige Animationen, um Energie zu sparen."},
     {"set.refreshInterval", "Aktualisierungsintervall"},

@@ -695,6 +695,7 @@ constexpr Entry kEntries[] = {
     {"set.privacy.process.body", "A built-in protection list covers core system services and Dovrek's own processes, so critical system components can never be terminated. Quitting or force-quitting third-party software may lose its unsaved drafts; proceed with care."},
     {"set.privacy.process.title", "Process Control and System Safety"},
     {"set.privacy.title", "Privacy Commitments and Disclaimer"},
+    {"set.protected.outsideHome", "Dovrek removes nothing outside your home folder and /tmp, and never these locations:"},
     {"set.protectedList", "Protected locations"},
     {"set.quitKeepsMenuBar", "Keep Menu Bar on Exit"},
     {"set.quitKeepsMenuBar.body", "Keep the menu bar monitor active when closing the window or pressing Ctrl+Q. Quit completely using Ctrl+Alt+Q or the status bar power button."},

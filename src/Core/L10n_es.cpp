@@ -122,6 +122,7 @@ constexpr Entry kEntries[] = {
     {"set.privacy.process.body", "Una lista de protección integrada cubre los servicios básicos del sistema y los procesos del propio Dovrek, de modo que los componentes críticos del sistema nunca se pueden terminar. Cerrar o forzar el cierre de software de terceros puede hacer perder sus borradores sin guardar; actúa con cuidado."},
     {"set.privacy.process.title", "Control de procesos y seguridad del sistema"},
     {"set.privacy.title", "Compromisos de privacidad y descargo de responsabilidad"},
+    {"set.protected.outsideHome", "Dovrek no elimina nada fuera de tu carpeta personal y de /tmp, ni nunca estas ubicaciones:"},
     {"set.reduceMotion", "Reducir movimiento"},
     {"set.reduceMotion.body", "Desactiva las animaciones no esenciales para ahorrar energía."},
     {"set.refreshInterval", "Intervalo de actualización"},

@@ -130,6 +130,7 @@ constexpr Entry kEntries[] = {
     {"set.privacy.process.body", "Une liste de protection intégrée couvre les services essentiels du système et les processus de Dovrek lui-même : les composants critiques du système ne peuvent jamais être arrêtés. Quitter ou forcer à quitter un logiciel tiers peut faire perdre ses brouillons non enregistrés ; agissez avec prudence."},
     {"set.privacy.process.title", "Contrôle des processus et sécurité du système"},
     {"set.privacy.title", "Engagements de confidentialité et clause de non-responsabilité"},
+    {"set.protected.outsideHome", "Dovrek ne supprime rien en dehors de votre dossier personnel et de /tmp, ni jamais ces emplacements :"},
     {"set.protectedList", "Emplacements protégés"},
     {"set.reduceMotion", "Réduire les animations"},
     {"set.reduceMotion.body", "Désactive les animations non essentielles pour économiser de l’énergie."},

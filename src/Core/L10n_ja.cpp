@@ -622,6 +622,7 @@ constexpr Entry kEntries[] = {
     {"set.privacy.process.body", "システムの中核サービスと Dovrek 自身のプロセスを保護するリストが組み込まれており、重要なシステムコンポーネントが終了されることはありません。他社製ソフトウェアを終了または強制終了すると、保存されていない下書きが失われる場合があります。慎重に実行してください。"},
     {"set.privacy.process.title", "プロセス管理とシステムの安全保護"},
     {"set.privacy.title", "プライバシー保護の約束と免責事項"},
+    {"set.protected.outsideHome", "Dovrek はホームフォルダと /tmp の外にあるものを削除せず、次の場所も決して削除しません："},
     {"set.protectedList", "保護された場所"},
     {"set.reduceMotion", "視差効果を減らす"},
     {"set.reduceMotion.body", "必須でないアニメーションを無効にして電力を節約します。"},

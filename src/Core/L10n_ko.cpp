@@ -121,6 +121,7 @@ constexpr Entry kEntries[] = {
     {"set.privacy.process.body", "핵심 시스템 서비스와 Dovrek 자체 프로세스를 보호하는 목록이 내장되어 있어 중요한 시스템 구성 요소는 절대 종료되지 않습니다. 타사 소프트웨어를 종료하거나 강제 종료하면 저장하지 않은 초안이 사라질 수 있으니 신중하게 실행하십시오."},
     {"set.privacy.process.title", "프로세스 제어 및 시스템 보호"},
     {"set.privacy.title", "개인정보 보호 약속 및 면책 조항"},
+    {"set.protected.outsideHome", "Dovrek은 홈 폴더와 /tmp 밖의 항목은 삭제하지 않으며, 다음 위치도 절대 삭제하지 않습니다:"},
     {"set.reduceMotion.body", "불필요한 애니메이션을 꺼서 에너지를 절약합니다."},
     {"set.refreshInterval", "새로 고침 간격"},
     {"set.refreshInterval.body", "빈도를 낮추면 배터리가 절약됩니다. 기본값 1초."},

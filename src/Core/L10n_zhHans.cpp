@@ -684,6 +684,7 @@ constexpr Entry kEntries[] = {
     {"set.privacy.process.body", "软件内置系统核心守护服务与本软件自身进程保护名单，严禁终止系统关键组件。对第三方软件执行结束或强制退出时，可能导致该软件未保存的草稿丢失，请审慎执行。"},
     {"set.privacy.process.title", "进程管控与系统安全守护"},
     {"set.privacy.title", "隐私保护承诺与免责声明"},
+    {"set.protected.outsideHome", "Dovrek 不会删除主文件夹和 /tmp 以外的任何内容，也绝不会删除以下位置："},
     {"set.protectedList", "受保护的位置"},
     {"set.quitKeepsMenuBar", "退出时保留菜单栏"},
     {"set.quitKeepsMenuBar.body", "关闭窗口或按 Ctrl+Q 时保持菜单栏监控运行。使用 Ctrl+Alt+Q 或状态栏电源按钮完全退出。"},
