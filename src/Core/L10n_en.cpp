@@ -7,8 +7,8 @@ namespace nerul::L10n::tables {
 namespace {
 // clang-format off
 constexpr Entry kEntries[] = {
-    {"airpods.lowBatteryBody", "One of your AirPods is at %d%%."},
-    {"airpods.lowBatteryTitle", "AirPods Battery Low"},
+    {"airpods.lowBatteryBody", "One of your Bluetooth accessories is at %d%%."},
+    {"airpods.lowBatteryTitle", "Bluetooth Accessory Battery Low"},
     {"alert.batteryNote", "Active only when running on battery power."},
     {"alert.batteryTitle", "Low Battery Alert"},
     {"alert.channel", "Notification Mode"},
@@ -632,10 +632,10 @@ constexpr Entry kEntries[] = {
     {"set.about.buildInfo", "Official Build Version"},
     {"set.about.version", "App Version"},
     {"set.advanced", "Advanced"},
-    {"set.airpodsNotify", "AirPods low-battery notification"},
-    {"set.airpodsNotify.body", "Notify once when an earbud drops below %d%%."},
+    {"set.airpodsNotify", "Low-battery notification for Bluetooth accessories"},
+    {"set.airpodsNotify.body", "Notify once when a connected accessory drops below %d%%."},
     {"set.airpodsNotify.threshold", "Battery threshold"},
-    {"set.airpodsNotify.threshold.body", "Default 20%. A notification fires once per earbud."},
+    {"set.airpodsNotify.threshold.body", "Default 20%. A notification fires once per accessory."},
     {"set.appearance", "Appearance"},
     {"set.appearance.body", "Choose whether the app appearance follows the system, dark mode, or light mode."},
     {"set.appearance.dark", "Dark"},
@@ -708,7 +708,7 @@ constexpr Entry kEntries[] = {
     {"set.scanning.cancel", "Cancel Scan"},
     {"set.section.about", "About Dovrek"},
     {"set.section.access", "Access"},
-    {"set.section.airpods", "AirPods"},
+    {"set.section.airpods", "Bluetooth Accessories"},
     {"set.section.appearance", "Appearance"},
     {"set.section.battery", "Battery"},
     {"set.section.deletion", "Deletion"},

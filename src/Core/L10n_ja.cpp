@@ -7,8 +7,8 @@ namespace nerul::L10n::tables {
 namespace {
 // clang-format off
 constexpr Entry kEntries[] = {
-    {"airpods.lowBatteryBody", "AirPods の片方のバッテリー残量が %d%% です。"},
-    {"airpods.lowBatteryTitle", "AirPods のバッテリー残量低下"},
+    {"airpods.lowBatteryBody", "Bluetooth アクセサリの 1 台のバッテリー残量が %d%% です。"},
+    {"airpods.lowBatteryTitle", "Bluetooth アクセサリのバッテリー残量低下"},
     {"an.breadcrumb.root", "ルート"},
     {"an.cancel", "キャンセル"},
     {"an.changeDisk", "ディスクを切り替え"},
@@ -565,10 +565,10 @@ constexpr Entry kEntries[] = {
     {"rule.usercache", "ユーザとアプリケーションのキャッシュ"},
     {"rule.usercache.desc", "アプリが ~/.cache に書き込んだキャッシュ。アプリが必要に応じて再構築します。"},
     {"set.advanced", "詳細"},
-    {"set.airpodsNotify", "AirPods のバッテリー低下通知"},
-    {"set.airpodsNotify.body", "イヤフォンの残量が %d%% を下回ったときに一度だけ通知します。"},
+    {"set.airpodsNotify", "Bluetooth アクセサリのバッテリー低下通知"},
+    {"set.airpodsNotify.body", "接続中のアクセサリの残量が %d%% を下回ったときに一度だけ通知します。"},
     {"set.airpodsNotify.threshold", "バッテリーのしきい値"},
-    {"set.airpodsNotify.threshold.body", "デフォルトは 20%。イヤフォンごとに一度だけ通知します。"},
+    {"set.airpodsNotify.threshold.body", "デフォルトは 20%。アクセサリごとに一度だけ通知します。"},
     {"set.appearance", "外観"},
     {"set.appearance.dark", "ダーク"},
     {"set.appearance.light", "ライト"},
@@ -632,7 +632,7 @@ constexpr Entry kEntries[] = {
     {"set.scanning.body", "Dovrek はインストール済みアプリのキャッシュ、ログ、一時ファイルをスキャンします。"},
     {"set.scanning.cancel", "スキャンをキャンセル"},
     {"set.section.access", "アクセス"},
-    {"set.section.airpods", "AirPods"},
+    {"set.section.airpods", "Bluetooth アクセサリ"},
     {"set.section.appearance", "外観"},
     {"set.section.battery", "バッテリー"},
     {"set.section.deletion", "削除"},

@@ -7,8 +7,8 @@ namespace nerul::L10n::tables {
 namespace {
 // clang-format off
 constexpr Entry kEntries[] = {
-    {"airpods.lowBatteryBody", "你的一只 AirPods 电量为 %d%%。"},
-    {"airpods.lowBatteryTitle", "AirPods 电量低"},
+    {"airpods.lowBatteryBody", "你的一个蓝牙配件电量为 %d%%。"},
+    {"airpods.lowBatteryTitle", "蓝牙配件电量低"},
     {"alert.batteryNote", "仅在使用电池供电时生效。"},
     {"alert.batteryTitle", "低电量提醒"},
     {"alert.channel", "通知方式"},
@@ -621,10 +621,10 @@ constexpr Entry kEntries[] = {
     {"set.about.buildInfo", "正式构建版本"},
     {"set.about.version", "应用版本"},
     {"set.advanced", "高级"},
-    {"set.airpodsNotify", "AirPods 低电量通知"},
-    {"set.airpodsNotify.body", "当一只耳机电量低于 %d%% 时通知一次。"},
+    {"set.airpodsNotify", "蓝牙配件低电量通知"},
+    {"set.airpodsNotify.body", "当已连接配件的电量低于 %d%% 时通知一次。"},
     {"set.airpodsNotify.threshold", "电量阈值"},
-    {"set.airpodsNotify.threshold.body", "默认 20%。每只耳机只通知一次。"},
+    {"set.airpodsNotify.threshold.body", "默认 20%。每个配件只通知一次。"},
     {"set.appearance", "外观"},
     {"set.appearance.body", "选择应用外观跟随系统、使用深色模式或浅色模式。"},
     {"set.appearance.dark", "深色"},
@@ -697,7 +697,7 @@ constexpr Entry kEntries[] = {
     {"set.scanning.cancel", "取消扫描"},
     {"set.section.about", "关于 Dovrek"},
     {"set.section.access", "访问权限"},
-    {"set.section.airpods", "AirPods"},
+    {"set.section.airpods", "蓝牙配件"},
     {"set.section.appearance", "外观"},
     {"set.section.battery", "电池"},
     {"set.section.deletion", "删除"},

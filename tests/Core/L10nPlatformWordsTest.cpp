@@ -39,6 +39,8 @@ const char* const kWords[] = {
     "Saved Application State",
     "Library",
     "Sparkle",
+    // Accessory batteries are any Bluetooth accessory's here.
+    "AirPods",
 };
 
 // Phrases matched anywhere: folders, and the other platform's names as the translations spell them.

@@ -521,7 +521,6 @@ TEST(L10nTables, TranslationsAreNotEnglishCopies) {
                           "menubar.cpu",
                           "menubar.gpu",
                           "rule.derived",
-                          "set.section.airpods",
                           "st.bundleId",
                           "st.cpu",
                           "st.ethernet",
