@@ -4,7 +4,8 @@
 // the windows' default sizes. One main window is loaded with every page on fakes, with its settings window
 // beside it; the language and the appearance change in place. Each fault names the item, its text, where
 // it is, the chain of items above it, the surface, the language and the appearance. Elided texts are
-// allowed and are listed as debug lines. With DOVREK_SCREENSHOT_DIR set, pictures of every surface are saved.
+// allowed and are listed as debug lines. In every language the tray preview's emblem keeps clear of its
+// cells. With DOVREK_SCREENSHOT_DIR set, pictures of every surface are saved.
 
 // First, before any Qt header defines the "emit" keyword: the alert engine's change signal has a member of
 // that name.
@@ -211,6 +212,18 @@ class LayoutTest : public QObject {
             window->grabWindow().save(QStringLiteral("%1/layout-%2-%3-%4.png")
                                           .arg(dir, QString(surface).replace(u'/', u'-'), language_, appearance_));
     }
+    /// Every shown item of that object name under `root`.
+    static QList<QQuickItem*> shownNamed(QQuickItem* root, const QString& name) {
+        QList<QQuickItem*> out;
+        if (!root->isVisible()) return out;
+        if (root->objectName() == name) out << root;
+        for (auto* child : root->childItems())
+            out << shownNamed(child, name);
+        return out;
+    }
+    static QRectF sceneRect(const QQuickItem* item) {
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    }
     static void rows() {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("appearance");
@@ -396,6 +409,10 @@ private slots:
         // Every optional row shown: the widget's opacity, the alert blocks, a protected path of the user's.
         app_->model->set(Settings::enableDesktopWidget, true);
         alerts_->setGlobalEnabled(true);
+        // Every metric in the tray's preview: its widest row of cells.
+        app_->model->set(Settings::menuBarMetric,
+                         std::vector<std::string>{"cpu", "memory", "disk", "temperature", "battery", "fan",
+                                                  "network", "gpu"});
         WindowManager::shared().openSettingsWindow();
         QVERIFY(QTest::qWaitForWindowExposed(settings_));
         QStringList problems;
@@ -405,7 +422,22 @@ private slots:
             // The pane's whole height: the layout check follows the scroll view's content, top to bottom.
             check(settings_, QStringLiteral("settings/") + raw, problems);
         }
+        // The preview's emblem keeps clear of its cells in every language.
+        settings_->setProperty("selected", QStringLiteral("menuBar"));
+        QTRY_VERIFY(shownItem(settings_->contentItem(), QStringLiteral("pane:menuBar")));
+        settle();
+        auto* emblem = shownItem(settings_->contentItem(), QStringLiteral("previewEmblem"));
+        QVERIFY(emblem);
+        const auto cells = shownNamed(settings_->contentItem(), QStringLiteral("previewCell"));
+        QCOMPARE(cells.size(), 8);
+        for (const QQuickItem* cell : cells)
+            if (const QRectF both = sceneRect(emblem) & sceneRect(cell); !both.isEmpty())
+                problems << QStringLiteral(
+                                "[%1 %2] settings/menuBar: the preview's emblem overlaps a cell by %3")
+                                .arg(language_, appearance_)
+                                .arg(both.width());
         settings_->close();
+        app_->model->set(Settings::menuBarMetric, Settings::menuBarMetric.defaultValueOf());
         app_->model->set(Settings::enableDesktopWidget, false);
         verdict(problems);
     }

@@ -316,7 +316,7 @@ const char* const kAddedEverywhere[] = {
     "set.privacy.cleanup.body", "set.privacy.process.title", "set.privacy.process.body",
     "set.privacy.asIs.title",   "set.privacy.asIs.body",     "an.protected.body",
     "sw.leftovers.empty.where", "pm.err.restoreNeedsAdmin",   "sw.login.hint.package",
-    "set.protected.outsideHome",
+    "menubar.preview.samples",  "set.protected.outsideHome",
     "mon.disk.image",           "mon.disk.eject",            "mon.disk.eject.tip",
     "mon.disk.imageHeading",    "widget.expand",             "widget.collapse",
     "mem.releaseNeedsAdmin",    "an.smallerFiles.one",       "an.smallerFiles.other",
