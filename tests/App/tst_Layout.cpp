@@ -4,8 +4,9 @@
 // the windows' default sizes. One main window is loaded with every page on fakes, with its settings window
 // beside it; the language and the appearance change in place. Each fault names the item, its text, where
 // it is, the chain of items above it, the surface, the language and the appearance. Elided texts are
-// allowed and are listed as debug lines. In every language the tray preview's emblem keeps clear of its
-// cells. With DOVREK_SCREENSHOT_DIR set, pictures of every surface are saved.
+// allowed and are listed as debug lines. In Arabic the drop-down panel and the desktop widget are mirrored
+// (labels at the right, bars filling from the right), and in every language the tray preview's emblem keeps
+// clear of its cells. With DOVREK_SCREENSHOT_DIR set, pictures of every surface are saved.
 
 // First, before any Qt header defines the "emit" keyword: the alert engine's change signal has a member of
 // that name.
@@ -223,6 +224,55 @@ class LayoutTest : public QObject {
     }
     static QRectF sceneRect(const QQuickItem* item) {
         return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    }
+    /// Where a one-line text paints in the scene: its content width at its effective alignment.
+    static QRectF paintedText(const QQuickItem* text) {
+        const qreal w = text->width();
+        const qreal cw = std::min(text->property("contentWidth").toReal(), w);
+        const int align = text->property("effectiveHorizontalAlignment").toInt();
+        const qreal x = (align & Qt::AlignRight) ? w - cw : (align & Qt::AlignHCenter) ? (w - cw) / 2 : 0;
+        return text->mapRectToScene(QRectF(x, 0, cw, text->height()));
+    }
+    /// In a right-to-left language the window is mirrored: each label (`title`) paints at the right of its
+    /// row, and each bar's fill (`fill`) starts at the right end of its track; in the others, at the left.
+    void checkDirection(QQuickWindow* window, const QString& surface, const char* title, const char* fill,
+                        QStringList& problems) {
+        const bool rtl = language_ == QLatin1String("ar");
+        const auto titles = shownNamed(window->contentItem(), QString::fromLatin1(title));
+        const auto fills = shownNamed(window->contentItem(), QString::fromLatin1(fill));
+        if (titles.isEmpty() || fills.isEmpty())
+            problems << QStringLiteral("[%1 %2] %3: no %4 or %5 shown")
+                            .arg(language_, appearance_, surface, title, fill);
+        for (const QQuickItem* t : titles) {
+            const QRectF row = sceneRect(t->parentItem());
+            const QRectF painted = paintedText(t);
+            const bool right = painted.center().x() > row.center().x();
+            if (right != rtl)
+                problems << QStringLiteral("[%1 %2] %3: %4 paints at the %5 of its row (%6 in %7..%8)")
+                                .arg(language_, appearance_, surface, LayoutCheck::describe(t),
+                                     right ? "right" : "left")
+                                .arg(painted.center().x(), 0, 'f', 0)
+                                .arg(row.left(), 0, 'f', 0)
+                                .arg(row.right(), 0, 'f', 0);
+        }
+        int partial = 0; // a full bar starts at both ends and shows nothing
+        for (const QQuickItem* f : fills) {
+            const QRectF track = sceneRect(f->parentItem());
+            const QRectF bar = sceneRect(f);
+            partial += bar.width() < track.width() - 1;
+            const bool fromRight = std::abs(bar.right() - track.right()) < 1;
+            const bool fromLeft = std::abs(bar.left() - track.left()) < 1;
+            if (rtl ? !fromRight : !fromLeft)
+                problems << QStringLiteral("[%1 %2] %3: a bar fills %4..%5 of its track %6..%7")
+                                .arg(language_, appearance_, surface)
+                                .arg(bar.left(), 0, 'f', 0)
+                                .arg(bar.right(), 0, 'f', 0)
+                                .arg(track.left(), 0, 'f', 0)
+                                .arg(track.right(), 0, 'f', 0);
+        }
+        if (partial == 0)
+            problems
+                << QStringLiteral("[%1 %2] %3: no bar is partly filled").arg(language_, appearance_, surface);
     }
     static void rows() {
         QTest::addColumn<QString>("language");
@@ -453,6 +503,7 @@ private slots:
         panel->show();
         QStringList problems;
         check(panel, QStringLiteral("panel"), problems);
+        checkDirection(panel, QStringLiteral("panel"), "tileTitle", "tileBarFill", problems);
         panel->close();
         verdict(problems);
     }
@@ -471,6 +522,8 @@ private slots:
             widget->resize(collapsed ? QSize(380, 44) : QSize(580, 232));
             widget->show();
             check(widget, collapsed ? QStringLiteral("widget/capsule") : QStringLiteral("widget/cards"), problems);
+            if (!collapsed)
+                checkDirection(widget, QStringLiteral("widget/cards"), "cardTitle", "cardBarFill", problems);
             widget->close();
         }
         app_->store->set(Settings::desktopWidgetCollapsed.key(), false);

@@ -579,7 +579,9 @@ TEST(L10nTables, MissingKeysFallBackToEnglishWhileCoveredOnesAreTranslated) {
             EXPECT_EQ(shown, L10n::table(c.language).at(c.key)) << c.language << " " << c.key;
             EXPECT_NE(shown, english) << c.language << " " << c.key;
         } else {
-            EXPECT_EQ(shown, english) << c.language << " " << c.key;
+            // Arabic is written from right to left: the English text comes set apart as left-to-right.
+            const bool rtl = c.language == std::string("ar");
+            EXPECT_EQ(shown, rtl ? "\u2066" + english + "\u2069" : english) << c.language << " " << c.key;
         }
     }
 }
