@@ -37,7 +37,7 @@ Rectangle {
                     font.weight: Font.DemiBold
                     color: Theme.textPrimary
                     horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.WrapAnywhere
+                    wrapMode: Text.Wrap
                     maximumLineCount: 4
                     elide: Text.ElideRight
                 }

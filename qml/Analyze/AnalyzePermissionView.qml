@@ -25,7 +25,7 @@ ColumnLayout {
         Layout.maximumWidth: 480
         text: view.vm.stateMessage
         color: Theme.textPrimary
-        wrapMode: Text.WrapAnywhere
+        wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignHCenter
     }
     Text {

@@ -18,7 +18,7 @@ Column {
         font.pixelSize: 10
         font.family: "monospace"
         color: Theme.textPrimary
-        wrapMode: Text.WrapAnywhere
+        wrapMode: Text.Wrap
         maximumLineCount: 3
         elide: Text.ElideMiddle
     }

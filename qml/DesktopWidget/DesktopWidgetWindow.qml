@@ -14,6 +14,11 @@ Window {
     color: "transparent"
     title: "Dovrek"
 
+    // Right-to-left languages mirror the widget as they do the main window: labels at the right, bars
+    // filling from the right.
+    LayoutMirroring.enabled: L10n.rightToLeft
+    LayoutMirroring.childrenInherit: true
+
     readonly property bool light: !Theme.dark
     readonly property color accent: Theme.infoBlue
 
@@ -146,7 +151,7 @@ Window {
                             spacing: 3
                             RowLayout {
                                 Layout.fillWidth: true
-                                ElidedText { Layout.fillWidth: true; Layout.minimumWidth: 16; text: card.modelData.title; font.pixelSize: 11; font.bold: true; color: card.themeColor }
+                                ElidedText { objectName: "cardTitle"; Layout.fillWidth: true; Layout.minimumWidth: 16; text: card.modelData.title; font.pixelSize: 11; font.bold: true; color: card.themeColor }
                                 Rectangle {
                                     visible: card.modelData.badge !== undefined && card.modelData.badge !== null
                                     implicitWidth: Math.min(cardBadge.implicitWidth + 8, 72); implicitHeight: cardBadge.implicitHeight + 2; radius: height / 2
@@ -178,12 +183,14 @@ Window {
                             }
                             Item {
                                 id: track
+                                objectName: "cardBar"
                                 Layout.fillWidth: true
                                 Layout.topMargin: 2
                                 Layout.bottomMargin: 2
                                 implicitHeight: 4
                                 Rectangle { anchors.fill: parent; radius: 2; color: Theme.hairline }
-                                Rectangle { width: track.width * card.modelData.progress; height: 4; radius: 2; color: card.themeColor }
+                                // From the leading end: the right in a mirrored layout.
+                                Rectangle { objectName: "cardBarFill"; anchors.left: parent.left; width: track.width * card.modelData.progress; height: 4; radius: 2; color: card.themeColor }
                             }
                             // Each side takes the width it needs; only when the two do not fit together
                             // does the longer give way.

@@ -42,8 +42,11 @@ Item {
             Layout.fillWidth: true
             // The title gives way to the badge; each elides only when the two do not fit.
             Text {
+                objectName: "tileTitle"
                 Layout.fillWidth: true
                 Layout.minimumWidth: 16
+                // Set, so a mirrored layout aligns it to the right whatever the text's own direction.
+                horizontalAlignment: Text.AlignLeft
                 text: tile.tile.title || ""
                 font.pixelSize: 11; font.weight: Font.DemiBold; color: tile.tintColor
                 elide: Text.ElideRight
@@ -54,7 +57,7 @@ Item {
                 color: Theme.alpha(tile.badgeColor, tile.light ? 0.12 : 0.18)
                 Text { id: badgeText; anchors.centerIn: parent; width: Math.min(implicitWidth, 72); elide: Text.ElideRight; text: tile.tile.badge || ""; font.pixelSize: 9; font.weight: Font.Medium; font.family: "monospace"; color: tile.badgeColor }
             }
-            SymbolIcon { implicitWidth: 8; implicitHeight: 8; name: "arrow.up.right"; color: tile.hovered ? tile.tintColor : Theme.alpha(Theme.textTertiary, 0.5) }
+            SymbolIcon { implicitWidth: 8; implicitHeight: 8; name: L10n.rightToLeft ? "arrow.up.left" : "arrow.up.right"; color: tile.hovered ? tile.tintColor : Theme.alpha(Theme.textTertiary, 0.5) }
         }
 
         // Network: rates and sparkline.
@@ -109,11 +112,15 @@ Item {
             }
             Item {
                 id: bar
+                objectName: "tileBar"
                 Layout.fillWidth: true
                 implicitHeight: 5
                 Rectangle { anchors.fill: parent; radius: 2.5; color: tile.light ? Qt.rgba(0, 0, 0, 0.08) : Qt.rgba(1, 1, 1, 0.1) }
                 Rectangle {
-                    // Never past the track, never below a 4-point stub.
+                    objectName: "tileBarFill"
+                    // From the leading end (the right in a mirrored layout); never past the track, never below
+                    // a 4-point stub.
+                    anchors.left: parent.left
                     width: Math.max(4, Math.min(bar.width * (tile.tile.bar || 0), bar.width))
                     height: 5; radius: 2.5
                     color: tile.barColor

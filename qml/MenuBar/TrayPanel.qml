@@ -14,6 +14,11 @@ Window {
     color: "transparent"
     title: "Dovrek"
 
+    // Right-to-left languages mirror the panel as they do the main window: labels at the right, bars filling
+    // from the right, arrows pointing the reading way.
+    LayoutMirroring.enabled: L10n.rightToLeft
+    LayoutMirroring.childrenInherit: true
+
     readonly property bool light: !Theme.dark
     readonly property color accent: Theme.infoBlue
     readonly property color cyan: Qt.rgba(0.2, 0.78, 0.9, 1)
@@ -255,7 +260,7 @@ Window {
                             name: panelModel.keepAwakeOn ? "cup.and.saucer.fill" : "cup.and.saucer"
                             color: panelModel.keepAwakeOn ? panel.amberGold : Theme.textSecondary
                         }
-                        Text { text: keepAwakeChip.Accessible.name; font.pixelSize: 11; font.weight: Font.Medium; color: Theme.textPrimary; elide: Text.ElideRight; Layout.fillWidth: true }
+                        Text { text: keepAwakeChip.Accessible.name; font.pixelSize: 11; font.weight: Font.Medium; color: Theme.textPrimary; elide: Text.ElideRight; Layout.fillWidth: true; horizontalAlignment: Text.AlignLeft }
                         Rectangle {
                             implicitWidth: 6; implicitHeight: 6; radius: 3
                             color: panelModel.keepAwakeOn ? Theme.success : Theme.alpha(Theme.textTertiary, 0.4)
@@ -303,8 +308,8 @@ Window {
                 contentItem: RowLayout {
                     spacing: Theme.spacing.s
                     SymbolIcon { implicitWidth: 14; implicitHeight: 14; name: "macwindow.on.rectangle"; color: "white" }
-                    Text { text: footer.Accessible.name; font.pixelSize: 12; font.weight: Font.DemiBold; color: "white"; Layout.fillWidth: true }
-                    SymbolIcon { implicitWidth: 12; implicitHeight: 12; name: "arrow.right"; color: "white" }
+                    Text { text: footer.Accessible.name; font.pixelSize: 12; font.weight: Font.DemiBold; color: "white"; Layout.fillWidth: true; horizontalAlignment: Text.AlignLeft }
+                    SymbolIcon { implicitWidth: 12; implicitHeight: 12; name: L10n.rightToLeft ? "arrow.left" : "arrow.right"; color: "white" }
                 }
                 leftPadding: Theme.spacing.m; rightPadding: Theme.spacing.m
                 onClicked: panelModel.openMain()

@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Nerul
 
 // The default deletion mode, the folders the user protects (the list the safety gate reads before every
-// removal) and the locations that cleaning always protects.
+// removal) and the folders the gate itself refuses on this computer.
 ColumnLayout {
     id: pane
     readonly property SettingsPaneModel panes: SettingsPaneModel {}
@@ -105,15 +105,31 @@ ColumnLayout {
     SettingsGroup {
         title: L10n.tr("set.section.protected", L10n.language)
         footer: L10n.tr("set.scanning.body", L10n.language)
+        Text {
+            objectName: "protectedIntro"
+            Layout.fillWidth: true
+            Layout.leftMargin: Theme.spacing.m
+            Layout.rightMargin: Theme.spacing.m
+            Layout.topMargin: Theme.spacing.m
+            text: L10n.tr("set.protected.outsideHome", L10n.language)
+            horizontalAlignment: Text.AlignLeft
+            font.pixelSize: 11
+            color: Theme.textSecondary
+            wrapMode: Text.Wrap
+        }
         Column {
             Layout.fillWidth: true
             Layout.margins: Theme.spacing.m
+            Layout.topMargin: Theme.spacing.s
             spacing: 3
             Repeater {
                 model: pane.panes.protectedLines
                 delegate: Text {
                     required property string modelData
                     objectName: "protectedLine"
+                    width: parent.width
+                    // Set, so a mirrored layout lines the paths up at the right.
+                    horizontalAlignment: Text.AlignLeft
                     text: modelData
                     font.pixelSize: 10
                     font.family: "monospace"

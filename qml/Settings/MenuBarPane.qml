@@ -3,7 +3,8 @@ import QtQuick
 import QtQuick.Layouts
 import Nerul
 
-// Which metrics the tray item shows and in which order, their colour and density, with a live preview.
+// Which metrics the tray item shows and in which order, their colour and density, with a preview of them on
+// sample values.
 ColumnLayout {
     id: pane
     readonly property SettingsPaneModel panes: SettingsPaneModel {}
@@ -19,6 +20,7 @@ ColumnLayout {
 
     SettingsGroup {
         title: L10n.tr("menubar.preview", L10n.language)
+        footer: L10n.tr("menubar.preview.samples", L10n.language)
         MenuBarPreviewStrip {
             Layout.fillWidth: true
             Layout.margins: Theme.spacing.l

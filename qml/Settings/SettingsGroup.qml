@@ -41,6 +41,8 @@ ColumnLayout {
         Layout.leftMargin: Theme.spacing.s
         Layout.rightMargin: Theme.spacing.s
         Layout.topMargin: 2
+        // Set, so a mirrored layout aligns it to the right whatever the text's own direction.
+        horizontalAlignment: Text.AlignLeft
         text: group.footer
         font.pixelSize: 11
         color: Theme.textSecondary

@@ -49,7 +49,7 @@ Item {
                         text: (banner.detail ? banner.info.detailMessage : banner.info.message) ?? ""
                         font.pixelSize: 12
                         color: Theme.textSecondary
-                        wrapMode: Text.WrapAnywhere
+                        wrapMode: Text.Wrap
                     }
                 }
                 CleanCloseButton { Layout.alignment: Qt.AlignTop; onClicked: banner.vm.dismissError() }

@@ -2,6 +2,11 @@
 
 #include "Core/SettingsKeys.h"
 
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 
@@ -100,12 +105,54 @@ const Table& table(const std::string& code) {
     return en();
 }
 
-std::string tr(std::string_view key) {
+namespace {
+
+// Whether the language of `code` is written from right to left (the last answer is kept: the code rarely
+// changes between lookups).
+bool writtenRightToLeft(const std::string& code) {
+    static std::mutex m;
+    static std::string lastCode;
+    static bool lastAnswer = false;
+    std::lock_guard lock(m);
+    if (code != lastCode) {
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Locale locale = icu::Locale::forLanguageTag(code, status);
+        lastAnswer = U_SUCCESS(status) && locale.isRightToLeft();
+        lastCode = code;
+    }
+    return lastAnswer;
+}
+
+// Whether `text` (UTF-8) holds a letter of a script written from right to left.
+bool hasRightToLeftLetter(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    for (int32_t i = 0; i < length;) {
+        UChar32 c = 0;
+        U8_NEXT(bytes, i, length, c);
+        const UCharDirection d = u_charDirection(c);
+        if (d == U_RIGHT_TO_LEFT || d == U_RIGHT_TO_LEFT_ARABIC) return true;
+    }
+    return false;
+}
+
+std::string found(std::string_view key) {
     const Table& t = table(language());
     if (auto it = t.find(key); it != t.end()) return std::string(it->second);
     const Table& e = en();
     if (auto it = e.find(key); it != e.end()) return std::string(it->second);
     return std::string(key);
+}
+
+} // namespace
+
+std::string tr(std::string_view key) {
+    std::string text = found(key);
+    // In a language written from right to left, a text without a letter written so (an English text the
+    // language's table lacks) is set apart as left-to-right, so that wherever it is drawn its words keep
+    // their order and its full stop stays at its end.
+    if (writtenRightToLeft(language()) && !hasRightToLeftLetter(text)) return "\u2066" + text + "\u2069";
+    return text;
 }
 
 std::string localeIdentifier() {

@@ -20,7 +20,9 @@ struct Entry {
 };
 using Table = std::unordered_map<std::string_view, std::string_view>;
 
-/// The text of `key` in the current language.
+/// The text of `key` in the current language. In a language written from right to left, a text without a
+/// letter written so (English, where the language's table lacks the key) comes wrapped in U+2066 … U+2069,
+/// so it keeps its left-to-right order, full stop last, in a mirrored view.
 std::string tr(std::string_view key);
 /// The current language code: "en", "zh-Hans", "ja", "fr", "de", "es", "ru", "ko", "ar" or whatever
 /// other text the setting holds.

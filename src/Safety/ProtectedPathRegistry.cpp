@@ -267,30 +267,80 @@ void addBothForms(std::vector<std::string>& out, const std::string& path) {
 
 } // namespace
 
+namespace {
+
+// The XDG locations the twins lie in; one that `paths` leaves empty takes its default below the home.
+struct TwinHomes {
+    std::string config, data, cache, apps;
+
+    TwinHomes(const std::string& home, const PlatformPaths& paths) {
+        const PlatformPaths defaults = PlatformPaths::linuxDefaults(home);
+        auto orDefault = [](const std::string& given, const std::string& fallback) {
+            return given.empty() ? fallback : FSUtil::standardizedPath(given);
+        };
+        config = orDefault(paths.xdgConfigHome, defaults.xdgConfigHome);
+        data = orDefault(paths.xdgDataHome, defaults.xdgDataHome);
+        cache = orDefault(paths.xdgCacheHome, defaults.xdgCacheHome);
+        apps = orDefault(paths.flatpakAppsHome, defaults.flatpakAppsHome);
+    }
+};
+
+// The twins' roots as written, in the order of their lists.
+std::vector<std::string> twinRoots(const std::string& home, const TwinHomes& at) {
+    std::vector<std::string> out;
+    for (auto r : kHomeTwins)
+        out.push_back(FSUtil::appendingPathComponent(home, r));
+    for (auto r : kConfigTwins)
+        out.push_back(FSUtil::appendingPathComponent(at.config, r));
+    for (auto r : kDataTwins)
+        out.push_back(FSUtil::appendingPathComponent(at.data, r));
+    for (auto r : kCacheTwins)
+        out.push_back(FSUtil::appendingPathComponent(at.cache, r));
+    return out;
+}
+
+} // namespace
+
 ProtectedTwins ProtectedTwins::of(std::string_view homePath, const PlatformPaths& paths) {
     const std::string home(homePath);
-    const PlatformPaths defaults = PlatformPaths::linuxDefaults(home);
-    auto orDefault = [](const std::string& given, const std::string& fallback) {
-        return given.empty() ? fallback : FSUtil::standardizedPath(given);
-    };
-    const std::string config = orDefault(paths.xdgConfigHome, defaults.xdgConfigHome);
-    const std::string data = orDefault(paths.xdgDataHome, defaults.xdgDataHome);
-    const std::string cache = orDefault(paths.xdgCacheHome, defaults.xdgCacheHome);
-    const std::string apps = orDefault(paths.flatpakAppsHome, defaults.flatpakAppsHome);
-
+    const TwinHomes at(home, paths);
     ProtectedTwins t;
-    for (auto r : kHomeTwins)
-        addBothForms(t.roots, FSUtil::appendingPathComponent(home, r));
-    for (auto r : kConfigTwins)
-        addBothForms(t.roots, FSUtil::appendingPathComponent(config, r));
-    for (auto r : kDataTwins)
-        addBothForms(t.roots, FSUtil::appendingPathComponent(data, r));
-    for (auto r : kCacheTwins)
-        addBothForms(t.roots, FSUtil::appendingPathComponent(cache, r));
-    addBothForms(t.perApplicationHomes, apps);
+    for (const auto& r : twinRoots(home, at))
+        addBothForms(t.roots, r);
+    addBothForms(t.perApplicationHomes, at.apps);
     for (auto r : kBrowserDataFolders)
-        addBothForms(t.browserDataFolders, FSUtil::appendingPathComponent(config, r));
+        addBothForms(t.browserDataFolders, FSUtil::appendingPathComponent(at.config, r));
     return t;
+}
+
+std::vector<std::string> builtInProtectedPaths(std::string_view homePath, const PlatformPaths& paths,
+                                               const std::function<bool(const std::string&)>& exists) {
+    const std::string home(homePath);
+    const TwinHomes at(home, paths);
+    std::vector<std::string> out;
+    auto add = [&](std::string path) {
+        if (std::find(out.begin(), out.end(), path) == out.end()) out.push_back(std::move(path));
+    };
+    // The home Library's folders are the other system's; they are listed only where a home has them.
+    const std::string library = FSUtil::appendingPathComponent(home, "Library");
+    auto addBelowHome = [&](std::string path) {
+        if (!FSUtil::isPathInside(path, library) || exists(path)) add(std::move(path));
+    };
+
+    for (const auto& root : protectedRoots())
+        if (root == "/" || exists(root)) add(root);
+    for (auto& r : twinRoots(home, at))
+        addBelowHome(std::move(r));
+    for (auto folder : kPerApplicationTwins)
+        add(at.apps + "/*/" + std::string(folder));
+    for (const auto& c : protectedCategories())
+        for (const auto& root :
+             {FSUtil::appendingPathComponent(home, c), FSUtil::appendingPathComponent(library, c)})
+            if (exists(root)) add(root);
+    for (const auto* list : {&aiModelRoots(), &aiSessionRoots()})
+        for (const auto& r : *list)
+            addBelowHome(FSUtil::appendingPathComponent(home, r));
+    return out;
 }
 
 namespace {

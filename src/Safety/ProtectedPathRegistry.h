@@ -7,6 +7,7 @@
 #include "Core/FileItem.h"
 #include "Platform/PlatformPaths.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,6 +55,16 @@ struct ProtectedTwins {
     /// `canonicalPath` equals one of the protected folders or lies below it (case-sensitive).
     bool covers(std::string_view canonicalPath) const;
 };
+
+/// The folders the gate refuses by itself, whatever the user protects, as this computer has them, in the
+/// order the settings window lists them: the system roots that exist here ("/" always); the sensitive
+/// folders of this system below the home and its XDG locations (key stores, browser and mail profiles,
+/// autostart and systemd, the Trash, Dovrek's own folders, Flatpak's installations and, written with "*" for
+/// the application id, each Flatpak application's data and config folder); the sensitive categories and the
+/// home Library's folders where they exist; then the AI model and conversation stores. `exists` says
+/// whether a path names an existing item. An XDG location that `paths` leaves empty takes its default.
+std::vector<std::string> builtInProtectedPaths(std::string_view homePath, const PlatformPaths& paths,
+                                               const std::function<bool(const std::string&)>& exists);
 
 /// `canonicalPath` equals `root` or lies below it, unless the first component below the root is one of
 /// the root's exceptions ("/var": folders; "/private": var, tmp, etc).

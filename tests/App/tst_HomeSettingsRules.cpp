@@ -353,13 +353,49 @@ private slots:
 
     void protectedPaths() {
         using namespace SettingsPaneRules;
-        const auto lines = protectedLines();
-        QCOMPARE(int(lines.size()), int(ProtectedPathRegistry::protectedRoots().size() +
-                                        ProtectedPathRegistry::aiModelRoots().size() +
-                                        ProtectedPathRegistry::aiSessionRoots().size() +
-                                        ProtectedPathRegistry::protectedCategories().size()));
-        QVERIFY(std::find(lines.begin(), lines.end(), "• /System") != lines.end());
-        QVERIFY(std::find(lines.begin(), lines.end(), "• ~/.ollama/models") != lines.end());
+        // The list names what the gate refuses on the computer it runs on: this system's sensitive folders
+        // always, the other system's places only where they exist.
+        const std::string home = "/home/ann";
+        const auto none = [](const std::string&) { return false; };
+        const auto every = [](const std::string&) { return true; };
+        const auto has = [](const std::vector<std::string>& lines, const char* line) {
+            return std::find(lines.begin(), lines.end(), line) != lines.end();
+        };
+        const char* const always[] = {
+            "• /",                    "• ~/.ssh",                  "• ~/.gnupg",
+            "• ~/.pki",               "• ~/.password-store",       "• ~/.local/share/keyrings",
+            "• ~/.mozilla",           "• ~/.thunderbird",          "• ~/.config/google-chrome",
+            "• ~/.config/BraveSoftware", "• ~/.config/autostart",  "• ~/.config/systemd",
+            "• ~/.local/share/Trash", "• ~/.config/Nerul",         "• ~/.local/share/Nerul",
+            "• ~/.cache/Nerul",       "• ~/.local/share/flatpak",  "• ~/.var/app/*/data",
+            "• ~/.var/app/*/config",  "• ~/.ollama/models",        "• ~/.cache/huggingface",
+            "• ~/.codex/sessions"};
+        const char* const whereTheyExist[] = {
+            "• /System",        "• /private/var",   "• /Library/Caches/com.apple",
+            "• ~/Library/Keychains", "• ~/Library/Application Support/LM Studio",
+            "• ~/Mail",         "• ~/Library/Mail", "• ~/Time Machine"};
+        const auto bare = protectedLines(home, PlatformPaths{}, none);
+        const auto full = protectedLines(home, PlatformPaths{}, every);
+        for (const char* line : always) {
+            QVERIFY2(has(bare, line), line);
+            QVERIFY2(has(full, line), line);
+        }
+        for (const char* line : whereTheyExist) {
+            QVERIFY2(!has(bare, line), line);
+            QVERIFY2(has(full, line), line);
+        }
+        for (const auto& line : bare)
+            QVERIFY2(line.find("Library") == std::string::npos, line.c_str());
+        QCOMPARE(q(bare.front()), QString("• /"));
+        // Each line once; a location the XDG variables move out of the home is written in full.
+        QCOMPARE(std::set<std::string>(full.begin(), full.end()).size(), full.size());
+        PlatformPaths moved;
+        moved.xdgConfigHome = "/srv/ann/config";
+        const auto elsewhere = protectedLines(home, moved, none);
+        QVERIFY(has(elsewhere, "• /srv/ann/config/autostart"));
+        QVERIFY(!has(elsewhere, "• ~/.config/autostart"));
+        QCOMPARE(q(homeRelative("/home/ann", home)), QString("~"));
+        QCOMPARE(q(homeRelative("/home/anne/x", home)), QString("/home/anne/x"));
 
         struct Case {
             const char* input;

@@ -4,7 +4,9 @@
 // the windows' default sizes. One main window is loaded with every page on fakes, with its settings window
 // beside it; the language and the appearance change in place. Each fault names the item, its text, where
 // it is, the chain of items above it, the surface, the language and the appearance. Elided texts are
-// allowed and are listed as debug lines. With DOVREK_SCREENSHOT_DIR set, pictures of every surface are saved.
+// allowed and are listed as debug lines. In Arabic the drop-down panel and the desktop widget are mirrored
+// (labels at the right, bars filling from the right), and in every language the tray preview's emblem keeps
+// clear of its cells. With DOVREK_SCREENSHOT_DIR set, pictures of every surface are saved.
 
 // First, before any Qt header defines the "emit" keyword: the alert engine's change signal has a member of
 // that name.
@@ -211,6 +213,67 @@ class LayoutTest : public QObject {
             window->grabWindow().save(QStringLiteral("%1/layout-%2-%3-%4.png")
                                           .arg(dir, QString(surface).replace(u'/', u'-'), language_, appearance_));
     }
+    /// Every shown item of that object name under `root`.
+    static QList<QQuickItem*> shownNamed(QQuickItem* root, const QString& name) {
+        QList<QQuickItem*> out;
+        if (!root->isVisible()) return out;
+        if (root->objectName() == name) out << root;
+        for (auto* child : root->childItems())
+            out << shownNamed(child, name);
+        return out;
+    }
+    static QRectF sceneRect(const QQuickItem* item) {
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    }
+    /// Where a one-line text paints in the scene: its content width at its effective alignment.
+    static QRectF paintedText(const QQuickItem* text) {
+        const qreal w = text->width();
+        const qreal cw = std::min(text->property("contentWidth").toReal(), w);
+        const int align = text->property("effectiveHorizontalAlignment").toInt();
+        const qreal x = (align & Qt::AlignRight) ? w - cw : (align & Qt::AlignHCenter) ? (w - cw) / 2 : 0;
+        return text->mapRectToScene(QRectF(x, 0, cw, text->height()));
+    }
+    /// In a right-to-left language the window is mirrored: each label (`title`) paints at the right of its
+    /// row, and each bar's fill (`fill`) starts at the right end of its track; in the others, at the left.
+    void checkDirection(QQuickWindow* window, const QString& surface, const char* title, const char* fill,
+                        QStringList& problems) {
+        const bool rtl = language_ == QLatin1String("ar");
+        const auto titles = shownNamed(window->contentItem(), QString::fromLatin1(title));
+        const auto fills = shownNamed(window->contentItem(), QString::fromLatin1(fill));
+        if (titles.isEmpty() || fills.isEmpty())
+            problems << QStringLiteral("[%1 %2] %3: no %4 or %5 shown")
+                            .arg(language_, appearance_, surface, title, fill);
+        for (const QQuickItem* t : titles) {
+            const QRectF row = sceneRect(t->parentItem());
+            const QRectF painted = paintedText(t);
+            const bool right = painted.center().x() > row.center().x();
+            if (right != rtl)
+                problems << QStringLiteral("[%1 %2] %3: %4 paints at the %5 of its row (%6 in %7..%8)")
+                                .arg(language_, appearance_, surface, LayoutCheck::describe(t),
+                                     right ? "right" : "left")
+                                .arg(painted.center().x(), 0, 'f', 0)
+                                .arg(row.left(), 0, 'f', 0)
+                                .arg(row.right(), 0, 'f', 0);
+        }
+        int partial = 0; // a full bar starts at both ends and shows nothing
+        for (const QQuickItem* f : fills) {
+            const QRectF track = sceneRect(f->parentItem());
+            const QRectF bar = sceneRect(f);
+            partial += bar.width() < track.width() - 1;
+            const bool fromRight = std::abs(bar.right() - track.right()) < 1;
+            const bool fromLeft = std::abs(bar.left() - track.left()) < 1;
+            if (rtl ? !fromRight : !fromLeft)
+                problems << QStringLiteral("[%1 %2] %3: a bar fills %4..%5 of its track %6..%7")
+                                .arg(language_, appearance_, surface)
+                                .arg(bar.left(), 0, 'f', 0)
+                                .arg(bar.right(), 0, 'f', 0)
+                                .arg(track.left(), 0, 'f', 0)
+                                .arg(track.right(), 0, 'f', 0);
+        }
+        if (partial == 0)
+            problems
+                << QStringLiteral("[%1 %2] %3: no bar is partly filled").arg(language_, appearance_, surface);
+    }
     static void rows() {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("appearance");
@@ -396,6 +459,10 @@ private slots:
         // Every optional row shown: the widget's opacity, the alert blocks, a protected path of the user's.
         app_->model->set(Settings::enableDesktopWidget, true);
         alerts_->setGlobalEnabled(true);
+        // Every metric in the tray's preview: its widest row of cells.
+        app_->model->set(Settings::menuBarMetric,
+                         std::vector<std::string>{"cpu", "memory", "disk", "temperature", "battery", "fan",
+                                                  "network", "gpu"});
         WindowManager::shared().openSettingsWindow();
         QVERIFY(QTest::qWaitForWindowExposed(settings_));
         QStringList problems;
@@ -405,7 +472,22 @@ private slots:
             // The pane's whole height: the layout check follows the scroll view's content, top to bottom.
             check(settings_, QStringLiteral("settings/") + raw, problems);
         }
+        // The preview's emblem keeps clear of its cells in every language.
+        settings_->setProperty("selected", QStringLiteral("menuBar"));
+        QTRY_VERIFY(shownItem(settings_->contentItem(), QStringLiteral("pane:menuBar")));
+        settle();
+        auto* emblem = shownItem(settings_->contentItem(), QStringLiteral("previewEmblem"));
+        QVERIFY(emblem);
+        const auto cells = shownNamed(settings_->contentItem(), QStringLiteral("previewCell"));
+        QCOMPARE(cells.size(), 8);
+        for (const QQuickItem* cell : cells)
+            if (const QRectF both = sceneRect(emblem) & sceneRect(cell); !both.isEmpty())
+                problems << QStringLiteral(
+                                "[%1 %2] settings/menuBar: the preview's emblem overlaps a cell by %3")
+                                .arg(language_, appearance_)
+                                .arg(both.width());
         settings_->close();
+        app_->model->set(Settings::menuBarMetric, Settings::menuBarMetric.defaultValueOf());
         app_->model->set(Settings::enableDesktopWidget, false);
         verdict(problems);
     }
@@ -421,6 +503,7 @@ private slots:
         panel->show();
         QStringList problems;
         check(panel, QStringLiteral("panel"), problems);
+        checkDirection(panel, QStringLiteral("panel"), "tileTitle", "tileBarFill", problems);
         panel->close();
         verdict(problems);
     }
@@ -439,6 +522,8 @@ private slots:
             widget->resize(collapsed ? QSize(380, 44) : QSize(580, 232));
             widget->show();
             check(widget, collapsed ? QStringLiteral("widget/capsule") : QStringLiteral("widget/cards"), problems);
+            if (!collapsed)
+                checkDirection(widget, QStringLiteral("widget/cards"), "cardTitle", "cardBarFill", problems);
             widget->close();
         }
         app_->store->set(Settings::desktopWidgetCollapsed.key(), false);

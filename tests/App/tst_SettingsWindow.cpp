@@ -18,15 +18,21 @@
 #include "App/Home/HomeViewModel.h"
 #include "App/Settings/SettingsPaneModel.h"
 #include "App/Shell/WindowManager.h"
+#include "Core/FSUtil.h"
 #include "Platform/fake/FakeLaunchctl.h"
 #include "Platform/fake/FakeNotificationSink.h"
+#include "Safety/PathSafetyValidator.h"
 #include "Safety/ProtectedPathRegistry.h"
 
+#include <QDir>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
+
+#include <functional>
+#include <set>
 
 Q_IMPORT_QML_PLUGIN(NerulPlugin)
 
@@ -279,6 +285,67 @@ private slots:
         click(shown("segment:true", shown("deleteModePicker")));
         QTRY_COMPARE(app_->store->boolValue(Settings::directDelete.key()), true);
         closeWindow();
+    }
+
+    // The protected list is read from the gate: every line names a folder the gate refuses by a rule of its
+    // own, and every folder it refuses by itself is listed: this system's sensitive folders always, the
+    // other system's places (made here in the home) where this computer has them. The user's folders are
+    // refused too.
+    void theProtectedListIsWhatTheGateRefuses() {
+        const std::string home = app_->home.path().toStdString();
+        QDir dir(app_->home.path());
+        for (const auto& c : ProtectedPathRegistry::protectedCategories())
+            QVERIFY(dir.mkpath(QString::fromStdString(c)) &&
+                    dir.mkpath(QString::fromStdString("Library/" + c)));
+        QVERIFY(dir.mkpath("Library/Keychains") && dir.mkpath("Library/Application Support/LM Studio"));
+        open();
+        select("clean");
+        QList<QQuickItem*> items;
+        const std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+            if (!item->isVisible()) return;
+            if (item->objectName() == QLatin1String("protectedLine")) items << item;
+            for (auto* child : item->childItems())
+                collect(child);
+        };
+        collect(settings_->contentItem());
+        QVERIFY(!items.isEmpty());
+        const PathSafetyValidator gate(home, SafetyScope::clean, app_->store);
+        std::set<std::string> listed;
+        for (auto* item : items) {
+            const QString line = item->property("text").toString();
+            QVERIFY2(line.startsWith(QStringLiteral("• ")), qPrintable(line));
+            std::string path = line.mid(2).toStdString();
+            if (path == "~" || path.starts_with("~/")) path = home + path.substr(1);
+            const SafetyVerdict verdict = gate.evaluate(path);
+            QVERIFY2(!verdict.allow && verdict.detail != "outside-user-domain", path.c_str());
+            listed.insert(PathSafetyValidator::canonicalPath(path));
+        }
+        std::vector<std::string> builtIn;
+        for (const auto& root : ProtectedPathRegistry::protectedRoots())
+            if (FSUtil::itemExists(root)) builtIn.push_back(root);
+        for (const auto& c : ProtectedPathRegistry::protectedCategories())
+            builtIn.insert(builtIn.end(), {home + "/" + c, home + "/Library/" + c});
+        const auto twins = ProtectedPathRegistry::ProtectedTwins::of(home, {});
+        builtIn.insert(builtIn.end(), twins.roots.begin(), twins.roots.end());
+        for (const auto& apps : twins.perApplicationHomes)
+            builtIn.insert(builtIn.end(), {apps + "/*/data", apps + "/*/config"});
+        for (const auto* list :
+             {&ProtectedPathRegistry::aiModelRoots(), &ProtectedPathRegistry::aiSessionRoots()})
+            for (const auto& r : *list)
+                builtIn.push_back(home + "/" + r);
+        for (const auto& path : builtIn)
+            QVERIFY2(listed.count(PathSafetyValidator::canonicalPath(path)), path.c_str());
+
+        shown("protectedPathField")->setProperty("text", "~/Projects/mine");
+        click(shown("addProtectedPath"));
+        QTRY_COMPARE(countShown("userProtectedPath"), 1);
+        QCOMPARE(gate.evaluate(home + "/Projects/mine/notes.txt").reason, ProtectReason::protectedRule);
+        click(shown("removeProtectedPath", shown("userProtectedPath")));
+        QTRY_COMPARE(countShown("userProtectedPath"), 0);
+        closeWindow();
+        QVERIFY(QDir(app_->home.filePath("Library")).removeRecursively());
+        for (const auto& c : ProtectedPathRegistry::protectedCategories())
+            QVERIFY(QDir(app_->home.filePath(QString::fromStdString(c))).removeRecursively());
     }
 
     // The list of panes is reached by Tab and shows the focus ring on its current row; the arrows move

@@ -39,6 +39,14 @@ const char* const kWords[] = {
     "Saved Application State",
     "Library",
     "Sparkle",
+    // The status item is the tray here, its accessory batteries any Bluetooth accessory's, and the settings'
+    // preview of it shows sample values.
+    "Menu Bar",
+    "Menu bar",
+    "menu bar",
+    "status bar",
+    "AirPods",
+    "Live preview",
 };
 
 // Phrases matched anywhere: folders, and the other platform's names as the translations spell them.
@@ -66,6 +74,29 @@ const char* const kPhrases[] = {
     "전체 디스크 접근", // Korean
     "إعدادات النظام",
     "الوصول الكامل إلى القرص", // Arabic
+    // The menu bar and the live preview, as the translations spell them.
+    "菜单栏",
+    "状态栏",
+    "实时预览", // Simplified Chinese
+    "メニューバー",
+    "ステータスバー",
+    "ライブプレビュー", // Japanese
+    "barre des menus",
+    "Barre des menus",
+    "Aperçu en direct", // French
+    "Menüleiste",
+    "Live-Vorschau", // German
+    "barra de menús",
+    "Barra de menús",
+    "Vista previa en vivo", // Spanish
+    "Строка меню",
+    "строка меню",
+    "строке меню",
+    "строки меню", // Russian
+    "메뉴 막대",
+    "실시간 미리보기", // Korean
+    "شريط القوائم",
+    "معاينة مباشرة", // Arabic
 };
 
 struct Exception {
@@ -137,6 +168,9 @@ TEST(L10nPlatformWords, TheMatcherFindsWholeWordsAndFoldersOnly) {
     EXPECT_EQ(platformWordsIn("Restarts Dock and Finder"), (std::vector<std::string>{"Finder", "Dock"}));
     EXPECT_TRUE(platformWordsIn("Docker images, Machine learning, MacBook-free").empty());
     EXPECT_TRUE(platformWordsIn("kernel extension cache, Metallic").empty());
+    EXPECT_EQ(platformWordsIn("Keep Menu Bar on Exit"), std::vector<std::string>{"Menu Bar"});
+    EXPECT_EQ(platformWordsIn("退出时保留菜单栏"), std::vector<std::string>{"菜单栏"});
+    EXPECT_TRUE(platformWordsIn("Tray Metrics, Bluetooth Accessories, Preview (sample values)").empty());
 }
 
 TEST(L10nPlatformWords, NoTableNamesTheOtherPlatformOutsideItsExceptions) {

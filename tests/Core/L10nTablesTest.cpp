@@ -319,6 +319,7 @@ const char* const kAddedEverywhere[] = {
     "set.privacy.cleanup.body", "set.privacy.process.title", "set.privacy.process.body",
     "set.privacy.asIs.title",   "set.privacy.asIs.body",     "an.protected.body",
     "sw.leftovers.empty.where", "pm.err.restoreNeedsAdmin",   "sw.login.hint.package",
+    "menubar.preview.samples",  "set.protected.outsideHome",
     "mon.disk.image",           "mon.disk.eject",            "mon.disk.eject.tip",
     "mon.disk.imageHeading",    "widget.expand",             "widget.collapse",
     "mem.releaseNeedsAdmin",    "an.smallerFiles.one",       "an.smallerFiles.other",
@@ -523,7 +524,6 @@ TEST(L10nTables, TranslationsAreNotEnglishCopies) {
                           "menubar.cpu",
                           "menubar.gpu",
                           "rule.derived",
-                          "set.section.airpods",
                           "st.bundleId",
                           "st.cpu",
                           "st.ethernet",
@@ -582,7 +582,9 @@ TEST(L10nTables, MissingKeysFallBackToEnglishWhileCoveredOnesAreTranslated) {
             EXPECT_EQ(shown, L10n::table(c.language).at(c.key)) << c.language << " " << c.key;
             EXPECT_NE(shown, english) << c.language << " " << c.key;
         } else {
-            EXPECT_EQ(shown, english) << c.language << " " << c.key;
+            // Arabic is written from right to left: the English text comes set apart as left-to-right.
+            const bool rtl = c.language == std::string("ar");
+            EXPECT_EQ(shown, rtl ? "\u2066" + english + "\u2069" : english) << c.language << " " << c.key;
         }
     }
 }

@@ -77,6 +77,31 @@ TEST(L10n, Fallbacks) {
     }
 }
 
+// In a language written from right to left, a text without a letter written so is set apart as
+// left-to-right (U+2066 … U+2069), so a mirrored view keeps its full stop at its end; the language's own
+// texts, and every text of a left-to-right language, come as the tables hold them.
+TEST(L10n, EnglishInARightToLeftLanguageKeepsItsDirection) {
+    const std::string english(L10n::en().at("set.privacy.journalBody")); // Arabic lacks it
+    const std::string arabic(L10n::ar().at("set.cat.menubar"));
+    struct Case {
+        const char* language;
+        const char* key;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"ar", "set.privacy.journalBody", "\u2066" + english + "\u2069"},
+        {"ar", "set.cat.menubar", arabic},
+        {"ar", "no.such.key", "\u2066no.such.key\u2069"},
+        {"he", "set.privacy.journalBody", "\u2066" + english + "\u2069"}, // English table, mirrored view
+        {"en", "set.privacy.journalBody", english},
+        {"fr", "clean.title", std::string(L10n::en().at("clean.title"))}, // French lacks it
+    };
+    for (const auto& c : cases) {
+        test::ScopedLanguage lang(c.language);
+        EXPECT_EQ(L10n::tr(c.key), c.shown) << c.language << " " << c.key;
+    }
+}
+
 TEST(L10n, ChangingTheSettingChangesTheNextLookup) {
     test::ScopedSettings settings;
     L10n::overridePreferredLanguages(std::vector<std::string>{"en"});

@@ -167,7 +167,8 @@ QVariantList SettingsPaneModel::cooldowns() const {
 }
 
 QStringList SettingsPaneModel::protectedLines() const {
-    return toQt(SettingsPaneRules::protectedLines());
+    if (env_.homePath.empty()) return {};
+    return toQt(SettingsPaneRules::protectedLines(env_.homePath, env_.paths, FSUtil::itemExists));
 }
 
 QStringList SettingsPaneModel::userProtectedPaths() const {

@@ -5,6 +5,8 @@
 // protected locations, the user's own protected paths (the list the safety gate reads) and the privacy
 // cards. Made by the settings window. GUI thread only.
 
+#include "Platform/PlatformPaths.h"
+
 #include <QColor>
 #include <QObject>
 #include <QStringList>
@@ -40,6 +42,7 @@ class SettingsPaneModel : public QObject {
     /// Maps of text and value.
     Q_PROPERTY(QVariantList channels READ channels NOTIFY languageChanged)
     Q_PROPERTY(QVariantList cooldowns READ cooldowns NOTIFY languageChanged)
+    /// The folders the safety gate refuses by itself on this computer, the home written "~".
     Q_PROPERTY(QStringList protectedLines READ protectedLines CONSTANT)
     Q_PROPERTY(QStringList userProtectedPaths READ userProtectedPaths NOTIFY userProtectedPathsChanged)
     /// Maps of icon, title and content: fixed texts.
@@ -53,6 +56,8 @@ public:
         AlertEngine* alerts = nullptr;
         std::string homePath;
         std::string supportFolder;
+        /// The XDG locations the safety gate judges (those it leaves empty at their defaults).
+        PlatformPaths paths;
     };
     /// The environment of every model made from now on: the application's (the settings store, the alert
     /// engine, the home and support folders), installed at start-up, or a test's. A model made while none

@@ -1,6 +1,7 @@
 #include "App/Settings/SettingsPaneRules.h"
 
 #include "Core/CheckedConvert.h"
+#include "Core/FSUtil.h"
 #include "Core/TextUtil.h"
 #include "Safety/ProtectedPathRegistry.h"
 
@@ -147,16 +148,17 @@ std::string thresholdText(double threshold, std::string_view unit) {
     return std::to_string(checkedCast<std::int64_t>(threshold)) + std::string(unit);
 }
 
-std::vector<std::string> protectedLines() {
+std::string homeRelative(std::string_view path, std::string_view home) {
+    if (!home.empty() && home != "/" && FSUtil::isPathInside(path, home))
+        return "~" + std::string(path.substr(home.size()));
+    return std::string(path);
+}
+
+std::vector<std::string> protectedLines(std::string_view home, const PlatformPaths& paths,
+                                        const std::function<bool(const std::string&)>& exists) {
     std::vector<std::string> lines;
-    for (const auto& p : ProtectedPathRegistry::protectedRoots())
-        lines.push_back("• " + p);
-    for (const auto& p : ProtectedPathRegistry::aiModelRoots())
-        lines.push_back("• ~/" + p);
-    for (const auto& p : ProtectedPathRegistry::aiSessionRoots())
-        lines.push_back("• ~/" + p);
-    for (const auto& p : ProtectedPathRegistry::protectedCategories())
-        lines.push_back("• " + p);
+    for (const auto& p : ProtectedPathRegistry::builtInProtectedPaths(home, paths, exists))
+        lines.push_back("• " + homeRelative(p, home));
     return lines;
 }
 

@@ -3,10 +3,13 @@
 // stepper values, the version badge, the menu-bar metric list and its preview, the alert rows, the
 // protected locations and the user's own protected paths. Pure functions, tested by tables of cases.
 
+#include "Platform/PlatformPaths.h"
+
 #include <QColor>
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -72,9 +75,12 @@ std::string thresholdText(double threshold, std::string_view unit);
 inline constexpr std::array cooldownMinutes{1, 5, 10, 30};
 
 // Clean pane.
-/// The protected locations as listed: system roots, then the model and session folders behind "~/", then
-/// the sensitive folder names, each behind "• ".
-std::vector<std::string> protectedLines();
+/// `path` with the home folder written "~" ("~/.ssh"); a path outside the home as it is.
+std::string homeRelative(std::string_view path, std::string_view home);
+/// The protected locations as listed, each behind "• ": the folders the safety gate refuses by itself on
+/// this computer (ProtectedPathRegistry::builtInProtectedPaths), the home folder written "~".
+std::vector<std::string> protectedLines(std::string_view home, const PlatformPaths& paths,
+                                        const std::function<bool(const std::string&)>& exists);
 
 /// What adding a user-protected path gives: the new list, or the key of the reason it was refused.
 struct PathEdit {

@@ -186,7 +186,8 @@ void AppServices::installViewModelEnvironments() {
         .store = SettingsStore::standardPtr(),
         .alerts = &AlertEngine::shared(),
         .homePath = home,
-        .supportFolder = std::filesystem::path(OperationJournal::defaultPath()).parent_path().string()});
+        .supportFolder = std::filesystem::path(OperationJournal::defaultPath()).parent_path().string(),
+        .paths = paths});
 
     CleanEngine::Services cleanServices;
     cleanServices.home = home;
