@@ -108,12 +108,15 @@ private slots:
         FileNode* onlySmall = folder(root.get(), "notes");
         onlySmall->setSize(4096);
         onlySmall->setFileCount(3);
+        FileNode* noSmall = folder(root.get(), "media");
+        noSmall->setSize(4096); // its own blocks, and no small files
+        FileNode* clip = file(noSmall, "clip.mkv", 300'000);
         QVERIFY(h.scanTo(root));
         TreemapGridItem item;
         item.setSize(QSizeF(610, 640));
         item.setViewModel(h.vm.get());
 
-        QCOMPARE(item.tileCount(), 3);
+        QCOMPARE(item.tileCount(), 4);
         const TreemapTile* smallTile = nullptr;
         const TreemapTile* isoTile = nullptr;
         for (const auto& t : item.tiles()) {
@@ -156,6 +159,12 @@ private slots:
         QCOMPARE(item.tiles().front().node, nullptr);
         item.pointerMoved(QPointF(10, 10));
         QCOMPARE(item.hovered()["name"].toString(), QString("3 smaller files"));
+
+        // A folder's own blocks without small files make no such tile, as they make no row in the lists.
+        h.vm->goBack();
+        h.vm->drill(noSmall);
+        QCOMPARE(item.tileCount(), 1);
+        QCOMPARE(item.tiles().front().node, clip);
     }
 
     void paintsByKindAndHover() {

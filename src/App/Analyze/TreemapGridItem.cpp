@@ -84,7 +84,10 @@ void TreemapGridItem::forgetTree() {
 void TreemapGridItem::nodesChanged() {
     std::vector<FileNode*> nodes = vm_ ? vm_->orderedChildren() : std::vector<FileNode*>{};
     const FileNode* folder = vm_ ? vm_->currentNode() : nullptr;
-    const FileNode::SmallFiles small = folder ? folder->smallFiles() : FileNode::SmallFiles{};
+    FileNode::SmallFiles small = folder ? folder->smallFiles() : FileNode::SmallFiles{};
+    // Without small files there is no such tile (as there is no such row in the lists): the folder's own
+    // blocks alone are too little to show.
+    if (small.count <= 0) small = {};
     // The same nodes in the same order, of the same folder, keep their layout.
     if (nodes == nodes_ && folder == folder_ && small.count == small_.count && small.bytes == small_.bytes &&
         !tiles_.empty())
