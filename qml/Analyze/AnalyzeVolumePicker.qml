@@ -81,7 +81,7 @@ Item {
                     Layout.alignment: Qt.AlignHCenter
                     text: L10n.tr("an.pickFolder", L10n.language)
                     onClicked: {
-                        // A fresh dialog for each choice; it opens itself.
+                        // A fresh chooser for each choice; it opens itself.
                         folderDialog.source = ""
                         folderDialog.setSource("AnalyzeFolderDialog.qml", { vm: picker.vm })
                     }

@@ -17,6 +17,7 @@ constexpr Entry kEntries[] = {
     {"an.dup.progress.scanning.other", "ملفات للتحليل: %d"},
     {"an.smallerFiles.one", "ملفات أصغر: %@"},
     {"an.smallerFiles.other", "ملفات أصغر: %@"},
+    {"an.folderPicker.notFolder", "لا يوجد مجلد في هذا المسار."},
     {"common.back", "رجوع"},
     {"common.cancel", "إلغاء"},
     {"common.deselectAll", "إلغاء تحديد الكل"},

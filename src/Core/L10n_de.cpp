@@ -17,6 +17,7 @@ constexpr Entry kEntries[] = {
     {"an.dup.progress.scanning.other", "%d Dateien zu analysieren"},
     {"an.smallerFiles.one", "%@ kleinere Datei"},
     {"an.smallerFiles.other", "%@ kleinere Dateien"},
+    {"an.folderPicker.notFolder", "An diesem Pfad gibt es keinen Ordner."},
     {"common.back", "Zurück"},
     {"common.cancel", "Abbrechen"},
     {"common.deselectAll", "Auswahl aufheben"},

@@ -77,6 +77,7 @@ constexpr Entry kEntries[] = {
     {"an.filter.5gb", "Over 5 GB"},
     {"an.findDuplicates", "Find Duplicates"},
     {"an.findDuplicates.body", "Find identical files (size + full hash) across the whole scanned tree, not only the folder on screen. One copy is always kept."},
+    {"an.folderPicker.notFolder", "There is no folder at this path."},
     {"an.folderPicker.title", "Choose a Folder to Analyze"},
     {"an.folders", "Folders"},
     {"an.largeFiles", "Large Files"},

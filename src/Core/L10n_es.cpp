@@ -17,6 +17,7 @@ constexpr Entry kEntries[] = {
     {"an.dup.progress.scanning.other", "%d archivos por analizar"},
     {"an.smallerFiles.one", "%@ archivo más pequeño"},
     {"an.smallerFiles.other", "%@ archivos más pequeños"},
+    {"an.folderPicker.notFolder", "No hay ninguna carpeta en esta ruta."},
     {"common.back", "Atrás"},
     {"common.cancel", "Cancelar"},
     {"common.deselectAll", "Deseleccionar todo"},

@@ -17,6 +17,7 @@ constexpr Entry kEntries[] = {
     {"an.dup.progress.scanning.other", "%d fichiers à analyser"},
     {"an.smallerFiles.one", "%@ fichier plus petit"},
     {"an.smallerFiles.other", "%@ fichiers plus petits"},
+    {"an.folderPicker.notFolder", "Aucun dossier à cet emplacement."},
     {"common.back", "Retour"},
     {"common.cancel", "Annuler"},
     {"common.deselectAll", "Tout désélectionner"},

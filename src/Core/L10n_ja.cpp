@@ -49,6 +49,7 @@ constexpr Entry kEntries[] = {
     {"an.filter.5gb", "5 GB 以上"},
     {"an.findDuplicates", "重複ファイルを検索"},
     {"an.findDuplicates.body", "表示中のフォルダだけでなく、スキャンしたツリー全体で同一のファイル（サイズ + 完全ハッシュ）を探します。常に 1 つのコピーは残ります。"},
+    {"an.folderPicker.notFolder", "このパスにフォルダはありません。"},
     {"an.folderPicker.title", "分析するフォルダを選択"},
     {"an.folders", "フォルダ"},
     {"an.largeFiles", "大きなファイル"},

@@ -17,6 +17,7 @@ constexpr Entry kEntries[] = {
     {"an.dup.progress.scanning.other", "분석할 파일 %d개"},
     {"an.smallerFiles.one", "작은 파일 %@개"},
     {"an.smallerFiles.other", "작은 파일 %@개"},
+    {"an.folderPicker.notFolder", "이 경로에 폴더가 없습니다."},
     {"common.back", "뒤로"},
     {"common.cancel", "취소"},
     {"common.deselectAll", "모두 선택 해제"},

@@ -17,6 +17,7 @@ constexpr Entry kEntries[] = {
     {"an.dup.progress.scanning.other", "Файлов для анализа: %d"},
     {"an.smallerFiles.one", "Мелкие файлы: %@"},
     {"an.smallerFiles.other", "Мелкие файлы: %@"},
+    {"an.folderPicker.notFolder", "По этому пути нет папки."},
     {"common.back", "Назад"},
     {"common.cancel", "Отменить"},
     {"common.deselectAll", "Снять выделение"},

@@ -75,6 +75,7 @@ constexpr Entry kEntries[] = {
     {"an.filter.5gb", "大于 5 GB"},
     {"an.findDuplicates", "查找重复文件"},
     {"an.findDuplicates.body", "在整个已扫描的目录树（而不仅是当前显示的文件夹）中查找完全相同的文件（大小 + 完整哈希）。始终保留一份副本。"},
+    {"an.folderPicker.notFolder", "此路径下没有文件夹。"},
     {"an.folderPicker.title", "选择要分析的文件夹"},
     {"an.folders", "文件夹"},
     {"an.largeFiles", "大文件"},

@@ -408,7 +408,6 @@ private:
             const std::string_view name = listing.nameView(i);
             if (atSlash && (name == "Volumes" || name == "private")) continue;
             const WalkEntryHint hint = listing.hint(i);
-            if (hint == WalkEntryHint::symlink) continue;
             if (hint == WalkEntryHint::other) {
                 ++t.entries;
                 continue;
@@ -420,8 +419,17 @@ private:
             }
             if (info->device != device_ || info->mountRoot) continue; // another file system
             switch (info->kind) {
-            case WalkEntryInfo::Kind::symlink:
+            case WalkEntryInfo::Kind::symlink: {
+                // Never followed and never counted as an item, but its own blocks (a long target
+                // takes one) are its folder's, as du counts them; its length is its target's, no space.
+                const std::int64_t size = info->allocatedSize.value_or(0);
+                ownBytes += size;
+                t.bytes += size;
+                if (isSharedFile(*info))
+                    sharedNames.push_back({info->device, info->inode, &folder, static_cast<std::uint32_t>(i),
+                                           0, nullptr, false, size});
                 break;
+            }
             case WalkEntryInfo::Kind::directory: {
                 const std::int64_t ownBlocks = sizeOf(*info); // the folder's own entry
                 if (DiskScanner::isHeavyFolderName(name)) {
@@ -482,10 +490,8 @@ private:
                 break;
             }
         }
-        if (ownCount > 0) {
-            folder.setSize(folder.size() + ownBytes);
-            folder.setFileCount(folder.fileCount() + ownCount);
-        }
+        folder.setSize(folder.size() + ownBytes);
+        folder.setFileCount(folder.fileCount() + ownCount);
         return t;
     }
 

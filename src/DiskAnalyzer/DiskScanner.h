@@ -4,11 +4,13 @@
 // folder's own size and count; a few known bulky folders directly inside the home folder, its Library,
 // "/Library" and "/" are sized in one flat pass instead of being expanded.
 //
-// Sizes are blocks allocated on disk, as du counts them: every folder's own blocks count in its size and
-// in every size above it, and a file with several hard links counts once per scan, for the name a
-// breadth-first walk meets first; its other names count as empty files (no node, one item each).
+// Sizes are blocks allocated on disk, as `du -x` counts them: every folder's own blocks count in its size
+// and in every size above it, so do a symbolic link's own blocks (in its folder's, as a small file's), and
+// a file with several hard links counts once per scan, for the name a breadth-first walk meets first; its
+// other names count as empty files (no node, one item each).
 //
-// The walk never follows symbolic links and never enters another mounted file system. It may list
+// The walk never follows symbolic links (they are no items and get no node) and never enters another
+// mounted file system. It may list
 // folders on several threads; the tree (each folder's children in listing order), the counts and the
 // events are the same as those of a single breadth-first walk.
 

@@ -395,7 +395,10 @@ Expected<std::int64_t, Err> hashStream(int fd, std::int64_t limit, Sha256& hash,
     return total;
 }
 
-void collect(FileNode* root, std::int64_t minSize, Candidates& out) {
+/// Every file node below `root`, depth first in stored order. Which of them are long enough is decided
+/// on their lengths, read when the search starts: a node's size is what the file takes on disk, which
+/// is more than its length for most files and less for a sparse one.
+void collect(FileNode* root, Candidates& out) {
     std::vector<FileNode*> stack{root};
     while (!stack.empty()) {
         FileNode* n = stack.back();
@@ -404,7 +407,7 @@ void collect(FileNode* root, std::int64_t minSize, Candidates& out) {
             const auto& c = n->children();
             for (auto it = c.rbegin(); it != c.rend(); ++it)
                 stack.push_back(*it);
-        } else if (n->size() >= minSize) {
+        } else {
             Candidate c;
             c.node = n;
             c.pathOffset = out.paths.size();
@@ -420,26 +423,33 @@ void collect(FileNode* root, std::int64_t minSize, Candidates& out) {
 
 class Search {
 public:
-    Search(DuplicateFinder::Shared& shared, Continuation& out, Candidates& candidates)
-        : shared_(shared), out_(out), candidates_(candidates), files_(candidates.files) {}
+    Search(DuplicateFinder::Shared& shared, Continuation& out, Candidates& candidates, std::int64_t minSize)
+        : shared_(shared), out_(out), candidates_(candidates), files_(candidates.files), minSize_(minSize) {}
 
     void run() {
+        if (!files_.empty()) {
+            startWorkers();
+            // Lengths and identities are read on the workers first; the candidates are the files at
+            // least the minimum long (one whose length cannot be read is taken by its size on disk and
+            // drops out when grouped by length).
+            parallelFor(files_.size(), [&](Lane&, std::size_t i) {
+                struct stat st;
+                if (::lstat(path(files_[i]), &st) == 0 && S_ISREG(st.st_mode)) {
+                    files_[i].length = st.st_size;
+                    files_[i].identity = identityOf(st);
+                }
+                return true;
+            });
+            std::erase_if(files_, [&](const Candidate& c) {
+                return (c.length >= 0 ? c.length : c.nodeSize) < minSize_;
+            });
+        }
         const auto n = static_cast<std::int64_t>(files_.size());
         out_.yield(E::Started{n});
         if (n == 0) return complete({}, 0);
-        startWorkers();
 
         // Equal length. Hard links to one file take part once, as their first path.
         out_.yield(E::Phase{"size-grouping"});
-        // Lengths and identities are read on the workers first; grouping then goes in order.
-        parallelFor(files_.size(), [&](Lane&, std::size_t i) {
-            struct stat st;
-            if (::lstat(path(files_[i]), &st) == 0 && S_ISREG(st.st_mode)) {
-                files_[i].length = st.st_size;
-                files_[i].identity = identityOf(st);
-            }
-            return true;
-        });
         for (std::size_t i = 0; i < files_.size(); ++i) {
             if (stopped()) return cancelled();
             if (i % 1000 == 0)
@@ -863,6 +873,7 @@ private:
     Continuation& out_;
     Candidates& candidates_;
     std::vector<Candidate>& files_;
+    std::int64_t minSize_ = 0;
     std::unique_ptr<WorkPool> pool_;
     std::vector<Lane> lanes_;
 };
@@ -901,12 +912,12 @@ EventStream<DuplicateFindEvent> DuplicateFinder::find(const FileNodePtr& root, s
     Candidates candidates;
     if (root) {
         candidates.tree = root;
-        collect(root.get(), minSize, candidates);
+        collect(root.get(), candidates);
     }
     return EventStream<DuplicateFindEvent>(
-        [shared = shared_, candidates = std::move(candidates)](Continuation& out) mutable {
+        [shared = shared_, candidates = std::move(candidates), minSize](Continuation& out) mutable {
             try {
-                Search(*shared, out, candidates).run();
+                Search(*shared, out, candidates, minSize).run();
             } catch (const std::exception& e) {
                 out.yield(E::Failed{e.what()});
             }

@@ -103,8 +103,9 @@ public:
     DuplicateFinder(const DuplicateFinder&) = delete;
     DuplicateFinder& operator=(const DuplicateFinder&) = delete;
 
-    /// Searches the file nodes below `root` whose size is at least `minSize`. The candidates are taken
-    /// from the tree before this returns; the search itself never touches the tree. The stream sends
+    /// Searches the file nodes below `root` whose length (not their size on disk) is at least `minSize`
+    /// bytes. The nodes are taken from the tree before this returns; the search itself never touches the
+    /// tree. The stream sends
     /// `Started`, then each phase with its progress (and `GroupFound` per group), then `Completed`, or
     /// `Cancelled` in place of the rest, and ends.
     EventStream<DuplicateFindEvent> find(const FileNodePtr& root, std::int64_t minSize);

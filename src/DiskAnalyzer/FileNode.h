@@ -52,9 +52,9 @@ public:
     void setFlat(bool flat) { isFlat_ = flat; }
 
     /// The files of a folder that have no node of their own (those below the scanner's node threshold):
-    /// how many and their bytes, the folder's own blocks with them. Derived from the folder's figures less
-    /// its children's, so it stays right when a child is unlinked and its folders' figures drop with it.
-    /// None for a file or a flat folder.
+    /// how many and their bytes, the blocks of the folder itself and of its symbolic links with them.
+    /// Derived from the folder's figures less its children's, so it stays right when a child is unlinked
+    /// and its folders' figures drop with it. None for a file or a flat folder.
     struct SmallFiles {
         std::int64_t count = 0;
         std::int64_t bytes = 0;

@@ -40,12 +40,14 @@ void squarify(std::span<const Sized> nodes, std::int64_t total, TreemapRect rect
         std::int64_t rowSum = 0;
         while (rowLength < nodes.size()) {
             const std::int64_t c = nodes[rowLength].size;
-            const double area = static_cast<double>(rowSum + c) / T * A;
-            const double t = area / S;
             if (rowLength > 0) {
+                // The row as it stands at its own thickness, against the row with the candidate at the
+                // thickness it would then take. A tie takes the candidate.
                 const std::int64_t largest = nodes[0].size;
-                const double current = worst(largest, nodes[rowLength - 1].size, false, area, t);
-                const double withCandidate = worst(largest, c, false, area, t);
+                const double rowArea = static_cast<double>(rowSum) / T * A;
+                const double current = worst(largest, nodes[rowLength - 1].size, false, rowArea, rowArea / S);
+                const double withArea = static_cast<double>(rowSum + c) / T * A;
+                const double withCandidate = worst(largest, c, false, withArea, withArea / S);
                 if (current < withCandidate) break;
             }
             ++rowLength;
@@ -78,15 +80,16 @@ void squarify(std::span<const Sized> nodes, std::int64_t total, TreemapRect rect
 
 } // namespace
 
-std::vector<TreemapTile> sliceAndDice(std::span<FileNode* const> nodes, std::int64_t total,
-                                      TreemapRect rect) {
+std::vector<TreemapTile> sliceAndDice(std::span<FileNode* const> nodes, std::int64_t total, TreemapRect rect,
+                                      std::int64_t otherBytes) {
     std::vector<TreemapTile> tiles;
-    if (total <= 0 || nodes.empty() || rect.width <= 1 || rect.height <= 1) return tiles;
+    if (total <= 0 || (nodes.empty() && otherBytes <= 0) || rect.width <= 1 || rect.height <= 1) return tiles;
     // Sizes are read once, next to their nodes, then sorted larger first (ties keep their order).
     std::vector<Sized> sorted;
-    sorted.reserve(nodes.size());
+    sorted.reserve(nodes.size() + 1);
     for (FileNode* n : nodes)
         sorted.push_back({n->size(), n});
+    if (otherBytes > 0) sorted.push_back({otherBytes, nullptr});
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const Sized& a, const Sized& b) { return a.size > b.size; });
     tiles.reserve(sorted.size());

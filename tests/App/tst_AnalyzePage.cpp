@@ -15,6 +15,7 @@
 #include "App/Analyze/TreemapGridItem.h"
 #include "Platform/fake/FakeLaunchctl.h"
 
+#include <QDir>
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -82,6 +83,40 @@ class AnalyzePageTest : public QObject {
     void snap(const char* name) { page_.snap(QStringLiteral("analyze-") + name + "-" + scheme()); }
     QQuickItem* page() { return shown("page:analyze"); }
 
+    // The folder chooser: opened from the volume picker, its rows by name, and typing into its path field.
+    void openFolderChooser() {
+        h_->vm->changeDisk();
+        QTRY_VERIFY(isShown("analyzeVolumePicker"));
+        click("analyzePickFolder");
+        QTRY_VERIFY(opened("analyzeFolderDialog"));
+        QTRY_VERIFY(isShown("analyzeFolderPath"));
+    }
+    QQuickItem* folderRow(const QString& name) {
+        auto* list = shown("analyzeFolderList");
+        auto* content = list ? list->property("contentItem").value<QQuickItem*>() : nullptr;
+        for (auto* item : content ? content->childItems() : QList<QQuickItem*>{})
+            if (item->property("name").toString() == name && item->isVisible()) return item;
+        return nullptr;
+    }
+    void typePath(const QString& path) {
+        auto* field = shown("analyzeFolderPath");
+        QVERIFY(field);
+        field->forceActiveFocus();
+        QTRY_VERIFY(field->hasActiveFocus());
+        QTest::keyClick(window_, Qt::Key_A, Qt::ControlModifier);
+        for (const QChar c : path)
+            QTest::keyClick(window_, c.toLatin1());
+        QCOMPARE(field->property("text").toString(), path);
+    }
+    /// The root of the scan the chooser started; back to the picker afterwards.
+    std::string scannedRoot() {
+        [&] { QTRY_VERIFY(!opened("analyzeFolderDialog")); }();
+        const std::string root = h_->scanner->roots.empty() ? std::string() : h_->scanner->roots.back();
+        h_->vm->cancelScan();
+        [&] { QTRY_VERIFY(isShown("analyzeVolumePicker")); }();
+        return root;
+    }
+
     void runEveryScreen() {
         auto& vm = *h_->vm;
         // Picker.
@@ -89,16 +124,14 @@ class AnalyzePageTest : public QObject {
         QTRY_VERIFY(isShown("analyzeVolumePicker"));
         QTRY_COMPARE(vm.volumeRows().size(), 2);
         snap("picker");
-        // Choosing a folder makes the folder dialog (its module loads only then) and opens it.
+        // Choosing a folder makes the folder chooser and opens it.
         click("analyzePickFolder");
-        QPointer<QObject> dialog;
-        QTRY_VERIFY((dialog = [&]() -> QObject* {
-            for (auto* o : engine_->rootObjects().first()->findChildren<QObject*>("analyzeFolderDialog"))
-                if (o->property("visible").toBool()) return o;
-            return nullptr;
-        }()));
-        QMetaObject::invokeMethod(dialog, "reject");
-        QTRY_VERIFY(!dialog || !dialog->property("visible").toBool());
+        QTRY_VERIFY(opened("analyzeFolderDialog"));
+        QTRY_VERIFY(isShown("analyzeFolderList"));
+        snap("folder-chooser");
+        click("analyzeFolderCancel");
+        QTRY_VERIFY(!opened("analyzeFolderDialog"));
+        QVERIFY(isShown("analyzeVolumePicker"));
 
         // Progress.
         vm.scan(std::string("/home/ada"));
@@ -313,6 +346,110 @@ private slots:
         snap("cleanup-alert");
         vm.setTrashErrorQ(QString());
         QTRY_VERIFY(!opened("analyzeTrashAlert"));
+    }
+
+    // The folder chooser scans the folder its path field names, typed or chosen, and never a row that only
+    // happens to be highlighted; Open works while the field has the focus, and so does Return.
+    void folderChooserScansThePathItsFieldNames() {
+        const QDir home(h_->home.path());
+        for (const char* d : {"alpha", "beta/inner"})
+            QVERIFY(home.mkpath(d));
+        const auto at = [&](const char* relative) { return home.filePath(relative).toStdString(); };
+
+        // Opened and closed at once: the folder listed, not its first row.
+        openFolderChooser();
+        QTRY_VERIFY(folderRow("alpha"));
+        QCOMPARE(shown("analyzeFolderList")->property("currentIndex").toInt(), -1);
+        QCOMPARE(text("analyzeFolderPath"), h_->home.path());
+        click("analyzeFolderOpen");
+        QCOMPARE(scannedRoot(), h_->home.path().toStdString());
+
+        // A row chosen by a click puts its path in the field, and Open scans it.
+        openFolderChooser();
+        QTRY_VERIFY(folderRow("beta"));
+        page_.mouseClick(folderRow("beta"));
+        QTRY_COMPARE(text("analyzeFolderPath"), QString::fromStdString(at("beta")));
+        click("analyzeFolderOpen");
+        QCOMPARE(scannedRoot(), at("beta"));
+
+        // With a row highlighted, a typed path wins: Return in the field, and a click on Open while the
+        // field keeps the focus.
+        openFolderChooser();
+        QTRY_VERIFY(folderRow("alpha"));
+        page_.mouseClick(folderRow("alpha"));
+        QTRY_COMPARE(shown("analyzeFolderList")->property("currentIndex").toInt(), 0);
+        typePath("~/beta/inner/");
+        QTest::keyClick(window_, Qt::Key_Return);
+        QCOMPARE(scannedRoot(), at("beta/inner"));
+
+        openFolderChooser();
+        QTRY_VERIFY(folderRow("alpha"));
+        page_.mouseClick(folderRow("alpha"));
+        typePath(QString::fromStdString(at("beta")));
+        QVERIFY(shown("analyzeFolderPath")->hasActiveFocus());
+        page_.mouseClick(shown("analyzeFolderOpen"));
+        QCOMPARE(scannedRoot(), at("beta"));
+
+        // A double click opens a row's folder: the field names it, and a relative path is read inside it.
+        openFolderChooser();
+        QTRY_VERIFY(folderRow("beta"));
+        QTest::mouseDClick(window_, Qt::LeftButton, {},
+                           folderRow("beta")->mapToScene(QPointF(20, 10)).toPoint());
+        QTRY_COMPARE(text("analyzeFolderPath"), QString::fromStdString(at("beta")));
+        QTRY_VERIFY(folderRow("inner"));
+        typePath("inner");
+        QTest::keyClick(window_, Qt::Key_Return);
+        QCOMPARE(scannedRoot(), at("beta/inner"));
+
+        // A path that names no folder says so and keeps the chooser open; nothing is scanned.
+        const auto scans = h_->scanner->roots.size();
+        openFolderChooser();
+        typePath(QString::fromStdString(at("nowhere")));
+        QTest::keyClick(window_, Qt::Key_Return);
+        QTRY_VERIFY(isShown("analyzeFolderError"));
+        QCOMPARE(text("analyzeFolderError"), QString("There is no folder at this path."));
+        QVERIFY(opened("analyzeFolderDialog"));
+        QCOMPARE(h_->scanner->roots.size(), scans);
+        click("analyzeFolderCancel");
+        QTRY_VERIFY(!opened("analyzeFolderDialog"));
+    }
+
+    // The list of a busy folder stays as it is while the user scrolls it: it is read again only when the
+    // chooser shows another folder.
+    void folderChooserListStaysPutWhileTheFolderChanges() {
+        const QDir home(h_->home.path());
+        for (int i = 0; i < 300; ++i)
+            QVERIFY(home.mkpath(QStringLiteral("busy/f%1").arg(i, 3, 10, QChar('0'))));
+        openFolderChooser();
+        QTRY_VERIFY(folderRow("busy"));
+        QTest::mouseDClick(window_, Qt::LeftButton, {},
+                           folderRow("busy")->mapToScene(QPointF(20, 10)).toPoint());
+        auto* list = shown("analyzeFolderList");
+        QTRY_COMPARE(list->property("count").toInt(), 300);
+        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, 150),
+                                  Q_ARG(int, 1 /* Beginning */));
+        const qreal y = list->property("contentY").toReal();
+        QVERIFY(y > 0);
+        QTRY_VERIFY(folderRow("f150"));
+
+        // Folders come and go in it while it is shown.
+        for (int i = 0; i < 10; ++i)
+            QVERIFY(home.rmdir(QStringLiteral("busy/f%1").arg(i, 3, 10, QChar('0'))));
+        QVERIFY(home.mkpath("busy/a-new-one"));
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+        QCOMPARE(list->property("count").toInt(), 300);
+        QCOMPARE(list->property("contentY").toReal(), y);
+        QVERIFY(folderRow("f150"));
+
+        // Another folder and back: read again.
+        click("analyzeFolderUp");
+        QTRY_VERIFY(folderRow("busy"));
+        QTest::mouseDClick(window_, Qt::LeftButton, {},
+                           folderRow("busy")->mapToScene(QPointF(20, 10)).toPoint());
+        QTRY_COMPARE(list->property("count").toInt(), 291);
+        click("analyzeFolderCancel");
+        QTRY_VERIFY(!opened("analyzeFolderDialog"));
     }
 };
 

@@ -1,7 +1,8 @@
 // The disk analysis page's display rules, each by a table of cases: volumes offered, progress estimates
 // and texts, row texts, orders and chains of the tree, the file summary, treemap colours and labels, and
-// the duplicate search's texts.
+// the duplicate search's texts, and the paths the folder chooser accepts.
 
+#include "App/Analyze/AnalyzeFolderChooser.h"
 #include "App/Analyze/AnalyzePageRules.h"
 #include "Core/SettingsKeys.h"
 #include "Core/SettingsStore.h"
@@ -295,6 +296,46 @@ private slots:
         QCOMPARE(R::wastedBytes(g), std::int64_t(2'000'000));
         QCOMPARE(R::totalWasted({g, g}), std::int64_t(4'000'000));
         QCOMPARE(R::duplicateSummaryText({g}), std::string("1 duplicate group · 2 MB reclaimable"));
+    }
+
+    // What a path typed into the folder chooser names: only folders, read as the user means them.
+    void folderChooserPaths() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString home = dir.filePath("home"), shown = dir.filePath("home/Projects");
+        QVERIFY(QDir().mkpath(shown + "/app"));
+        QVERIFY(QDir().mkpath(home + "/Music"));
+        QFile file(home + "/notes.txt");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QVERIFY(QFile::link(home + "/Music", home + "/music-link"));
+        const struct {
+            const char* typed;
+            QString want;
+        } cases[] = {
+            {"~", home},
+            {"~/Music/", home + "/Music"},
+            {"  ~/Music  ", home + "/Music"},
+            {"app", shown + "/app"},
+            {"../Music", home + "/Music"},
+            {"./app/../app", shown + "/app"},
+            {"~/music-link", home + "/music-link"},
+            {"/", "/"},
+            {"~/notes.txt", ""},
+            {"~/nowhere", ""},
+            {"", ""},
+            {"   ", ""},
+        };
+        for (const auto& c : cases)
+            QVERIFY2(AnalyzeFolderChooser::resolvePath(c.typed, shown, home) == c.want,
+                     qPrintable(QString("\"%1\" gave \"%2\"")
+                                    .arg(c.typed, AnalyzeFolderChooser::resolvePath(c.typed, shown, home))));
+        QCOMPARE(
+            AnalyzeFolderChooser::resolvePath(QUrl::fromLocalFile(home + "/Music").toString(), shown, home),
+            home + "/Music");
+        // No home known: "~" names nothing; an absolute path still does.
+        QCOMPARE(AnalyzeFolderChooser::resolvePath("~/Music", shown, QString()), QString());
+        QCOMPARE(AnalyzeFolderChooser::resolvePath(home, QString(), QString()), home);
     }
 };
 

@@ -97,6 +97,76 @@ private slots:
         QCOMPARE(nav.count(), 1);
     }
 
+    // The folder's files without nodes take their share of the area as one tile, which shows their row's
+    // texts when hovered and cannot be opened or removed.
+    void smallerFilesTakeTheirShare() {
+        AnalyzeHarness h;
+        FileNodePtr root = FileNode::makeRoot("/s");
+        root->setSize(3'800'000); // forty small files of the root itself
+        root->setFileCount(40);
+        FileNode* iso = file(root.get(), "disk.iso", 2'000'000);
+        FileNode* onlySmall = folder(root.get(), "notes");
+        onlySmall->setSize(4096);
+        onlySmall->setFileCount(3);
+        FileNode* noSmall = folder(root.get(), "media");
+        noSmall->setSize(4096); // its own blocks, and no small files
+        FileNode* clip = file(noSmall, "clip.mkv", 300'000);
+        QVERIFY(h.scanTo(root));
+        TreemapGridItem item;
+        item.setSize(QSizeF(610, 640));
+        item.setViewModel(h.vm.get());
+
+        QCOMPARE(item.tileCount(), 4);
+        const TreemapTile* smallTile = nullptr;
+        const TreemapTile* isoTile = nullptr;
+        for (const auto& t : item.tiles()) {
+            if (!t.node) smallTile = &t;
+            if (t.node == iso) isoTile = &t;
+        }
+        QVERIFY(smallTile && isoTile);
+        const double panel = 610.0 * 640.0;
+        const double folderSize = double(root->size());
+        QCOMPARE(qRound(isoTile->rect.width * isoTile->rect.height / panel * 1000),
+                 qRound(2'000'000 / folderSize * 1000));
+        QCOMPARE(qRound(smallTile->rect.width * smallTile->rect.height / panel * 1000),
+                 qRound(3'800'000 / folderSize * 1000));
+
+        const QPointF inSmall(smallTile->rect.x + smallTile->rect.width / 2,
+                              smallTile->rect.y + smallTile->rect.height / 2);
+        item.pointerMoved(inSmall);
+        QVERIFY(item.hasHovered());
+        QVERIFY(item.hoveredSmallFiles());
+        QCOMPARE(item.hoveredNode(), nullptr);
+        QCOMPARE(item.hovered()["name"].toString(), QString("40 smaller files"));
+        QCOMPARE(item.hovered()["isSmallFiles"].toBool(), true);
+        QCOMPARE(item.hovered()["isDirectory"].toBool(), false);
+        QCOMPARE(item.hovered()["shareText"].toString(),
+                 QString::fromStdString(AnalyzePageRules::shareText(3'800'000 / folderSize * 100)));
+
+        QSignalSpy nav(h.vm.get(), &AnalyzeViewModel::navigationChanged);
+        QSignalSpy menu(&item, &TreemapGridItem::contextMenuRequested);
+        item.clicked(inSmall);
+        item.secondaryClicked(inSmall);
+        QCOMPARE(nav.count(), 0);
+        QCOMPARE(menu.count(), 0);
+        QVERIFY(item.hoveredSmallFiles());
+
+        // A folder of small files only fills the panel with their tile; the hover of another folder's
+        // small files does not carry over.
+        h.vm->drill(onlySmall);
+        QVERIFY(!item.hasHovered());
+        QCOMPARE(item.tileCount(), 1);
+        QCOMPARE(item.tiles().front().node, nullptr);
+        item.pointerMoved(QPointF(10, 10));
+        QCOMPARE(item.hovered()["name"].toString(), QString("3 smaller files"));
+
+        // A folder's own blocks without small files make no such tile, as they make no row in the lists.
+        h.vm->goBack();
+        h.vm->drill(noSmall);
+        QCOMPARE(item.tileCount(), 1);
+        QCOMPARE(item.tiles().front().node, clip);
+    }
+
     void paintsByKindAndHover() {
         Fixture f;
         QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <grp.h>
+#include <set>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -67,17 +68,25 @@ void sparse(const std::string& path, off_t length) {
     ::close(fd);
 }
 
-/// What `du -sB1 -x` reports for `path`, less the blocks of the symbolic links below it: du counts a
-/// link's own blocks (a link with a long target has some), the walk never counts links. -1 when du
-/// cannot be run.
-std::int64_t duBytesWithoutLinks(const std::string& path) {
+/// What `du -sB1 -x` reports for `path`; -1 when du cannot be run.
+std::int64_t duBytes(const std::string& path) {
     const auto out = Shell::run("/usr/bin/du", {"-sB1", "-x", path}, 60);
     if (!out || out->empty()) return -1;
-    std::int64_t bytes = std::strtoll(out->c_str(), nullptr, 10);
-    for (const auto& e : std::filesystem::recursive_directory_iterator(path)) {
+    return std::strtoll(out->c_str(), nullptr, 10);
+}
+
+/// The blocks of every inode below `path` (itself included) once, links not followed: what du counts.
+std::int64_t blocksOfEveryInodeOnce(const std::string& path) {
+    std::set<std::pair<dev_t, ino_t>> seen;
+    std::int64_t bytes = 0;
+    auto add = [&](const std::filesystem::path& p) {
         struct stat st;
-        if (e.is_symlink() && ::lstat(e.path().c_str(), &st) == 0) bytes -= st.st_blocks * 512;
-    }
+        if (::lstat(p.c_str(), &st) == 0 && seen.emplace(st.st_dev, st.st_ino).second)
+            bytes += static_cast<std::int64_t>(st.st_blocks) * 512;
+    };
+    add(path);
+    for (const auto& e : std::filesystem::recursive_directory_iterator(path))
+        add(e.path());
     return bytes;
 }
 
@@ -112,6 +121,13 @@ TEST(DiskScannerRealTree, TotalsEqualDuOnTheSameTree) {
     // Links that must not be followed, one to a folder of the tree and one out of it.
     t.symlink("to-big", "big");
     t.symlink("sub/out", "../../" + std::filesystem::path(outside.path()).filename().string());
+    // Links whose targets are too long to be kept in the inode take a block of their own; one of them
+    // has a second name, and counts once.
+    const std::string longTarget = "../" + std::string(120, 'x') + "/a-target-that-does-not-exist";
+    for (int i = 0; i < 5; ++i)
+        t.symlink("links/long-" + std::to_string(i), longTarget);
+    t.symlink("links/short", "big");
+    ASSERT_EQ(::link((t / "links/long-0").c_str(), (t / "links/long-0-again").c_str()), 0);
 
     const Outcome o = scanAll(t.path(), "/nonexistent", 4);
     ASSERT_EQ(o.shape, "started completed");
@@ -119,12 +135,15 @@ TEST(DiskScannerRealTree, TotalsEqualDuOnTheSameTree) {
     const FileNode* sub = child(root, "sub");
     ASSERT_NE(sub, nullptr);
 
-    const std::int64_t du = duBytesWithoutLinks(t.path());
-    ASSERT_GT(du, 0) << "du could not be run";
-    EXPECT_EQ(root.size(), du);
-    EXPECT_EQ(sub->size(), duBytesWithoutLinks(t / "sub"));
-    EXPECT_EQ(child(root, "many")->size(), duBytesWithoutLinks(t / "many"));
-    EXPECT_EQ(child(root, "empty")->size(), duBytesWithoutLinks(t / "empty"));
+    EXPECT_EQ(root.size(), blocksOfEveryInodeOnce(t.path()));
+    const std::int64_t du = duBytes(t.path());
+    if (du >= 0) {
+        EXPECT_EQ(root.size(), du);
+        EXPECT_EQ(sub->size(), duBytes(t / "sub"));
+        EXPECT_EQ(child(root, "links")->size(), duBytes(t / "links"));
+        EXPECT_EQ(child(root, "many")->size(), duBytes(t / "many"));
+        EXPECT_EQ(child(root, "empty")->size(), duBytes(t / "empty"));
+    }
 
     // The large linked file keeps one node: the name met first, breadth first.
     EXPECT_NE(child(*sub, "linked.bin"), nullptr);
@@ -132,7 +151,7 @@ TEST(DiskScannerRealTree, TotalsEqualDuOnTheSameTree) {
 
     EXPECT_EQ(o.totalBytes, root.size());
     EXPECT_EQ(o.files, 2 + 400 + 6);                  // every name of a regular file
-    EXPECT_EQ(o.folders, 5);                          // big, many, empty, sub, deeper
+    EXPECT_EQ(o.folders, 6);                          // big, many, empty, sub, deeper, links
     EXPECT_EQ(root.fileCount(), o.files + o.folders); // links counted nowhere
 }
 

@@ -144,7 +144,7 @@ TEST(DiskScanner, LargeFileThreshold) {
 TEST(DiskScanner, SkipsLinksOtherKindsAndOtherFileSystems) {
     auto fs = makeFs();
     fs->addFile("/d/big-target/huge", 900 * KiB);
-    fs->addSymlink("/d/link-to-folder");
+    fs->addSymlink("/d/link-to-folder").allocatedSize = 4 * KiB; // a long target takes a block
     fs->addSymlink("/d/node_modules"); // a link with a heavy name is still just a link
     fs->addOther("/d/fifo");
     fs->addFile("/d/unreadable", 500 * KiB).readable = false;
@@ -157,8 +157,8 @@ TEST(DiskScanner, SkipsLinksOtherKindsAndOtherFileSystems) {
     const ScanRun r = scan(scanner, "/d");
     FileNode& root = r.root();
     EXPECT_EQ(childNames(root), (std::vector<std::string>{"big-target"}));
-    EXPECT_EQ(root.fileCount(), 2); // big-target and its file
-    EXPECT_EQ(root.size(), 900 * KiB);
+    EXPECT_EQ(root.fileCount(), 2);              // big-target and its file; links are no items
+    EXPECT_EQ(root.size(), 900 * KiB + 4 * KiB); // but the link's own block is the folder's
     EXPECT_EQ(r.first<Ev::Completed>()->fileCount, 1);
     EXPECT_EQ(fs->listCount("/d/mnt"), 0);
     EXPECT_EQ(fs->listCount("/d/bind"), 0);

@@ -81,7 +81,7 @@ struct Search {
     }
 };
 
-Search run(DuplicateFinder& finder, const FileNodePtr& root, std::int64_t minSize = MiB) {
+Search run(DuplicateFinder& finder, const FileNodePtr& root, std::int64_t minSize = 1) {
     Search s;
     auto stream = finder.find(root, minSize);
     while (auto e = stream.next())
@@ -104,17 +104,33 @@ std::string bytes(std::size_t n, char fill, std::size_t at = std::string::npos, 
 
 } // namespace
 
-TEST(DuplicateFinder, MinimumSizeAndEmptySearches) {
+TEST(DuplicateFinder, TheMinimumSizeIsTheFilesLength) {
+    // Node sizes are what the scanner gives: blocks on disk, a little more than the length for an
+    // ordinary file (so both pairs reach 1 MiB there) and less for a sparse one.
     Fixture f;
-    f.file("a", "same", MiB - 1);
-    f.file("b", "same", MiB);
-    f.file("c", "same", MiB);
+    f.file("short1", bytes(MiB - 1, 's'), MiB + 4096);
+    f.file("short2", bytes(MiB - 1, 's'), MiB + 4096);
+    f.file("exact1", bytes(MiB, 'e'), MiB + 4096);
+    f.file("exact2", bytes(MiB, 'e'), MiB + 4096);
+    for (const char* name : {"sparse1", "sparse2"}) {
+        f.file(name, "", 300 * 1024);
+        ASSERT_EQ(::truncate((f.dir / name).c_str(), 2 * MiB), 0);
+    }
     DuplicateFinder finder;
-    const Search s = run(finder, f.root);
-    ASSERT_EQ(s.groups().size(), 1u);
-    EXPECT_EQ(paths(s.groups()[0]), (std::vector<std::string>{f.dir / "b", f.dir / "c"}));
-    EXPECT_EQ(s.completed()->scannedFiles, 2);
+    const Search s = run(finder, f.root, MiB);
+    ASSERT_EQ(s.groups().size(), 2u);
+    EXPECT_EQ(paths(s.groups()[0]), (std::vector<std::string>{f.dir / "exact1", f.dir / "exact2"}));
+    EXPECT_EQ(paths(s.groups()[1]), (std::vector<std::string>{f.dir / "sparse1", f.dir / "sparse2"}));
+    EXPECT_EQ(std::get<Ev::Started>(s.events.front()).totalFiles, 4);
+    EXPECT_EQ(s.completed()->scannedFiles, 4);
     EXPECT_EQ(s.completed()->skippedFiles, 0);
+
+    // Nothing long enough: no phases at all.
+    EXPECT_EQ(run(finder, f.root, 2 * MiB + 1).shape(), "started completed");
+}
+
+TEST(DuplicateFinder, EmptyAndDistinctSearches) {
+    DuplicateFinder finder;
 
     Fixture none;
     none.folder("empty");
@@ -287,7 +303,7 @@ TEST(DuplicateFinder, SearchNeverReadsTheTreeAfterStarting) {
     f.file("a", "dup");
     f.file("b", "dup");
     DuplicateFinder finder;
-    auto stream = finder.find(f.root, MiB);
+    auto stream = finder.find(f.root, 1);
     // The tree changes on this thread while the search runs.
     f.root->removeChildren(f.dir / "a");
     f.root->removeChildren(f.dir / "b");

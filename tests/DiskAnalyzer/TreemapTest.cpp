@@ -35,38 +35,106 @@ void expectRect(const TreemapRect& r, double x, double y, double w, double h, co
 
 } // namespace
 
-TEST(TreemapLayout, WorkedExampleRowByRow) {
-    Flat f({3, 15, 50, 4, 20, 8});
-    const auto tiles = f.layout({0, 0, 800, 500});
-    ASSERT_EQ(tiles.size(), 6u);
-    struct Want {
-        std::int64_t size;
+TEST(TreemapLayout, EachRowIsMeasuredAtItsOwnThickness) {
+    // A row ends when the next node would make it worse than it is at its own thickness, or when it
+    // would grow thicker than the short side. Expected: the tiles one by one, or for nodes of equal size
+    // the number of tiles, each of an equal share of the area, none longer than `ratio` times its width,
+    // and their sides within [`shortest`, `longest`] points.
+    struct Tile {
         double x, y, w, h;
-    } want[] = {{50, 0, 0, 400, 500},    {20, 400, 0, 400, 200},     {15, 400, 200, 200, 300},
-                {8, 600, 200, 200, 160}, {4, 600, 360, 114.29, 140}, {3, 714.29, 360, 85.71, 140}};
-    for (std::size_t i = 0; i < 6; ++i) {
-        EXPECT_EQ(tiles[i].id, static_cast<std::int64_t>(i + 1));
-        EXPECT_EQ(tiles[i].node->size(), want[i].size);
-        expectRect(tiles[i].rect, want[i].x, want[i].y, want[i].w, want[i].h,
-                   "tile " + std::to_string(i + 1));
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::int64_t> sizes;
+        TreemapRect rect;
+        std::vector<Tile> tiles;
+        double ratio = 0, shortest = 0, longest = 0;
+    };
+    const Case cases[] = {
+        {"worked example (rows end at the thickness guard, and at 20 against 15)",
+         {3, 15, 50, 4, 20, 8},
+         {0, 0, 800, 500},
+         {{0, 0, 400, 500},
+          {400, 0, 400, 200},
+          {400, 200, 200, 300},
+          {600, 200, 200, 160},
+          {600, 360, 114.29, 140},
+          {714.29, 360, 85.71, 140}}},
+        {"thirty equal nodes: ten columns of three 30 × 33.33 tiles",
+         std::vector<std::int64_t>(30, 10),
+         {0, 0, 300, 100},
+         {},
+         33.34 / 29.99,
+         29.99,
+         33.34},
+        {"forty equal folders in the panel",
+         std::vector<std::int64_t>(40, 7),
+         {0, 0, 610, 640},
+         {},
+         1.6,
+         80,
+         125},
+        {"a thousand equal folders in the panel: about 20 × 20",
+         std::vector<std::int64_t>(1000, 3),
+         {0, 0, 610, 640},
+         {},
+         1.6,
+         15,
+         25},
+    };
+    for (const auto& c : cases) {
+        Flat f(c.sizes);
+        const auto tiles = f.layout(c.rect);
+        if (!c.tiles.empty()) {
+            ASSERT_EQ(tiles.size(), c.tiles.size()) << c.what;
+            for (std::size_t i = 0; i < tiles.size(); ++i) {
+                EXPECT_EQ(tiles[i].id, static_cast<std::int64_t>(i + 1)) << c.what;
+                const Tile& w = c.tiles[i];
+                expectRect(tiles[i].rect, w.x, w.y, w.w, w.h,
+                           std::string(c.what) + ", tile " + std::to_string(i + 1));
+            }
+            continue;
+        }
+        ASSERT_EQ(tiles.size(), c.sizes.size()) << c.what;
+        const double share = c.rect.width * c.rect.height / static_cast<double>(c.sizes.size());
+        for (const auto& t : tiles) {
+            const double w = t.rect.width, h = t.rect.height;
+            EXPECT_NEAR(w * h, share, share * 1e-9) << c.what << ", tile " << t.id;
+            EXPECT_LE(std::max(w / h, h / w), c.ratio) << c.what << ", tile " << t.id;
+            EXPECT_GE(std::min(w, h), c.shortest) << c.what << ", tile " << t.id;
+            EXPECT_LE(std::max(w, h), c.longest) << c.what << ", tile " << t.id;
+        }
     }
 }
 
-TEST(TreemapLayout, ThirtyEqualNodesFillColumnsUntilTheThicknessGuard) {
-    Flat f(std::vector<std::int64_t>(30, 10));
-    const auto tiles = f.layout({0, 0, 300, 100});
-    ASSERT_EQ(tiles.size(), 30u);
-    for (std::size_t i = 0; i < 30; ++i) {
-        const auto& r = tiles[i].rect;
-        const std::string what = "tile " + std::to_string(i + 1);
-        if (i < 27) {
-            const std::size_t column = i / 9;
-            expectRect(r, 90.0 * static_cast<double>(column), 100.0 / 9 * static_cast<double>(i % 9), 90,
-                       11.11, what);
-        } else {
-            expectRect(r, 270, 100.0 / 3 * static_cast<double>(i - 27), 30, 33.33, what);
-        }
-    }
+TEST(TreemapLayout, FilesWithoutNodesTakeOneTileOfTheirShare) {
+    const TreemapRect panel{0, 0, 610, 640};
+    const double area = panel.width * panel.height;
+    // A 2 MB file in a folder of 5.8 MB whose other files have no node: a third of the panel, not all.
+    Flat one({2'000'000});
+    auto tiles = TreemapLayout::sliceAndDice(one.nodes, 5'800'000, panel, 3'800'000);
+    ASSERT_EQ(tiles.size(), 2u);
+    EXPECT_EQ(tiles[0].node, nullptr); // the larger share is placed first
+    EXPECT_EQ(tiles[1].node, one.nodes[0]);
+    EXPECT_NEAR(tiles[1].rect.width * tiles[1].rect.height / area, 2.0 / 5.8, 1e-9);
+    EXPECT_NEAR(tiles[0].rect.width * tiles[0].rect.height / area, 3.8 / 5.8, 1e-9);
+
+    // Placed by size, after nodes of the same size.
+    Flat ties({30, 50, 30});
+    tiles = TreemapLayout::sliceAndDice(ties.nodes, 140, panel, 30);
+    ASSERT_EQ(tiles.size(), 4u);
+    EXPECT_EQ(tiles[0].node, ties.nodes[1]);
+    EXPECT_EQ(tiles[1].node, ties.nodes[0]);
+    EXPECT_EQ(tiles[2].node, ties.nodes[2]);
+    EXPECT_EQ(tiles[3].node, nullptr);
+
+    // Only files without nodes: one tile fills the rectangle; none of them: no such tile.
+    Flat none({});
+    tiles = TreemapLayout::sliceAndDice(none.nodes, 900, panel, 900);
+    ASSERT_EQ(tiles.size(), 1u);
+    EXPECT_EQ(tiles[0].node, nullptr);
+    EXPECT_EQ(tiles[0].rect, panel);
+    EXPECT_EQ(TreemapLayout::sliceAndDice(ties.nodes, 110, panel, 0).size(), 3u);
 }
 
 TEST(TreemapLayout, DegenerateInputsGiveNoTiles) {
@@ -129,14 +197,15 @@ TEST(TreemapLayout, OversizedFirstRowAndClampedLengths) {
     expectRect(tiles[0].rect, 0, 0, 320, 300, "first row");
     expectRect(tiles[1].rect, 320, 0, 80, 300, "rest");
 
-    // A thin strip of many equal nodes: a row holds nine tiles, each 2/9 points long,, drawn 1 point long,
+    // A thin strip of many equal nodes: a row holds three tiles, each 2/3 points long, drawn 1 point long,
     // and the next tile still starts at the unclamped position.
     Flat strip(std::vector<std::int64_t>(1000, 1));
     const auto s = strip.layout({0, 0, 200, 2});
-    ASSERT_GE(s.size(), 2u);
+    ASSERT_GE(s.size(), 4u);
     EXPECT_DOUBLE_EQ(s[0].rect.height, 1.0);
     EXPECT_DOUBLE_EQ(s[1].rect.x, s[0].rect.x);
-    EXPECT_NEAR(s[1].rect.y - s[0].rect.y, 2.0 / 9, 1e-9);
+    EXPECT_NEAR(s[1].rect.y - s[0].rect.y, 2.0 / 3, 1e-9);
+    EXPECT_GT(s[3].rect.x, s[0].rect.x); // the fourth starts the next row
 }
 
 TEST(TreemapLayout, TilesCoverTheRectangleWithoutOverlap) {

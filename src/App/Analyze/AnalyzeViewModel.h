@@ -61,6 +61,8 @@ class AnalyzeViewModel : public QObject {
     /// The partial reason, the failure text or the permission text.
     Q_PROPERTY(QString stateMessage READ stateMessage NOTIFY stateChanged)
     Q_PROPERTY(QVariantList volumes READ volumeRows NOTIFY volumesChanged)
+    /// The user's home folder, where the folder chooser starts.
+    Q_PROPERTY(QString homeFolder READ homeFolder CONSTANT)
     // The running scan.
     Q_PROPERTY(QString scanTitle READ scanTitle NOTIFY scanChanged)
     Q_PROPERTY(QString folderText READ folderText NOTIFY scanChanged)
@@ -177,6 +179,7 @@ public:
     // Volumes.
     const std::vector<DiskVolume>& localVolumes() const { return localVolumes_; }
     QVariantList volumeRows() const;
+    QString homeFolder() const { return QString::fromStdString(env_.homePath); }
     /// Fills the volume list in the background when it is empty.
     Q_INVOKABLE void loadLocalVolumes();
     /// Free bytes of the volume holding `path` (0 when unknown).

@@ -46,18 +46,36 @@ void TreemapGridItem::setAccentColor(const QColor& c) {
 }
 
 QVariantMap TreemapGridItem::hovered() const {
-    return vm_ && hovered_ ? vm_->infoOf(hovered_) : QVariantMap();
+    if (!vm_) return {};
+    if (hoveredSmallFiles_) return smallFilesInfo();
+    return hovered_ ? vm_->infoOf(hovered_) : QVariantMap();
 }
 
-void TreemapGridItem::setHovered(FileNode* node) {
-    if (node == hovered_) return;
+QVariantMap TreemapGridItem::smallFilesInfo() const {
+    const double share = folder_ ? R::percentOf(small_.bytes, folder_->size()) : 0.0;
+    return QVariantMap{
+        {"path", QString()},
+        {"name", QString::fromStdString(R::smallFilesText(small_.count))},
+        {"isDirectory", false},
+        {"isSmallFiles", true},
+        {"sizeText", QString::fromStdString(R::byteText(small_.bytes))},
+        {"shareText", QString::fromStdString(R::shareText(share))},
+        {"itemsText", QString::fromStdString(R::itemsText(small_.count))},
+    };
+}
+
+void TreemapGridItem::setHovered(FileNode* node, bool smallFiles) {
+    if (node == hovered_ && smallFiles == hoveredSmallFiles_) return;
     hovered_ = node;
+    hoveredSmallFiles_ = smallFiles;
     emit hoveredChanged();
     update();
 }
 
 void TreemapGridItem::forgetTree() {
     nodes_.clear();
+    folder_ = nullptr;
+    small_ = {};
     tiles_.clear();
     labels_.clear();
     setHovered(nullptr);
@@ -65,11 +83,22 @@ void TreemapGridItem::forgetTree() {
 
 void TreemapGridItem::nodesChanged() {
     std::vector<FileNode*> nodes = vm_ ? vm_->orderedChildren() : std::vector<FileNode*>{};
-    // The same nodes in the same order keep their layout.
-    if (nodes == nodes_ && !tiles_.empty()) return;
+    const FileNode* folder = vm_ ? vm_->currentNode() : nullptr;
+    FileNode::SmallFiles small = folder ? folder->smallFiles() : FileNode::SmallFiles{};
+    // Without small files there is no such tile (as there is no such row in the lists): the folder's own
+    // blocks alone are too little to show.
+    if (small.count <= 0) small = {};
+    // The same nodes in the same order, of the same folder, keep their layout.
+    if (nodes == nodes_ && folder == folder_ && small.count == small_.count && small.bytes == small_.bytes &&
+        !tiles_.empty())
+        return;
+    const bool sameFolder = folder == folder_;
     nodes_ = std::move(nodes);
-    // A hovered node that left the list is no longer under the pointer.
+    folder_ = folder;
+    small_ = small;
+    // A hovered node that left the list is no longer under the pointer, nor are another folder's files.
     if (hovered_ && std::find(nodes_.begin(), nodes_.end(), hovered_) == nodes_.end()) setHovered(nullptr);
+    if (hoveredSmallFiles_ && (!sameFolder || small_.bytes <= 0)) setHovered(nullptr);
     relayout(size());
 }
 
@@ -77,14 +106,16 @@ void TreemapGridItem::relayout(QSizeF size) {
     if (!(size.width() > 1) || !(size.height() > 1)) return;
     const auto before = tiles_.size();
     labels_.clear();
-    if (nodes_.empty()) {
+    const std::int64_t otherBytes = std::max<std::int64_t>(small_.bytes, 0);
+    if (nodes_.empty() && otherBytes == 0) {
         tiles_.clear();
     } else {
-        std::int64_t total = 0;
+        std::int64_t total = otherBytes;
         for (const FileNode* n : nodes_)
             total += n->size();
         if (total > 0) {
-            tiles_ = TreemapLayout::sliceAndDice(nodes_, total, {0, 0, size.width(), size.height()});
+            tiles_ =
+                TreemapLayout::sliceAndDice(nodes_, total, {0, 0, size.width(), size.height()}, otherBytes);
             lastSize_ = size;
         } else {
             tiles_.clear();
@@ -126,18 +157,19 @@ QColor TreemapGridItem::tileColor(R::TileKind kind, bool hovered, const QColor& 
 
 void TreemapGridItem::pointerMoved(std::optional<QPointF> point) {
     const TreemapTile* t = point ? hitTest(*point) : nullptr;
-    setHovered(t ? t->node : nullptr);
+    setHovered(t ? t->node : nullptr, t && !t->node);
 }
 
 void TreemapGridItem::clicked(QPointF point) {
     const TreemapTile* t = hitTest(point);
-    if (t && t->node->isDirectory() && vm_) vm_->drill(t->node);
+    if (t && t->node && t->node->isDirectory() && vm_) vm_->drill(t->node);
 }
 
 void TreemapGridItem::secondaryClicked(QPointF point) {
     const TreemapTile* t = hitTest(point);
     if (!t) return;
-    setHovered(t->node);
+    setHovered(t->node, !t->node);
+    if (!t->node) return; // the smaller files cannot be moved to the Trash
     emit contextMenuRequested(QString::fromStdString(t->node->path()), point.x(), point.y());
 }
 
@@ -314,31 +346,34 @@ void TreemapGridItem::paint(QPainter* painter) {
         const TreemapTile& t = tiles_[i];
         const QRectF r(t.rect.x, t.rect.y, t.rect.width, t.rect.height);
         if (!(r.width() > 2) || !(r.height() > 2)) continue;
-        const FileNode& n = *t.node;
         Label& label = labels_[i];
         if (!label.ready) {
             label.ready = true;
-            label.kind = R::tileKind(n.name(), n.isDirectory());
+            // The tile without a node stands for the folder's smaller files.
+            const std::string smallName = t.node ? std::string() : R::smallFilesText(small_.count);
+            const std::string_view name = t.node ? t.node->name() : std::string_view(smallName);
+            const std::int64_t bytes = t.node ? t.node->size() : small_.bytes;
+            label.kind = t.node ? R::tileKind(name, t.node->isDirectory()) : R::TileKind::other;
             label.label = R::tileLabel(r.width(), r.height());
             switch (label.label) {
             case R::TileLabel::nameAndSize:
                 label.first = elided(metrics(nameMetrics, nameFont),
-                                     QString::fromUtf8(n.name().data(), qsizetype(n.name().size())),
-                                     r.width(), label.firstWidth);
+                                     QString::fromUtf8(name.data(), qsizetype(name.size())), r.width(),
+                                     label.firstWidth);
                 label.second =
-                    elided(metrics(sizeMetrics, sizeFont), QString::fromStdString(R::byteText(n.size())),
+                    elided(metrics(sizeMetrics, sizeFont), QString::fromStdString(R::byteText(bytes)),
                            r.width(), label.secondWidth);
                 break;
             case R::TileLabel::shortName:
-                label.first = elided(metrics(shortMetrics, shortFont),
-                                     QString::fromStdString(R::firstCharacters(n.name(), 8)), r.width(),
-                                     label.firstWidth);
+                label.first =
+                    elided(metrics(shortMetrics, shortFont),
+                           QString::fromStdString(R::firstCharacters(name, 8)), r.width(), label.firstWidth);
                 break;
             case R::TileLabel::none:
                 break;
             }
         }
-        const bool isHovered = hovered_ == t.node;
+        const bool isHovered = t.node ? hovered_ == t.node : hoveredSmallFiles_;
         const QColor fill = tileColor(label.kind, isHovered, accent_);
 
         drawTile(painter, r, fill, isHovered, scale);

@@ -1,8 +1,10 @@
 #pragma once
 // The treemap of the disk analysis page: the current folder's children as tiles laid out by the treemap
-// layout, coloured by kind and labelled where they are large enough. The pointer is resolved to a tile by
-// hit-testing in placement order; hovering publishes the tile's node, a click on a folder opens it and a
-// secondary click asks the page for the node menu.
+// layout, coloured by kind and labelled where they are large enough. The folder's files that have no node
+// ("N smaller files") take their share of the area as one more tile, which cannot be opened or removed,
+// so that every tile's area is its share of the folder. The pointer is resolved to a tile by hit-testing
+// in placement order; hovering publishes the tile's node, a click on a folder opens it and a secondary
+// click asks the page for the node menu.
 //
 // The layout is redone only when the item's size or the list of nodes changes; hovering only repaints.
 // Painting keeps to cheap raster work: a tile large enough for its rounded corners is drawn from a small
@@ -32,7 +34,8 @@ class TreemapGridItem : public QQuickPaintedItem {
     QML_NAMED_ELEMENT(TreemapGrid)
     Q_MOC_INCLUDE("App/Analyze/AnalyzeViewModel.h")
     Q_PROPERTY(nerul::AnalyzeViewModel* viewModel READ viewModel WRITE setViewModel NOTIFY viewModelChanged)
-    /// The hovered tile's node as the view model describes it (nodeInfo), empty when none.
+    /// The hovered tile's node as the view model describes it (nodeInfo); for the tile of the smaller
+    /// files, their texts as the folder's list shows them, with `isSmallFiles` true; empty when none.
     Q_PROPERTY(QVariantMap hovered READ hovered NOTIFY hoveredChanged)
     Q_PROPERTY(bool hasHovered READ hasHovered NOTIFY hoveredChanged)
     Q_PROPERTY(QColor accentColor READ accentColor WRITE setAccentColor NOTIFY accentColorChanged)
@@ -43,8 +46,10 @@ public:
     AnalyzeViewModel* viewModel() const { return vm_; }
     void setViewModel(AnalyzeViewModel* vm);
     QVariantMap hovered() const;
-    bool hasHovered() const { return hovered_ != nullptr; }
+    bool hasHovered() const { return hovered_ != nullptr || hoveredSmallFiles_; }
     FileNode* hoveredNode() const { return hovered_; }
+    /// The pointer is over the tile of the smaller files.
+    bool hoveredSmallFiles() const { return hoveredSmallFiles_; }
     QColor accentColor() const { return accent_; }
     void setAccentColor(const QColor& c);
     int tileCount() const { return static_cast<int>(tiles_.size()); }
@@ -61,7 +66,8 @@ public:
     void pointerMoved(std::optional<QPointF> point);
     /// A primary click at a point: opens a folder tile.
     void clicked(QPointF point);
-    /// A secondary click: the tile becomes the hovered node and the page is asked for its menu.
+    /// A secondary click: the tile becomes the hovered node and the page is asked for its menu (the
+    /// smaller files have none).
     void secondaryClicked(QPointF point);
 
     void paint(QPainter* painter) override;
@@ -94,7 +100,8 @@ protected:
 private:
     void nodesChanged();
     void forgetTree();
-    void setHovered(FileNode* node);
+    void setHovered(FileNode* node, bool smallFiles = false);
+    QVariantMap smallFilesInfo() const;
     /// A tile of one colour drawn at the sprite's size; its middle row and column repeat along the edges.
     struct Sprite {
         QRgb fill = 0;
@@ -118,12 +125,16 @@ private:
 
     QPointer<AnalyzeViewModel> vm_;
     std::vector<FileNode*> nodes_;
+    /// The folder laid out and its files without nodes.
+    const FileNode* folder_ = nullptr;
+    FileNode::SmallFiles small_;
     std::vector<TreemapTile> tiles_;
     std::vector<Label> labels_;
     std::vector<Sprite> sprites_;
     QHash<quint64, QImage> smallTiles_;
     QSizeF lastSize_;
     FileNode* hovered_ = nullptr;
+    bool hoveredSmallFiles_ = false;
     QColor accent_{QColor::fromRgbF(0.15f, 0.5f, 0.9f)};
     QMetaObject::Connection nodesConnection_;
     QMetaObject::Connection treeConnection_;
