@@ -1,16 +1,7 @@
+# shellcheck shell=bash
 # Shared by the benchmark scripts that start programs in a private desktop session.
 
-# Stops with "missing: <tool>" (and $install_hint, when set) unless every argument is a command or an
-# executable file.
-require_tools() {
-  local tool
-  for tool in "$@"; do
-    if ! command -v "$tool" > /dev/null 2>&1 && [ ! -x "$tool" ]; then
-      echo "missing: $tool${install_hint:+ ($install_hint)}" >&2
-      exit 1
-    fi
-  done
-}
+. "$(dirname "${BASH_SOURCE[0]}")/measure.sh"
 
 # A scratch folder ($work) and a list for the processes the script starts ($pids): on exit the processes
 # are stopped and the folder removed.
@@ -102,4 +93,19 @@ desktop_cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2> /dev/null || true; done
   wait 2> /dev/null || true
   rm -rf "$home"
+}
+
+# main_window PID [TRIES]: the largest viewable top-level window of process PID (its main window, not a
+# widget or panel it may also show), looked for every 0.1 s up to TRIES times (300); empty when none.
+main_window() {
+  local pid="$1" tries="${2:-300}" w best="" area best_area=0
+  for _ in $(seq "$tries"); do
+    for w in $(xdotool search --onlyvisible --pid "$pid" 2> /dev/null || true); do
+      area=$(xwininfo -id "$w" 2> /dev/null | awk '/^  Width:/ { w = $2 } /^  Height:/ { h = $2 } END { print w * h }')
+      if [ "${area:-0}" -gt "$best_area" ]; then best=$w best_area=$area; fi
+    done
+    [ -n "$best" ] && break
+    sleep 0.1
+  done
+  echo "$best"
 }
