@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Idle cost with the main window hidden to the tray, in the state a user leaves it in, side by side with
 # GNOME System Monitor minimized (it has no tray item; minimized is the closest state it has), both
-# running at the same time on one desktop and measured over the same seconds: one Xvfb screen (1600 × 1000) with openbox, one D-Bus session whose tray is a stand-in panel
-# (bench/tools/tray_host_standin: it owns org.kde.StatusNotifierWatcher, says a host is registered, reads
-# the item's properties once, the pixmap on every NewIcon, the tool tip on every NewToolTip and the menu
-# on every LayoutUpdated), a throw-away home, the software renderer.
+# running at the same time on one desktop and measured over the same seconds: one Xvfb screen
+# (1600 × 1000) with openbox, one D-Bus session whose tray is a stand-in panel (bench/tools/
+# tray_host_standin: it owns org.kde.StatusNotifierWatcher, says a host is registered, reads the item's
+# properties once, the pixmap on every NewIcon, the tool tip on every NewToolTip and the menu on every
+# LayoutUpdated), a throw-away home, the software renderer.
 #
 # Every pair: GNOME System Monitor starts and is minimized; Dovrek starts with its default settings, its
 # tray item registers, and its main window is closed the way a user closes it (Alt+F4, openbox's close):
