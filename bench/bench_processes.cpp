@@ -203,9 +203,14 @@ void BM_RunningApplications(benchmark::State& state) {
 }
 BENCHMARK(BM_RunningApplications)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-/// The peer: `ps -eo pid,pcpu,rss,comm`, started and read to its end.
+double childrenCpuSeconds();
+
+/// The peer: `ps -eo pid,pcpu,rss,comm`, started and read to its end. The processor time of this process
+/// is only what starting and reading ps cost; ps's own (user + system, from its resource usage) is the
+/// "ps_cpu" counter, in seconds per run. bench/processes_vs_ps.sh times ps and the pass from outside.
 void BM_Ps(benchmark::State& state) {
     std::size_t n = 0;
+    const double before = childrenCpuSeconds();
     for (auto _ : state) {
         const auto r = Shell::execute("/usr/bin/ps", {"-eo", "pid,pcpu,rss,comm"}, 30);
         if (!r || r->exitStatus != 0) {
@@ -216,6 +221,7 @@ void BM_Ps(benchmark::State& state) {
         benchmark::DoNotOptimize(r->output.data());
     }
     perProcess(state, static_cast<double>(n));
+    state.counters["ps_cpu"] = benchmark::Counter(childrenCpuSeconds() - before, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_Ps)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -1,20 +1,23 @@
 #!/usr/bin/env bash
 # One full cleaning scan (the whole catalogue; the user cache rule finds the items) of a generated
-# ~/Library/Caches, side by side with `du -s` on
-# the same folder in one hyperfine run, and the peak memory of both.
+# ~/Library/Caches, side by side with `du -s` on the same folder in alternating rounds, every run measured
+# the same way (wall, user + system time and peak resident set of the program itself; bench/lib).
 #
-# Usage: bench/cleaning_side_by_side.sh [build/bench/bench_cleaning] [data folder]
+# Usage: [RUNS=15] bench/cleaning_side_by_side.sh [build/bench/bench_cleaning] [data folder]
 #   The data folder (default /work/benchdata/cleaning) gets home/Library/Caches with 2,000 application
 #   folders of 100 files each (200,000 files, 1 to 4 KiB); it is made once and reused.
 set -euo pipefail
-. "$(dirname "$0")/scan_vs_du.sh"
-bench="$(realpath "${1:-build/bench/bench_cleaning}")"
+here="$(cd "$(dirname "$0")" && pwd)"
+. "$here/lib/measure.sh"
+. "$here/scan_vs_du.sh"
+bench="${1:-$here/../build/bench/bench_cleaning}"
 data="${2:-/work/benchdata/cleaning}"
 folders=2000
 files_per_folder=100
-for tool in hyperfine python3 du /usr/bin/time; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/setup-debian.sh installs it)" >&2; exit 1; }
-done
+require_tools python3 du
+need_binary "$bench" bench_cleaning
+use_measure_run "$(dirname "$(dirname "$bench")")"
+bench="$(realpath "$bench")"
 
 home="$data/home"
 caches="$home/Library/Caches"
@@ -45,7 +48,5 @@ echo "Tree: $count files in $(find "$caches" -mindepth 1 -maxdepth 1 | wc -l) to
 # whatever lies in this machine's /tmp does not count.
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
-scan_vs_du 3 15 "du -s '$caches'" \
-  "NERUL_BENCH_CACHE_HOME='$home' TMPDIR='$tmp/' '$bench' --benchmark_filter='^FullScanOnce'"
-
-echo "peak memory (max RSS): du -s $(peak du -s "$caches") KiB; scan $(NERUL_BENCH_CACHE_HOME="$home" TMPDIR="$tmp/" peak "$bench" --benchmark_filter='^FullScanOnce') KiB"
+scan_vs_du 3 "${RUNS:-15}" "du -s $(printf %q "$caches")" \
+  "env NERUL_BENCH_CACHE_HOME=$(printf %q "$home") TMPDIR=$(printf %q "$tmp/") $(printf %q "$bench") --benchmark_filter=^FullScanOnce"

@@ -1,13 +1,24 @@
 #!/usr/bin/env python3
 """Generates the trees the disk benchmarks run on.
 
-  disk_bench_data.py scan-tree DIR    1,000 folders of 1,000 small files, plus 300 large files
+  disk_bench_data.py scan-tree DIR [FOLDERS]
+                                      FOLDERS folders (1,000 by default) of 1,000 small files, plus
+                                      300 large files, 2,000 hard links (to small and large files,
+                                      across folders) and 1,000 symbolic links with long targets (a
+                                      block of their own)
+  disk_bench_data.py large-tree DIR [FILES]
+                                      FILES files (20,000 by default) of 256 to 320 KiB allocated, in
+                                      folders of 100: every file is large enough to keep a node of
+                                      its own in the analyzer's tree (the blocks are reserved with
+                                      fallocate, not written)
   disk_bench_data.py dupe-tree DIR    15,000+ files and 3+ GB with known duplicate sets, same-length
                                       files that differ only in the middle, and hard links; writes the
                                       expected groups to DIR.expected (one group a line, paths by tab)
 
-A tree that is already complete (DIR/.complete exists) is left as it is.
+A tree that is already complete (its stamp DIR/.complete-... exists) is left as it is; one made by an
+earlier version of this generator, or with another FILES, is made anew.
 """
+import shutil
 import os
 import random
 import sys
@@ -45,15 +56,52 @@ def scan_folder(args):
     return i
 
 
-def scan_tree(root):
+def scan_tree(root, folders):
     os.makedirs(root, exist_ok=True)
     with ProcessPoolExecutor(max_workers=os.cpu_count()) as ex:
-        list(ex.map(scan_folder, [(root, i) for i in range(1000)], chunksize=10))
+        list(ex.map(scan_folder, [(root, i) for i in range(folders)], chunksize=10))
     rnd = random.Random(7)
     data = pool_bytes(1, 4 * MIB)
+    large = []
     for k in range(300):
-        folder = os.path.join(root, "d%04d" % rnd.randrange(1000))
-        write(os.path.join(folder, "large%03d.bin" % k), data[: rnd.randrange(1 * MIB, 4 * MIB)])
+        folder = os.path.join(root, "d%04d" % rnd.randrange(folders))
+        large.append(os.path.join(folder, "large%03d.bin" % k))
+        write(large[-1], data[: rnd.randrange(1 * MIB, 4 * MIB)])
+    # Hard links: a file with several names is counted once by du; most point into another folder.
+    for k in range(1900):
+        a, b = rnd.randrange(folders), rnd.randrange(folders)
+        os.link(os.path.join(root, "d%04d" % a, "f%04d" % rnd.randrange(1000)),
+                os.path.join(root, "d%04d" % b, "hardlink%04d" % k))
+    for k in range(100):
+        os.link(large[k], os.path.join(root, "d%04d" % rnd.randrange(folders), "large-link%03d.bin" % k))
+    # Symbolic links whose targets are too long to live in the inode: each takes a block.
+    for k in range(1000):
+        target = "../d%04d/%s/../f%04d" % (rnd.randrange(folders), "x" * 120, rnd.randrange(1000))
+        os.symlink(target, os.path.join(root, "d%04d" % rnd.randrange(folders), "symlink%04d" % k))
+
+
+# ---- large-file tree ---------------------------------------------------------------------------
+
+def large_folder(args):
+    root, i, count = args
+    rnd = random.Random(1000 + i)
+    folder = os.path.join(root, "g%02d" % (i // 20), "l%04d" % i)
+    os.makedirs(folder, exist_ok=True)
+    for j in range(count):
+        fd = os.open(os.path.join(folder, "part%03d.bin" % j), os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+        try:
+            os.posix_fallocate(fd, 0, 256 * KIB + 4 * KIB * rnd.randrange(17))
+        finally:
+            os.close(fd)
+    return count
+
+
+def large_tree(root, files):
+    os.makedirs(root, exist_ok=True)
+    folders = (files + 99) // 100
+    jobs = [(root, i, min(100, files - 100 * i)) for i in range(folders)]
+    with ProcessPoolExecutor(max_workers=os.cpu_count()) as ex:
+        list(ex.map(large_folder, jobs, chunksize=4))
 
 
 # ---- duplicate tree ----------------------------------------------------------------------------
@@ -133,14 +181,25 @@ def hash_tag(tag):
 
 
 def main():
-    if len(sys.argv) != 3 or sys.argv[1] not in ("scan-tree", "dupe-tree"):
+    kinds = {"scan-tree": 4, "large-tree": 4, "dupe-tree": 3}
+    if len(sys.argv) not in (3, 4) or kinds.get(sys.argv[1], 0) < len(sys.argv):
         print(__doc__)
         return 2
     kind, root = sys.argv[1], sys.argv[2]
-    if os.path.exists(os.path.join(root, ".complete")):
+    count = int(sys.argv[3]) if len(sys.argv) > 3 else (1000 if kind == "scan-tree" else 20000)
+    stamp = {"scan-tree": ".complete-2-%d" % count, "large-tree": ".complete-%d" % count,
+             "dupe-tree": ".complete"}[kind]
+    if os.path.exists(os.path.join(root, stamp)):
         return 0
-    (scan_tree if kind == "scan-tree" else dupe_tree)(root)
-    open(os.path.join(root, ".complete"), "w").close()
+    if os.path.exists(root):
+        shutil.rmtree(root)
+    if kind == "scan-tree":
+        scan_tree(root, count)
+    elif kind == "large-tree":
+        large_tree(root, count)
+    else:
+        dupe_tree(root)
+    open(os.path.join(root, stamp), "w").close()
     return 0
 
 

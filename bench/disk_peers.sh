@@ -1,73 +1,73 @@
-# Shared by the disk benchmark scripts: installs missing peer tools from Debian, builds our programs,
-# and prints a hyperfine JSON export as a table of means with ratios against our command.
+# shellcheck shell=bash
+# Shared by the disk benchmark scripts (sourced after `cd` to the source tree, with $BUILD set): the peer
+# tools, our programs (never built here), the totals and node counts of a tree, and its removal.
 
-need_packages() {
-  local missing=()
-  for p in "$@"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-  done
-  [ ${#missing[@]} -eq 0 ] && return 0
-  local sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  echo "Installing: ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+. bench/lib/measure.sh
+
+# need_peers TOOL...: stops when a peer tool is missing, with the packages that bring them.
+need_peers() {
+  install_hint="apt-get install -y gdu ncdu jdupes rmlint fdupes time python3" require_tools "$@"
 }
 
-build_tools() {
-  if [ ! -f "$BUILD/build.ninja" ]; then
-    cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  fi
-  cmake --build "$BUILD" --target "$@" >/dev/null
-}
-
-can_drop_caches() {
-  [ -w /proc/sys/vm/drop_caches ] && (sync && echo 3 >/proc/sys/vm/drop_caches) 2>/dev/null
-}
-
-# report JSON OURS_NAME: one line per command with its mean, and our mean divided by it.
-report() {
-  python3 - "$1" "$2" <<'PY'
+# export_items: the items (files, folders and links) of an ncdu-format JSON export on standard input, and
+# their allocated bytes with a file of several hard links once: "items=N bytes=N".
+export_items() {
+  python3 -c '
 import json, sys
-results = json.load(open(sys.argv[1]))["results"]
-ours = next(r for r in results if r["command"] == sys.argv[2])
-print("%-12s %10s %10s %12s" % ("command", "mean s", "stddev", "ours/this"))
-for r in results:
-    print("%-12s %10.3f %10.3f %12.3f" % (r["command"], r["mean"], r["stddev"] or 0.0, ours["mean"] / r["mean"]))
-PY
+seen, total, items = set(), 0, 0
+def walk(item):
+    global total, items
+    if isinstance(item, list):
+        for x in item:
+            walk(x)
+        return
+    items += 1
+    if item.get("hlnkc"):
+        if (item.get("dev"), item["ino"]) in seen:
+            return
+        seen.add((item.get("dev"), item["ino"]))
+    total += item.get("dsize", 0)
+walk(json.load(sys.stdin)[3])
+print("items=%d bytes=%d" % (items, total))'
 }
 
-# time_warm_and_cold LABEL COLD_RUNS COLD_ARGS HYPERFINE_ARGS...: one hyperfine run of the named commands
-# with a warm page cache (RUNS runs), then, when the page cache can be dropped, COLD_RUNS runs with a cold
-# one over the first COLD_ARGS of the arguments (all of them when 0); each reported against "dovrek".
-# COLD_RUNS 0 leaves the page cache alone (a machine shared with other work).
-time_warm_and_cold() {
-  local label=$1 cold_runs=$2 cold_args=$3
-  shift 3
-  local cmds=("$@")
-  [ "$cold_args" -gt 0 ] || cold_args=${#cmds[@]}
-  echo "== warm cache =="
-  hyperfine -N --warmup 1 --runs "$RUNS" --export-json "$DATA/$label-warm.json" "${cmds[@]}" >/dev/null
-  report "$DATA/$label-warm.json" dovrek
-  if [ "$cold_runs" -gt 0 ] && can_drop_caches; then
-    echo "== cold cache =="
-    hyperfine -N --runs "$cold_runs" --prepare "sh -c 'sync; echo 3 > /proc/sys/vm/drop_caches'" \
-      --export-json "$DATA/$label-cold.json" "${cmds[@]:0:$cold_args}" >/dev/null
-    report "$DATA/$label-cold.json" dovrek
+# field NAME LINE: the value of NAME=value in a line of such pairs.
+field() { sed -n "s/.*\\b$1=\\([0-9-]*\\).*/\\1/p" <<< "$2"; }
+
+# totals_and_nodes TREE: the bytes allocated each tool finds under TREE (gdu's from its own summary: its
+# export marks only the later names of a hard-linked file and gives folders no size) and the nodes it
+# keeps: Dovrek the nodes of its size tree (bench/tools/dovrek_scan), gdu and ncdu the items of their
+# exports (they keep one for every file, folder and link), du and the bare walk none they report.
+totals_and_nodes() {
+  local tree="$1" ours walk du_total gdu_total gdu_line ncdu_line links
+  ours=$("$BUILD/bench/dovrek_scan" "$tree")
+  walk=$("$BUILD/bench/ref_walk" "$tree")
+  du_total=$(du -sB1 -x "$tree" | cut -f1)
+  gdu_total=$(gdu -n -p -s -x --no-prefix "$tree" 2> /dev/null | awk '{print $1}')
+  gdu_line="bytes=$gdu_total $(gdu -n -x -o - "$tree" 2> /dev/null | export_items | sed 's/ bytes=.*//')"
+  ncdu_line=$(ncdu -x -o - "$tree" 2> /dev/null | export_items)
+  # The symbolic links' own blocks (each name once; the generated trees hard-link no link).
+  links=$(find "$tree" -xdev -type l -printf '%b\n' | awk '{ s += $1 } END { print 512 * s }')
+  local ours_bytes
+  ours_bytes=$(field bytes "$ours")
+  echo "$tree: $(field files "$ours") files, $(field folders "$ours") folders (Dovrek's count)"
+  printf "  %-12s %16s %14s %12s  %s\n" "tool" "bytes" "dovrek - this" "nodes kept" "(what the node count is)"
+  printf "  %-12s %16s %14s %12s  %s\n" dovrek "$ours_bytes" 0 "$(field nodes "$ours")" "nodes of its size tree"
+  printf "  %-12s %16s %14s %12s  %s\n" "ref_walk" "$(field bytes "$walk")" "$((ours_bytes - $(field bytes "$walk")))" \
+    0 "keeps no tree"
+  printf "  %-12s %16s %14s %12s  %s\n" "du -sB1 -x" "$du_total" "$((ours_bytes - du_total))" "not reported" ""
+  printf "  %-12s %16s %14s %12s  %s\n" "gdu -x" "$(field bytes "$gdu_line")" \
+    "$((ours_bytes - $(field bytes "$gdu_line")))" "$(field items "$gdu_line")" "items in its export"
+  printf "  %-12s %16s %14s %12s  %s\n" "ncdu -x" "$(field bytes "$ncdu_line")" \
+    "$((ours_bytes - $(field bytes "$ncdu_line")))" "$(field items "$ncdu_line")" "items in its export"
+  if [ "$ours_bytes" = "$du_total" ]; then
+    echo "  totals: dovrek equals du -sB1 -x"
+  elif [ "$ours_bytes" = "$((du_total - links))" ]; then
+    echo "  totals: dovrek equals du -sB1 -x less the symbolic links' own blocks ($links bytes): the scanner" \
+      "adds nothing for a link"
   else
-    echo "(no cold run: COLD_RUNS=0, or the page cache cannot be dropped here)"
+    echo "  totals: dovrek DIFFERS from du -sB1 -x (the symbolic links' own blocks: $links bytes)"
   fi
-}
-
-# peak_memory NAME COMMAND...: the largest resident set of one run, in KiB.
-peak_memory() {
-  local name=$1
-  shift
-  local out
-  out=$(mktemp)
-  /usr/bin/time -o "$out" -f "%M" "$@" >/dev/null 2>/dev/null || true
-  printf "%-12s %10s KiB peak resident\n" "$name" "$(tail -1 "$out")"
-  rm -f "$out"
 }
 
 # remove_tree DIR: deletes a generated tree, its top-level folders in parallel.

@@ -50,8 +50,9 @@ def h(*parts):
     return os.path.join(home, *parts)
 
 
-def git(repo, *args):
-    subprocess.run(["git", "-C", repo, *args], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+def git(repo, *args, check=True):
+    return subprocess.run(["git", "-C", repo, *args], check=check, stdin=subprocess.DEVNULL,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
 
 
 # Application caches: whole folders, network caches inside them, graphics caches.
@@ -94,6 +95,7 @@ for i in range(300):
 # Code: 50 git repositories with sources (tracked), a tracked "dist" in some, untracked build folders,
 # dependency folders the walk skips; other projects outside any repository.
 kinds = ["target", "build", ".next", "out", "cmake-build-debug"]
+unpacked = []
 for r in range(50):
     repo = h("code", f"repo{r:02d}")
     for i in range(300):
@@ -105,8 +107,16 @@ for r in range(50):
         tree(os.path.join(repo, "dist"), 60)
     subprocess.run(["git", "init", "-q", repo], check=True)
     git(repo, "add", "src", *(["dist"] if r % 5 == 0 else []))
-    git(repo, "-c", "user.name=bench", "-c", "user.email=bench@example.com", "commit", "-q", "-m", "initial")
-    git(repo, "gc", "-q")
+    # No automatic gc after the commit: it runs detached and would hold the lock the gc below needs.
+    git(repo, "-c", "user.name=bench", "-c", "user.email=bench@example.com", "-c", "gc.auto=0", "commit", "-q", "-m",
+        "initial")
+    # Packing makes the repositories look lived in; a repository left with loose objects serves as well.
+    packed = git(repo, "gc", "-q", check=False)
+    if packed.returncode != 0:
+        unpacked.append(packed.stderr.strip().splitlines()[0][:200] if packed.stderr.strip() else "no message")
+if unpacked:
+    print("note: git gc failed in %d of the 50 repositories, whose objects stay loose (first: %s)" % (
+        len(unpacked), unpacked[0]), file=sys.stderr)
 for p in range(10):
     project = h("Documents", f"project{p}")
     tree(os.path.join(project, "sources"), 200)

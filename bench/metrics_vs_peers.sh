@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The metric engine followed as the System Monitor page follows it (every figure and the process table;
 # build/bench/bench_metrics, BM_EngineSideBySide), the whole application with that page on screen
-# (build/src/App/dovrek -page status, on a private X server with its own session bus and a throw-away home)
+# (build/src/App/dovrek -page status -status.refreshIntervalSec 1, on a private X server with its own session
+# bus and a throw-away home)
 # and btop (update_ms 1000, on a pseudo-terminal), all at a 1-second interval, at about 120, 400 and 1,100
 # processes on the machine: idle `sleep` processes are started to reach each count and stopped after it (a
 # machine that already runs more is measured as it is; the table shows the count seen).
@@ -12,7 +13,7 @@
 # then btop, application, engine, …), so that a change of load on a shared machine falls on each alike;
 # the table shows each program's median over the rounds and the median of the per-round ratios.
 #
-# Usage: [COUNTS="120 400 1100"] [ROUNDS=2] [WARMUP=6] bench/metrics_vs_peers.sh [window seconds]
+# Usage: [COUNTS="120 400 1100"] [ROUNDS=2] [WARMUP=6] [BUILD=build] bench/metrics_vs_peers.sh [window seconds]
 #   (default 20; needs build/bench/bench_metrics, build/src/App/dovrek, btop, Xvfb, dbus-run-session, script)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,11 +21,12 @@ window="${1:-20}"
 warmup="${WARMUP:-6}"
 rounds="${ROUNDS:-2}"
 counts="${COUNTS:-120 400 1100}"
-bench=build/bench/bench_metrics
-app=build/src/App/dovrek
+bench=${BUILD:-build}/bench/bench_metrics
+app=${BUILD:-build}/src/App/dovrek
 . bench/lib/session.sh
-install_hint="build first; apt-get install -y btop xvfb dbus bsdutils" \
-  require_tools "$bench" "$app" btop Xvfb dbus-run-session script
+need_binary "$bench" bench_metrics
+need_binary "$app" dovrek
+install_hint="apt-get install -y btop xvfb dbus bsdutils" require_tools btop Xvfb dbus-run-session script
 
 tck=$(getconf CLK_TCK)
 scratch_session
@@ -83,7 +85,7 @@ run_app() {
   chmod 700 "$home/run"
   DISPLAY="$display" HOME="$home" XDG_RUNTIME_DIR="$home/run" XDG_CONFIG_HOME="$home/.config" \
     XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" XDG_STATE_HOME="$home/.local/state" \
-    QT_QPA_PLATFORM=xcb NO_AT_BRIDGE=1 dbus-run-session -- "$app" -page status > /dev/null 2>&1 &
+    QT_QPA_PLATFORM=xcb NO_AT_BRIDGE=1 dbus-run-session -- "$app" -page status -status.refreshIntervalSec 1 > /dev/null 2>&1 &
   runner=$!
   pid=$(child_named "$runner" dovrek)
   [ -n "$pid" ] || { echo "dovrek did not start" >&2; exit 1; }
@@ -113,6 +115,7 @@ ms_per_s() { awk -v t="$1" -v k="$tck" -v s="$window" 'BEGIN{printf "%.2f", 1000
 
 results="$work/results"
 : > "$results"
+echo "load average before: $(load_average)"
 for count in $counts; do
   fill_processes "$count"
   for round in $(seq "$rounds"); do
@@ -140,6 +143,6 @@ for count in $counts; do
 done
 echo "ms/s: milliseconds of processor time per second of the ${window}-second window (10 = 1 % of one core),"
 echo "median of ${rounds} round(s); processes in the engine's last snapshot: $(awk '$3 == "engine" {printf "%s ", $6}' "$results")"
-echo "uptime at the end: $(uptime)"
+echo "load average after:  $(load_average)"
 echo "every run (target round program ms/s seen):"
 sed 's/^/  /' "$results"

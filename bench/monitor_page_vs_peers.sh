@@ -10,13 +10,18 @@
 # focused window and then nothing touches either program for the span ("focused and left alone"); the first
 # SETTLE seconds after a switch are not counted. Over every counted span the processor time of both processes
 # (utime + stime from /proc/<pid>/stat) is read at the same moments, so both see the same load. Printed: each
-# program's percent of one core over all counted spans, split by which window had the focus, and the ratio.
+# program's percent of one core over all counted spans, split by which window had the focus, and the ratio;
+# every span is printed with the ratio in it, and the median of the per-span ratios.
+#
+# Refresh intervals: each program runs with its default unless INTERVAL (whole seconds) is given, which sets both
+# (Dovrek's "status.refreshIntervalSec" as a launch argument, GNOME System Monitor's "update-interval" in
+# the throw-away home's settings); the output says the interval each program ran with.
 #
 # The tray: dbus-monitor, outside the application, counts over the same spans what the item sent on the
 # session bus: NewIcon signals, replies that carried the icon pixmap (IconPixmap or GetAll), and the tool-tip
 # and label signals, as counts per minute.
 #
-# Usage: [ROUNDS=4] [SPAN=30] [SETTLE=3] [WARMUP=15] [DOVREK=binary] bench/monitor_page_vs_peers.sh
+# Usage: [ROUNDS=4] [SPAN=30] [SETTLE=3] [WARMUP=15] [INTERVAL=seconds] [DOVREK=binary] bench/monitor_page_vs_peers.sh
 # (needs build/src/App/dovrek and build/bench/tray_host_standin; Xvfb, openbox, dbus-run-session, dbus-monitor,
 # xdotool, gnome-system-monitor: apt-get install -y xvfb openbox dbus dbus-bin x11-utils xdotool
 # gnome-system-monitor)
@@ -29,9 +34,11 @@ warmup="${WARMUP:-15}"
 dovrek="${DOVREK:-$PWD/build/src/App/dovrek}"
 standin="${STANDIN:-$PWD/build/bench/tray_host_standin}"
 . bench/lib/session.sh
-require_tools "$dovrek" "$standin" Xvfb openbox dbus-run-session dbus-monitor xdotool gnome-system-monitor
+require_tools Xvfb openbox dbus-run-session dbus-monitor xdotool xwininfo gnome-system-monitor gsettings
 
 if [ "${MONITOR_BENCH_INNER:-}" != 1 ]; then
+  need_binary "$dovrek" dovrek
+  need_binary "$standin" tray_host_standin
   status=0
   rerun_in_private_desktop MONITOR_BENCH_INNER 2400x1000x24 || status=$?
   exit "$status"
@@ -40,14 +47,28 @@ fi
 tck=$(getconf CLK_TCK)
 start_desktop_with_tray
 
-QT_QPA_PLATFORM=xcb "$dovrek" -page status > /dev/null 2> "$home/dovrek.err" &
+# The refresh intervals: INTERVAL for both, or each program's default (Dovrek's as its settings declare it).
+gsm_schema=org.gnome.gnome-system-monitor
+interval_args=()
+if [ -n "${INTERVAL:-}" ]; then
+  interval_args=(-status.refreshIntervalSec "$INTERVAL")
+  gsettings set "$gsm_schema" update-interval $((INTERVAL * 1000))
+  dovrek_interval="$INTERVAL s (launch argument -status.refreshIntervalSec $INTERVAL)"
+else
+  default=$(sed -n 's/.*Setting<std::int64_t> refreshIntervalSec{"status.refreshIntervalSec", "refreshIntervalSec", \([0-9]*\).*/\1/p' \
+    src/Core/SettingsKeys.h 2> /dev/null || true)
+  dovrek_interval="its default${default:+, $default s} (status.refreshIntervalSec not set; below 2 reads as 1 s)"
+fi
+gsm_interval="update-interval $(gsettings get "$gsm_schema" update-interval) ms (processes tab), graph-update-interval $(gsettings get "$gsm_schema" graph-update-interval) ms"
+
+QT_QPA_PLATFORM=xcb "$dovrek" -page status "${interval_args[@]}" > /dev/null 2> "$home/dovrek.err" &
 app=$!
 pids+=("$app")
 gnome-system-monitor -p > /dev/null 2>&1 &
 gsm_started=$!
 pids+=("$gsm_started")
 
-app_win=$(timeout 30 xdotool search --sync --onlyvisible --pid "$app" | head -n 1)
+app_win=$(main_window "$app")
 gsm_win=""
 for _ in $(seq 400); do
   gsm_win=$(xdotool search --onlyvisible --name '^System Monitor$' 2> /dev/null | head -n 1 || true)
@@ -89,9 +110,14 @@ bus_counts() {
 }
 
 sleep "$warmup"
-echo "uptime before: $(uptime)"
+echo "refresh interval: dovrek $dovrek_interval"
+echo "refresh interval: gnome-system-monitor $gsm_interval"
+echo "load average before: $(load_average)"
 declare -A use=([app_app]=0 [app_gsm]=0 [gsm_app]=0 [gsm_gsm]=0)
 counted=0
+spans="$home/spans"
+: > "$spans"
+printf '%5s %-22s %12s %12s %10s\n' span focused "dovrek %" "gsm %" "dovrek/gsm"
 read -r i0 p0 t0 l0 < <(bus_counts)
 for ((r = 1; r <= rounds; r++)); do
   for side in app gsm; do
@@ -103,11 +129,15 @@ for ((r = 1; r <= rounds; r++)); do
     use[app_$side]=$((use[app_$side] + a1 - a0))
     use[gsm_$side]=$((use[gsm_$side] + g1 - g0))
     counted=$((counted + span))
+    echo "$((a1 - a0)) $((g1 - g0))" >> "$spans"
+    awk -v n="$(wc -l < "$spans")" -v f="$([ "$side" = app ] && echo dovrek || echo gnome-system-monitor)" \
+      -v a=$((a1 - a0)) -v g=$((g1 - g0)) -v k="$tck" -v s="$span" \
+      'BEGIN { printf "%5d %-22s %12.2f %12.2f %10s\n", n, f, 100 * a / k / s, 100 * g / k / s, (g > 0 ? sprintf("%.2f", a / g) : "-") }'
   done
 done
 read -r i1 p1 t1 l1 < <(bus_counts)
 kill -0 "$app" 2> /dev/null || { echo "dovrek ended during the run" >&2; exit 1; }
-echo "uptime after:  $(uptime)"
+echo "load average after:  $(load_average)"
 
 pct() { awk -v t="$1" -v s="$2" -v k="$tck" 'BEGIN { printf "%.2f", 100 * t / k / s }'; }
 half=$((counted / 2))
@@ -120,6 +150,8 @@ printf '%-44s %12s %14s %14s\n' "gnome-system-monitor, processes tab" "$(pct "$g
   "$(pct "${use[gsm_gsm]}" "$half")" "$(pct "${use[gsm_app]}" "$half")"
 awk -v a="$app_all" -v g="$gsm_all" -v af="${use[app_app]}" -v gf="${use[gsm_gsm]}" 'BEGIN {
   if (g > 0) printf "dovrek / gnome-system-monitor = %.2f over all spans, %.2f each with its own focus\n", a / g, (gf > 0 ? af / gf : 0) }'
+sort -g <(awk '$2 > 0 { print $1 / $2 }' "$spans") | awk '{ v[NR] = $1 } END {
+  if (NR) printf "dovrek / gnome-system-monitor, median of the per-span ratios: %.2f (%d spans)\n", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2, NR }'
 awk -v n=$((i1 - i0)) -v p=$((p1 - p0)) -v t=$((t1 - t0)) -v l=$((l1 - l0)) -v s="$counted" 'BEGIN {
   printf "tray item, per minute: NewIcon %.1f, pixmap replies %.1f, NewToolTip %.1f, XAyatanaNewLabel %.1f\n",
     60 * n / s, 60 * p / s, 60 * t / s, 60 * l / s }'

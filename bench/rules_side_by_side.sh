@@ -1,23 +1,27 @@
 #!/usr/bin/env bash
 # One full cleaning scan with every rule of the catalogue over a generated home that holds each rule's
 # locations in both layouts, ~/Library and its Linux twins (bench/generate_rules_home.py: about 410,000
-# files, a code folder of 50 git repositories with their build folders), side by side with `du -s` over the same locations, in one hyperfine run. The scan's
-# time includes every git question the build-artifacts rule asks.
+# files, a code folder of 50 git repositories with their build folders), side by side with `du -s` over
+# the same locations in alternating rounds, every run measured the same way (wall, user + system time and
+# peak resident set of the program itself, children included; bench/lib). The scan's time includes every
+# git question the build-artifacts rule asks (the git processes are its children, counted in its time).
 #
-# Usage: bench/rules_side_by_side.sh [build/bench/bench_cleaning] [data folder] [temporary folder]
+# Usage: [RUNS=10] bench/rules_side_by_side.sh [build/bench/bench_cleaning] [data folder] [temporary folder]
 #   The data folder (default /work/benchdata/rules) gets home/; the temporary folder (default
 #   /tmp/nerul-bench-rules-tmp) holds what the temporary-files rule reads. It lies below /tmp because the
 #   path-safety gate admits temporary items only in the system's temporary areas. Both are made once and
 #   reused; either missing makes both anew.
 set -euo pipefail
-. "$(dirname "$0")/scan_vs_du.sh"
 here="$(cd "$(dirname "$0")" && pwd)"
-bench="$(realpath "${1:-build/bench/bench_cleaning}")"
+bench="${1:-$here/../build/bench/bench_cleaning}"
 data="${2:-/work/benchdata/rules}"
 tmp="${3:-/tmp/nerul-bench-rules-tmp}"
-for tool in hyperfine python3 du git /usr/bin/time; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/setup-debian.sh installs it)" >&2; exit 1; }
-done
+. "$here/lib/measure.sh"
+. "$here/scan_vs_du.sh"
+require_tools python3 du git
+need_binary "$bench" bench_cleaning
+use_measure_run "$(dirname "$(dirname "$bench")")"
+bench="$(realpath "$bench")"
 
 home="$data/home"
 version=2
@@ -38,7 +42,5 @@ scan=(env "NERUL_BENCH_CACHE_HOME=$home" "TMPDIR=$tmp/" "$bench" --benchmark_fil
 echo "One scan (items and bytes it offers):"
 "${scan[@]}" 2>/dev/null | grep FullScanOnce || true
 
-SCAN_VS_DU_TARGET=1.2 scan_vs_du 2 10 "du -s '$home' '$tmp'" \
-  "NERUL_BENCH_CACHE_HOME='$home' TMPDIR='$tmp/' '$bench' --benchmark_filter='^FullScanOnce'"
-
-echo "peak memory (max RSS): du -s $(peak du -s "$home" "$tmp") KiB; scan $(peak "${scan[@]}") KiB"
+SCAN_VS_DU_TARGET=1.2 scan_vs_du 2 "${RUNS:-10}" "du -s $(printf %q "$home") $(printf %q "$tmp")" \
+  "env NERUL_BENCH_CACHE_HOME=$(printf %q "$home") TMPDIR=$(printf %q "$tmp/") $(printf %q "$bench") --benchmark_filter=^FullScanOnce"

@@ -3,8 +3,10 @@
 # existing and on a missing path, by running the fixed-iteration benchmarks of bench_safety under strace.
 # Usage: bench/safety_syscalls.sh [build/bench/bench_safety]
 set -euo pipefail
+. "$(dirname "$0")/lib/measure.sh"
 bench="${1:-build/bench/bench_safety}"
-command -v strace >/dev/null || { echo "strace is not installed (apt-get install strace)" >&2; exit 1; }
+need_binary "$bench" bench_safety
+install_hint="apt-get install -y strace" require_tools strace
 iterations=10000
 out="$(mktemp)"
 trap 'rm -f "$out"' EXIT

@@ -4,7 +4,10 @@
 #
 # Usage: bench/scan_offers_vs_du.sh [build/bench/bench_cleaning] [home]
 set -euo pipefail
-bench="$(realpath "${1:-build/bench/bench_cleaning}")"
+. "$(dirname "$0")/lib/measure.sh"
+bench="${1:-build/bench/bench_cleaning}"
+need_binary "$bench" bench_cleaning
+bench="$(realpath "$bench")"
 home="${2:-$HOME}"
 report="$(mktemp)"
 trap 'rm -f "$report"' EXIT

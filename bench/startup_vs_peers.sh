@@ -1,151 +1,97 @@
 #!/usr/bin/env bash
-# Start-up and idle cost of the whole application, side by side with GNOME System Monitor and Baobab,
-# started the same way in one run, with a throw-away home and the software renderer:
-#   - start-up: from the exec of the program to the first frame of its main window (Dovrek reports the
-#     frame itself through DOVREK_REPORT_FIRST_FRAME, read from a pipe as it is written; for the GTK peers,
-#     which cannot report a frame, the moment their window is viewable, polled every 5 ms: that polling
-#     starts processes while they start, which slows them too), the median of RUNS starts; then the
-#     resident memory (VmRSS) after 10 s idle on the first page (the Overview for Dovrek);
-#   - offscreen (QT_QPA_PLATFORM=offscreen) and under Xvfb with openbox; GTK has no offscreen backend, so the
-#     peers run under Xvfb only;
-#   - idle with the main window hidden: the window unmapped (as hiding it to the tray does), processor time
-#     over SECONDS.
-# The load average of the machine is printed with the figures: other work on the machine slows every start.
+# Start-up of the whole application side by side with GNOME System Monitor and Baobab, every program
+# started and timed the same way, from outside, on one private desktop (Xvfb 1600 × 1000, openbox, its own
+# D-Bus session, a throw-away home emptied before every start, the software renderer):
+#   - build/bench/first_window forks and execs the program and waits, on X events, for a top-level window
+#     of that process to be viewable: start-up is from the exec to that moment (it starts no process
+#     meanwhile); with it, the program's processor time up to then (/proc/PID/stat);
+#   - then, HOLD seconds (default 10) after the window showed, its resident memory (VmRSS), and the
+#     program is stopped.
+# RUNS rounds (default 5) whose order turns by one place each round; every round is printed with Dovrek
+# over each peer in that round, then the medians and the median of the per-round ratios, and the load
+# average before and after.
 #
-# Usage: [DOVREK=binary] [RUNS=5] bench/startup_vs_peers.sh [seconds]   (default 60; needs
-# build/src/App/dovrek, xvfb-run, openbox, dbus-run-session, xwininfo, xdotool, gnome-system-monitor, baobab:
-# apt-get install -y xvfb openbox dbus x11-utils xdotool gnome-system-monitor baobab)
+# Usage: [DOVREK=binary] [RUNS=5] [HOLD=10] bench/startup_vs_peers.sh [build-dir]
+# (needs build/src/App/dovrek and build/bench/first_window; Xvfb, openbox, dbus-run-session,
+# gnome-system-monitor, baobab: apt-get install -y xvfb openbox dbus gnome-system-monitor baobab)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds="${1:-60}"
+build="$(realpath -m "${BUILD:-${1:-build}}")"
 runs="${RUNS:-5}"
-dovrek="${DOVREK:-$PWD/build/src/App/dovrek}"
+hold="${HOLD:-10}"
+dovrek="${DOVREK:-$build/src/App/dovrek}"
+first_window="$build/bench/first_window"
 . bench/lib/session.sh
-require_tools "$dovrek" xvfb-run openbox dbus-run-session xwininfo xdotool gnome-system-monitor baobab
 
 if [ "${STARTUP_BENCH_INNER:-}" != 1 ]; then
-  export STARTUP_BENCH_INNER=1
-  exec xvfb-run -a -s '-screen 0 1600x1000x24' dbus-run-session -- "$0" "$seconds"
+  need_binary "$dovrek" dovrek
+  need_binary "$first_window" first_window
+  require_tools Xvfb openbox dbus-run-session gnome-system-monitor baobab python3
+  export BUILD="$build" DOVREK="$dovrek"
+  status=0
+  rerun_in_private_desktop STARTUP_BENCH_INNER 1600x1000x24 || status=$?
+  exit "$status"
 fi
 
-tck=$(getconf CLK_TCK)
 throwaway_home
-export QT_QUICK_BACKEND=software LIBGL_ALWAYS_SOFTWARE=1
-
+export QT_QUICK_BACKEND=software LIBGL_ALWAYS_SOFTWARE=1 QT_QPA_PLATFORM=xcb
 openbox > /dev/null 2>&1 &
 wm=$!
-pids=()
-cleanup() {
-  for p in "${pids[@]}" "$wm"; do kill "$p" 2> /dev/null || true; done
-  wait 2> /dev/null || true
-  rm -rf "$home"
-}
-trap cleanup EXIT
+trap 'kill "$wm" 2> /dev/null || true; wait 2> /dev/null || true; rm -rf "$home"' EXIT
 sleep 1
 
-now_ns() { date +%s%N; }
-ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-rss_mb() { awk '/^VmRSS:/ {printf "%.0f", $2 / 1024}' "/proc/$1/status"; }
-median() { sort -n | awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
-stop() {
-  kill "$1" 2> /dev/null || true
-  wait "$1" 2> /dev/null || true
-}
+names=(dovrek gnome-system-monitor baobab)
+declare -A command=([dovrek]="$dovrek" [gnome-system-monitor]=gnome-system-monitor [baobab]=baobab)
+results="$home/results"
+: > "$results"
 
-# Dovrek: milliseconds from exec to its first frame on platform $1; the resident memory after 10 s of the
-# last run.
-dovrek_start() {
-  local platform="$1" times=() rss="" i
-  local fifo="$home/dovrek.stderr"
-  for ((i = 1; i <= runs; i++)); do
-    rm -rf "$home/.config" "$home/.local"
-    rm -f "$fifo"
-    mkfifo "$fifo"
-    local t0
-    t0=$(now_ns)
-    QT_QPA_PLATFORM="$platform" DOVREK_REPORT_FIRST_FRAME=1 "$dovrek" 2> "$fifo" > /dev/null &
-    local pid=$!
-    pids+=("$pid")
-    # The line is read as it is written: polling a file starts two processes every few milliseconds, and
-    # on this kind of machine those starts slowed the start measured by about 200 ms.
-    local frame="" word value
-    exec 3< "$fifo"
-    while read -r -t 20 -u 3 word value; do
-      if [ "$word" = first-frame ]; then
-        frame=$value
-        break
-      fi
-    done
-    cat <&3 > /dev/null &
-    local drain=$!
-    exec 3<&-
-    [ -n "$frame" ] && times+=($(((frame - t0) / 1000000)))
-    if [ "$i" -eq "$runs" ]; then
-      sleep 10
-      rss=$(rss_mb "$pid")
-    fi
-    stop "$pid"
-    wait "$drain" 2> /dev/null || true
+echo "load average before: $(load_average)"
+printf '%5s  %-22s %12s %14s %14s   %s\n' round program "window ms" "cpu ms to it" "RSS MiB +${hold}s" \
+  "dovrek / this: window  cpu  RSS"
+for ((r = 0; r < runs; r++)); do
+  n=${#names[@]}
+  order=("${names[@]:$((r % n))}" "${names[@]:0:$((r % n))}")
+  declare -A line=()
+  for name in "${order[@]}"; do
+    rm -rf "$home/.config" "$home/.local" "$home/.cache"
+    out=$("$first_window" --timeout 60 --hold "$hold" -- ${command[$name]} || true)
+    ms=$(sed -n 's/.*window_ms=\([0-9.]*\).*/\1/p' <<< "$out")
+    cpu=$(sed -n 's/.*cpu_ms=\([0-9.]*\).*/\1/p' <<< "$out")
+    rss=$(sed -n 's/.*rss_kib=\([0-9]*\).*/\1/p' <<< "$out")
+    [ -n "$ms" ] || { echo "$name showed no window" >&2; exit 1; }
+    line[$name]="$ms $cpu ${rss:-0}"
+    echo "$((r + 1)) $name $ms $cpu ${rss:-0}" >> "$results"
+    sleep 1
   done
-  printf '%s %s\n' "$(printf '%s\n' "${times[@]}" | median)" "$rss"
-}
-
-# A GTK peer under Xvfb: milliseconds from exec to its window being viewable, and its memory after 10 s.
-peer_start() {
-  local name="$1" title="$2" times=() rss="" i
-  shift 2
-  for ((i = 1; i <= runs; i++)); do
-    local t0 t1=""
-    t0=$(now_ns)
-    "$@" > /dev/null 2>&1 &
-    local started=$!
-    pids+=("$started")
-    for _ in $(seq 1 2000); do
-      if xwininfo -name "$title" 2> /dev/null | grep -q 'IsViewable'; then
-        t1=$(now_ns)
-        break
-      fi
-      sleep 0.005
-    done
-    [ -n "$t1" ] && times+=($(((t1 - t0) / 1000000)))
-    local pid
-    pid=$(pgrep -n -x "$name" || echo "$started")
-    if [ "$i" -eq "$runs" ]; then
-      sleep 10
-      rss=$(rss_mb "$pid")
-    fi
-    kill "$pid" 2> /dev/null || true
-    stop "$started"
-    sleep 0.5
+  read -r dms dcpu drss <<< "${line[dovrek]}"
+  for name in "${order[@]}"; do
+    read -r ms cpu rss <<< "${line[$name]}"
+    ratios=""
+    [ "$name" != dovrek ] && ratios=$(awk -v a="$dms" -v b="$ms" -v c="$dcpu" -v d="$cpu" -v e="$drss" -v f="$rss" \
+      'function q(x, y) { return y > 0 ? sprintf("%.2f", x / y) : "-" } BEGIN { printf "%21s %4s %4s", q(a, b), q(c, d), q(e, f) }')
+    printf '%5d  %-22s %12.1f %14.0f %14.1f   %s\n' $((r + 1)) "$name" "$ms" "$cpu" "$(awk -v k="$rss" 'BEGIN { print k / 1024 }')" \
+      "$ratios"
   done
-  printf '%s %s\n' "$(printf '%s\n' "${times[@]}" | median)" "$rss"
-}
+done
+echo "load average after:  $(load_average)"
 
-echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
-printf '%-40s %16s %22s\n' "program" "start-up ms" "RSS MB after 10 s"
-read -r ms rss < <(dovrek_start offscreen)
-printf '%-40s %16s %22s\n' "dovrek (offscreen)" "$ms" "$rss"
-read -r ms rss < <(dovrek_start xcb)
-printf '%-40s %16s %22s\n' "dovrek (Xvfb)" "$ms" "$rss"
-read -r ms rss < <(peer_start gnome-system-mo "System Monitor" gnome-system-monitor)
-printf '%-40s %16s %22s\n' "gnome-system-monitor (Xvfb, viewable)" "$ms" "$rss"
-read -r ms rss < <(peer_start baobab "Devices & Locations" baobab)
-printf '%-40s %16s %22s\n' "baobab (Xvfb, viewable)" "$ms" "$rss"
-echo "(GTK has no offscreen backend: the peers run under Xvfb only.)"
-
-# Idle with the main window hidden: Dovrek's metric engine and alerts go on; nothing is drawn.
-rm -rf "$home/.config" "$home/.local"
-QT_QPA_PLATFORM=xcb "$dovrek" > /dev/null 2>&1 &
-pid=$!
-pids+=("$pid")
-sleep 10
-win=$(xdotool search --sync --onlyvisible --pid "$pid" | head -n 1)
-xdotool windowunmap "$win"
-sleep 2
-a=$(ticks "$pid")
-sleep "$seconds"
-b=$(ticks "$pid")
-printf 'dovrek, main window hidden, %s s: %s %% of one core\n' "$seconds" \
-  "$(awk -v d=$((b - a)) -v t="$tck" -v s="$seconds" 'BEGIN { printf "%.2f", 100 * d / t / s }')"
-stop "$pid"
-echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
+python3 - "$results" "$runs" << 'PY'
+import statistics, sys
+rows = [l.split() for l in open(sys.argv[1])]
+by = {}
+for r, name, ms, cpu, rss in rows:
+    by.setdefault(name, {})[int(r)] = (float(ms), float(cpu), float(rss) / 1024)
+def med(values):
+    values = [v for v in values if v == v]
+    return statistics.median(values) if values else float("nan")
+print("median of %s round(s):" % sys.argv[2])
+print("%-22s %12s %14s %14s   %s" % ("program", "window ms", "cpu ms to it", "RSS MiB", "dovrek / this, median of the per-round ratios: window  cpu  RSS"))
+ours = by["dovrek"]
+for name, runs in by.items():
+    cols = [med(v[i] for v in runs.values()) for i in range(3)]
+    paired = ""
+    if name != "dovrek":
+        paired = "%52.2f %4.2f %4.2f" % tuple(
+            med(ours[r][i] / runs[r][i] if runs[r][i] > 0 else float("nan") for r in runs if r in ours) for i in range(3))
+    print("%-22s %12.1f %14.0f %14.1f   %s" % (name, *cols, paired))
+PY

@@ -1,16 +1,13 @@
+# shellcheck shell=bash
 # Shared by the benchmark scripts that start programs in a private desktop session.
 
-# Stops with "missing: <tool>" (and $install_hint, when set) unless every argument is a command or an
-# executable file.
-require_tools() {
-  local tool
-  for tool in "$@"; do
-    if ! command -v "$tool" > /dev/null 2>&1 && [ ! -x "$tool" ]; then
-      echo "missing: $tool${install_hint:+ ($install_hint)}" >&2
-      exit 1
-    fi
-  done
-}
+. "$(dirname "${BASH_SOURCE[0]}")/measure.sh"
+
+# In the inner run of rerun_in_private_desktop: standard error back to the caller's, away from the bus's.
+if [ "${BENCH_STDERR_FD:-}" = 5 ] && [ -e /proc/self/fd/5 ]; then
+  exec 2>&5 5>&-
+  unset BENCH_STDERR_FD
+fi
 
 # A scratch folder ($work) and a list for the processes the script starts ($pids): on exit the processes
 # are stopped and the folder removed.
@@ -69,15 +66,19 @@ drain_processes() {
 
 # Runs the calling script again inside a private X server (Xvfb, screen $2 such as 1440x900x24) and its own
 # D-Bus session, with the variable named $1 set to 1 so the script knows it is the inner run; the bus
-# daemon's own remarks go to $3 when given. Returns the inner run's status; the server stops afterwards.
+# daemon's own remarks go to $3 (/dev/null by default), the inner run's standard error to this one's.
+# Returns the inner run's status; the server stops afterwards.
 rerun_in_private_desktop() {
-  local flag="$1" screen="$2" bus_log="${3:-/dev/stderr}" dir xvfb status=0
+  local flag="$1" screen="$2" bus_log="${3:-/dev/null}" dir xvfb status=0
   dir=$(mktemp -d)
   exec 4> "$dir/display"
   Xvfb -displayfd 4 -nolisten tcp -screen 0 "$screen" > /dev/null 2>&1 &
   xvfb=$!
   for _ in $(seq 100); do [ -s "$dir/display" ] && break; sleep 0.1; done
-  env "$flag=1" DISPLAY=":$(head -1 "$dir/display")" dbus-run-session -- "$0" 2> "$bus_log" || status=$?
+  exec 5>&2
+  env "$flag=1" BENCH_STDERR_FD=5 DISPLAY=":$(head -1 "$dir/display")" dbus-run-session -- "$0" 2> "$bus_log" ||
+    status=$?
+  exec 5>&-
   kill "$xvfb" 2> /dev/null || true
   wait "$xvfb" 2> /dev/null || true
   exec 4>&-
@@ -102,4 +103,19 @@ desktop_cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2> /dev/null || true; done
   wait 2> /dev/null || true
   rm -rf "$home"
+}
+
+# main_window PID [TRIES]: the largest viewable top-level window of process PID (its main window, not a
+# widget or panel it may also show), looked for every 0.1 s up to TRIES times (300); empty when none.
+main_window() {
+  local pid="$1" tries="${2:-300}" w best="" area best_area=0
+  for _ in $(seq "$tries"); do
+    for w in $(xdotool search --onlyvisible --pid "$pid" 2> /dev/null || true); do
+      area=$(xwininfo -id "$w" 2> /dev/null | awk '/^  Width:/ { w = $2 } /^  Height:/ { h = $2 } END { print w * h }')
+      if [ "${area:-0}" -gt "$best_area" ]; then best=$w best_area=$area; fi
+    done
+    [ -n "$best" ] && break
+    sleep 0.1
+  done
+  echo "$best"
 }

@@ -1,6 +1,7 @@
 // From the start of a scan to the first painted treemap frame, as the analyze page does it: the view
 // model scans the folder with the real scanner, and once the tree is shown a window offscreen (software
-// renderer) paints the treemap of its root. Prints the seconds taken and the peak resident memory.
+// renderer) paints the treemap of its root. Prints the seconds taken, the peak resident memory and the
+// nodes of the tree the page holds (counted after the frame).
 //   analyze_first_frame FOLDER
 
 #include "App/Analyze/AnalyzeViewModel.h"
@@ -24,6 +25,7 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <vector>
 
 using namespace nerul;
 
@@ -85,7 +87,16 @@ int main(int argc, char** argv) {
     const int rc = app.exec();
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("first_frame_seconds=%.3f peak_rss_kib=%ld total_bytes=%lld\n", seconds, usage.ru_maxrss,
-                static_cast<long long>(vm.totalBytes()));
+    std::int64_t nodes = 0;
+    std::vector<const FileNode*> stack;
+    if (vm.rootNode()) stack.push_back(vm.rootNode().get());
+    while (!stack.empty()) {
+        const FileNode* n = stack.back();
+        stack.pop_back();
+        ++nodes;
+        stack.insert(stack.end(), n->children().begin(), n->children().end());
+    }
+    std::printf("first_frame_seconds=%.3f peak_rss_kib=%ld total_bytes=%lld nodes=%lld\n", seconds, usage.ru_maxrss,
+                static_cast<long long>(vm.totalBytes()), static_cast<long long>(nodes));
     return rc;
 }
