@@ -39,15 +39,13 @@ field() { sed -n "s/.*\\b$1=\\([0-9-]*\\).*/\\1/p" <<< "$2"; }
 # keeps: Dovrek the nodes of its size tree (bench/tools/dovrek_scan), gdu and ncdu the items of their
 # exports (they keep one for every file, folder and link), du and the bare walk none they report.
 totals_and_nodes() {
-  local tree="$1" ours walk du_total gdu_total gdu_line ncdu_line links
+  local tree="$1" ours walk du_total gdu_total gdu_line ncdu_line
   ours=$("$BUILD/bench/dovrek_scan" "$tree")
   walk=$("$BUILD/bench/ref_walk" "$tree")
   du_total=$(du -sB1 -x "$tree" | cut -f1)
   gdu_total=$(gdu -n -p -s -x --no-prefix "$tree" 2> /dev/null | awk '{print $1}')
   gdu_line="bytes=$gdu_total $(gdu -n -x -o - "$tree" 2> /dev/null | export_items | sed 's/ bytes=.*//')"
   ncdu_line=$(ncdu -x -o - "$tree" 2> /dev/null | export_items)
-  # The symbolic links' own blocks (each name once; the generated trees hard-link no link).
-  links=$(find "$tree" -xdev -type l -printf '%b\n' | awk '{ s += $1 } END { print 512 * s }')
   local ours_bytes
   ours_bytes=$(field bytes "$ours")
   echo "$tree: $(field files "$ours") files, $(field folders "$ours") folders (Dovrek's count)"
@@ -62,11 +60,8 @@ totals_and_nodes() {
     "$((ours_bytes - $(field bytes "$ncdu_line")))" "$(field items "$ncdu_line")" "items in its export"
   if [ "$ours_bytes" = "$du_total" ]; then
     echo "  totals: dovrek equals du -sB1 -x"
-  elif [ "$ours_bytes" = "$((du_total - links))" ]; then
-    echo "  totals: dovrek equals du -sB1 -x less the symbolic links' own blocks ($links bytes): the scanner" \
-      "adds nothing for a link"
   else
-    echo "  totals: dovrek DIFFERS from du -sB1 -x (the symbolic links' own blocks: $links bytes)"
+    echo "  totals: dovrek DIFFERS from du -sB1 -x by $((ours_bytes - du_total)) bytes"
   fi
 }
 
