@@ -583,6 +583,7 @@ Item {
                                     row: slot.row
                                     vm: vm
                                     menu: contextMenu
+                                    actions: actionsMenu
                                 }
                             }
                         }
@@ -595,6 +596,7 @@ Item {
                                 paused: false, backgrounded: false, pinned: false })
                         vm: vm
                         menu: contextMenu
+                        actions: actionsMenu
                     }
                 }
             }
@@ -605,6 +607,10 @@ Item {
         id: contextMenu
         vm: vm
         pinnable: true
+    }
+    ProcessActionsMenu {
+        id: actionsMenu
+        vm: vm
     }
     ProcessQuitDialogs {
         vm: vm
