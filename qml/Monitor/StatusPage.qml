@@ -209,11 +209,14 @@ Item {
                             }
                             MonitorBar {
                                 objectName: "pressureBar"
+                                visible: page.cards.memory.hasPressure === true
                                 Layout.fillWidth: true
                                 value: page.cards.memory.pressureValue || 0
                                 tint: MonitorStyle.color(page.cards.memory.pressureColor || "accent")
                             }
                             Text {
+                                objectName: "pressureText"
+                                visible: page.cards.memory.hasPressure === true
                                 text: page.cards.memory.pressureText || ""
                                 font.pixelSize: Theme.fontSize.body
                                 color: Theme.textSecondary

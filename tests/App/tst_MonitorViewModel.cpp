@@ -446,6 +446,25 @@ private slots:
         QVERIFY(actions_->activeTokens().empty());
     }
 
+    // The memory card and the memory page show a pressure only where the system reports one.
+    void memoryPressureOnlyWhereReported() {
+        MonitorViewModel vm;
+        vm.setPage("memory");
+        MetricSnapshot s;
+        s.memory = MemorySample{.totalBytes = 8ULL << 30, .usedBytes = 4ULL << 30};
+        vm.applySnapshot(s);
+        auto memory = vm.card("memory");
+        QCOMPARE(memory.value("hasPressure"), QVariant(false));
+        QVERIFY(!memory.contains("pressureText"));
+        QCOMPARE(memory.value("pressureFigure").toString(), QString("Unavailable"));
+        s.memory->pressureLevel = 2;
+        vm.applySnapshot(s);
+        memory = vm.card("memory");
+        QCOMPARE(memory.value("hasPressure"), QVariant(true));
+        QCOMPARE(memory.value("pressureText").toString(), QString("Pressure 2/4"));
+        QCOMPARE(memory.value("pressureFigure").toString(), QString("2/4"));
+    }
+
     void memoryRowWithoutOwnerIsStillChecked() {
         if (::geteuid() != 0) QSKIP("needs a process of root, which only root can start");
         Child rootChild(false, true);
