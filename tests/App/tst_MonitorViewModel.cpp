@@ -416,7 +416,7 @@ private slots:
         vm.suspend(row.value("pid").toInt(), row.value("startTime").toLongLong());
         QVERIFY(WIFSTOPPED(target.waitState()));
         QCOMPARE(stateOf(target.pid()), 'T');
-        QCOMPARE(stateOf(other.pid()), 'S');
+        QVERIFY(stateOf(other.pid()) != 'T');
         QVERIFY(vm.actionError().isEmpty());
 
         // The target left the list's cut (only the busiest are listed): Resume still finds it.
@@ -424,7 +424,7 @@ private slots:
         vm.applySnapshot(s);
         vm.resume(row.value("pid").toInt(), row.value("startTime").toLongLong());
         QVERIFY(WIFCONTINUED(target.waitState()));
-        QCOMPARE(stateOf(target.pid()), 'S');
+        QVERIFY(stateOf(target.pid()) != 'T'); // running again (or asleep in its wait)
         QVERIFY(vm.actionError().isEmpty());
 
         // The row showed a process that has exited since and whose pid the other child has now.
