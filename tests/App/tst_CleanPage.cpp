@@ -454,12 +454,16 @@ private slots:
             auto* item = shown(name);
             return item && bounds.contains(item->mapRectToItem(frame, QRectF(0, 0, item->width(), item->height())));
         };
-        QTRY_VERIFY2(inside("restoreResult"), qPrintable(LayoutCheck::where(shown("restoreResult"))));
-        QVERIFY2(inside("historyDone"), qPrintable(LayoutCheck::where(shown("historyDone"))));
+        // The sheet lays the wrapped lines out over a frame or two.
+        const auto problems = [&] {
+            LayoutCheck check;
+            check.run(frame);
+            for (const char* name : {"restoreResult", "historyDone"})
+                if (!inside(name)) check.problems << QString("%1 %2 outside the sheet").arg(name, LayoutCheck::where(shown(name)));
+            return check.problems;
+        };
+        QTRY_VERIFY2(problems().isEmpty(), qPrintable(problems().join('\n')));
         QVERIFY(shown("restoreResult")->property("lineCount").toInt() > 1);
-        LayoutCheck check;
-        check.run(frame);
-        QVERIFY2(check.problems.isEmpty(), qPrintable(check.problems.join('\n')));
         snap("history-renamed");
         QTest::keyClick(window_, Qt::Key_Escape);
         QTRY_VERIFY(!opened("historySheet"));
