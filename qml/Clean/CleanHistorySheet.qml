@@ -233,21 +233,29 @@ CleanSheet {
 
         Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.hairline }
 
+        // The latest outcome on lines of its own above the footer: a restore that names the new names of
+        // its items runs long, and the list above gives way to it.
+        Text {
+            objectName: "restoreResult"
+            Layout.fillWidth: true
+            Layout.leftMargin: Theme.spacing.l
+            Layout.rightMargin: Theme.spacing.l
+            Layout.topMargin: Theme.spacing.m
+            visible: CleanHistoryModel.hasLastOutcome
+            text: CleanHistoryModel.lastOutcomeText
+            wrapMode: Text.Wrap
+            font.pixelSize: 11
+            color: Theme.token(CleanHistoryModel.lastOutcomeColor)
+        }
         RowLayout {
             Layout.fillWidth: true
             Layout.margins: Theme.spacing.l
             Text {
+                Layout.fillWidth: true
                 text: L10n.tr("clean.history.retention", L10n.language)
+                wrapMode: Text.Wrap
                 font.pixelSize: 11
                 color: Theme.textTertiary
-            }
-            Item { Layout.fillWidth: true }
-            Text {
-                objectName: "restoreResult"
-                visible: CleanHistoryModel.hasLastOutcome
-                text: CleanHistoryModel.lastOutcomeText
-                font.pixelSize: 11
-                color: Theme.token(CleanHistoryModel.lastOutcomeColor)
             }
             GhostButton {
                 objectName: "historyDone"

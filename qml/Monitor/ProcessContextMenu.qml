@@ -54,14 +54,14 @@ Menu {
         visible: menu.row.protected === false
         height: visible ? implicitHeight : 0
         text: L10n.tr("proc.ctx.terminate", L10n.language)
-        onTriggered: menu.vm.requestQuit(menu.row.pid, false)
+        onTriggered: menu.vm.requestQuit(menu.row.pid, false, menu.row.startTime)
     }
     MenuItem {
         objectName: "menuForceQuit"
         visible: menu.row.protected === false
         height: visible ? implicitHeight : 0
         text: L10n.tr("proc.ctx.terminateForce", L10n.language)
-        onTriggered: menu.vm.requestQuit(menu.row.pid, true)
+        onTriggered: menu.vm.requestQuit(menu.row.pid, true, menu.row.startTime)
     }
     MenuSeparator {}
     MenuItem {

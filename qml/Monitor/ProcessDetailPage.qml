@@ -49,8 +49,15 @@ SubPageScaffold {
             width: ListView.view.width
             vm: vm
             menu: contextMenu
+            actions: actionsMenu
             detail: true
         }
+    }
+
+    ProcessActionsMenu {
+        id: actionsMenu
+        vm: vm
+        quitItem: true
     }
 
     ProcessContextMenu {

@@ -4,14 +4,16 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Nerul
 
-// One process of the status page's table (`detail` false: pin cell, actions menu and Quit button) or of
-// the processes page (`detail` true: capsule badges, the quit item inside the actions menu). A click
-// selects the row; a secondary click opens the process menu.
+// One process of the status page's table (`detail` false: pin cell, actions button and Quit button) or of
+// the processes page (`detail` true: capsule badges, quitting inside the actions menu). A click selects
+// the row; a secondary click opens the process menu; the "…" button opens the page's actions menu.
 Item {
     id: entry
     required property var row
     required property MonitorViewModel vm
     required property ProcessContextMenu menu
+    /// The page's actions menu, opened from the row's "…" button.
+    required property ProcessActionsMenu actions
     property bool detail: false
     readonly property var r: entry.row
     readonly property bool selected: vm.selectedPid === r.pid
@@ -186,43 +188,7 @@ Item {
                         controlRadius: 10
                         shown: more.visualFocus
                     }
-                    // The menu is made on the first click: a table makes and drops rows as processes come
-                    // and go, and few rows ever open it.
-                    property Menu actions: null
-                    // The process the open menu is for: a row may show another process by the time an item
-                    // is chosen.
-                    property var target: entry.r
-                    onClicked: {
-                        target = entry.r
-                        if (!actions) actions = actionsMenu.createObject(more)
-                        actions.popup(more, 0, more.height)
-                    }
-                    Component {
-                        id: actionsMenu
-                        Menu {
-                            objectName: "actionsMenu"
-                            MenuItem {
-                                objectName: "pauseItem"
-                                text: L10n.tr(more.target.paused ? "pm.resume" : "pm.suspend", L10n.language)
-                                onTriggered: more.target.paused ? entry.vm.resume(more.target.pid) : entry.vm.suspend(more.target.pid)
-                            }
-                            MenuItem {
-                                text: L10n.tr(more.target.backgrounded ? "pm.restorePriority" : "pm.setBackground", L10n.language)
-                                onTriggered: more.target.backgrounded ? entry.vm.restorePriority(more.target.pid) : entry.vm.setBackground(more.target.pid)
-                            }
-                            MenuSeparator {
-                                visible: entry.detail
-                                height: visible ? implicitHeight : 0
-                            }
-                            MenuItem {
-                                visible: entry.detail
-                                height: visible ? implicitHeight : 0
-                                text: L10n.tr("st.terminate", L10n.language)
-                                palette.windowText: Theme.danger
-                                onTriggered: entry.vm.requestQuit(more.target.pid, false)
-                            }
-                        }
-                    }
+                    onClicked: entry.actions.popupFor(entry.r, more)
                 }
                 GhostButton {
                     objectName: "quitButton"
@@ -233,7 +199,7 @@ Item {
                     bottomPadding: 2
                     font.pixelSize: 11
                     text: L10n.tr("st.terminate", L10n.language)
-                    onClicked: entry.vm.requestQuit(entry.r.pid, false)
+                    onClicked: entry.vm.requestQuit(entry.r.pid, false, entry.r.startTime)
                 }
             }
         }

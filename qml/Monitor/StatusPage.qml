@@ -209,11 +209,14 @@ Item {
                             }
                             MonitorBar {
                                 objectName: "pressureBar"
+                                visible: page.cards.memory.hasPressure === true
                                 Layout.fillWidth: true
                                 value: page.cards.memory.pressureValue || 0
                                 tint: MonitorStyle.color(page.cards.memory.pressureColor || "accent")
                             }
                             Text {
+                                objectName: "pressureText"
+                                visible: page.cards.memory.hasPressure === true
                                 text: page.cards.memory.pressureText || ""
                                 font.pixelSize: Theme.fontSize.body
                                 color: Theme.textSecondary
@@ -583,6 +586,7 @@ Item {
                                     row: slot.row
                                     vm: vm
                                     menu: contextMenu
+                                    actions: actionsMenu
                                 }
                             }
                         }
@@ -595,6 +599,7 @@ Item {
                                 paused: false, backgrounded: false, pinned: false })
                         vm: vm
                         menu: contextMenu
+                        actions: actionsMenu
                     }
                 }
             }
@@ -605,6 +610,10 @@ Item {
         id: contextMenu
         vm: vm
         pinnable: true
+    }
+    ProcessActionsMenu {
+        id: actionsMenu
+        vm: vm
     }
     ProcessQuitDialogs {
         vm: vm

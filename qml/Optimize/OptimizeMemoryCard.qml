@@ -31,6 +31,7 @@ MetricCard {
                     color: Theme.textPrimary
                 }
                 Rectangle {
+                    visible: card.vm.pressureLabel.length > 0
                     readonly property color tint: Theme.token(card.vm.pressureColor)
                     implicitWidth: badge.implicitWidth + 16
                     implicitHeight: badge.implicitHeight + 4

@@ -230,7 +230,8 @@ std::string CleanHistoryStore::freeDestination(const std::string& original) {
     }
 }
 
-CleanHistoryStore::ItemOutcome CleanHistoryStore::restoreItem(const TrashedItem& item) const {
+CleanHistoryStore::ItemOutcome CleanHistoryStore::restoreItem(const TrashedItem& item,
+                                                               std::string& destination) const {
     const std::string trashed = FSUtil::standardizedPath(item.trashPath);
     const std::string original = FSUtil::standardizedPath(item.originalPath);
     if (trashed.empty() || original.empty() || trashed.front() != '/' || original.front() != '/')
@@ -246,7 +247,7 @@ CleanHistoryStore::ItemOutcome CleanHistoryStore::restoreItem(const TrashedItem&
 
     std::error_code ec;
     std::filesystem::create_directories(FSUtil::deletingLastPathComponent(original), ec);
-    const std::string destination = FSUtil::itemExists(original) ? freeDestination(original) : original;
+    destination = FSUtil::itemExists(original) ? freeDestination(original) : original;
     if (!trash->restore(trashed, destination)) return ItemOutcome::failed;
     return destination == original ? ItemOutcome::restored : ItemOutcome::restoredRenamed;
 }
@@ -255,9 +256,10 @@ void CleanHistoryStore::restore(const Record& record) {
     RestoreResult result;
     std::vector<TrashedItem> remaining;
     for (const auto& item : record.items) {
-        switch (restoreItem(item)) {
+        std::string destination;
+        switch (restoreItem(item, destination)) {
         case ItemOutcome::restoredRenamed:
-            ++result.renamed;
+            result.renamedTo.push_back(destination);
             [[fallthrough]];
         case ItemOutcome::restored:
             ++result.restored;

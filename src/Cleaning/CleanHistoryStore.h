@@ -49,8 +49,8 @@ public:
         int failed = 0;
         std::int64_t bytes = 0;
         /// Of `restored`, the items that went back under a new name ("name N.ext") because their own
-        /// name was taken.
-        int renamed = 0;
+        /// name was taken: where each went, in the record's order.
+        std::vector<std::string> renamedTo;
         friend bool operator==(const RestoreResult&, const RestoreResult&) = default;
     };
 
@@ -108,7 +108,8 @@ private:
     void save(); // caller holds m_
     void notify();
     enum class ItemOutcome { restored, restoredRenamed, failed, gone };
-    ItemOutcome restoreItem(const TrashedItem& item) const;
+    /// Moves one item back; `destination` is where it went.
+    ItemOutcome restoreItem(const TrashedItem& item, std::string& destination) const;
 
     std::string fileURL_;
     std::shared_ptr<TrashService> trash_;

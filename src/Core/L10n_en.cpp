@@ -178,7 +178,7 @@ constexpr Entry kEntries[] = {
     {"clean.history.restoreResult", "Restored %@ (%@)"},
     {"clean.history.lastClean.permanent", "Deleted %@ permanently (%@)"},
     {"clean.history.lastClean.trash", "Moved %@ to the Trash (%@)"},
-    {"clean.history.restoredRenamed", "%d of them under a new name (\"name 1\"), because their own name was taken."},
+    {"clean.history.restoredRenamed", "%d of them under a new name, %@, because their own name was taken."},
     {"clean.history.restored", "Restored %d items (%@)"},
     {"clean.history.retention", "Keeps records for the last 10 cleanups for easy restoration."},
     {"clean.history.title", "Undo History"},

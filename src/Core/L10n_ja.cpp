@@ -141,7 +141,7 @@ constexpr Entry kEntries[] = {
     {"clean.history.restoreResult", "%@を復元しました（%@）"},
     {"clean.history.lastClean.permanent", "%@を完全に削除しました（%@）"},
     {"clean.history.lastClean.trash", "%@をゴミ箱に入れました（%@）"},
-    {"clean.history.restoredRenamed", "元の名前が使われていたため、そのうち %d 個は新しい名前（「名前 1」）で復元しました。"},
+    {"clean.history.restoredRenamed", "元の名前が使われていたため、そのうち %d 個は新しい名前（%@）で復元しました。"},
     {"clean.history.restored", "%d 個の項目を復元しました（%@）"},
     {"clean.history.retention", "簡単に復元できるよう、直近 10 回のクリーンアップを記録します。"},
     {"clean.history.title", "取り消し履歴"},

@@ -174,7 +174,7 @@ constexpr Entry kEntries[] = {
     {"clean.history.restoreResult", "已恢复 %@（%@）"},
     {"clean.history.lastClean.permanent", "已永久删除 %@（%@）"},
     {"clean.history.lastClean.trash", "已将 %@ 移到回收站（%@）"},
-    {"clean.history.restoredRenamed", "其中 %d 个因原名称已被占用，以新名称（“名称 1”）恢复。"},
+    {"clean.history.restoredRenamed", "其中 %d 个因原名称已被占用，以新名称（%@）恢复。"},
     {"clean.history.restored", "已恢复 %d 个项目（%@）"},
     {"clean.history.retention", "保留最近 10 次清理的记录，方便恢复。"},
     {"clean.history.title", "撤销历史"},

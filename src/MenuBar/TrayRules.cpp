@@ -493,11 +493,12 @@ std::vector<Tile> tiles(const MetricSnapshot& s, const TileInputs& in) {
         const std::uint64_t total = s.memory ? s.memory->totalBytes : 0;
         const std::uint64_t used = s.memory ? s.memory->usedBytes : 0;
         const std::uint64_t cached = s.memory ? s.memory->cachedBytes : 0;
-        const int level = s.memory ? s.memory->pressureLevel : 1;
         const double fraction = total == 0 ? 0 : static_cast<double>(used) / static_cast<double>(total);
-        const Tone pressure = level >= 3 ? Tone::danger : level == 2 ? Tone::warning : Tone::emerald;
-        t.badge = tr("st.pressure") + " " + std::to_string(level) + "/4";
-        t.badgeTone = pressure;
+        // No badge where the system reports no pressure.
+        if (const auto level = s.memory ? s.memory->pressureLevel : std::nullopt) {
+            t.badge = tr("st.pressure") + " " + std::to_string(*level) + "/4";
+            t.badgeTone = *level >= 3 ? Tone::danger : *level == 2 ? Tone::warning : Tone::emerald;
+        }
         t.value = percentText(fraction);
         t.side = total == 0 ? "" : Format::byteCounterBinary().string(static_cast<std::int64_t>(total));
         t.bar = fraction;
@@ -700,7 +701,7 @@ std::vector<WidgetCard> widgetCards(const MetricSnapshot& s) {
             const auto& m = *s.memory;
             const double f = static_cast<double>(m.usedBytes) /
                              static_cast<double>(std::max<std::uint64_t>(m.totalBytes, 1));
-            c.badge = tr("st.pressure") + " " + std::to_string(m.pressureLevel) + "/4";
+            if (m.pressureLevel) c.badge = tr("st.pressure") + " " + std::to_string(*m.pressureLevel) + "/4";
             c.mainValue = Format::percent(f * 100, 0);
             c.subValue = memoryBytes(m.totalBytes);
             c.progress = f;

@@ -32,7 +32,9 @@ struct MemorySample {
     std::uint64_t cachedBytes = 0;
     std::uint64_t compressedBytes = 0;
     std::uint64_t swapUsedBytes = 0;
-    int pressureLevel = 1; ///< 1 normal, 2 warning, 4 critical
+    /// 1 normal, 2 warning, 4 critical; none when the system does not report memory pressure (a kernel
+    /// without /proc/pressure/memory).
+    std::optional<int> pressureLevel;
 };
 
 /// One mounted volume. Equal when all twelve fields are equal.

@@ -51,10 +51,11 @@ std::string SystemInfoProvider::kernelText(const std::string& version) {
     return s.substr(start);
 }
 
-std::string SystemInfoProvider::maskedSerial() const {
-    const std::string serial = facts_->platformSerialNumber().value_or("");
-    if (serial.size() < 4) return "****";
-    return serial.substr(0, 4) + "***";
+std::optional<std::string> SystemInfoProvider::maskedSerial() const {
+    const auto serial = facts_->platformSerialNumber();
+    if (!serial) return std::nullopt;
+    if (serial->size() < 4) return "****";
+    return serial->substr(0, 4) + "***";
 }
 
 SystemInfoProvider::Info SystemInfoProvider::sample() const {
@@ -73,8 +74,9 @@ SystemInfoProvider::Info SystemInfoProvider::sample() const {
     info.osBuild = facts_->osBuild().value_or("");
     info.kernel = kernelText(facts_->kernelVersion().value_or(""));
     info.hostName = facts_->hostName();
+    // A kernel that names no processor model (ARM machines) leaves the architecture as its name.
     const auto brand = facts_->cpuBrand();
-    info.cpuBrand = brand && !brand->empty() ? *brand : "Intel";
+    info.cpuBrand = brand && !brand->empty() ? *brand : facts_->cpuArchitecture();
     info.physicalMemoryGB = static_cast<double>(facts_->physicalMemory()) / 1024.0 / 1024.0 / 1024.0;
     info.coreCount = facts_->processorCount();
     info.serialNumber = maskedSerial();

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace nerul {
@@ -26,7 +27,7 @@ public:
         double physicalMemoryGB = 0;
         int coreCount = 0;
         std::string cpuArchitecture;
-        std::string serialNumber;
+        std::optional<std::string> serialNumber; ///< masked; none when it cannot be read
         Date bootTime{};
         double uptimeSeconds = 0;
         bool isAppleSilicon = false;
@@ -35,8 +36,9 @@ public:
     SystemInfoProvider(std::shared_ptr<SystemFacts> facts, std::shared_ptr<Clock> clock);
 
     Info sample() const;
-    /// The serial number as shown: its first four characters and "***", or "****" when shorter.
-    std::string maskedSerial() const;
+    /// The serial number as shown: its first four characters and "***", or "****" when shorter; none when
+    /// it cannot be read (an ordinary user may not read it here).
+    std::optional<std::string> maskedSerial() const;
 
     /// Marketing names by model identifier.
     static const std::map<std::string, std::string>& modelNameMap();

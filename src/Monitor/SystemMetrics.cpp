@@ -65,7 +65,7 @@ Expected<MemorySample, AppError> MemoryProvider::sample() const {
     s.cachedBytes = r->cachedBytes;
     s.compressedBytes = r->compressedBytes;
     s.swapUsedBytes = r->swapUsedBytes.value_or(0);
-    s.pressureLevel = r->pressureLevel.value_or(1);
+    s.pressureLevel = r->pressureLevel;
     return s;
 }
 

@@ -39,7 +39,7 @@ class MemoryProvider {
 public:
     explicit MemoryProvider(std::shared_ptr<MemoryStats> stats);
     /// Fails with ioFailure("host_statistics64") when the memory statistics cannot be read. Installed
-    /// memory, swap and pressure that alone are unreadable give 0, 0 and 1.
+    /// memory and swap that alone are unreadable give 0; unreadable pressure stays unknown.
     Expected<MemorySample, AppError> sample() const;
 
 private:

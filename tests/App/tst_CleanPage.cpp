@@ -5,6 +5,7 @@
 
 #include "CleanPageTestSupport.h"
 #include "Core/SettingsKeys.h"
+#include "LayoutCheck.h"
 #include "QtTestSupport.h"
 #include "QuickPageFixture.h"
 
@@ -38,6 +39,7 @@ class CleanPageTest : public QObject {
     QTemporaryDir home_;
     std::shared_ptr<SettingsStore> store_ = std::make_shared<SettingsStore>();
     std::shared_ptr<CleanHistoryStore> history_;
+    std::shared_ptr<FakeTrash> trash_;
     std::unique_ptr<VMHarness> h_;
     std::unique_ptr<AppModel> model_;
     std::unique_ptr<RevealService> reveal_;
@@ -82,9 +84,9 @@ private slots:
         Settings::appLanguage.set(*store_, "en");
         SettingsStore::setStandard(store_);
         HomeViewModel::setEnvironment({}); // the overview, on the way back from this page, shows nothing
-        history_ = std::make_shared<CleanHistoryStore>(
-            home_.filePath("history.json").toStdString(),
-            std::make_shared<FakeTrash>(home_.filePath("trash").toStdString()), Clock::system());
+        trash_ = std::make_shared<FakeTrash>(home_.filePath("trash").toStdString());
+        history_ = std::make_shared<CleanHistoryStore>(home_.filePath("history.json").toStdString(), trash_,
+                                                       Clock::system());
         CleanHistoryStore::setShared(history_);
         RevealService::Backend backend;
         backend.showItems = [this](const QString& uri, std::function<void(bool)> done) {
@@ -405,6 +407,64 @@ private slots:
         const double emptyCentre = empty->mapToScene(QPointF(empty->width() / 2, 0)).x();
         const double frameCentre = frame->mapToScene(QPointF(frame->width() / 2, 0)).x();
         QVERIFY2(qAbs(emptyCentre - frameCentre) < 1.0, qPrintable(QString("%1 vs %2").arg(emptyCentre).arg(frameCentre)));
+        QTest::keyClick(window_, Qt::Key_Escape);
+        QTRY_VERIFY(!opened("historySheet"));
+    }
+
+    // Items whose names were taken since come back beside them, and the message names where they went;
+    // it wraps inside the sheet, above the Close button.
+    void restoreNamesTheNewNames() {
+        const QString names[] = {"cache/thumbnails", "cache/session-restore-of-a-rather-long-application-name.jsonlz4",
+                                 "cache/report.pdf"};
+        std::vector<CleanHistoryStore::Moved> moved;
+        for (const QString& name : names) {
+            const bool folder = !name.contains('.');
+            file(folder ? name + "/large/a.png" : name, 1000);
+            const std::string path = home_.filePath(name).toStdString();
+            const auto inTrash = trash_->moveToTrash(path);
+            QVERIFY(inTrash);
+            moved.push_back({path, *inTrash, 1000});
+            // The name is taken again.
+            folder ? void(QDir().mkpath(home_.filePath(name))) : void(file(name, 10));
+        }
+        history_->record(3000, DeletionMode::trash, moved);
+
+        QTRY_VERIFY(isShown("resultsHistoryButton"));
+        click("resultsHistoryButton");
+        QTRY_VERIFY(opened("historySheet"));
+        auto* record = shown("record:" + QString::fromStdString(history_->records().front().id.toString()));
+        QVERIFY(record);
+        QMetaObject::invokeMethod(searchItem(record, "restoreButton"), "clicked");
+        QTRY_VERIFY(opened("restoreQuestion"));
+        click("restoreConfirm");
+        QTRY_VERIFY(!opened("restoreQuestion"));
+        QTRY_VERIFY(isShown("restoreResult"));
+        QCOMPARE(text("restoreResult"),
+                 QString("Restored 3 items (3 KB) 3 of them under a new name, thumbnails 1, "
+                         "session-restore-of-a-rather-long-application-name 1.jsonlz4, report 1.pdf, because their "
+                         "own name was taken."));
+        QVERIFY(QFile::exists(home_.filePath("cache/thumbnails 1/large/a.png")));
+        QVERIFY(QFile::exists(home_.filePath("cache/report 1.pdf")));
+
+        // The message and Close lie inside the sheet; the message wraps; nothing is cut or runs over.
+        auto* frame = qobject_cast<QQuickItem*>(popup("historySheet")->property("contentItem").value<QObject*>());
+        QVERIFY(frame);
+        const QRectF bounds(0, 0, frame->width(), frame->height());
+        const auto inside = [&](const char* name) {
+            auto* item = shown(name);
+            return item && bounds.contains(item->mapRectToItem(frame, QRectF(0, 0, item->width(), item->height())));
+        };
+        // The sheet lays the wrapped lines out over a frame or two.
+        const auto problems = [&] {
+            LayoutCheck check;
+            check.run(frame);
+            for (const char* name : {"restoreResult", "historyDone"})
+                if (!inside(name)) check.problems << QString("%1 %2 outside the sheet").arg(name, LayoutCheck::where(shown(name)));
+            return check.problems;
+        };
+        QTRY_VERIFY2(problems().isEmpty(), qPrintable(problems().join('\n')));
+        QVERIFY(shown("restoreResult")->property("lineCount").toInt() > 1);
+        snap("history-renamed");
         QTest::keyClick(window_, Qt::Key_Escape);
         QTRY_VERIFY(!opened("historySheet"));
     }

@@ -162,6 +162,12 @@ private slots:
         QCOMPARE(q(itemPlaceholderSymbol("/a/folder", true)), QString("folder.fill"));
         QCOMPARE(q(restoreResultColorToken(0)), QString("success"));
         QCOMPARE(q(restoreResultColorToken(1)), QString("warning"));
+        // Items restored under a new name are named by where they went, the first three of them.
+        QCOMPARE(q(restoredRenamedLine({})), QString());
+        QCOMPARE(q(restoredRenamedLine({"/home/u/.cache/thumbnails 1"})),
+                 QString("1 of them under a new name, thumbnails 1, because their own name was taken."));
+        QCOMPARE(q(restoredRenamedLine({"/a/x 1", "/a/y 1.txt", "/a/z 2", "/a/w 1"})),
+                 QString("4 of them under a new name, x 1, y 1.txt, z 2, \u2026, because their own name was taken."));
     }
 
     void confirmationRisk() {

@@ -208,6 +208,11 @@ private slots:
         QCOMPARE(q(rows[3].value), QStringLiteral("16 GB"));
         QVERIFY(q(rows[8].value).endsWith(QStringLiteral(" · 1d 1h")));
         QCOMPARE(q(rows[8].labelKey), QStringLiteral("sys.bootTime"));
+        // A serial number this user may not read is unavailable.
+        QCOMPARE(q(rows[7].labelKey), QStringLiteral("sys.serial"));
+        QCOMPARE(q(rows[7].value), QStringLiteral("Unavailable"));
+        info.serialNumber = "PF3A***";
+        QCOMPARE(q(HomePageRules::systemInfoRows(info, QLocale::c())[7].value), QStringLiteral("PF3A***"));
     }
 
     void journalRows() {

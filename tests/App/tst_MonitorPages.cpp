@@ -66,6 +66,10 @@ class MonitorPagesTest : public QObject {
     std::shared_ptr<test::GateClock> clock_ = std::make_shared<test::GateClock>();
     std::unique_ptr<MetricEngine> engine_;
     std::unique_ptr<ProcessActionCenter> actions_;
+    std::shared_ptr<FakeProcessSampler> processes_ = std::make_shared<FakeProcessSampler>();
+    std::shared_ptr<FakeProcessTable> table_ = std::make_shared<FakeProcessTable>();
+    std::shared_ptr<FakeProcessControl> control_ = std::make_shared<FakeProcessControl>(table_);
+    std::vector<ProcessRecord> processList_;
     /// Memory release.
     test::FakeMonitorServices fakes_;
     std::shared_ptr<ScriptedToolRunner> runner_ = std::make_shared<ScriptedToolRunner>();
@@ -86,6 +90,32 @@ class MonitorPagesTest : public QObject {
         page_.mouseClick(item);
     }
     void snap(const QString& name) { page_.snap("monitor-" + name); }
+    /// Hands the engine a new process list and lets it run until it has read it and the status page has it.
+    void nextProcessPass(std::vector<ProcessRecord> list, MonitorViewModel* vm) {
+        processes_->records.set(std::move(list));
+        const int before = processes_->records.calls();
+        while (processes_->records.calls() == before)
+            ticks(1);
+        const int revision = vm->revision();
+        QTRY_VERIFY(vm->revision() > revision);
+    }
+    /// Scrolls the status page until `name` is on screen; that item.
+    QQuickItem* onScreen(const QString& name) {
+        QQuickItem* flick = nullptr;
+        for (auto* item : shown("statusPage")->findChildren<QQuickItem*>())
+            if (!flick && item->inherits("QQuickFlickable")) flick = item;
+        auto* item = shown(name);
+        if (!flick || !item) return item;
+        const qreal top = item->mapToItem(flick->property("contentItem").value<QQuickItem*>(), QPointF(0, 0)).y();
+        const qreal most = std::max<qreal>(0, flick->property("contentHeight").toReal() - flick->height());
+        flick->setProperty("contentY", std::clamp<qreal>(top - flick->height() / 2, 0, most));
+        (void)QTest::qWaitFor([&] { return shown(name) != nullptr; });
+        return shown(name);
+    }
+    /// Whether the engine's control was asked for `call` ("stop 2002").
+    bool called(const std::string& call) const {
+        return std::find(control_->calls.begin(), control_->calls.end(), call) != control_->calls.end();
+    }
     /// Lets the engine run `n` more ticks.
     void ticks(int n) {
         const auto before = clock_->requested().size();
@@ -111,7 +141,7 @@ private slots:
         auto network = std::make_shared<FakeNetworkStats>();
         network->list.set(std::vector<InterfaceCounters>{{"eth0", false, 1'000'000, 200'000}});
 
-        auto processes = std::make_shared<FakeProcessSampler>();
+        auto processes = processes_;
         std::vector<ProcessRecord> list;
         list.push_back({2001, "Firefox", 42.5, 1800, "alice", "/usr/lib/firefox/firefox", 10});
         list.push_back({2002, "code", 17.0, 900, "alice", "/usr/share/code/code", 11});
@@ -119,6 +149,7 @@ private slots:
         for (int i = 0; i < 70; ++i)
             list.push_back({3000 + i, "worker-" + std::to_string(i), 5.0 - i * 0.05, 40.0 + i, "alice", "/usr/bin/worker", 20});
         processes->records.set(list);
+        processList_ = list;
         auto processMemory = std::make_shared<FakeProcessMemorySampler>();
         processMemory->records.set({{2001, "Firefox", "/usr/lib/firefox/firefox", 1800ULL << 20, 1700ULL << 20, 96.0 * 1048576, true, 10},
                                     {2002, "code", "/usr/share/code/code", 900ULL << 20, 0, std::nullopt, false, 11},
@@ -147,9 +178,12 @@ private slots:
                         "firefox  2001 alice  40u IPv4 1234 0t0 TCP 10.0.0.2:51000->93.184.216.34:443 (ESTABLISHED)\n"
                         "firefox  2001 alice  41u IPv6 1235 0t0 TCP [::1]:6000 (LISTEN)\n"
                         "firefox  2001 alice  42u IPv4 1236 0t0 UDP *:5353\n");
-        auto table = std::make_shared<FakeProcessTable>();
-        actions_ = std::make_unique<ProcessActionCenter>(
-            ProcessController(table, std::make_shared<FakeProcessControl>(table), clock_));
+        auto table = table_;
+        table->setUser(1000, "alice");
+        table->add(2002, "code", 0, 0, 1000, "/usr/share/code/code", 11);
+        for (int i = 0; i < 70; ++i)
+            table->add(3000 + i, "worker-" + std::to_string(i), 0, 0, 1000, "/usr/bin/worker", 20);
+        actions_ = std::make_unique<ProcessActionCenter>(ProcessController(table, control_, clock_));
         MonitorViewModel::Services services = fakes_.services(engine_.get());
         services.actions = actions_.get();
         services.table = table;
@@ -213,14 +247,14 @@ private slots:
         QTRY_VERIFY(shown("perCoreCard"));
         snap("status-" + scheme);
 
-        vm->requestQuit(2002, false);
+        vm->requestQuit(2002, false, 11);
         QTRY_COMPARE(text("quitTitle"), QString("Quit process?"));
         QVERIFY(text("quitMessage").startsWith("code will be asked to quit (SIGTERM)"));
         snap("status-quit-" + scheme);
         click("quitCancel");
         QTRY_VERIFY(!shown("quitTitle"));
         QCOMPARE(vm->quitPhase(), QString("idle"));
-        vm->requestQuit(2002, true);
+        vm->requestQuit(2002, true, 11);
         QTRY_VERIFY(text("quitTitle").startsWith("code is still running. Force quit (SIGKILL)?"));
         snap("status-force-" + scheme);
         QTest::keyClick(window_, Qt::Key_Escape);
@@ -362,6 +396,59 @@ private slots:
         segment->forceActiveFocus(Qt::TabFocusReason);
         QTRY_VERIFY(top() >= 0 && top() + segment->height() <= flick->height());
         QVERIFY(flick->property("contentY").toReal() > 0); // only as far as needed
+    }
+
+    // The actions menu stays open and with its process while processes come and go under it: Pause reaches
+    // the process the menu was opened for, though another one now shows in its row. A process that exited
+    // meanwhile is reported as gone, and nothing is sent.
+    void actionsMenuStaysWithItsProcess() {
+        QTRY_VERIFY(shown("statusPage"));
+        auto* vm = vmOf("statusPage");
+        QVERIFY(vm);
+        if (vm->sortKey() != "mem") vm->sortBy("mem");
+        nextProcessPass(processList_, vm);
+        QTRY_VERIFY(shown("processRow:2002"));
+        auto* menu = shown("statusPage")->findChild<QObject*>("actionsMenu");
+        QVERIFY(menu);
+        page_.mouseClick(test::searchItem(onScreen("processRow:2002"), "actionsButton"));
+        QTRY_VERIFY(menu->property("opened").toBool());
+        auto* pause = menu->findChild<QQuickItem*>("pauseItem");
+        QVERIFY(pause);
+        QCOMPARE(pause->property("text").toString(), QString("Pause Process"));
+
+        // A newcomer takes the top: the code process moves a row down and Firefox shows in its old row.
+        auto list = processList_;
+        list.insert(list.begin(), {2600, "renderer", 30.0, 3000, "alice", "/usr/bin/renderer", 30});
+        nextProcessPass(list, vm);
+        QCOMPARE(vm->rows()->get(0).value("pid").toInt(), 2600);
+        QCOMPARE(vm->rows()->get(1).value("pid").toInt(), 2001);
+        QCOMPARE(vm->rows()->get(2).value("pid").toInt(), 2002);
+        QVERIFY(menu->property("opened").toBool());
+        snap("actions-menu-moved");
+        page_.mouseClick(pause);
+        QTRY_VERIFY(!menu->property("opened").toBool());
+        QVERIFY(called("stop 2002"));
+        QVERIFY(!called("stop 2001"));
+        QVERIFY(vm->rows()->get(2).value("paused").toBool());
+        QVERIFY(vm->actionError().isEmpty());
+        vm->resume(2002, 11);
+        QVERIFY(called("cont 2002"));
+
+        // The menu opens for a worker that then exits.
+        QTRY_VERIFY(shown("processRow:3050"));
+        page_.mouseClick(test::searchItem(onScreen("processRow:3050"), "actionsButton"));
+        QTRY_VERIFY(menu->property("opened").toBool());
+        std::erase_if(list, [](const ProcessRecord& r) { return r.id == 3050; });
+        table_->remove(3050);
+        nextProcessPass(list, vm);
+        QVERIFY(menu->property("opened").toBool());
+        page_.mouseClick(pause);
+        QTRY_VERIFY(!menu->property("opened").toBool());
+        QVERIFY(!called("stop 3050"));
+        QTRY_COMPARE(text("actionErrorText"), QString("Process no longer exists"));
+        vm->dismissActionError();
+        table_->add(3050, "worker-50", 0, 0, 1000, "/usr/bin/worker", 20);
+        nextProcessPass(processList_, vm);
     }
 };
 

@@ -210,11 +210,11 @@ private slots:
         vm.applySnapshot(s);
 
         // A protected process is never asked about.
-        vm.requestQuit(1, false);
+        vm.requestQuit(1, false, 1);
         QCOMPARE(vm.quitPhase(), QString("idle"));
 
         // Cancel sends nothing.
-        vm.requestQuit(polite.pid(), false);
+        vm.requestQuit(polite.pid(), false, qint64(politeRecord->startTime));
         QCOMPARE(vm.quitPhase(), QString("confirm"));
         QCOMPARE(vm.quitName(), QString("sleep"));
         vm.cancelQuit();
@@ -222,7 +222,7 @@ private slots:
         QVERIFY(polite.running());
 
         // Quit: SIGTERM; the process ends, so no second question.
-        vm.requestQuit(polite.pid(), false);
+        vm.requestQuit(polite.pid(), false, qint64(politeRecord->startTime));
         vm.confirmQuit();
         QCOMPARE(polite.awaitEnd(), SIGTERM);
         QCOMPARE(vm.pendingQuits().size(), 1u);
@@ -231,7 +231,7 @@ private slots:
         QVERIFY(vm.pendingQuits().empty());
 
         // SIGTERM ignored: after the wait the force dialog asks about that process.
-        vm.requestQuit(stubborn.pid(), false);
+        vm.requestQuit(stubborn.pid(), false, qint64(stubbornRecord->startTime));
         vm.confirmQuit();
         QCOMPARE(vm.quitPhase(), QString("idle"));
         QVERIFY(stubborn.running());
@@ -248,7 +248,7 @@ private slots:
         QVERIFY(thirdRecord);
         s.processes = {*thirdRecord};
         vm.applySnapshot(s);
-        vm.requestQuit(third.pid(), true);
+        vm.requestQuit(third.pid(), true, qint64(thirdRecord->startTime));
         QCOMPARE(vm.quitPhase(), QString("force"));
         vm.cancelQuit();
         QVERIFY(third.running());
@@ -257,7 +257,7 @@ private slots:
         stale.startTime += 1;
         s.processes = {stale};
         vm.applySnapshot(s);
-        vm.requestQuit(third.pid(), true);
+        vm.requestQuit(third.pid(), true, qint64(stale.startTime));
         vm.confirmForce();
         QVERIFY(third.running());
     }
@@ -338,19 +338,19 @@ private slots:
         QSignalSpy notes(&vm, &MonitorViewModel::actionErrorChanged);
         const auto row = [&] { return vm.rows()->get(0); };
 
-        vm.setBackground(5000);
+        vm.setBackground(5000, 7);
         QVERIFY(row().value("backgrounded").toBool());
         QVERIFY(vm.actionError().isEmpty());
         QCOMPARE(notes.count(), 0);
 
         control->restoreResult[5000] = EACCES;
-        vm.restorePriority(5000);
+        vm.restorePriority(5000, 7);
         QCOMPARE(vm.actionError(), QString::fromStdString(L10n::tr("pm.err.restoreNeedsAdmin")));
         QVERIFY(row().value("backgrounded").toBool()); // still nice 19
         QCOMPARE(notes.count(), 1);
 
         control->runStates[5000].nice = 0; // raised from outside
-        vm.restorePriority(5000);
+        vm.restorePriority(5000, 7);
         QVERIFY(!row().value("backgrounded").toBool());
         QCOMPARE(control->calls.back(), std::string("normal 5000"));
 
@@ -358,21 +358,111 @@ private slots:
         QVERIFY(vm.actionError().isEmpty());
 
         control->actionResult[5000] = EPERM;
-        vm.suspend(5000);
+        vm.suspend(5000, 7);
         QCOMPARE(vm.actionError(), QString::fromStdString(formatText(L10n::tr("pm.err.syscall"), {EPERM})));
         QVERIFY(!row().value("paused").toBool());
 
         control->actionResult.clear();
-        vm.suspend(5000); // a success clears the note
+        vm.suspend(5000, 7); // a success clears the note
         QVERIFY(vm.actionError().isEmpty());
         QVERIFY(row().value("paused").toBool());
         control->actionResult[5000] = EPERM;
-        vm.resume(5000);
+        vm.resume(5000, 7);
         QCOMPARE(vm.actionError(), QString::fromStdString(formatText(L10n::tr("pm.err.syscall"), {EPERM})));
         QVERIFY(row().value("paused").toBool());  // still stopped
         control->runStates[5000].stopped = false; // continued from outside
-        vm.resume(5000);
+        vm.resume(5000, 7);
         QVERIFY(!row().value("paused").toBool());
+    }
+
+    // An action goes to the process its row showed when the menu opened (pid and start time), whatever the
+    // list did in between: rows moved, or the process left the list's cut; a row whose process has exited,
+    // or whose pid now names a later process, says so and touches nothing.
+    void actionsReachTheProcessTheRowShowed() {
+        Child target(false);
+        Child other(false);
+        const auto targetRecord = sampled(target.pid());
+        const auto otherRecord = sampled(other.pid());
+        QVERIFY(targetRecord && otherRecord);
+        if (ProcessMonitor::isSystemProcess(targetRecord->name, targetRecord->user, targetRecord->id, targetRecord->path))
+            QSKIP("the test user's own processes are protected here");
+        const auto stateOf = [](pid_t pid) {
+            const auto stat = LinuxProcessTable::shared()->stat(pid);
+            return stat ? stat->state : '?';
+        };
+        const QString exited = QString::fromStdString(L10n::tr("pm.err.notFound"));
+
+        MonitorViewModel vm;
+        vm.setPage("status");
+        const auto rowOf = [&](pid_t pid) {
+            for (int i = 0; i < vm.rows()->count(); ++i)
+                if (vm.rows()->get(i).value("pid").toInt() == pid) return i;
+            return -1;
+        };
+        MetricSnapshot s;
+        auto busy = *otherRecord;
+        busy.memoryMB = 1e6; // sorted by memory: first
+        s.processes = {*targetRecord, busy};
+        vm.applySnapshot(s);
+        QCOMPARE(rowOf(target.pid()), 1);
+        const QVariantMap row = vm.rows()->get(1); // the menu opens for this row
+
+        // A pass later the rows have moved: a newcomer came first, and the row now shows the other child.
+        ProcessRecord newcomer{4'000'000, "newcomer", 0, 5e6, "ada", "/usr/bin/newcomer", 3};
+        s.processes = {newcomer, busy, *targetRecord};
+        vm.applySnapshot(s);
+        QCOMPARE(rowOf(target.pid()), 2);
+        QCOMPARE(vm.rows()->get(1).value("pid").toInt(), other.pid());
+        vm.suspend(row.value("pid").toInt(), row.value("startTime").toLongLong());
+        QVERIFY(WIFSTOPPED(target.waitState()));
+        QCOMPARE(stateOf(target.pid()), 'T');
+        QVERIFY(stateOf(other.pid()) != 'T');
+        QVERIFY(vm.actionError().isEmpty());
+
+        // The target left the list's cut (only the busiest are listed): Resume still finds it.
+        s.processes = {newcomer, busy};
+        vm.applySnapshot(s);
+        vm.resume(row.value("pid").toInt(), row.value("startTime").toLongLong());
+        QVERIFY(WIFCONTINUED(target.waitState()));
+        QVERIFY(stateOf(target.pid()) != 'T'); // running again (or asleep in its wait)
+        QVERIFY(vm.actionError().isEmpty());
+
+        // The row showed a process that has exited since and whose pid the other child has now.
+        vm.suspend(other.pid(), qint64(otherRecord->startTime) - 1);
+        QCOMPARE(vm.actionError(), exited);
+        QVERIFY(other.running());
+        vm.requestQuit(other.pid(), true, qint64(otherRecord->startTime) - 1);
+        QCOMPARE(vm.quitPhase(), QString("idle"));
+
+        // The row's process has exited; the list still shows it until the next pass.
+        vm.dismissActionError();
+        s.processes = {newcomer, busy, *targetRecord};
+        vm.applySnapshot(s);
+        ::kill(target.pid(), SIGKILL);
+        QVERIFY(WIFSIGNALED(target.waitState()));
+        vm.setBackground(row.value("pid").toInt(), row.value("startTime").toLongLong());
+        QCOMPARE(vm.actionError(), exited);
+        QVERIFY(!vm.rows()->get(2).value("backgrounded").toBool());
+        QVERIFY(actions_->activeTokens().empty());
+    }
+
+    // The memory card and the memory page show a pressure only where the system reports one.
+    void memoryPressureOnlyWhereReported() {
+        MonitorViewModel vm;
+        vm.setPage("memory");
+        MetricSnapshot s;
+        s.memory = MemorySample{.totalBytes = 8ULL << 30, .usedBytes = 4ULL << 30};
+        vm.applySnapshot(s);
+        auto memory = vm.card("memory");
+        QCOMPARE(memory.value("hasPressure"), QVariant(false));
+        QVERIFY(!memory.contains("pressureText"));
+        QCOMPARE(memory.value("pressureFigure").toString(), QString("Unavailable"));
+        s.memory->pressureLevel = 2;
+        vm.applySnapshot(s);
+        memory = vm.card("memory");
+        QCOMPARE(memory.value("hasPressure"), QVariant(true));
+        QCOMPARE(memory.value("pressureText").toString(), QString("Pressure 2/4"));
+        QCOMPARE(memory.value("pressureFigure").toString(), QString("2/4"));
     }
 
     void memoryRowWithoutOwnerIsStillChecked() {
@@ -390,7 +480,7 @@ private slots:
         vm.applySnapshot(s);
         QCOMPARE(vm.rows()->count(), 1);
         QVERIFY(vm.rows()->get(0).value("protected").toBool());
-        vm.requestQuit(rootChild.pid(), false);
+        vm.requestQuit(rootChild.pid(), false, qint64(record->startTime));
         QCOMPARE(vm.quitPhase(), QString("idle"));
         QVERIFY(rootChild.running());
     }

@@ -158,6 +158,15 @@ private slots:
         QCOMPARE(h.vm->percentText(), QString("63%"));
         QCOMPARE(h.vm->pressureLabel(), QString("Pressure 2/4"));
         QCOMPARE(h.vm->pressureColor(), QString("warning"));
+        // Without the system's pressure figure the card shows no badge.
+        r.pressureLevel.reset();
+        h.memory->reading.set(r);
+        h.vm->refreshMemory();
+        QCOMPARE(h.vm->pressureLabel(), QString());
+        QCOMPARE(h.vm->pressureColor(), QString("infoBlue"));
+        r.pressureLevel = 2;
+        h.memory->reading.set(r);
+        h.vm->refreshMemory();
 
         h.vm->freeMemoryNow();
         QCOMPARE(h.vm->memoryPhase(), QString("running"));
@@ -294,6 +303,8 @@ private slots:
         const std::pair<int, const char*> colors[] = {{1, "success"}, {2, "warning"}, {3, "danger"}, {4, "danger"}};
         for (const auto& [level, color] : colors)
             QCOMPARE(QString::fromStdString(Rules::pressureColor(level)), QString(color));
+        QCOMPARE(QString::fromStdString(Rules::pressureColor(std::nullopt)), QString("infoBlue"));
+        QCOMPARE(QString::fromStdString(Rules::pressureLabel(std::nullopt)), QString()); // no badge
         QCOMPARE(QString::fromStdString(Rules::usedText(0)), QString("Used 0 KB"));
         QCOMPARE(QString::fromStdString(Rules::availableText(100, 100)), QString("Available 0 KB"));
         QCOMPARE(Rules::usedFraction(5, 0), 0.0);

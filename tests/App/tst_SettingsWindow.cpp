@@ -25,7 +25,9 @@
 #include "Safety/ProtectedPathRegistry.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QQmlApplicationEngine>
+#include <QRegularExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
@@ -84,6 +86,29 @@ class SettingsWindowTest : public QObject {
     }
     void snap(const QString& name) { page_.snap("settings-" + name); }
     SettingsPaneModel* panes() { return settings_->findChild<SettingsPaneModel*>(); }
+
+    // The badge names this build: the project's version and the commit the build came from, a commit of
+    // this source tree, or "unknown" when the tree is no Git work tree.
+    static void checkVersionBadge(const QString& badge) {
+        const QRegularExpression form(QStringLiteral("^v%1 \\(Build ([0-9a-f]{7,40}|unknown)\\)$")
+                                          .arg(QRegularExpression::escape(QStringLiteral(NERUL_VERSION))));
+        const auto match = form.match(badge);
+        QVERIFY2(match.hasMatch(), qPrintable(badge));
+        const QString tree = QDir(QStringLiteral(QT_TESTCASE_SOURCEDIR "/..")).canonicalPath();
+        const auto git = [&](const QStringList& args) {
+            QProcess p;
+            p.start(QStringLiteral("git"), QStringList{"-C", tree} + args);
+            const bool ok = p.waitForFinished(30'000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+            return ok ? std::optional<QString>(QString::fromUtf8(p.readAllStandardOutput()).trimmed()) : std::nullopt;
+        };
+        const auto top = git({"rev-parse", "--show-toplevel"});
+        if (!top || QDir(*top).canonicalPath() != tree) {
+            QCOMPARE(match.captured(1), QString("unknown"));
+            return;
+        }
+        QVERIFY2(match.captured(1) != "unknown", "built in a Git work tree");
+        QVERIFY2(git({"cat-file", "-e", match.captured(1) + "^{commit}"}), qPrintable(match.captured(1)));
+    }
 
 private slots:
     void initTestCase() {
@@ -195,7 +220,7 @@ private slots:
         QTRY_COMPARE(shown("opacityText")->property("text").toString(), QString("75%"));
         click(shown("segment:fahrenheit", shown("unitPicker")));
         QTRY_COMPARE(app_->store->stringValue(Settings::temperatureUnit.key()), std::optional<std::string>("fahrenheit"));
-        QVERIFY(shown("versionBadge")->property("text").toString().startsWith("v"));
+        checkVersionBadge(shown("versionBadge")->property("text").toString());
         app_->model->set(Settings::enableDesktopWidget, false);
         closeWindow();
     }

@@ -275,7 +275,7 @@ private slots:
         QTest::newRow("cpu sample") << 0 << 1 << "52°C|37%|10 cores|0.374|U: 20%|S: 17%|cyan";
         QTest::newRow("gpu empty") << 1 << 0 << "-|—||0|GPU engine|Unavailable|electricPurple";
         QTest::newRow("gpu named") << 1 << 1 << "M3 Max|42%||0.42|GPU engine|Ready|electricPurple";
-        QTest::newRow("memory empty") << 2 << 0 << "Pressure 1/4|0%||0|0 KB|0 KB cached|electricPurple";
+        QTest::newRow("memory empty") << 2 << 0 << "-|0%||0|0 KB|0 KB cached|electricPurple";
         QTest::newRow("memory level 4")
             << 2 << 1 << "Pressure 4/4|50%|2 KB|0.5|1 KB|0 KB cached|electricPurple";
         QTest::newRow("disk empty") << 3 << 0 << "-|—||0|||amberGold";
@@ -352,6 +352,12 @@ private slots:
             s.memory->pressureLevel = level;
             QCOMPARE(TrayRules::tiles(s, {})[2].badgeTone, tone);
         }
+        QCOMPARE(TrayRules::tiles(s, {})[2].badge, std::optional<std::string>("Pressure 3/4"));
+        QCOMPARE(TrayRules::widgetCards(s)[2].badge, std::optional<std::string>("Pressure 3/4"));
+        // A system that reports no memory pressure: no badge on the tile or the widget's card.
+        s.memory->pressureLevel.reset();
+        QVERIFY(!TrayRules::tiles(s, {})[2].badge);
+        QVERIFY(!TrayRules::widgetCards(s)[2].badge);
         s.temperature = TemperatureSample{};
         s.temperature->sensors = {{52.4, "a", "A"}};
         QCOMPARE(TrayRules::tiles(s, {TemperatureUnit::fahrenheit, {}})[0].badge,

@@ -178,7 +178,8 @@ TEST(CleanHistoryStore, RestoreMovesItemsBack) {
     f.history->restore(f.history->records().at(0));
 
     // The report's own name was taken: it went back as "report 1.pdf", and the result says so.
-    EXPECT_EQ(f.history->lastRestoreResult(), (Store::RestoreResult{3, 0, 9000, 1}));
+    EXPECT_EQ(f.history->lastRestoreResult(),
+              (Store::RestoreResult{3, 0, 9000, {f.homePath("Library/Caches/report 1.pdf")}}));
     EXPECT_EQ(readFile(f.homePath("Library/Caches/report 1.pdf")), std::string(2000, 'x'));
     EXPECT_EQ(readFile(f.homePath("Library/Caches/report.pdf")).size(), 10u);
     EXPECT_TRUE(FSUtil::itemExists(folder + "/data/x"));

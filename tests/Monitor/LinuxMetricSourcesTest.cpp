@@ -1,5 +1,6 @@
 // The Linux metric sources on fixture trees of /proc, /sys, /dev and /etc.
 
+#include "Monitor/SystemMetrics.h"
 #include "Platform/fake/ScriptedToolRunner.h"
 #include "Platform/linux/KeptOpenFile.h"
 #include "Platform/linux/LinuxAccessoryBatteries.h"
@@ -89,6 +90,10 @@ TEST(LinuxMemoryStats, FiguresFromMeminfoAndPressure) {
     EXPECT_EQ(o->usedBytes, 600u * 1024);
     EXPECT_FALSE(o->swapUsedBytes);
     EXPECT_FALSE(o->pressureLevel);
+    // The monitor's sample keeps it unknown: no pressure is no "normal".
+    const auto sample = MemoryProvider(std::make_shared<LinuxMemoryStats>(old / "proc")).sample();
+    ASSERT_TRUE(sample);
+    EXPECT_FALSE(sample->pressureLevel);
 
     EXPECT_FALSE(LinuxMemoryStats(t / "nothing").read());
 }

@@ -594,7 +594,7 @@ TEST(MetricEngine, RunsOnThisMachine) {
     EXPECT_GT(s->memory->totalBytes, 64u * 1024 * 1024);
     EXPECT_GT(s->memory->usedBytes, 0u);
     EXPECT_LT(s->memory->usedBytes, s->memory->totalBytes);
-    EXPECT_GE(s->memory->pressureLevel, 1);
+    EXPECT_TRUE(!s->memory->pressureLevel || *s->memory->pressureLevel >= 1);
 
     ASSERT_TRUE(s->disk);
     const auto root = s->disk->primary();

@@ -164,7 +164,7 @@ TEST(MemoryProvider, MapsFiguresAndFallsBackPerFigure) {
     ASSERT_TRUE(partial);
     EXPECT_EQ(partial->totalBytes, 0u);
     EXPECT_EQ(partial->swapUsedBytes, 0u);
-    EXPECT_EQ(partial->pressureLevel, 1);
+    EXPECT_FALSE(partial->pressureLevel); // unknown, not normal
 
     stats->reading.set(std::nullopt);
     auto failed = p.sample();

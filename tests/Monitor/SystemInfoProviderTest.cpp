@@ -2,6 +2,8 @@
 
 #include "Monitor/SystemInfoProvider.h"
 #include "Platform/fake/FakeMetricSources.h"
+#include "Platform/linux/LinuxSystemFacts.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -66,18 +68,40 @@ TEST(SystemInfoProvider, Fallbacks) {
     const auto info = sampleWith([](FakeSystemFacts& f) {
         f.brand = "";
         f.kernel = "\tLinux 6.1.0-21-amd64 ";
+        f.architecture = "aarch64";
     });
-    EXPECT_EQ(info.cpuBrand, "Intel");
+    EXPECT_EQ(info.cpuBrand, "aarch64"); // no model name: the architecture, never another maker's name
     EXPECT_EQ(info.kernel, "\tLinux 6.1.0-21-amd64 "); // no "root:": taken whole
     EXPECT_EQ(info.osBuild, "");
     EXPECT_EQ(info.osVersion, "0.0.0");
-    EXPECT_EQ(sampleWith([](FakeSystemFacts& f) { f.brand.reset(); }).cpuBrand, "Intel");
+    EXPECT_EQ(sampleWith([](FakeSystemFacts& f) { f.brand.reset(); }).cpuBrand, "x86_64");
     EXPECT_EQ(SystemInfoProvider::kernelText(" Banner  root:x"), "Banner");
 }
 
+// An ARM machine's kernel names no processor model: the processor reads as the architecture. A serial
+// number this user may not read is unavailable, not a mask of nothing.
+TEST(SystemInfoProvider, FactsWithoutASource) {
+    test::TempDir t;
+    t.write("proc/cpuinfo", "processor\t: 0\nBogoMIPS\t: 108.00\nFeatures\t: fp asimd evtstrm crc32\n"
+                            "CPU implementer\t: 0x41\nCPU architecture: 8\nCPU variant\t: 0x0\n"
+                            "CPU part\t: 0xd0b\nCPU revision\t: 1\n\n"
+                            "processor\t: 1\nCPU implementer\t: 0x41\nCPU part\t: 0xd0b\n\n"
+                            "Hardware\t: BCM2835\nRevision\t: c04170\nModel\t\t: Raspberry Pi 5 Model B Rev 1.0\n");
+    t.write("sys/devices/system/cpu/present", "0-1\n");
+    t.dir("sys/class/dmi/id/product_serial"); // a read fails, as it does for anyone but root
+    LinuxSystemFacts::Roots roots{t / "proc", t / "sys", t / "etc", "aarch64"};
+    const auto info = SystemInfoProvider(std::make_shared<LinuxSystemFacts>(roots),
+                                         std::make_shared<FakeClock>(dateFromSeconds(1'000'000)))
+                          .sample();
+    EXPECT_EQ(info.cpuBrand, "aarch64");
+    EXPECT_EQ(info.cpuArchitecture, "aarch64");
+    EXPECT_EQ(info.coreCount, 2);
+    EXPECT_FALSE(info.serialNumber);
+}
+
 TEST(SystemInfoProvider, MaskedSerial) {
-    for (const auto& [serial, shown] : std::vector<std::pair<std::optional<std::string>, std::string>>{
-             {std::nullopt, "****"}, {"ABC", "****"}, {"ABCD", "ABCD***"}, {"C02XK1ZXJG5J", "C02X***"}}) {
+    for (const auto& [serial, shown] : std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>>{
+             {std::nullopt, std::nullopt}, {"ABC", "****"}, {"ABCD", "ABCD***"}, {"C02XK1ZXJG5J", "C02X***"}}) {
         EXPECT_EQ(sampleWith([&](FakeSystemFacts& f) { f.serial = serial; }).serialNumber, shown);
     }
 }

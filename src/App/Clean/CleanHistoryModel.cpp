@@ -80,8 +80,8 @@ QString CleanHistoryModel::lastOutcomeText() const {
     std::string text = formatText(L10n::tr("clean.history.restoreResult"),
                                   {Format::itemCount(lastRestore_->restored), CleanPageRules::byteText(lastRestore_->bytes)});
     // An item whose name was taken went back beside it under a new one: the user has to know where.
-    if (lastRestore_->renamed > 0)
-        text += " " + formatText(L10n::tr("clean.history.restoredRenamed"), {lastRestore_->renamed});
+    if (const auto renamed = CleanPageRules::restoredRenamedLine(lastRestore_->renamedTo); !renamed.empty())
+        text += " " + renamed;
     return qs(text);
 }
 

@@ -1,5 +1,6 @@
 #include "App/Clean/CleanPageRules.h"
 
+#include "Core/FSUtil.h"
 #include "Core/Format.h"
 #include "Core/L10n.h"
 #include "Core/SettingsKeys.h"
@@ -152,6 +153,18 @@ ItemStatus itemStatus(const FileItem& item) {
 
 std::string restoreResultColorToken(int failed) {
     return failed < 1 ? "success" : "warning";
+}
+
+std::string restoredRenamedLine(const std::vector<std::string>& renamedTo) {
+    if (renamedTo.empty()) return {};
+    constexpr std::size_t named = 3;
+    std::string names;
+    for (std::size_t i = 0; i < renamedTo.size() && i < named; ++i) {
+        if (i > 0) names += ", ";
+        names += FSUtil::lastPathComponent(renamedTo[i]);
+    }
+    if (renamedTo.size() > named) names += ", \u2026";
+    return formatText(L10n::tr("clean.history.restoredRenamed"), {renamedTo.size(), names});
 }
 
 CleanScanResult pruned(const CleanScanResult& result, const std::vector<FileItem>& submitted,

@@ -84,6 +84,9 @@ ItemStatus itemStatus(const FileItem& item);
 
 /// The colour token of a restore result: "success" without failures, "warning" otherwise.
 std::string restoreResultColorToken(int failed);
+/// The sentence after a restore's result that says which items went back under a new name (the first
+/// three names where they came to; "…" for the rest); empty when none did.
+std::string restoredRenamedLine(const std::vector<std::string>& renamedTo);
 
 /// The candidates left after executing `submitted`: every submitted item leaves the list except those
 /// the engine failed to remove (`keep`), and candidates left without items are dropped.

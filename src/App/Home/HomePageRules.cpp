@@ -131,7 +131,7 @@ std::vector<InfoRow> systemInfoRows(const SystemInfoProvider::Info& info, const 
         {"circle.grid.3x3", "sys.arch", info.cpuArchitecture},
         {"globe", "sys.hostname", info.hostName},
         {"gearshape.2", "sys.kernel", info.kernel},
-        {"number", "sys.serial", info.serialNumber},
+        {"number", "sys.serial", info.serialNumber.value_or(L10n::tr("common.unavailable"))},
         {"power", "sys.bootTime",
          locale.toString(boot, QLocale::ShortFormat).toStdString() + join + formatUptime(info.uptimeSeconds)},
     };

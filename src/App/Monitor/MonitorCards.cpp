@@ -90,12 +90,20 @@ QVariantMap MonitorCards::values(const MetricSnapshot& s, Lists& lists, const st
         memory["cached"] = qs(R::byteText(m.cachedBytes, true));
         memory["compressed"] = qs(R::byteText(m.compressedBytes, true));
         memory["swap"] = qs(R::byteText(m.swapUsedBytes, true));
-        memory["pressureLevel"] = m.pressureLevel;
-        memory["pressureValue"] = std::clamp(m.pressureLevel * 0.25, 0.0, 1.0);
-        memory["pressureColor"] = qs(R::pressureBarColor(m.pressureLevel));
-        memory["pressureText"] = qs(R::pressureText(m.pressureLevel));
-        memory["pressureTint"] = qs(R::pressureTint(m.pressureLevel));
-        memory["pressureFigure"] = QString::number(m.pressureLevel) + QStringLiteral("/4");
+        // A system that reports no pressure shows none: no bar and no level, and the memory page's figure
+        // says it is unavailable.
+        memory["hasPressure"] = m.pressureLevel.has_value();
+        if (const auto level = m.pressureLevel) {
+            memory["pressureLevel"] = *level;
+            memory["pressureValue"] = std::clamp(*level * 0.25, 0.0, 1.0);
+            memory["pressureColor"] = qs(R::pressureBarColor(*level));
+            memory["pressureText"] = qs(R::pressureText(*level));
+            memory["pressureTint"] = qs(R::pressureTint(*level));
+            memory["pressureFigure"] = QString::number(*level) + QStringLiteral("/4");
+        } else {
+            memory["pressureTint"] = QStringLiteral("textSecondary");
+            memory["pressureFigure"] = qs(L10n::tr("common.unavailable"));
+        }
         memory["swapTint"] = qs(R::swapTint(m.swapUsedBytes));
     }
     cards["memory"] = memory;

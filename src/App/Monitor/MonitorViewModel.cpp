@@ -343,6 +343,7 @@ void MonitorViewModel::rebuildRows() {
         return QVariantMap{
             {"key", p.id},
             {"pid", p.id},
+            {"startTime", static_cast<qint64>(p.startTime)},
             {"name", qs(p.name)},
             {"path", qs(p.path)},
             {"icon", iconSource(p.id, p.path)},
@@ -381,6 +382,7 @@ void MonitorViewModel::rebuildRows() {
             rows.push_back(QVariantMap{
                 {"key", m.id},
                 {"pid", m.id},
+                {"startTime", static_cast<qint64>(m.startTime)},
                 {"name", qs(m.name)},
                 {"path", qs(m.path)},
                 {"icon", iconSource(m.id, m.path)},
@@ -405,6 +407,7 @@ void MonitorViewModel::rebuildRows() {
             rows.push_back(QVariantMap{
                 {"key", n.id},
                 {"pid", n.id},
+                {"startTime", static_cast<qint64>(n.startTime)},
                 {"name", qs(n.name)},
                 {"path", qs(path)},
                 {"icon", iconSource(n.id, {})},
@@ -473,26 +476,49 @@ void MonitorViewModel::togglePin(int pid) {
 // Each action reports what became of it; the badges follow the action centre, which reads the process back
 // from the system after every action.
 
-void MonitorViewModel::suspend(int pid) {
-    const auto r = recordFor(pid);
+std::optional<ProcessRecord> MonitorViewModel::shownProcess(std::int32_t pid, std::uint64_t startTime) const {
+    if (auto r = recordFor(pid); r && r->startTime == startTime) return r;
+    // Gone from this page's list (a later pass, a search, the memory or network list's own cut) is not
+    // gone from the system.
+    const auto now = services_.table->identity(pid);
+    if (!now || startTime == 0 || now->startTime != startTime) return std::nullopt;
+    ProcessRecord r;
+    r.id = pid;
+    r.name = now->comm;
+    r.path = now->executable;
+    r.user = ownerOf(pid);
+    r.startTime = startTime;
+    return r;
+}
+
+std::optional<ProcessRecord> MonitorViewModel::actionTarget(int pid, qint64 startTime) {
+    auto r = shownProcess(pid, startTime < 0 ? 0 : static_cast<std::uint64_t>(startTime));
+    if (!r) finishAction(ProcessActionError::notFound().errorDescription());
+    return r;
+}
+
+void MonitorViewModel::suspend(int pid, qint64 startTime) {
+    const auto r = actionTarget(pid, startTime);
     if (!r) return;
     const auto token = services_.actions->suspend(*r);
     finishAction(token ? std::string() : token.error().errorDescription());
 }
 
-void MonitorViewModel::setBackground(int pid) {
-    const auto r = recordFor(pid);
+void MonitorViewModel::setBackground(int pid, qint64 startTime) {
+    const auto r = actionTarget(pid, startTime);
     if (!r) return;
     const auto token = services_.actions->setBackground(*r);
     finishAction(token ? std::string() : token.error().errorDescription());
 }
 
-void MonitorViewModel::resume(int pid) {
+void MonitorViewModel::resume(int pid, qint64 startTime) {
+    if (!actionTarget(pid, startTime)) return;
     const auto failures = services_.actions->undoAll(pid);
     finishAction(failures.empty() ? std::string() : failures.front().description());
 }
 
-void MonitorViewModel::restorePriority(int pid) {
+void MonitorViewModel::restorePriority(int pid, qint64 startTime) {
+    if (!actionTarget(pid, startTime)) return;
     const auto failures = services_.actions->undoAll(pid);
     finishAction(failures.empty() ? std::string() : failures.front().description());
 }
@@ -535,8 +561,8 @@ void MonitorViewModel::setQuitWaitMs(int ms) {
     emit quitChanged();
 }
 
-void MonitorViewModel::requestQuit(int pid, bool force) {
-    const auto record = recordFor(pid);
+void MonitorViewModel::requestQuit(int pid, bool force, qint64 startTime) {
+    const auto record = actionTarget(pid, startTime);
     // A protected process offers no quit items; a request for one asks nothing.
     if (!record || isProtected(*record)) return;
     quit_ = QuitTarget{*record, force};

@@ -160,10 +160,13 @@ public:
     Q_INVOKABLE QString arrow(const QString& key) const;
     Q_INVOKABLE void togglePin(int pid);
 
-    Q_INVOKABLE void suspend(int pid);
-    Q_INVOKABLE void resume(int pid);
-    Q_INVOKABLE void setBackground(int pid);
-    Q_INVOKABLE void restorePriority(int pid);
+    // The actions of a row name the process the row showed: its pid and its start time (the row's
+    // "startTime"). The list may have moved since, or the process exited and its pid went to another one:
+    // the action then reaches the process the row showed wherever it is now, or says that it has exited.
+    Q_INVOKABLE void suspend(int pid, qint64 startTime);
+    Q_INVOKABLE void resume(int pid, qint64 startTime);
+    Q_INVOKABLE void setBackground(int pid, qint64 startTime);
+    Q_INVOKABLE void restorePriority(int pid, qint64 startTime);
     QString actionError() const { return actionError_; }
     Q_INVOKABLE void dismissActionError();
 
@@ -174,7 +177,7 @@ public:
     QString quitName() const;
     int quitWaitMs() const { return quitWaitMs_; }
     void setQuitWaitMs(int ms);
-    Q_INVOKABLE void requestQuit(int pid, bool force);
+    Q_INVOKABLE void requestQuit(int pid, bool force, qint64 startTime);
     Q_INVOKABLE void confirmQuit();
     Q_INVOKABLE void confirmForce();
     Q_INVOKABLE void cancelQuit();
@@ -251,6 +254,12 @@ private:
     /// The record to act on for a row of this page: the owner and path from the process table of the same
     /// snapshot when the row's own list lacks them.
     std::optional<ProcessRecord> recordFor(std::int32_t pid) const;
+    /// The process a row showed, `pid` started at `startTime`: this page's record of it, or, once it left
+    /// the page's list, what the system reads of it now; none when it has exited (or the pid belongs to a
+    /// later process).
+    std::optional<ProcessRecord> shownProcess(std::int32_t pid, std::uint64_t startTime) const;
+    /// The process a row showed, or a note that it has exited (nothing is done then).
+    std::optional<ProcessRecord> actionTarget(int pid, qint64 startTime);
     bool isProtected(const ProcessRecord& record) const;
     std::string ownerOf(std::int32_t pid) const;
     QString iconSource(std::int32_t pid, const std::string& path) const;

@@ -89,13 +89,15 @@ std::string impactText(bool needsAdmin, RiskLevel risk) {
     return {};
 }
 
-std::string pressureLabel(int level) {
-    return L10n::tr("st.pressure") + " " + std::to_string(level) + "/4";
+std::string pressureLabel(std::optional<int> level) {
+    if (!level) return {};
+    return L10n::tr("st.pressure") + " " + std::to_string(*level) + "/4";
 }
 
-std::string pressureColor(int level) {
-    if (level < 2) return "success";
-    if (level == 2) return "warning";
+std::string pressureColor(std::optional<int> level) {
+    if (!level) return "infoBlue";
+    if (*level < 2) return "success";
+    if (*level == 2) return "warning";
     return "danger";
 }
 

@@ -30,10 +30,11 @@ std::string groupSymbol(Group group);
 /// The detail panel's impact sentence: admin rights first, then by risk.
 std::string impactText(bool needsAdmin, RiskLevel risk);
 
-/// "Pressure 2/4".
-std::string pressureLabel(int level);
-/// The theme colour of the pressure badge: "success" below 2, "warning" at 2, "danger" above.
-std::string pressureColor(int level);
+/// "Pressure 2/4"; empty (no badge) when the pressure is unknown.
+std::string pressureLabel(std::optional<int> level);
+/// The theme colour of the pressure badge and the usage bar: "success" below 2, "warning" at 2, "danger"
+/// above; "infoBlue" when the pressure is unknown.
+std::string pressureColor(std::optional<int> level);
 /// Used over total; 0 without a total.
 double usedFraction(std::int64_t used, std::int64_t total);
 /// "Used 8.2 GB" / "Available 7.6 GB" ("0 KB" for nothing). The card's amounts, the freed one included,

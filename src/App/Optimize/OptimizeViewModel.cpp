@@ -275,7 +275,7 @@ void OptimizeViewModel::saveLastRunTimestamp(const std::string& id, Date date) c
 
 // MARK: memory
 
-void OptimizeViewModel::seedMemory(std::int64_t total, std::int64_t used, int pressure) {
+void OptimizeViewModel::seedMemory(std::int64_t total, std::int64_t used, std::optional<int> pressure) {
     memoryTotal_ = total;
     memoryUsed_ = used;
     memoryPressure_ = pressure;
@@ -286,10 +286,10 @@ void OptimizeViewModel::seedMemory(std::int64_t total, std::int64_t used, int pr
 void OptimizeViewModel::refreshMemory() {
     std::optional<MemoryReading> reading;
     if (environment_->memory) reading = environment_->memory->read();
-    int pressure = 1;
+    std::optional<int> pressure;
     std::int64_t total = 0;
     if (reading) {
-        pressure = reading->pressureLevel.value_or(1);
+        pressure = reading->pressureLevel;
         total = reading->totalBytes ? static_cast<std::int64_t>(*reading->totalBytes) : 0;
     }
     memoryPressure_ = pressure;

@@ -120,8 +120,8 @@ public:
     const MemoryFreePhase& memoryFreePhase() const { return phase_; }
     std::int64_t memoryUsed() const { return memoryUsed_; }
     std::int64_t memoryTotal() const { return memoryTotal_; }
-    int memoryPressure() const { return memoryPressure_; }
-    void seedMemory(std::int64_t total, std::int64_t used, int pressure);
+    std::optional<int> memoryPressure() const { return memoryPressure_; }
+    void seedMemory(std::int64_t total, std::int64_t used, std::optional<int> pressure);
     /// Where the release cooldown is read; without one there is none.
     void setReleaseCooldown(Cooldown cooldown);
     bool shown() const { return lastRunTicker_.shown(); }
@@ -192,7 +192,7 @@ private:
     bool running_ = false;
     std::uint64_t inspectionGeneration_ = 0;
 
-    int memoryPressure_ = 1;
+    std::optional<int> memoryPressure_; ///< none: the system reports no pressure
     std::int64_t memoryUsed_ = 0;
     std::int64_t memoryTotal_ = 0;
     std::int64_t freeMemory_ = 0;

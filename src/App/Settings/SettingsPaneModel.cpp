@@ -5,6 +5,7 @@
 #include "App/Settings/SettingsPaneModel.h"
 
 #include "App/Shell/L10nBridge.h"
+#include "App/Settings/BuildInfo.h"
 #include "App/Settings/SettingsPaneRules.h"
 #include "Core/FSUtil.h"
 #include "Core/L10n.h"
@@ -13,8 +14,6 @@
 #include "Core/TextFormat.h"
 #include "Safety/OperationJournal.h"
 #include "Safety/ProtectedPathRegistry.h"
-
-#include <QCoreApplication>
 
 #include <cmath>
 #include <filesystem>
@@ -96,10 +95,7 @@ QString SettingsPaneModel::preselected() const {
 }
 
 QString SettingsPaneModel::versionString() const {
-    const QString version = QCoreApplication::applicationVersion();
-    return qs(SettingsPaneRules::versionString(version.isEmpty() ? std::nullopt
-                                                                 : std::optional<std::string>(version.toStdString()),
-                                               std::nullopt));
+    return qs(SettingsPaneRules::versionString(BuildInfo::version(), BuildInfo::commit()));
 }
 
 QVariantList SettingsPaneModel::languages() const {

@@ -116,9 +116,14 @@ int LinuxSystemFacts::processorCount() {
     return LinuxProcessorStats(roots_.proc, roots_.sys).processorCount();
 }
 
-std::string LinuxSystemFacts::cpuArchitecture() {
+std::string LinuxSystemFacts::machine() {
+    if (!roots_.machine.empty()) return roots_.machine;
     utsname u{};
-    const std::string machine = ::uname(&u) == 0 ? u.machine : "";
+    return ::uname(&u) == 0 ? u.machine : "";
+}
+
+std::string LinuxSystemFacts::cpuArchitecture() {
+    const std::string machine = this->machine();
     const std::string vendor = cpuinfoValue("vendor_id").value_or("");
     if (vendor == "GenuineIntel") return machine + " (Intel)";
     if (vendor == "AuthenticAMD") return machine + " (AMD)";

@@ -14,6 +14,8 @@ public:
         std::string proc = "/proc";
         std::string sys = "/sys";
         std::string etc = "/etc";
+        /// The machine name as `uname -m` gives it ("x86_64", "aarch64"); empty: the running kernel's.
+        std::string machine;
     };
     LinuxSystemFacts();
     explicit LinuxSystemFacts(Roots roots);
@@ -29,12 +31,14 @@ public:
     std::optional<std::string> osBuild() override;
     std::optional<std::string> kernelVersion() override;   ///< "Linux 6.1.0-21-amd64"
     std::string hostName() override;
-    std::optional<std::string> cpuBrand() override; ///< cpuinfo "model name"
+    /// cpuinfo "model name"; none where the kernel writes none (ARM machines).
+    std::optional<std::string> cpuBrand() override;
     std::uint64_t physicalMemory() override;        ///< MemTotal
     int processorCount() override;
     std::string cpuArchitecture() override; ///< "x86_64 (Intel)", "x86_64 (AMD)", "aarch64"
     bool isAppleSilicon() override;         ///< an Apple device tree
-    std::optional<std::string> platformSerialNumber() override; ///< DMI product_serial (readable by root)
+    /// DMI product_serial; none where it cannot be read (only root may read it).
+    std::optional<std::string> platformSerialNumber() override;
     double uptime() override;
 
     /// A value of an os-release text, without its quotes.
@@ -43,6 +47,7 @@ public:
 private:
     std::optional<std::string> osRelease(std::string_view key);
     std::optional<std::string> cpuinfoValue(std::string_view key);
+    std::string machine();
 
     Roots roots_;
 };
