@@ -226,15 +226,18 @@ Item {
                     Layout.leftMargin: Theme.spacing.xl
                     Layout.rightMargin: Theme.spacing.xl
                     SymbolIcon {
+                        objectName: "resultSymbol:" + resultRow.modelData.taskID
                         implicitWidth: 14
                         implicitHeight: 14
                         name: resultRow.modelData.symbol
                         color: resultRow.modelData.outcome === "completed" ? Theme.success
-                             : resultRow.modelData.outcome === "failed" ? Theme.danger : Theme.textSecondary
+                             : resultRow.modelData.outcome === "failed" ? Theme.danger
+                             : resultRow.modelData.outcome === "partial" ? Theme.warning : Theme.textSecondary
                     }
                     Text { objectName: "resultTitle:" + resultRow.modelData.taskID; text: resultRow.modelData.title; color: Theme.textPrimary; font.pixelSize: Theme.fontSize.body }
                     Item { Layout.fillWidth: true }
                     Text {
+                        objectName: "resultMessage:" + resultRow.modelData.taskID
                         text: resultRow.modelData.message
                         font.pixelSize: Theme.fontSize.small
                         color: Theme.textSecondary

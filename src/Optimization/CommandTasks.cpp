@@ -59,7 +59,7 @@ OptimizationResult QuickLookTask::execute() const {
         if (folder.empty() || !FSUtil::isDirectory(folder)) return skipped("N/A");
         const auto service = env().makeRemovalService();
         const FolderClearing counts = clearFolder(*service, folder, [](const std::string&) { return false; });
-        return counts.skipped == 0 ? completed() : completed(movedAndSkippedMessage(counts));
+        return clearingResult(*this, counts, counts.skipped == 0 ? "OK" : movedAndSkippedMessage(counts), false);
     }
     Steps steps{*env().runner, {}};
     steps.run(env().tools.qlmanage, {"-r"}, 20);

@@ -41,11 +41,15 @@ struct OptimizationInspection {
 };
 
 struct OptimizationResult {
-    enum class Outcome { completed, skipped, failed };
+    /// `partial`: the task did some of its work and some of it failed (a folder task whose removals
+    /// partly failed).
+    enum class Outcome { completed, skipped, failed, partial };
 
     std::string taskID;
     Outcome outcome = Outcome::completed;
     std::string message;
+    /// What the task freed on disk (a folder task: what went to the Trash); 0 for the others.
+    std::int64_t bytesFreed = 0;
 };
 
 std::string_view rawValue(OptimizationResult::Outcome outcome);
@@ -134,6 +138,7 @@ protected:
     OptimizationResult completed(std::string message = "OK") const;
     OptimizationResult skipped(std::string message) const;
     OptimizationResult failed(std::string message) const;
+    OptimizationResult partial(std::string message) const;
 
 private:
     OptimizationTaskInfo info_;

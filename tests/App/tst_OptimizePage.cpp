@@ -136,6 +136,28 @@ private slots:
         AppearanceController::apply("dark");
     }
 
+    // A folder task whose removals the Trash refused shows as failed, with the reason, never as done.
+    void aFailedTaskShowsItsReason() {
+        h_->write("home/.cache/appcache/x");
+        *h_->refusedNames = {"appcache"};
+        vm_->inspectAll();
+        QTRY_VERIFY(!vm_->inspecting());
+        QTRY_VERIFY(shown("taskCheck:caches"));
+        vm_->deselectAll();
+        vm_->select("caches", true);
+        click("runSelected");
+        QTRY_VERIFY(!vm_->running());
+        QTRY_VERIFY(!vm_->inspecting());
+        QTRY_VERIFY(shown("resultSymbol:caches"));
+        QCOMPARE(shown("resultSymbol:caches")->property("name").toString(), QString("xmark.circle"));
+        QCOMPARE(text("resultMessage:caches"),
+                 QString("0 items, 0 Skipped, 1 Failed \u2014 Operation failed: Permission denied"));
+        QVERIFY(QFile::exists(h_->root.path() + "/home/.cache/appcache/x"));
+        snap("failed-task");
+        h_->refusedNames->clear();
+        vm_->deselectAll();
+    }
+
     // The memory card refreshes only while its window is on screen: hidden to the tray it costs nothing.
     void memoryRefreshStopsWhileTheWindowIsHidden() {
         auto* refresh = shown("page:optimize")->findChild<QObject*>("memoryRefresh");

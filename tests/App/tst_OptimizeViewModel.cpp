@@ -103,6 +103,50 @@ private slots:
         QCOMPARE(records[0].result, OperationOutcome::failed);
     }
 
+    // Removals the Trash refuses fail the folder tasks: nothing went, so the tasks and the run failed; some
+    // went, so the run is partial and its record holds the size of what went.
+    void refusedRemovalsFailTheRunAndItsRecord() {
+        using O = OptimizationResult::Outcome;
+        struct Case {
+            std::vector<std::string> refused;
+            O ql, caches;
+            OperationOutcome run;
+            std::int64_t bytes;
+        };
+        // ql moves thumbnails/normal (1 byte); caches then meets the emptied thumbnails folder and appcache.
+        const Case cases[] = {
+            {{"normal", "thumbnails", "appcache"}, O::failed, O::failed, OperationOutcome::failed, 0},
+            {{"appcache"}, O::completed, O::partial, OperationOutcome::partial, 1},
+            {{}, O::completed, O::completed, OperationOutcome::completed, 2},
+        };
+        for (const auto& c : cases) {
+            Harness h;
+            *h.refusedNames = c.refused;
+            h.vm->inspectAll();
+            h.settle();
+            h.vm->selectAllApplicable();
+            h.vm->runSelected();
+            h.settle();
+            QCOMPARE(h.vm->results().size(), size_t(2));
+            QCOMPARE(h.vm->results()[0].outcome, c.ql);
+            QCOMPARE(h.vm->results()[1].outcome, c.caches);
+            const QVariantMap caches = h.vm->resultRows()[1].toMap();
+            if (c.caches != O::completed) {
+                QVERIFY2(caches["message"].toString().endsWith("Operation failed: Permission denied"),
+                         qPrintable(caches["message"].toString()));
+                QVERIFY(caches["symbol"].toString() != "checkmark.circle.fill");
+            }
+            for (const auto& name : c.refused)
+                if (name == "appcache") QVERIFY(QFile::exists(h.root.path() + "/home/.cache/appcache/x"));
+            // Only a completed task counts as run.
+            QCOMPARE(h.vm->lastRunByTask().count("caches"), size_t(c.caches == O::completed ? 1 : 0));
+            const auto records = h.journal->loadAll();
+            QCOMPARE(records.size(), size_t(1));
+            QCOMPARE(records[0].result, c.run);
+            QCOMPARE(records[0].totalBytes, c.bytes);
+        }
+    }
+
     void runOutcomeFollowsTheTasks() {
         using O = OptimizationResult::Outcome;
         const O ok = O::completed, skip = O::skipped, fail = O::failed;
@@ -115,6 +159,8 @@ private slots:
             {{ok, ok}, false, OperationOutcome::completed},
             {{ok, skip}, false, OperationOutcome::completed},
             {{ok, fail}, false, OperationOutcome::partial},
+            {{O::partial}, false, OperationOutcome::partial},
+            {{O::partial, skip}, false, OperationOutcome::partial},
             {{skip, fail, ok}, false, OperationOutcome::partial},
             {{fail, fail}, false, OperationOutcome::failed},
             {{fail, skip}, false, OperationOutcome::failed},

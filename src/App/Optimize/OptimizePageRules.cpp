@@ -126,8 +126,10 @@ OperationOutcome runOutcome(const std::vector<OptimizationResult>& results, bool
     if (stopped) return OperationOutcome::cancelled;
     bool anyCompleted = false, anyFailed = false;
     for (const auto& r : results) {
-        anyCompleted |= r.outcome == OptimizationResult::Outcome::completed;
-        anyFailed |= r.outcome == OptimizationResult::Outcome::failed;
+        using O = OptimizationResult::Outcome;
+        // A partial task did some of its work and failed at some.
+        anyCompleted |= r.outcome == O::completed || r.outcome == O::partial;
+        anyFailed |= r.outcome == O::failed || r.outcome == O::partial;
     }
     if (!anyCompleted) return OperationOutcome::failed;
     return anyFailed ? OperationOutcome::partial : OperationOutcome::completed;

@@ -34,6 +34,7 @@ const char* outcomeSymbol(OptimizationResult::Outcome o) {
     case OptimizationResult::Outcome::completed: return "checkmark.circle.fill";
     case OptimizationResult::Outcome::skipped: return "minus.circle";
     case OptimizationResult::Outcome::failed: return "xmark.circle";
+    case OptimizationResult::Outcome::partial: return "exclamationmark.triangle";
     }
     return "";
 }
@@ -246,7 +247,10 @@ void OptimizeViewModel::runSelected() {
         record.endTime = clock_->now();
         record.type = OperationType::optimize;
         record.targetCount = static_cast<std::int64_t>(done.size());
+        // What the folder tasks moved to the Trash; the tools' work has no size.
         record.totalBytes = 0;
+        for (const auto& r : done)
+            record.totalBytes += r.bytesFreed;
         record.result = OptimizePageRules::runOutcome(done, stop.stop_requested());
         record.summary = "optimize: " + std::to_string(done.size()) + " tasks executed";
         OperationJournal::shared().append(record);
