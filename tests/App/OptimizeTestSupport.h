@@ -62,6 +62,7 @@ struct OptimizeHarness {
     std::vector<std::function<void(OptimizeViewModel::ReleaseOutcome)>> pendingReleases;
     /// Names of the items the Trash refuses.
     std::shared_ptr<std::vector<std::string>> refusedNames = std::make_shared<std::vector<std::string>>();
+    std::shared_ptr<MaintenanceEnvironment> env = std::make_shared<MaintenanceEnvironment>();
     std::unique_ptr<OptimizeViewModel> vm;
 
     OptimizeHarness() {
@@ -72,16 +73,16 @@ struct OptimizeHarness {
         write("home/.cache/thumbnails/normal/a.png");
         write("home/.cache/appcache/x");
         write("proc/1/comm"); // processes can be seen, so an idle cache may go
-        auto env = std::make_shared<MaintenanceEnvironment>();
         env->home = home;
         env->paths = PlatformPaths::linuxDefaults(home);
         env->paths.procRoot = (root.path() + "/proc").toStdString();
         env->tools.macSystemMarker = (root.path() + "/none").toStdString();
+        // No tool is installed until a test installs it at its fixture place.
         for (std::string* t : {&env->tools.resolvectl, &env->tools.fcCache, &env->tools.gtkUpdateIconCache,
                                &env->tools.updateDesktopDatabase, &env->tools.tracker3, &env->tools.balooctl,
                                &env->tools.ip, &env->tools.nmcli, &env->tools.networkctl, &env->tools.kextcache,
                                &env->tools.purge})
-            *t = (root.path() + "/bin/absent").toStdString();
+            *t = toolPath(QString::fromStdString(t->substr(t->rfind('/') + 1))).toStdString();
         env->runner = runner;
         env->applications = std::make_shared<FakeRunningApplications>();
         env->memory = memory;
@@ -105,9 +106,19 @@ struct OptimizeHarness {
         };
         vm = std::make_unique<OptimizeViewModel>(env, clock, release, settings, nullptr);
     }
+    /// A new view model that frees memory through `release`.
+    void rebuild(OptimizeViewModel::MemoryRelease release) {
+        vm = std::make_unique<OptimizeViewModel>(env, clock, std::move(release), settings, nullptr);
+    }
     ~OptimizeHarness() {
         vm.reset();
         OperationJournal::setShared(previousJournal);
+    }
+    QString toolPath(const QString& name) const { return root.path() + "/bin/" + name; }
+    /// Puts an executable file at the fixture place of the tool `name`.
+    void installTool(const QString& name) {
+        write("bin/" + name);
+        QFile::setPermissions(toolPath(name), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     void write(const QString& relative) {
         const QString path = root.path() + "/" + relative;

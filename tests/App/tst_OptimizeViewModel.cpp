@@ -2,6 +2,10 @@
 // with their results, last-run times and journal records, the memory figures and the memory-freeing phase
 // on a manual clock; and the page's pure rules.
 
+// Before any Qt header: the releaser's change signal has a member that Qt's keywords would rename.
+#include "Monitor/MemoryReleaser.h"
+#include "Platform/fake/FakeMemoryPressure.h"
+
 #include "OptimizeTestSupport.h"
 #include "Core/SettingsKeys.h"
 
@@ -211,7 +215,7 @@ private slots:
         QCOMPARE(h.pendingReleases.size(), size_t(1));
         h.pendingReleases[0]({0, {}});
         QCOMPARE(h.vm->memoryPhase(), QString("done"));
-        QCOMPARE(h.vm->memoryPhaseText(), QString("Memory already optimal — nothing to free"));
+        QCOMPARE(h.vm->memoryPhaseText(), QString("Memory in use did not go down — nothing was freed"));
         auto records = h.journal->loadAll();
         QCOMPARE(records.size(), size_t(1));
         QCOMPARE(QString::fromStdString(records[0].summary), QString("optimize: memory purge (0 KB freed)"));
@@ -227,6 +231,50 @@ private slots:
         h.clock->advance(3);
         QCOMPARE(h.vm->memoryPhase(), QString("idle"));
         QCOMPARE(h.journal->loadAll().size(), size_t(1)); // a failure writes no record
+    }
+
+    // Memory in use that drops while nothing freed it (no purge here) is no release: the card says why
+    // nothing was freed and nothing is journaled as done. Where the purge ran, the card reports the drop.
+    void memoryIsFreedOnlyWhenAReleaseRan() {
+        for (const bool purgeHere : {false, true}) {
+            Harness h;
+            ManualMainQueue queue;
+            MainQueue::setShared(&queue);
+            const std::string purge = (h.root.path() + "/sbin/purge").toStdString();
+            if (purgeHere) {
+                h.write("sbin/purge");
+                QFile::setPermissions(QString::fromStdString(purge), QFile::ReadOwner | QFile::ExeOwner);
+                h.runner->answer(purge, "");
+            }
+            MemoryReleaser releaser(h.runner, std::make_shared<FakeMemoryPressure>(),
+                                    std::make_shared<FakeClock>(), purge);
+            h.rebuild(releaseThrough(releaser));
+            MemoryReading r;
+            r.totalBytes = 16ULL << 30;
+            r.usedBytes = 10ULL << 30;
+            h.memory->reading.set(r);
+            h.vm->refreshMemory();
+            r.usedBytes = 7ULL << 30; // other programs end meanwhile
+            h.memory->reading.set(r);
+
+            h.vm->freeMemoryNow();
+            releaser.waitUntilIdle();
+            queue.drain();
+            MainQueue::setShared(nullptr);
+            const auto records = h.journal->loadAll();
+            if (!purgeHere) {
+                QCOMPARE(h.vm->memoryPhase(), QString("failed"));
+                QCOMPARE(h.vm->memoryPhaseText(), QString::fromStdString(L10n::tr("mem.releaseNeedsAdmin")));
+                QVERIFY(records.empty());
+                QVERIFY(h.runner->calls().empty());
+            } else {
+                QCOMPARE(h.vm->memoryPhase(), QString("done"));
+                QCOMPARE(h.vm->memoryPhaseText(), QString("Freed 3 GB of memory"));
+                QCOMPARE(records.size(), size_t(1));
+                QCOMPARE(records[0].result, OperationOutcome::completed);
+                QCOMPARE(records[0].totalBytes, std::int64_t(3) << 30);
+            }
+        }
     }
 
     void theMemoryCardSaysWhyAndWaitsOutTheCooldown() {

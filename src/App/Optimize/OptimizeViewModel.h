@@ -219,6 +219,12 @@ namespace nerul {
 void setOptimizeEnvironment(std::shared_ptr<const MaintenanceEnvironment> environment,
                             std::shared_ptr<TimerClock> clock);
 
+class MemoryReleaser;
+
+/// Memory freeing through `releaser`: its outcome as the view model takes it (the bytes freed, or why none
+/// were).
+OptimizeViewModel::MemoryRelease releaseThrough(MemoryReleaser& releaser);
+
 /// The optimize view model on the installed environment, releasing memory through the process's releaser.
 /// Throws std::logic_error while none is installed.
 OptimizeViewModel* makeOptimizeViewModel(QObject* parent);
