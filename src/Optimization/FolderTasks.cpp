@@ -151,7 +151,8 @@ OptimizationResult CacheMaintenanceTask::execute() const {
 OptimizationInspection FontCacheTask::inspect() const {
     if (!env().onMac()) {
         if (auto tool = env().locate(env().tools.fcCache)) return OptimizationInspection::ok(lastComponent(*tool), 1);
-        return OptimizationInspection::skip(OptimizationSkipReason::notApplicable, kDash, 0);
+        return OptimizationInspection::unavailable(
+            OptimizationInspection::missingTool(lastComponent(env().tools.fcCache)), kDash, 0);
     }
     return inspectFolders({join(env().home, "Library/Caches/com.apple.fontd")}, true);
 }
@@ -172,11 +173,15 @@ OptimizationResult FontCacheTask::execute() const {
 
 // MARK: saved window states
 
+// Window states saved for restoration have no place of their own here.
 OptimizationInspection SavedStateTask::inspect() const {
+    if (!env().onMac())
+        return OptimizationInspection::unavailable(OptimizationInspection::nothingOfItsKind(), kDash, 0);
     return inspectFolders({join(env().home, "Library/Saved Application State")}, true);
 }
 
 OptimizationResult SavedStateTask::execute() const {
+    if (!env().onMac()) return skipped("N/A");
     const std::string folder = join(env().home, "Library/Saved Application State");
     if (!FSUtil::isDirectory(folder)) return skipped("N/A");
     const Date limit = env().clock->now() - std::chrono::seconds(static_cast<long long>(maximumAgeSeconds));
@@ -190,11 +195,15 @@ OptimizationResult SavedStateTask::execute() const {
 
 // MARK: Xcode build products
 
+// Xcode does not run here, so nothing here has its build products.
 OptimizationInspection DerivedDataTask::inspect() const {
+    if (!env().onMac())
+        return OptimizationInspection::unavailable(OptimizationInspection::nothingOfItsKind(), kDash, 0);
     return inspectFolders({join(env().home, "Library/Developer/Xcode/DerivedData")}, true);
 }
 
 OptimizationResult DerivedDataTask::execute() const {
+    if (!env().onMac()) return skipped("N/A");
     const auto apps = runningApplications(env());
     bool busy = runningIdentifiers(apps).count("com.apple.dt.Xcode") > 0;
     if (!busy && env().applications) {

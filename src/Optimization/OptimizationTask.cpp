@@ -85,12 +85,29 @@ std::optional<OptimizationResult::Outcome> optimizationOutcome(std::string_view 
 }
 
 OptimizationInspection OptimizationInspection::ok(std::string detail, std::int64_t estimatedCount) {
-    return {true, std::nullopt, "", std::move(detail), estimatedCount};
+    return {true, std::nullopt, "", std::move(detail), estimatedCount, std::nullopt};
 }
 
 OptimizationInspection OptimizationInspection::skip(OptimizationSkipReason reason, std::string detail,
                                                     std::int64_t estimatedCount) {
-    return {false, reason, label(reason), std::move(detail), estimatedCount};
+    return {false, reason, label(reason), std::move(detail), estimatedCount, std::nullopt};
+}
+
+OptimizationInspection OptimizationInspection::unavailable(std::string why, std::string detail,
+                                                           std::int64_t estimatedCount,
+                                                           OptimizationSkipReason reason) {
+    OptimizationInspection out = skip(reason, std::move(detail), estimatedCount);
+    out.notAvailable = std::move(why);
+    return out;
+}
+
+std::string OptimizationInspection::missingTool(std::string_view tools) {
+    const FormatArg arg{std::string(tools)};
+    return formatText(L10n::tr("opt.unavailable.noTool"), {&arg, 1});
+}
+
+std::string OptimizationInspection::nothingOfItsKind() {
+    return L10n::tr("opt.unavailable.noTwin");
 }
 
 bool MaintenanceEnvironment::onMac() const {

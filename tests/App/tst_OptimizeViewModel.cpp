@@ -42,16 +42,57 @@ private slots:
         std::stable_sort(sorted.begin(), sorted.end(), Rules::titleLess);
         QVERIFY(sorted == h.titles());
         QCOMPARE(h.vm->lastRunByTask().size(), size_t(1));
-        // Groups in their order, each with its applicable count.
+        // Groups in their order, each with its applicable count; a task not available here is in none.
+        h.installTool("update-desktop-database");
+        h.installTool("ip");
+        h.installTool("networkctl");
+        h.vm->inspectAll();
+        h.settle();
         const QVariantList groups = h.vm->groups();
         QStringList ids;
         for (const auto& g : groups)
             ids << g.toMap()["id"].toString();
-        QCOMPARE(ids, (QStringList{"memory", "caches", "maintenance", "developer", "network"}));
-        QCOMPARE(groups[1].toMap()["count"].toString(), QString("2/5")); // thumbnails and caches here
-        const QVariantList cacheRows = groups[1].toMap()["tasks"].toList();
+        QCOMPARE(ids, (QStringList{"caches", "maintenance", "network"}));
+        QCOMPARE(groups[0].toMap()["count"].toString(), QString("2/2")); // thumbnails and caches here
+        // The application database's tool is here, but the folder it works on is not: idle, not apart.
+        QCOMPARE(groups[1].toMap()["count"].toString(), QString("0/1"));
+        const QVariantList cacheRows = groups[0].toMap()["tasks"].toList();
         QVERIFY(cacheRows.last().toMap()["last"].toBool());
         QVERIFY(!cacheRows.first().toMap()["last"].toBool());
+    }
+
+    // The tasks that can never apply here are listed apart with their reasons and can never be chosen:
+    // not by hand, not by Select All, not in a run.
+    void tasksThatCannotApplyHereAreListedApartAndNeverChosen() {
+        Harness h;
+        h.vm->inspectAll();
+        h.settle();
+        std::map<QString, QString> apart;
+        for (const auto& row : h.vm->unavailableTasks())
+            apart[row.toMap()["id"].toString()] = row.toMap()["reason"].toString();
+        const std::map<QString, QString> expected = {
+            {"derived", "Nothing of this kind exists on this system"},
+            {"dhcp", "Needs ip, which is not installed"},
+            {"flushMemory", QString::fromStdString(L10n::tr("mem.releaseHintNeedsAdmin"))},
+            {"fontCache", "Needs fc-cache, which is not installed"},
+            {"iconCache", "Needs gtk-update-icon-cache, which is not installed"},
+            {"kextcache", "Nothing of this kind exists on this system"},
+            {"launchServices", "Needs update-desktop-database, which is not installed"},
+            {"metadata", "Needs tracker3 / balooctl, which is not installed"},
+            {"savedState", "Nothing of this kind exists on this system"},
+            {"services", "Needs resolvectl, which is not installed"},
+        };
+        QCOMPARE(apart, expected);
+        for (const auto& g : h.vm->groups())
+            for (const auto& row : g.toMap()["tasks"].toList())
+                QVERIFY2(!apart.count(row.toMap()["id"].toString()),
+                         qPrintable(row.toMap()["id"].toString()));
+
+        for (const auto& [id, reason] : apart)
+            h.vm->select(id, true);
+        QVERIFY(h.vm->selected().empty());
+        h.vm->selectAllApplicable();
+        QCOMPARE(h.vm->selected(), (std::set<std::string>{"caches", "ql"}));
     }
 
     void selectionRunsInCatalogueOrderAndIsJournaled() {
@@ -60,7 +101,7 @@ private slots:
         h.settle();
         h.vm->selectAllApplicable();
         QCOMPARE(h.vm->selected(), (std::set<std::string>{"caches", "ql"}));
-        h.vm->select("flushMemory", true); // admin task ticked by hand
+        h.vm->select("flushMemory", true); // not available here: never chosen
         h.vm->select("nonexistent", true);
         QVERIFY(h.vm->canRun());
         h.vm->runSelected();
@@ -72,18 +113,16 @@ private slots:
         std::vector<std::string> order;
         for (const auto& r : h.vm->results())
             order.push_back(r.taskID);
-        QVERIFY((order == std::vector<std::string>{"ql", "caches", "flushMemory"}));
-        QCOMPARE(h.vm->results()[2].outcome, OptimizationResult::Outcome::skipped);
-        // Completed tasks get a last-run time, the skipped one does not; the selection stays.
+        QVERIFY((order == std::vector<std::string>{"ql", "caches"}));
+        // Completed tasks get a last-run time; the selection stays.
         const auto stored = Rules::decodeLastRun(Settings::optimizeTaskLastRun.get(*h.settings));
         QCOMPARE(stored.size(), size_t(2));
         QVERIFY(stored.count("ql") && stored.count("caches"));
         QVERIFY(h.vm->selected().count("nonexistent"));
         const auto records = h.journal->loadAll();
         QCOMPARE(records.size(), size_t(1));
-        QCOMPARE(records[0].targetCount, 3);
-        QCOMPARE(QString::fromStdString(records[0].summary), QString("optimize: 3 tasks executed"));
-        // Two tasks completed and the admin task was skipped: nothing failed, so the run completed.
+        QCOMPARE(records[0].targetCount, 2);
+        QCOMPARE(QString::fromStdString(records[0].summary), QString("optimize: 2 tasks executed"));
         QCOMPARE(records[0].result, OperationOutcome::completed);
         QCOMPARE(h.vm->taskCount(), 12); // inspected again
         // Coming back to the page starts afresh.
@@ -94,9 +133,10 @@ private slots:
 
     void aRunThatCarriedOutNothingIsJournaledFailed() {
         Harness h;
+        h.installTool("update-desktop-database"); // but there is no folder of applications to index
         h.vm->inspectAll();
         h.settle();
-        h.vm->select("flushMemory", true); // needs rights the test does not have: skipped
+        h.vm->select("launchServices", true); // ticked by hand although it finds nothing to do: skipped
         h.vm->runSelected();
         h.settle();
         QCOMPARE(h.vm->results().size(), size_t(1));

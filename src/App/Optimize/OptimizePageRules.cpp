@@ -78,6 +78,10 @@ std::string groupSymbol(Group group) {
     return {};
 }
 
+bool listedApart(const std::optional<OptimizationInspection>& inspection) {
+    return inspection && inspection->notAvailable.has_value();
+}
+
 std::string impactText(bool needsAdmin, RiskLevel risk) {
     if (needsAdmin) return L10n::tr("opt.impact.admin");
     switch (risk) {

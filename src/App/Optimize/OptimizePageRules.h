@@ -27,6 +27,10 @@ Group groupFor(std::string_view taskID);
 std::string groupLabel(Group group);
 std::string groupSymbol(Group group);
 
+/// Whether a task is listed apart as not available on this system (its inspection found that it can never
+/// apply here) instead of in its group: such a task is never offered, not even as a disabled choice.
+bool listedApart(const std::optional<OptimizationInspection>& inspection);
+
 /// The detail panel's impact sentence: admin rights first, then by risk.
 std::string impactText(bool needsAdmin, RiskLevel risk);
 
