@@ -64,7 +64,8 @@ OptimizationResult QuickLookTask::execute() const {
         if (folder.empty() || !FSUtil::isDirectory(folder)) return skipped("N/A");
         const auto service = env().makeRemovalService();
         const FolderClearing counts = clearFolder(*service, folder, [](const std::string&) { return false; });
-        return clearingResult(*this, counts, counts.skipped == 0 ? "OK" : movedAndSkippedMessage(counts), false);
+        return clearingResult(*this, counts, counts.skipped == 0 ? "OK" : movedAndSkippedMessage(counts),
+                              false);
     }
     Steps steps{*env().runner, {}};
     steps.run(env().tools.qlmanage, {"-r"}, 20);

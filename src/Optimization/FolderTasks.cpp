@@ -58,7 +58,8 @@ FolderClearing clearFolder(const RemovalService& service, const std::string& fol
         // Only what may go is measured: the size of what went is what the task freed.
         std::int64_t size = 0;
         if (!held)
-            if (const auto measured = FSUtil::sizeAndCount(child, FSUtil::SizeMode::logical)) size = measured->size;
+            if (const auto measured = FSUtil::sizeAndCount(child, FSUtil::SizeMode::logical))
+                size = measured->size;
         request.items.push_back({child, FileIdentity::of(child), size});
         heldBack.push_back(held);
     }
@@ -79,8 +80,8 @@ FolderClearing clearFolder(const RemovalService& service, const std::string& fol
     return counts;
 }
 
-OptimizationResult clearingResult(const OptimizationTask& task, const FolderClearing& counts, std::string whenClean,
-                                  bool withSkipped) {
+OptimizationResult clearingResult(const OptimizationTask& task, const FolderClearing& counts,
+                                  std::string whenClean, bool withSkipped) {
     using Outcome = OptimizationResult::Outcome;
     if (counts.failed == 0) return {task.id(), Outcome::completed, std::move(whenClean), counts.bytes};
     std::string message = std::to_string(counts.moved) + " " + L10n::tr("common.items");
@@ -88,7 +89,8 @@ OptimizationResult clearingResult(const OptimizationTask& task, const FolderClea
         message += ", " + std::to_string(counts.skipped) + " " + L10n::tr("common.skipped");
     message += ", " + std::to_string(counts.failed) + " " + L10n::tr("opt.failed");
     if (!counts.failure.empty()) message += " \u2014 " + counts.failure;
-    return {task.id(), counts.moved > 0 ? Outcome::partial : Outcome::failed, std::move(message), counts.bytes};
+    return {task.id(), counts.moved > 0 ? Outcome::partial : Outcome::failed, std::move(message),
+            counts.bytes};
 }
 
 OptimizationInspection inspectFolders(const std::vector<std::string>& folders, bool requireDirectory) {
@@ -167,8 +169,8 @@ OptimizationResult FontCacheTask::execute() const {
     const std::string folder = join(env().home, "Library/Caches/com.apple.fontd");
     if (!FSUtil::isDirectory(folder)) return skipped("N/A");
     const auto service = env().makeRemovalService();
-    return clearingResult(*this, clearFolder(*service, folder, [](const std::string&) { return false; }), "OK",
-                          false);
+    return clearingResult(*this, clearFolder(*service, folder, [](const std::string&) { return false; }),
+                          "OK", false);
 }
 
 // MARK: saved window states
@@ -219,7 +221,8 @@ OptimizationResult DerivedDataTask::execute() const {
     if (!FSUtil::isDirectory(folder)) return skipped("N/A");
     const auto service = env().makeRemovalService();
     const FolderClearing counts = clearFolder(*service, folder, [](const std::string&) { return false; });
-    return clearingResult(*this, counts, std::to_string(counts.moved) + " " + L10n::tr("common.items"), false);
+    return clearingResult(*this, counts, std::to_string(counts.moved) + " " + L10n::tr("common.items"),
+                          false);
 }
 
 } // namespace nerul

@@ -35,8 +35,8 @@ FolderClearing clearFolder(const RemovalService& service, const std::string& fol
 /// A clearing task's result: completed with `whenClean` when no removal failed; failed when removals
 /// failed and none went; partial when some went and some failed. The message then counts what went,
 /// what was kept (always with `withSkipped`, else when some was), what failed and why the first failed.
-OptimizationResult clearingResult(const OptimizationTask& task, const FolderClearing& counts, std::string whenClean,
-                                  bool withSkipped);
+OptimizationResult clearingResult(const OptimizationTask& task, const FolderClearing& counts,
+                                  std::string whenClean, bool withSkipped);
 
 /// The number of children of a folder ("—" and 0 for none) as a folder task's inspection.
 OptimizationInspection inspectFolders(const std::vector<std::string>& folders, bool requireDirectory);

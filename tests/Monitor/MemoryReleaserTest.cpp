@@ -35,9 +35,9 @@ struct Releaser {
     void installPurge(ShellResult result) {
         root.write("sbin/purge", "#!/bin/sh\n");
         ::chmod(purge.c_str(), 0755);
-        runner->answerWith(purge, [result](const ScriptedToolRunner::Call&) -> Expected<ShellResult, AppError> {
-            return result;
-        });
+        runner->answerWith(
+            purge,
+            [result](const ScriptedToolRunner::Call&) -> Expected<ShellResult, AppError> { return result; });
     }
 
     /// One attempt with fixed measurements; the outcome as delivered on the main queue.

@@ -86,6 +86,7 @@ TEST(FolderTasks, refusedRemovalsFailTheTaskWithTheirReason) {
         std::int64_t bytes;
     };
     const std::string reason = AppError::ioFailure("Permission denied").errorDescription();
+    // clang-format off
     const Case cases[] = {
         {"caches, all refused", "caches", "home/.cache/", {"a", "b", "c"}, Outcome::failed,
          "0 items, 1 Skipped, 3 Failed \u2014 " + reason, 0},
@@ -97,6 +98,7 @@ TEST(FolderTasks, refusedRemovalsFailTheTaskWithTheirReason) {
         {"thumbnails, one refused", "ql", "home/.cache/thumbnails/", {"a"}, Outcome::partial,
          "2 items, 1 Failed \u2014 " + reason, 250},
     };
+    // clang-format on
     for (const auto& c : cases) {
         MaintenanceFixture f(false);
         f.root.write("proc/1/comm", "init\n"); // processes can be seen: idle caches may go

@@ -30,12 +30,13 @@ void setOptimizeEnvironment(std::shared_ptr<const MaintenanceEnvironment> enviro
 OptimizeViewModel::MemoryRelease releaseThrough(MemoryReleaser& releaser) {
     return [&releaser](OptimizeViewModel::Measurement before, OptimizeViewModel::Measurement after,
                        std::function<void(OptimizeViewModel::ReleaseOutcome)> completion) {
-        releaser.release(std::move(before), std::move(after), [completion](MemoryReleaser::ReleaseOutcome outcome) {
-            if (outcome.kind == MemoryReleaser::ReleaseOutcome::Kind::freed)
-                completion({outcome.bytes, {}});
-            else
-                completion({std::nullopt, outcome.message});
-        });
+        releaser.release(std::move(before), std::move(after),
+                         [completion](MemoryReleaser::ReleaseOutcome outcome) {
+                             if (outcome.kind == MemoryReleaser::ReleaseOutcome::Kind::freed)
+                                 completion({outcome.bytes, {}});
+                             else
+                                 completion({std::nullopt, outcome.message});
+                         });
     };
 }
 
