@@ -84,7 +84,10 @@ SubPageScaffold {
                 anchors.fill: parent
                 anchors.margins: Theme.spacing.l
                 spacing: Theme.spacing.l
+                // The texts take the room the button leaves; the result and the cooldown go under the hint,
+                // where a reason of any length has the card's width to wrap in.
                 ColumnLayout {
+                    Layout.fillWidth: true
                     spacing: Theme.spacing.xs
                     Text {
                         text: L10n.tr("mem.release", L10n.language)
@@ -93,24 +96,33 @@ SubPageScaffold {
                         color: Theme.textPrimary
                     }
                     Text {
-                        text: L10n.tr("mem.releaseHint", L10n.language)
+                        objectName: "releaseHint"
+                        Layout.fillWidth: true
+                        text: vm.releaseHint
+                        wrapMode: Text.Wrap
                         font.pixelSize: Theme.fontSize.body
                         color: Theme.textSecondary
                     }
-                }
-                Item { Layout.fillWidth: true }
-                Text {
-                    objectName: "releaseResult"
-                    visible: vm.releasePhase === "done" || vm.releasePhase === "failed"
-                    text: vm.releaseText
-                    font.pixelSize: Theme.fontSize.body
-                    color: vm.releasePhase === "done" ? Theme.success : Theme.warning
-                }
-                Text {
-                    visible: text.length > 0
-                    text: vm.cooldownText
-                    font.pixelSize: Theme.fontSize.body
-                    color: Theme.textTertiary
+                    RowLayout {
+                        visible: vm.releasePhase === "done" || vm.releasePhase === "failed" || vm.cooldownText.length > 0
+                        Layout.fillWidth: true
+                        spacing: Theme.spacing.l
+                        Text {
+                            objectName: "releaseResult"
+                            Layout.fillWidth: true
+                            visible: vm.releasePhase === "done" || vm.releasePhase === "failed"
+                            text: vm.releaseText
+                            wrapMode: Text.Wrap
+                            font.pixelSize: Theme.fontSize.body
+                            color: vm.releasePhase === "done" ? Theme.success : Theme.warning
+                        }
+                        Text {
+                            visible: text.length > 0
+                            text: vm.cooldownText
+                            font.pixelSize: Theme.fontSize.body
+                            color: Theme.textTertiary
+                        }
+                    }
                 }
                 ProminentButton {
                     objectName: "releaseButton"

@@ -52,6 +52,7 @@ Item {
 
         ScrollView {
             id: scroll
+            objectName: "optimizeScroll"
             Layout.fillWidth: true
             Layout.fillHeight: true
             contentWidth: availableWidth
@@ -149,6 +150,80 @@ Item {
                         }
                     }
                 }
+                // The tasks that can never apply on this system, with their reasons: listed, never offered.
+                ColumnLayout {
+                    objectName: "optimizeUnavailable"
+                    visible: optimizePage.vm.unavailableTasks.length > 0
+                    Layout.fillWidth: true
+                    spacing: Theme.spacing.s
+                    RowLayout {
+                        spacing: Theme.spacing.s
+                        SymbolIcon { implicitWidth: 12; implicitHeight: 12; name: "minus.circle"; color: Theme.textTertiary }
+                        Text {
+                            objectName: "unavailableHeading"
+                            text: L10n.tr("opt.unavailable.title", L10n.language)
+                            font.pixelSize: 13
+                            font.weight: Font.DemiBold
+                            color: Theme.textSecondary
+                        }
+                    }
+                    Rectangle {
+                        Layout.fillWidth: true
+                        implicitHeight: unavailableRows.implicitHeight + 2 * Theme.spacing.s
+                        radius: Theme.radius.card
+                        color: Qt.rgba(Theme.glassSurface.r, Theme.glassSurface.g, Theme.glassSurface.b, Theme.glassSurface.a * 0.5)
+                        ColumnLayout {
+                            id: unavailableRows
+                            anchors.left: parent.left
+                            anchors.right: parent.right
+                            anchors.verticalCenter: parent.verticalCenter
+                            spacing: 0
+                            Repeater {
+                                id: unavailableRepeater
+                                model: optimizePage.vm.unavailableTasks
+                                ColumnLayout {
+                                    id: unavailableRow
+                                    required property var modelData
+                                    required property int index
+                                    objectName: "unavailableTask:" + modelData.id
+                                    Layout.fillWidth: true
+                                    spacing: 0
+                                    ColumnLayout {
+                                        Layout.fillWidth: true
+                                        Layout.leftMargin: Theme.spacing.m
+                                        Layout.rightMargin: Theme.spacing.m
+                                        Layout.topMargin: 4
+                                        Layout.bottomMargin: 4
+                                        spacing: 2
+                                        Text {
+                                            Layout.fillWidth: true
+                                            text: unavailableRow.modelData.title
+                                            elide: Text.ElideRight
+                                            font.pixelSize: 13
+                                            font.weight: Font.Medium
+                                            color: Theme.textSecondary
+                                        }
+                                        Text {
+                                            objectName: "unavailableReason:" + unavailableRow.modelData.id
+                                            Layout.fillWidth: true
+                                            text: unavailableRow.modelData.reason
+                                            wrapMode: Text.Wrap
+                                            font.pixelSize: Theme.fontSize.small
+                                            color: Theme.textTertiary
+                                        }
+                                    }
+                                    Rectangle {
+                                        visible: unavailableRow.index < unavailableRepeater.count - 1
+                                        Layout.fillWidth: true
+                                        implicitHeight: 1
+                                        color: Theme.hairline
+                                        opacity: 0.4
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
                 Item { implicitHeight: Theme.spacing.xl }
             }
         }
@@ -226,15 +301,18 @@ Item {
                     Layout.leftMargin: Theme.spacing.xl
                     Layout.rightMargin: Theme.spacing.xl
                     SymbolIcon {
+                        objectName: "resultSymbol:" + resultRow.modelData.taskID
                         implicitWidth: 14
                         implicitHeight: 14
                         name: resultRow.modelData.symbol
                         color: resultRow.modelData.outcome === "completed" ? Theme.success
-                             : resultRow.modelData.outcome === "failed" ? Theme.danger : Theme.textSecondary
+                             : resultRow.modelData.outcome === "failed" ? Theme.danger
+                             : resultRow.modelData.outcome === "partial" ? Theme.warning : Theme.textSecondary
                     }
                     Text { objectName: "resultTitle:" + resultRow.modelData.taskID; text: resultRow.modelData.title; color: Theme.textPrimary; font.pixelSize: Theme.fontSize.body }
                     Item { Layout.fillWidth: true }
                     Text {
+                        objectName: "resultMessage:" + resultRow.modelData.taskID
                         text: resultRow.modelData.message
                         font.pixelSize: Theme.fontSize.small
                         color: Theme.textSecondary

@@ -3,7 +3,9 @@
 #include "Core/L10n.h"
 #include "Core/SharedInstance.h"
 
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace nerul {
 
@@ -11,17 +13,19 @@ struct MemoryReleaser::Shared {
     std::shared_ptr<CommandRunner> runner;
     std::shared_ptr<MemoryPressure> memory;
     std::shared_ptr<Clock> clock;
+    std::string purgePath;
     std::mutex m;
     std::condition_variable idle;
     int running = 0;
 };
 
 MemoryReleaser::MemoryReleaser(std::shared_ptr<CommandRunner> runner, std::shared_ptr<MemoryPressure> memory,
-                               std::shared_ptr<Clock> clock)
+                               std::shared_ptr<Clock> clock, std::string purgePath)
     : shared_(std::make_shared<Shared>()) {
     shared_->runner = std::move(runner);
     shared_->memory = std::move(memory);
     shared_->clock = std::move(clock);
+    shared_->purgePath = std::move(purgePath);
 }
 
 MemoryReleaser::~MemoryReleaser() {
@@ -55,6 +59,17 @@ double MemoryReleaser::cooldownRemaining() const {
     return remaining > 0 ? remaining : 0;
 }
 
+namespace {
+bool isExecutableFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+} // namespace
+
+bool MemoryReleaser::canFree() const {
+    return isExecutableFile(shared_->purgePath);
+}
+
 void MemoryReleaser::waitUntilIdle() {
     std::unique_lock lock(shared_->m);
     shared_->idle.wait(lock, [&] { return shared_->running == 0; });
@@ -62,11 +77,14 @@ void MemoryReleaser::waitUntilIdle() {
 
 MemoryReleaser::ReleaseOutcome MemoryReleaser::attempt(Shared& s, const Measurement& before,
                                                        const Measurement& after) {
-    const std::uint64_t atStart = before ? before() : 0;
+    // Without the purge tool nothing here can free memory: dropping the system's caches takes
+    // administrator rights. Whatever memory in use does meanwhile is not a release.
+    if (!isExecutableFile(s.purgePath)) return ReleaseOutcome::failed(L10n::tr("mem.releaseNeedsAdmin"));
 
-    const auto purge = s.runner->run(purgeTool, {}, purgeTimeoutSeconds);
-    bool purgeAnswered = false;
-    if (purge) purgeAnswered = purge->find_first_not_of(" \t\r\n\v\f") != std::string::npos;
+    const std::uint64_t atStart = before ? before() : 0;
+    const auto purge = s.runner->execute(s.purgePath, {}, purgeTimeoutSeconds);
+    const bool purged = purge && !purge->timedOut && purge->exitStatus && *purge->exitStatus == 0;
+    if (!purged) return ReleaseOutcome::failed(L10n::tr("mem.releaseNoEffect"));
 
     // Touching the block only helps when the system can spare it; with less than twice the block
     // available it would push the user's own work out to swap instead.
@@ -75,13 +93,7 @@ MemoryReleaser::ReleaseOutcome MemoryReleaser::attempt(Shared& s, const Measurem
 
     (void)s.clock->sleepFor(settleSeconds);
     const std::uint64_t atEnd = after ? after() : 0;
-
-    if (atEnd < atStart) return ReleaseOutcome::freed(atStart - atEnd);
-    if (purgeAnswered) return ReleaseOutcome::freed(0);
-    // Without the system's purge only the pressure step ran: the caches stayed because dropping them
-    // takes administrator rights, not because memory is lean.
-    if (!purge) return ReleaseOutcome::failed(L10n::tr("mem.releaseNeedsAdmin"));
-    return ReleaseOutcome::failed(L10n::tr("mem.releaseNoEffect"));
+    return ReleaseOutcome::freed(atEnd < atStart ? atStart - atEnd : 0);
 }
 
 void MemoryReleaser::release(Measurement before, Measurement after,

@@ -3,6 +3,11 @@
 // inactive pages are reclaimed, waits a moment and reports how far the caller's memory-in-use figure
 // went down. Sixty seconds separate two attempts. The work runs on its own thread; the outcome is
 // delivered on the main queue.
+//
+// Only the system's purge tool frees memory here. Where it is missing (on Linux dropping the kernel's
+// caches needs administrator rights, and there is no such tool for an ordinary user) or does not succeed,
+// nothing is measured and the outcome says why nothing was freed: memory in use may well drop meanwhile,
+// but that is other programs' doing, not a release.
 
 #include "Core/Clock.h"
 #include "Core/Date.h"
@@ -42,8 +47,10 @@ public:
     static constexpr double purgeTimeoutSeconds = 20;
     static constexpr const char* purgeTool = "/usr/sbin/purge";
 
+    /// `purgePath`: where the purge tool is; only an executable file at exactly that place is run (a
+    /// program of the same name elsewhere is not the system's purge).
     MemoryReleaser(std::shared_ptr<CommandRunner> runner, std::shared_ptr<MemoryPressure> memory,
-                   std::shared_ptr<Clock> clock);
+                   std::shared_ptr<Clock> clock, std::string purgePath = purgeTool);
     /// Waits for an attempt in progress.
     ~MemoryReleaser();
     MemoryReleaser(const MemoryReleaser&) = delete;
@@ -59,6 +66,8 @@ public:
     ChangeSignal& changed() { return changed_; }
     /// Seconds until the next attempt is allowed, never below 0.
     double cooldownRemaining() const;
+    /// Whether a release can free anything on this system: the purge tool is at hand.
+    bool canFree() const;
 
     /// Called on the GUI thread. During the cooldown, `completion` gets the cooldown message and nothing
     /// else happens; otherwise the attempt starts a new cooldown and runs on its own thread, where both

@@ -42,13 +42,18 @@ struct Steps {
 
 OptimizationInspection QuickLookTask::inspect() const {
     if (!env().onMac()) {
-        if (env().paths.xdgCacheHome.empty()) return OptimizationInspection::skip(OptimizationSkipReason::notApplicable, kDash, 0);
+        if (env().paths.xdgCacheHome.empty())
+            return OptimizationInspection::unavailable(OptimizationInspection::nothingOfItsKind(), kDash, 0);
         return inspectFolders({join(env().paths.xdgCacheHome, "thumbnails")}, true);
     }
     const bool folder = FSUtil::isDirectory(join(env().home, "Library/Caches/QuickLookThumbnailing"));
     const bool tool = env().locate(env().tools.qlmanage).has_value();
     std::string detail = folder ? L10n::tr("opt.detected") : kDash;
     if (folder && tool) return OptimizationInspection::ok(std::move(detail), 1);
+    if (!tool)
+        return OptimizationInspection::unavailable(
+            OptimizationInspection::missingTool(toolName(env().tools.qlmanage)), std::move(detail),
+            folder ? 1 : 0);
     return OptimizationInspection::skip(OptimizationSkipReason::notApplicable, std::move(detail), folder ? 1 : 0);
 }
 
@@ -59,7 +64,8 @@ OptimizationResult QuickLookTask::execute() const {
         if (folder.empty() || !FSUtil::isDirectory(folder)) return skipped("N/A");
         const auto service = env().makeRemovalService();
         const FolderClearing counts = clearFolder(*service, folder, [](const std::string&) { return false; });
-        return counts.skipped == 0 ? completed() : completed(movedAndSkippedMessage(counts));
+        return clearingResult(*this, counts, counts.skipped == 0 ? "OK" : movedAndSkippedMessage(counts),
+                              false);
     }
     Steps steps{*env().runner, {}};
     steps.run(env().tools.qlmanage, {"-r"}, 20);
@@ -81,10 +87,14 @@ std::optional<std::string> searchIndexTool(const MaintenanceEnvironment& env) {
 OptimizationInspection MetadataTask::inspect() const {
     if (!env().onMac()) {
         if (auto tool = searchIndexTool(env())) return OptimizationInspection::ok(toolName(*tool), 1);
-        return OptimizationInspection::skip(OptimizationSkipReason::notApplicable, "", 1);
+        return OptimizationInspection::unavailable(
+            OptimizationInspection::missingTool(toolName(env().tools.tracker3) + " / " +
+                                                toolName(env().tools.balooctl)),
+            "", 1);
     }
     if (env().locate(env().tools.mdutil)) return OptimizationInspection::ok("", 1);
-    return OptimizationInspection::skip(OptimizationSkipReason::notApplicable, "", 1);
+    return OptimizationInspection::unavailable(
+        OptimizationInspection::missingTool(toolName(env().tools.mdutil)), "", 1);
 }
 
 OptimizationResult MetadataTask::execute() const {
@@ -104,14 +114,18 @@ OptimizationResult MetadataTask::execute() const {
 
 OptimizationInspection ServicesTask::inspect() const {
     if (!env().onMac()) {
+        const std::string name = toolName(env().tools.resolvectl);
         if (env().locate(env().tools.resolvectl)) return OptimizationInspection::ok("", 1);
-        return OptimizationInspection::skip(OptimizationSkipReason::signalMissing,
-                                            toolName(env().tools.resolvectl) + " unavailable", 1);
+        return OptimizationInspection::unavailable(OptimizationInspection::missingTool(name),
+                                                   name + " unavailable", 1,
+                                                   OptimizationSkipReason::signalMissing);
     }
     const bool dscache = env().locate(env().tools.dscacheutil).has_value();
     const bool arp = env().locate(env().tools.arp).has_value();
     if (dscache && arp) return OptimizationInspection::ok("", 1);
-    return OptimizationInspection::skip(OptimizationSkipReason::signalMissing, "dscacheutil / arp unavailable", 1);
+    return OptimizationInspection::unavailable(OptimizationInspection::missingTool("dscacheutil / arp"),
+                                               "dscacheutil / arp unavailable", 1,
+                                               OptimizationSkipReason::signalMissing);
 }
 
 OptimizationResult ServicesTask::execute() const {
@@ -131,8 +145,13 @@ OptimizationResult ServicesTask::execute() const {
 
 OptimizationInspection KextCacheTask::inspect() const {
     std::string detail = L10n::tr("opt.task.kextcache.detail");
+    // The kernel here loads its modules without such a cache.
+    if (!env().onMac())
+        return OptimizationInspection::unavailable(OptimizationInspection::nothingOfItsKind(),
+                                                   std::move(detail), 1);
     if (env().locate(env().tools.kextcache)) return OptimizationInspection::ok(std::move(detail), 1);
-    return OptimizationInspection::skip(OptimizationSkipReason::notApplicable, std::move(detail), 1);
+    return OptimizationInspection::unavailable(
+        OptimizationInspection::missingTool(toolName(env().tools.kextcache)), std::move(detail), 1);
 }
 
 OptimizationResult KextCacheTask::execute() const {
@@ -153,12 +172,14 @@ OptimizationInspection LaunchServicesTask::inspect() const {
     if (!env().onMac()) {
         const std::string name = toolName(env().tools.updateDesktopDatabase);
         const std::string folder = userApplications(env());
-        if (env().locate(env().tools.updateDesktopDatabase) && !folder.empty() && FSUtil::isDirectory(folder))
-            return OptimizationInspection::ok(name, 1);
+        if (!env().locate(env().tools.updateDesktopDatabase))
+            return OptimizationInspection::unavailable(OptimizationInspection::missingTool(name), name, 1);
+        if (!folder.empty() && FSUtil::isDirectory(folder)) return OptimizationInspection::ok(name, 1);
         return OptimizationInspection::skip(OptimizationSkipReason::notApplicable, name, 1);
     }
     if (env().locate(env().tools.lsregister)) return OptimizationInspection::ok("lsregister", 1);
-    return OptimizationInspection::skip(OptimizationSkipReason::notApplicable, "lsregister", 1);
+    return OptimizationInspection::unavailable(OptimizationInspection::missingTool("lsregister"),
+                                               "lsregister", 1);
 }
 
 OptimizationResult LaunchServicesTask::execute() const {
@@ -192,8 +213,9 @@ std::vector<std::string> IconCacheTask::userIconThemes() const {
 OptimizationInspection IconCacheTask::inspect() const {
     if (!env().onMac()) {
         const std::string name = toolName(env().tools.gtkUpdateIconCache);
-        if (env().locate(env().tools.gtkUpdateIconCache) && !userIconThemes().empty())
-            return OptimizationInspection::ok(name, 1);
+        if (!env().locate(env().tools.gtkUpdateIconCache))
+            return OptimizationInspection::unavailable(OptimizationInspection::missingTool(name), kDash, 0);
+        if (!userIconThemes().empty()) return OptimizationInspection::ok(name, 1);
         return OptimizationInspection::skip(OptimizationSkipReason::notApplicable, kDash, 0);
     }
     return OptimizationInspection::ok("Dock + Finder", 1);
@@ -226,6 +248,13 @@ int FlushMemoryTask::pressureLevel() const {
 OptimizationInspection FlushMemoryTask::inspect() const {
     const int level = pressureLevel();
     std::string detail = "Pressure " + std::to_string(level) + "/4";
+    // Only the purge tool frees memory. Without it (there is none for an ordinary user here: dropping the
+    // kernel's caches takes administrator rights) the task can never run.
+    if (!env().locate(env().tools.purge)) {
+        std::string why = env().onMac() ? OptimizationInspection::missingTool(toolName(env().tools.purge))
+                                        : L10n::tr("mem.releaseHintNeedsAdmin");
+        return OptimizationInspection::unavailable(std::move(why), std::move(detail), 0);
+    }
     if (level >= 2) return OptimizationInspection::ok(std::move(detail), 1);
     return OptimizationInspection::skip(OptimizationSkipReason::notApplicable, std::move(detail), 0);
 }
@@ -279,11 +308,19 @@ std::optional<std::string> renewalTool(const MaintenanceEnvironment& env) {
 OptimizationInspection DHCPLeaseTask::inspect() const {
     if (!env().onMac()) {
         const auto tool = renewalTool(env());
-        if (env().locate(env().tools.ip) && tool) return OptimizationInspection::ok(toolName(*tool), 1);
-        return OptimizationInspection::skip(OptimizationSkipReason::notApplicable, kDash, 1);
+        if (!env().locate(env().tools.ip))
+            return OptimizationInspection::unavailable(
+                OptimizationInspection::missingTool(toolName(env().tools.ip)), kDash, 1);
+        if (!tool)
+            return OptimizationInspection::unavailable(
+                OptimizationInspection::missingTool(toolName(env().tools.nmcli) + " / " +
+                                                    toolName(env().tools.networkctl)),
+                kDash, 1);
+        return OptimizationInspection::ok(toolName(*tool), 1);
     }
     if (env().locate(env().tools.ifconfig)) return OptimizationInspection::ok("Wi-Fi + Ethernet", 1);
-    return OptimizationInspection::skip(OptimizationSkipReason::notApplicable, "Wi-Fi + Ethernet", 1);
+    return OptimizationInspection::unavailable(OptimizationInspection::missingTool("ifconfig"),
+                                               "Wi-Fi + Ethernet", 1);
 }
 
 OptimizationResult DHCPLeaseTask::execute() const {

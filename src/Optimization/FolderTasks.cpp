@@ -40,17 +40,57 @@ std::unordered_set<std::string> runningIdentifiers(const std::vector<RunningAppl
 
 } // namespace
 
+FolderClearing& FolderClearing::operator+=(const FolderClearing& other) {
+    moved += other.moved;
+    skipped += other.skipped;
+    failed += other.failed;
+    bytes += other.bytes;
+    if (failure.empty()) failure = other.failure;
+    return *this;
+}
+
 FolderClearing clearFolder(const RemovalService& service, const std::string& folder,
                            const std::function<bool(const std::string& child)>& keep) {
     RemovalService::Request request;
-    for (const auto& child : FSUtil::children(folder))
-        request.items.push_back({child, FileIdentity::of(child), 0});
-    request.preCheck = [&](std::size_t, const RemovalItem& item) -> std::optional<RemovalOutcome> {
-        if (keep(item.path)) return RemovalOutcome::skipped(L10n::tr("clean.protectReason.inUse"));
+    std::vector<bool> heldBack;
+    for (const auto& child : FSUtil::children(folder)) {
+        const bool held = keep(child);
+        // Only what may go is measured: the size of what went is what the task freed.
+        std::int64_t size = 0;
+        if (!held)
+            if (const auto measured = FSUtil::sizeAndCount(child, FSUtil::SizeMode::logical))
+                size = measured->size;
+        request.items.push_back({child, FileIdentity::of(child), size});
+        heldBack.push_back(held);
+    }
+    request.preCheck = [&](std::size_t index, const RemovalItem&) -> std::optional<RemovalOutcome> {
+        if (heldBack[index]) return RemovalOutcome::skipped(L10n::tr("clean.protectReason.inUse"));
         return std::nullopt;
     };
     const RemovalReport report = service.run(request);
-    return {report.removed, static_cast<std::int64_t>(report.total) - report.removed};
+    FolderClearing counts;
+    counts.moved = report.removed;
+    counts.bytes = report.bytes;
+    for (const auto& outcome : report.outcomes) {
+        if (outcome.status != RemovalStatus::failed) continue;
+        ++counts.failed;
+        if (counts.failure.empty()) counts.failure = outcome.reason;
+    }
+    counts.skipped = static_cast<std::int64_t>(report.total) - counts.moved - counts.failed;
+    return counts;
+}
+
+OptimizationResult clearingResult(const OptimizationTask& task, const FolderClearing& counts,
+                                  std::string whenClean, bool withSkipped) {
+    using Outcome = OptimizationResult::Outcome;
+    if (counts.failed == 0) return {task.id(), Outcome::completed, std::move(whenClean), counts.bytes};
+    std::string message = std::to_string(counts.moved) + " " + L10n::tr("common.items");
+    if (withSkipped || counts.skipped > 0)
+        message += ", " + std::to_string(counts.skipped) + " " + L10n::tr("common.skipped");
+    message += ", " + std::to_string(counts.failed) + " " + L10n::tr("opt.failed");
+    if (!counts.failure.empty()) message += " \u2014 " + counts.failure;
+    return {task.id(), counts.moved > 0 ? Outcome::partial : Outcome::failed, std::move(message),
+            counts.bytes};
 }
 
 OptimizationInspection inspectFolders(const std::vector<std::string>& folders, bool requireDirectory) {
@@ -98,16 +138,14 @@ OptimizationResult CacheMaintenanceTask::execute() const {
     FolderClearing total;
     for (size_t i = 0; i < all.size(); ++i) {
         const bool linuxPlace = i > 0;
-        const FolderClearing counts = clearFolder(*service, all[i], [&](const std::string& child) {
+        total += clearFolder(*service, all[i], [&](const std::string& child) {
             const std::string name = lastComponent(child);
             if (UserCacheRule::denies(name, linuxPlace)) return true;
             // Linux applications name their cache folders after themselves in many ways.
             return ownerInUse(running, name, linuxPlace ? name : std::string());
         });
-        total.moved += counts.moved;
-        total.skipped += counts.skipped;
     }
-    return completed(movedAndSkippedMessage(total));
+    return clearingResult(*this, total, movedAndSkippedMessage(total), true);
 }
 
 // MARK: fonts
@@ -115,7 +153,8 @@ OptimizationResult CacheMaintenanceTask::execute() const {
 OptimizationInspection FontCacheTask::inspect() const {
     if (!env().onMac()) {
         if (auto tool = env().locate(env().tools.fcCache)) return OptimizationInspection::ok(lastComponent(*tool), 1);
-        return OptimizationInspection::skip(OptimizationSkipReason::notApplicable, kDash, 0);
+        return OptimizationInspection::unavailable(
+            OptimizationInspection::missingTool(lastComponent(env().tools.fcCache)), kDash, 0);
     }
     return inspectFolders({join(env().home, "Library/Caches/com.apple.fontd")}, true);
 }
@@ -130,35 +169,43 @@ OptimizationResult FontCacheTask::execute() const {
     const std::string folder = join(env().home, "Library/Caches/com.apple.fontd");
     if (!FSUtil::isDirectory(folder)) return skipped("N/A");
     const auto service = env().makeRemovalService();
-    clearFolder(*service, folder, [](const std::string&) { return false; });
-    return completed();
+    return clearingResult(*this, clearFolder(*service, folder, [](const std::string&) { return false; }),
+                          "OK", false);
 }
 
 // MARK: saved window states
 
+// Window states saved for restoration have no place of their own here.
 OptimizationInspection SavedStateTask::inspect() const {
+    if (!env().onMac())
+        return OptimizationInspection::unavailable(OptimizationInspection::nothingOfItsKind(), kDash, 0);
     return inspectFolders({join(env().home, "Library/Saved Application State")}, true);
 }
 
 OptimizationResult SavedStateTask::execute() const {
+    if (!env().onMac()) return skipped("N/A");
     const std::string folder = join(env().home, "Library/Saved Application State");
     if (!FSUtil::isDirectory(folder)) return skipped("N/A");
     const Date limit = env().clock->now() - std::chrono::seconds(static_cast<long long>(maximumAgeSeconds));
     const auto service = env().makeRemovalService();
-    clearFolder(*service, folder, [&](const std::string& child) {
+    const FolderClearing counts = clearFolder(*service, folder, [&](const std::string& child) {
         const auto date = FSUtil::modifiedDate(child);
         return date && *date >= limit; // an unreadable date counts as old
     });
-    return completed();
+    return clearingResult(*this, counts, "OK", false);
 }
 
 // MARK: Xcode build products
 
+// Xcode does not run here, so nothing here has its build products.
 OptimizationInspection DerivedDataTask::inspect() const {
+    if (!env().onMac())
+        return OptimizationInspection::unavailable(OptimizationInspection::nothingOfItsKind(), kDash, 0);
     return inspectFolders({join(env().home, "Library/Developer/Xcode/DerivedData")}, true);
 }
 
 OptimizationResult DerivedDataTask::execute() const {
+    if (!env().onMac()) return skipped("N/A");
     const auto apps = runningApplications(env());
     bool busy = runningIdentifiers(apps).count("com.apple.dt.Xcode") > 0;
     if (!busy && env().applications) {
@@ -174,7 +221,8 @@ OptimizationResult DerivedDataTask::execute() const {
     if (!FSUtil::isDirectory(folder)) return skipped("N/A");
     const auto service = env().makeRemovalService();
     const FolderClearing counts = clearFolder(*service, folder, [](const std::string&) { return false; });
-    return completed(std::to_string(counts.moved) + " " + L10n::tr("common.items"));
+    return clearingResult(*this, counts, std::to_string(counts.moved) + " " + L10n::tr("common.items"),
+                          false);
 }
 
 } // namespace nerul

@@ -12,17 +12,31 @@
 
 namespace nerul {
 
-/// What one clearing run did.
+/// What one clearing run did. Skipped children were kept on purpose (held back by the task, protected by
+/// the gate, in use, changed since the listing, gone); failed ones should have gone and did not (the
+/// Trash or the file system refused them).
 struct FolderClearing {
     std::int64_t moved = 0;
     std::int64_t skipped = 0;
+    std::int64_t failed = 0;
+    /// The size of what went to the Trash.
+    std::int64_t bytes = 0;
+    /// Why the first failed child did not go; empty when none failed.
+    std::string failure;
+
+    FolderClearing& operator+=(const FolderClearing& other);
 };
 
-/// Moves each child of `folder` that `keep` does not hold back; children `keep` holds back and children
-/// the service leaves (refused, changed since the listing, in use, failed) count as skipped. Links are
-/// never moved (the listing leaves them out).
+/// Moves each child of `folder` that `keep` does not hold back. Links are never moved (the listing leaves
+/// them out).
 FolderClearing clearFolder(const RemovalService& service, const std::string& folder,
                            const std::function<bool(const std::string& child)>& keep);
+
+/// A clearing task's result: completed with `whenClean` when no removal failed; failed when removals
+/// failed and none went; partial when some went and some failed. The message then counts what went,
+/// what was kept (always with `withSkipped`, else when some was), what failed and why the first failed.
+OptimizationResult clearingResult(const OptimizationTask& task, const FolderClearing& counts,
+                                  std::string whenClean, bool withSkipped);
 
 /// The number of children of a folder ("—" and 0 for none) as a folder task's inspection.
 OptimizationInspection inspectFolders(const std::vector<std::string>& folders, bool requireDirectory);

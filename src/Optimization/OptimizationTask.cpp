@@ -20,10 +20,11 @@ constexpr std::array<std::pair<OptimizationSkipReason, std::string_view>, 4> kRe
     {OptimizationSkipReason::permissionDenied, "permissionDenied"},
 }};
 
-constexpr std::array<std::pair<OptimizationResult::Outcome, std::string_view>, 3> kOutcomes{{
+constexpr std::array<std::pair<OptimizationResult::Outcome, std::string_view>, 4> kOutcomes{{
     {OptimizationResult::Outcome::completed, "completed"},
     {OptimizationResult::Outcome::skipped, "skipped"},
     {OptimizationResult::Outcome::failed, "failed"},
+    {OptimizationResult::Outcome::partial, "partial"},
 }};
 
 bool isExecutableFile(const std::string& path) {
@@ -84,12 +85,29 @@ std::optional<OptimizationResult::Outcome> optimizationOutcome(std::string_view 
 }
 
 OptimizationInspection OptimizationInspection::ok(std::string detail, std::int64_t estimatedCount) {
-    return {true, std::nullopt, "", std::move(detail), estimatedCount};
+    return {true, std::nullopt, "", std::move(detail), estimatedCount, std::nullopt};
 }
 
 OptimizationInspection OptimizationInspection::skip(OptimizationSkipReason reason, std::string detail,
                                                     std::int64_t estimatedCount) {
-    return {false, reason, label(reason), std::move(detail), estimatedCount};
+    return {false, reason, label(reason), std::move(detail), estimatedCount, std::nullopt};
+}
+
+OptimizationInspection OptimizationInspection::unavailable(std::string why, std::string detail,
+                                                           std::int64_t estimatedCount,
+                                                           OptimizationSkipReason reason) {
+    OptimizationInspection out = skip(reason, std::move(detail), estimatedCount);
+    out.notAvailable = std::move(why);
+    return out;
+}
+
+std::string OptimizationInspection::missingTool(std::string_view tools) {
+    const FormatArg arg{std::string(tools)};
+    return formatText(L10n::tr("opt.unavailable.noTool"), {&arg, 1});
+}
+
+std::string OptimizationInspection::nothingOfItsKind() {
+    return L10n::tr("opt.unavailable.noTwin");
 }
 
 bool MaintenanceEnvironment::onMac() const {
@@ -123,7 +141,7 @@ OptimizationTask::OptimizationTask(OptimizationTaskInfo info,
     : info_(std::move(info)), environment_(std::move(environment)) {}
 
 OptimizationResult OptimizationTask::result(OptimizationResult::Outcome outcome, std::string message) const {
-    return {info_.id, outcome, std::move(message)};
+    return {info_.id, outcome, std::move(message), 0};
 }
 OptimizationResult OptimizationTask::completed(std::string message) const {
     return result(OptimizationResult::Outcome::completed, std::move(message));
@@ -133,6 +151,9 @@ OptimizationResult OptimizationTask::skipped(std::string message) const {
 }
 OptimizationResult OptimizationTask::failed(std::string message) const {
     return result(OptimizationResult::Outcome::failed, std::move(message));
+}
+OptimizationResult OptimizationTask::partial(std::string message) const {
+    return result(OptimizationResult::Outcome::partial, std::move(message));
 }
 
 ToolStep runTool(CommandRunner& runner, const std::string& path, const std::vector<std::string>& args,

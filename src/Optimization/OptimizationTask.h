@@ -34,18 +34,34 @@ struct OptimizationInspection {
     std::string reasonLabel;
     std::string detail;
     std::int64_t estimatedCount = 0;
+    /// Set when the task can never apply on this system, whatever is on disk now: this system has nothing
+    /// of its kind, or the tool it runs is not installed. The text says why, in the interface language.
+    /// Such a task is listed apart and never offered; one that merely finds nothing to do now is not.
+    std::optional<std::string> notAvailable;
 
     static OptimizationInspection ok(std::string detail, std::int64_t estimatedCount = 1);
     static OptimizationInspection skip(OptimizationSkipReason reason, std::string detail,
                                        std::int64_t estimatedCount);
+    /// Not applicable, and never on this system, for `why`.
+    static OptimizationInspection
+    unavailable(std::string why, std::string detail, std::int64_t estimatedCount,
+                OptimizationSkipReason reason = OptimizationSkipReason::notApplicable);
+    /// "Needs <tools>, which is not installed".
+    static std::string missingTool(std::string_view tools);
+    /// "Nothing of this kind exists on this system".
+    static std::string nothingOfItsKind();
 };
 
 struct OptimizationResult {
-    enum class Outcome { completed, skipped, failed };
+    /// `partial`: the task did some of its work and some of it failed (a folder task whose removals
+    /// partly failed).
+    enum class Outcome { completed, skipped, failed, partial };
 
     std::string taskID;
     Outcome outcome = Outcome::completed;
     std::string message;
+    /// What the task freed on disk (a folder task: what went to the Trash); 0 for the others.
+    std::int64_t bytesFreed = 0;
 };
 
 std::string_view rawValue(OptimizationResult::Outcome outcome);
@@ -134,6 +150,7 @@ protected:
     OptimizationResult completed(std::string message = "OK") const;
     OptimizationResult skipped(std::string message) const;
     OptimizationResult failed(std::string message) const;
+    OptimizationResult partial(std::string message) const;
 
 private:
     OptimizationTaskInfo info_;

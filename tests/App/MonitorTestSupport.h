@@ -39,7 +39,8 @@ struct FakeMonitorServices {
     ProcessActionCenter actions{ProcessController(table, control, clock)};
     std::shared_ptr<ScriptedToolRunner> runner = std::make_shared<ScriptedToolRunner>();
     std::shared_ptr<FakeMemoryPressure> pressure = std::make_shared<FakeMemoryPressure>();
-    MemoryReleaser releaser{runner, pressure, clock};
+    /// As on Linux for an ordinary user: there is no purge tool.
+    MemoryReleaser releaser{runner, pressure, clock, "/nonexistent/sbin/purge"};
     std::shared_ptr<FakeMemoryStats> memory = std::make_shared<FakeMemoryStats>();
 
     /// These, on `engine` (none: the process's).

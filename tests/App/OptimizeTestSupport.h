@@ -23,7 +23,32 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+
 namespace nerul::test {
+
+/// A Trash that refuses the items a test names, as the Trash of a folder the user may not change does.
+class RefusingTrash final : public TrashService {
+public:
+    RefusingTrash(std::shared_ptr<FakeTrash> trash, std::shared_ptr<std::vector<std::string>> refused)
+        : trash_(std::move(trash)), refused_(std::move(refused)) {}
+    Expected<std::string, AppError> moveToTrash(const std::string& path) override {
+        const std::string name = path.substr(path.rfind('/') + 1);
+        if (std::find(refused_->begin(), refused_->end(), name) != refused_->end())
+            return unexpected(AppError::ioFailure("Permission denied"));
+        return trash_->moveToTrash(path);
+    }
+    Expected<void, AppError> restore(const std::string& trashed, const std::string& destination) override {
+        return trash_->restore(trashed, destination);
+    }
+    std::optional<std::string> recordedOriginalPath(const std::string& trashed) const override {
+        return trash_->recordedOriginalPath(trashed);
+    }
+
+private:
+    std::shared_ptr<FakeTrash> trash_;
+    std::shared_ptr<std::vector<std::string>> refused_;
+};
 
 struct OptimizeHarness {
     QTemporaryDir root;
@@ -35,6 +60,9 @@ struct OptimizeHarness {
     std::shared_ptr<OperationJournal> journal;
     std::shared_ptr<OperationJournal> previousJournal;
     std::vector<std::function<void(OptimizeViewModel::ReleaseOutcome)>> pendingReleases;
+    /// Names of the items the Trash refuses.
+    std::shared_ptr<std::vector<std::string>> refusedNames = std::make_shared<std::vector<std::string>>();
+    std::shared_ptr<MaintenanceEnvironment> env = std::make_shared<MaintenanceEnvironment>();
     std::unique_ptr<OptimizeViewModel> vm;
 
     OptimizeHarness() {
@@ -44,21 +72,23 @@ struct OptimizeHarness {
         previousJournal = OperationJournal::setShared(journal);
         write("home/.cache/thumbnails/normal/a.png");
         write("home/.cache/appcache/x");
-        auto env = std::make_shared<MaintenanceEnvironment>();
+        write("proc/1/comm"); // processes can be seen, so an idle cache may go
         env->home = home;
         env->paths = PlatformPaths::linuxDefaults(home);
         env->paths.procRoot = (root.path() + "/proc").toStdString();
         env->tools.macSystemMarker = (root.path() + "/none").toStdString();
+        // No tool is installed until a test installs it at its fixture place.
         for (std::string* t : {&env->tools.resolvectl, &env->tools.fcCache, &env->tools.gtkUpdateIconCache,
                                &env->tools.updateDesktopDatabase, &env->tools.tracker3, &env->tools.balooctl,
                                &env->tools.ip, &env->tools.nmcli, &env->tools.networkctl, &env->tools.kextcache,
                                &env->tools.purge})
-            *t = (root.path() + "/bin/absent").toStdString();
+            *t = toolPath(QString::fromStdString(t->substr(t->rfind('/') + 1))).toStdString();
         env->runner = runner;
         env->applications = std::make_shared<FakeRunningApplications>();
         env->memory = memory;
         env->clock = Clock::system();
-        auto trash = std::make_shared<FakeTrash>((root.path() + "/trash").toStdString());
+        auto trash = std::make_shared<RefusingTrash>(
+            std::make_shared<FakeTrash>((root.path() + "/trash").toStdString()), refusedNames);
         QDir().mkpath(root.path() + "/trash");
         const std::string canonicalHome = PathSafetyValidator::canonicalPath(home);
         env->makeRemovalService = [canonicalHome, trash] {
@@ -76,9 +106,19 @@ struct OptimizeHarness {
         };
         vm = std::make_unique<OptimizeViewModel>(env, clock, release, settings, nullptr);
     }
+    /// A new view model that frees memory through `release`.
+    void rebuild(OptimizeViewModel::MemoryRelease release) {
+        vm = std::make_unique<OptimizeViewModel>(env, clock, std::move(release), settings, nullptr);
+    }
     ~OptimizeHarness() {
         vm.reset();
         OperationJournal::setShared(previousJournal);
+    }
+    QString toolPath(const QString& name) const { return root.path() + "/bin/" + name; }
+    /// Puts an executable file at the fixture place of the tool `name`.
+    void installTool(const QString& name) {
+        write("bin/" + name);
+        QFile::setPermissions(toolPath(name), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     void write(const QString& relative) {
         const QString path = root.path() + "/" + relative;

@@ -10,6 +10,8 @@
 #include "MonitorTestSupport.h"
 
 #include "App/Shell/AppearanceController.h"
+#include "App/Shell/QtMainQueue.h"
+#include "Core/L10n.h"
 #include "App/Monitor/MonitorViewModel.h"
 #include "App/Desktop/VolumeEjector.h"
 #include "App/Desktop/WindowActivator.h"
@@ -319,6 +321,28 @@ private slots:
         QTRY_VERIFY(shown("processRow:3009"));
         QCOMPARE(text("statusText"), QString("73 processes"));
         snap("processes-" + scheme);
+        app_->model->closeSub();
+        QTRY_VERIFY(shown("statusPage"));
+    }
+
+    // Where no release can run, the release card says so before a press and after it, and never reports
+    // memory as freed, although memory in use goes down meanwhile (other programs' doing).
+    void theMemoryPageSaysWhyNothingIsFreed() {
+        AppearanceController::apply("dark");
+        QtMainQueue mainQueue;
+        MainQueue::setShared(&mainQueue);
+        const auto restoreQueue = qScopeGuard([] { MainQueue::setShared(nullptr); });
+        fakes_.memory->reading.set(MemoryReading{4ULL << 30, 3ULL << 30, 512ULL << 20, 16ULL << 30, 0, 1});
+        app_->model->openSub(AppModel::SubPage::memory);
+        QTRY_VERIFY(shown("memoryDetailPage"));
+        ticks(1);
+        QCOMPARE(text("releaseHint"), QString::fromStdString(L10n::tr("mem.releaseHintNeedsAdmin")));
+        click("releaseButton");
+        QTRY_VERIFY(shown("releaseResult"));
+        QCOMPARE(text("releaseResult"), QString::fromStdString(L10n::tr("mem.releaseNeedsAdmin")));
+        QVERIFY(!text("releaseResult").contains("Freed"));
+        QVERIFY(fakes_.runner->calls().empty());
+        snap("memory-release");
         app_->model->closeSub();
         QTRY_VERIFY(shown("statusPage"));
     }

@@ -43,10 +43,21 @@ class OptimizePageTest : public QObject {
         page_.mouseClick(item);
     }
     void snap(const char* name) { page_.snap(QStringLiteral("optimize-") + name); }
+    /// Scrolls the page so the item is in view, as a user would before pointing at it.
+    void reveal(QQuickItem* item) {
+        auto* flick = shown("optimizeScroll")->property("contentItem").value<QQuickItem*>();
+        if (!flick || !flick->isAncestorOf(item)) return;
+        const double y = item->mapToItem(flick, QPointF(0, item->height() / 2)).y();
+        const double maxY = std::max(0.0, flick->property("contentHeight").toDouble() - flick->height());
+        const double next = flick->property("contentY").toDouble() + y - flick->height() / 2;
+        flick->setProperty("contentY", std::clamp(next, 0.0, maxY));
+        QCoreApplication::processEvents();
+    }
 
 private slots:
     void initTestCase() {
         h_ = std::make_unique<OptimizeHarness>();
+        h_->installTool("gtk-update-icon-cache"); // present, but no icon theme of the user's to update
         MemoryReading r;
         r.totalBytes = 16ULL << 30;
         r.usedBytes = 9ULL << 30;
@@ -84,15 +95,63 @@ private slots:
         QTRY_VERIFY(!vm_->inspecting());
         QTRY_VERIFY(shown("optimizeGroup:caches"));
         QVERIFY(!shown("optimizePlaceholders"));
-        QCOMPARE(text("groupCount:caches"), QString("2/5"));
-        QCOMPARE(text("groupCount:memory"), QString("0/1"));
-        // A task that does not apply: disabled, with its reason.
-        QVERIFY(!shown("taskCheck:savedState")->isEnabled());
-        QCOMPARE(text("taskSubline:savedState"), QString("Not applicable on this computer"));
+        QCOMPARE(text("groupCount:caches"), QString("2/3"));
+        QVERIFY(!shown("optimizeGroup:memory")); // its one task cannot run here
+        // A task that finds nothing to do now: in its group, disabled, with its reason.
+        QVERIFY(!shown("taskCheck:iconCache")->isEnabled());
+        QCOMPARE(text("taskSubline:iconCache"), QString("Not applicable on this computer"));
         QVERIFY(shown("taskCheck:caches")->isEnabled());
         QCOMPARE(text("memoryPercent"), QString("56%"));
         QCOMPARE(text("pressureBadge"), QString("Pressure 1/4"));
         snap("inspected");
+    }
+
+    // The tasks that can never apply here are listed apart with their reasons, with neither a checkbox nor
+    // a risk badge, and cannot be chosen: not by a click, not from the keyboard, not by Select All.
+    void tasksThatCannotApplyAreListedApart() {
+        QVERIFY(shown("optimizeUnavailable"));
+        QCOMPARE(text("unavailableHeading"), QString("Not available on this system"));
+        const QStringList apart = {"derived",        "dhcp",     "flushMemory", "fontCache", "kextcache",
+                                   "launchServices", "metadata", "savedState",  "services"};
+        for (const auto& id : apart) {
+            auto* row = shown("unavailableTask:" + id);
+            QVERIFY2(row, qPrintable(id));
+            QVERIFY2(!shown("optimizeTask:" + id), qPrintable(id)); // in no group
+            QVERIFY2(!shown("taskCheck:" + id), qPrintable(id));
+            QVERIFY(!text("unavailableReason:" + id).isEmpty());
+            for (auto* child : row->findChildren<QQuickItem*>())
+                QVERIFY2(!QString(child->metaObject()->className()).startsWith("RiskBadge"), qPrintable(id));
+        }
+        QCOMPARE(text("unavailableReason:kextcache"), QString("Nothing of this kind exists on this system"));
+        QCOMPARE(text("unavailableReason:services"), QString("Needs resolvectl, which is not installed"));
+        reveal(shown("optimizeUnavailable"));
+        snap("unavailable");
+
+        vm_->deselectAll();
+        for (const auto& id : apart) {
+            auto* row = shown("unavailableTask:" + id);
+            reveal(row);
+            page_.mouseClick(row);
+        }
+        QVERIFY(vm_->selected().empty());
+        // Tab visits every control of the page once around; none of them belongs to a row listed apart.
+        shown("page:optimize")->forceActiveFocus();
+        QSet<QQuickItem*> visited;
+        for (int i = 0; i < 80; ++i) {
+            QTest::keyClick(window_, Qt::Key_Tab);
+            QQuickItem* focus = window_->activeFocusItem();
+            if (!focus || visited.contains(focus)) continue;
+            visited.insert(focus);
+            for (QQuickItem* up = focus; up; up = up->parentItem())
+                QVERIFY2(!up->objectName().startsWith("unavailableTask:"), qPrintable(up->objectName()));
+            if (focus->objectName().startsWith("taskCheck:")) QTest::keyClick(window_, Qt::Key_Space);
+        }
+        QVERIFY(visited.size() > 3);
+        for (const auto& id : apart)
+            QVERIFY2(!vm_->isSelected(id), qPrintable(id));
+        click("selectAll");
+        QCOMPARE(vm_->selected(), (std::set<std::string>{"caches", "ql"}));
+        vm_->deselectAll();
     }
 
     void infoPanelOpensAndMoves() {
@@ -134,6 +193,28 @@ private slots:
         QCoreApplication::processEvents();
         snap("results-light");
         AppearanceController::apply("dark");
+    }
+
+    // A folder task whose removals the Trash refused shows as failed, with the reason, never as done.
+    void aFailedTaskShowsItsReason() {
+        h_->write("home/.cache/appcache/x");
+        *h_->refusedNames = {"appcache"};
+        vm_->inspectAll();
+        QTRY_VERIFY(!vm_->inspecting());
+        QTRY_VERIFY(shown("taskCheck:caches"));
+        vm_->deselectAll();
+        vm_->select("caches", true);
+        click("runSelected");
+        QTRY_VERIFY(!vm_->running());
+        QTRY_VERIFY(!vm_->inspecting());
+        QTRY_VERIFY(shown("resultSymbol:caches"));
+        QCOMPARE(shown("resultSymbol:caches")->property("name").toString(), QString("xmark.circle"));
+        QCOMPARE(text("resultMessage:caches"),
+                 QString("0 items, 0 Skipped, 1 Failed \u2014 Operation failed: Permission denied"));
+        QVERIFY(QFile::exists(h_->root.path() + "/home/.cache/appcache/x"));
+        snap("failed-task");
+        h_->refusedNames->clear();
+        vm_->deselectAll();
     }
 
     // The memory card refreshes only while its window is on screen: hidden to the tray it costs nothing.

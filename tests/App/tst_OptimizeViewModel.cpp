@@ -2,6 +2,10 @@
 // with their results, last-run times and journal records, the memory figures and the memory-freeing phase
 // on a manual clock; and the page's pure rules.
 
+// Before any Qt header: the releaser's change signal has a member that Qt's keywords would rename.
+#include "Monitor/MemoryReleaser.h"
+#include "Platform/fake/FakeMemoryPressure.h"
+
 #include "OptimizeTestSupport.h"
 #include "Core/SettingsKeys.h"
 
@@ -38,16 +42,57 @@ private slots:
         std::stable_sort(sorted.begin(), sorted.end(), Rules::titleLess);
         QVERIFY(sorted == h.titles());
         QCOMPARE(h.vm->lastRunByTask().size(), size_t(1));
-        // Groups in their order, each with its applicable count.
+        // Groups in their order, each with its applicable count; a task not available here is in none.
+        h.installTool("update-desktop-database");
+        h.installTool("ip");
+        h.installTool("networkctl");
+        h.vm->inspectAll();
+        h.settle();
         const QVariantList groups = h.vm->groups();
         QStringList ids;
         for (const auto& g : groups)
             ids << g.toMap()["id"].toString();
-        QCOMPARE(ids, (QStringList{"memory", "caches", "maintenance", "developer", "network"}));
-        QCOMPARE(groups[1].toMap()["count"].toString(), QString("2/5")); // thumbnails and caches here
-        const QVariantList cacheRows = groups[1].toMap()["tasks"].toList();
+        QCOMPARE(ids, (QStringList{"caches", "maintenance", "network"}));
+        QCOMPARE(groups[0].toMap()["count"].toString(), QString("2/2")); // thumbnails and caches here
+        // The application database's tool is here, but the folder it works on is not: idle, not apart.
+        QCOMPARE(groups[1].toMap()["count"].toString(), QString("0/1"));
+        const QVariantList cacheRows = groups[0].toMap()["tasks"].toList();
         QVERIFY(cacheRows.last().toMap()["last"].toBool());
         QVERIFY(!cacheRows.first().toMap()["last"].toBool());
+    }
+
+    // The tasks that can never apply here are listed apart with their reasons and can never be chosen:
+    // not by hand, not by Select All, not in a run.
+    void tasksThatCannotApplyHereAreListedApartAndNeverChosen() {
+        Harness h;
+        h.vm->inspectAll();
+        h.settle();
+        std::map<QString, QString> apart;
+        for (const auto& row : h.vm->unavailableTasks())
+            apart[row.toMap()["id"].toString()] = row.toMap()["reason"].toString();
+        const std::map<QString, QString> expected = {
+            {"derived", "Nothing of this kind exists on this system"},
+            {"dhcp", "Needs ip, which is not installed"},
+            {"flushMemory", QString::fromStdString(L10n::tr("mem.releaseHintNeedsAdmin"))},
+            {"fontCache", "Needs fc-cache, which is not installed"},
+            {"iconCache", "Needs gtk-update-icon-cache, which is not installed"},
+            {"kextcache", "Nothing of this kind exists on this system"},
+            {"launchServices", "Needs update-desktop-database, which is not installed"},
+            {"metadata", "Needs tracker3 / balooctl, which is not installed"},
+            {"savedState", "Nothing of this kind exists on this system"},
+            {"services", "Needs resolvectl, which is not installed"},
+        };
+        QCOMPARE(apart, expected);
+        for (const auto& g : h.vm->groups())
+            for (const auto& row : g.toMap()["tasks"].toList())
+                QVERIFY2(!apart.count(row.toMap()["id"].toString()),
+                         qPrintable(row.toMap()["id"].toString()));
+
+        for (const auto& [id, reason] : apart)
+            h.vm->select(id, true);
+        QVERIFY(h.vm->selected().empty());
+        h.vm->selectAllApplicable();
+        QCOMPARE(h.vm->selected(), (std::set<std::string>{"caches", "ql"}));
     }
 
     void selectionRunsInCatalogueOrderAndIsJournaled() {
@@ -56,7 +101,7 @@ private slots:
         h.settle();
         h.vm->selectAllApplicable();
         QCOMPARE(h.vm->selected(), (std::set<std::string>{"caches", "ql"}));
-        h.vm->select("flushMemory", true); // admin task ticked by hand
+        h.vm->select("flushMemory", true); // not available here: never chosen
         h.vm->select("nonexistent", true);
         QVERIFY(h.vm->canRun());
         h.vm->runSelected();
@@ -68,18 +113,16 @@ private slots:
         std::vector<std::string> order;
         for (const auto& r : h.vm->results())
             order.push_back(r.taskID);
-        QVERIFY((order == std::vector<std::string>{"ql", "caches", "flushMemory"}));
-        QCOMPARE(h.vm->results()[2].outcome, OptimizationResult::Outcome::skipped);
-        // Completed tasks get a last-run time, the skipped one does not; the selection stays.
+        QVERIFY((order == std::vector<std::string>{"ql", "caches"}));
+        // Completed tasks get a last-run time; the selection stays.
         const auto stored = Rules::decodeLastRun(Settings::optimizeTaskLastRun.get(*h.settings));
         QCOMPARE(stored.size(), size_t(2));
         QVERIFY(stored.count("ql") && stored.count("caches"));
         QVERIFY(h.vm->selected().count("nonexistent"));
         const auto records = h.journal->loadAll();
         QCOMPARE(records.size(), size_t(1));
-        QCOMPARE(records[0].targetCount, 3);
-        QCOMPARE(QString::fromStdString(records[0].summary), QString("optimize: 3 tasks executed"));
-        // Two tasks completed and the admin task was skipped: nothing failed, so the run completed.
+        QCOMPARE(records[0].targetCount, 2);
+        QCOMPARE(QString::fromStdString(records[0].summary), QString("optimize: 2 tasks executed"));
         QCOMPARE(records[0].result, OperationOutcome::completed);
         QCOMPARE(h.vm->taskCount(), 12); // inspected again
         // Coming back to the page starts afresh.
@@ -90,9 +133,10 @@ private slots:
 
     void aRunThatCarriedOutNothingIsJournaledFailed() {
         Harness h;
+        h.installTool("update-desktop-database"); // but there is no folder of applications to index
         h.vm->inspectAll();
         h.settle();
-        h.vm->select("flushMemory", true); // needs rights the test does not have: skipped
+        h.vm->select("launchServices", true); // ticked by hand although it finds nothing to do: skipped
         h.vm->runSelected();
         h.settle();
         QCOMPARE(h.vm->results().size(), size_t(1));
@@ -101,6 +145,50 @@ private slots:
         QCOMPARE(records.size(), size_t(1));
         QCOMPARE(records[0].type, OperationType::optimize);
         QCOMPARE(records[0].result, OperationOutcome::failed);
+    }
+
+    // Removals the Trash refuses fail the folder tasks: nothing went, so the tasks and the run failed; some
+    // went, so the run is partial and its record holds the size of what went.
+    void refusedRemovalsFailTheRunAndItsRecord() {
+        using O = OptimizationResult::Outcome;
+        struct Case {
+            std::vector<std::string> refused;
+            O ql, caches;
+            OperationOutcome run;
+            std::int64_t bytes;
+        };
+        // ql moves thumbnails/normal (1 byte); caches then meets the emptied thumbnails folder and appcache.
+        const Case cases[] = {
+            {{"normal", "thumbnails", "appcache"}, O::failed, O::failed, OperationOutcome::failed, 0},
+            {{"appcache"}, O::completed, O::partial, OperationOutcome::partial, 1},
+            {{}, O::completed, O::completed, OperationOutcome::completed, 2},
+        };
+        for (const auto& c : cases) {
+            Harness h;
+            *h.refusedNames = c.refused;
+            h.vm->inspectAll();
+            h.settle();
+            h.vm->selectAllApplicable();
+            h.vm->runSelected();
+            h.settle();
+            QCOMPARE(h.vm->results().size(), size_t(2));
+            QCOMPARE(h.vm->results()[0].outcome, c.ql);
+            QCOMPARE(h.vm->results()[1].outcome, c.caches);
+            const QVariantMap caches = h.vm->resultRows()[1].toMap();
+            if (c.caches != O::completed) {
+                QVERIFY2(caches["message"].toString().endsWith("Operation failed: Permission denied"),
+                         qPrintable(caches["message"].toString()));
+                QVERIFY(caches["symbol"].toString() != "checkmark.circle.fill");
+            }
+            for (const auto& name : c.refused)
+                if (name == "appcache") QVERIFY(QFile::exists(h.root.path() + "/home/.cache/appcache/x"));
+            // Only a completed task counts as run.
+            QCOMPARE(h.vm->lastRunByTask().count("caches"), size_t(c.caches == O::completed ? 1 : 0));
+            const auto records = h.journal->loadAll();
+            QCOMPARE(records.size(), size_t(1));
+            QCOMPARE(records[0].result, c.run);
+            QCOMPARE(records[0].totalBytes, c.bytes);
+        }
     }
 
     void runOutcomeFollowsTheTasks() {
@@ -115,6 +203,8 @@ private slots:
             {{ok, ok}, false, OperationOutcome::completed},
             {{ok, skip}, false, OperationOutcome::completed},
             {{ok, fail}, false, OperationOutcome::partial},
+            {{O::partial}, false, OperationOutcome::partial},
+            {{O::partial, skip}, false, OperationOutcome::partial},
             {{skip, fail, ok}, false, OperationOutcome::partial},
             {{fail, fail}, false, OperationOutcome::failed},
             {{fail, skip}, false, OperationOutcome::failed},
@@ -174,7 +264,7 @@ private slots:
         QCOMPARE(h.pendingReleases.size(), size_t(1));
         h.pendingReleases[0]({0, {}});
         QCOMPARE(h.vm->memoryPhase(), QString("done"));
-        QCOMPARE(h.vm->memoryPhaseText(), QString("Memory already optimal — nothing to free"));
+        QCOMPARE(h.vm->memoryPhaseText(), QString("Memory in use did not go down — nothing was freed"));
         auto records = h.journal->loadAll();
         QCOMPARE(records.size(), size_t(1));
         QCOMPARE(QString::fromStdString(records[0].summary), QString("optimize: memory purge (0 KB freed)"));
@@ -190,6 +280,50 @@ private slots:
         h.clock->advance(3);
         QCOMPARE(h.vm->memoryPhase(), QString("idle"));
         QCOMPARE(h.journal->loadAll().size(), size_t(1)); // a failure writes no record
+    }
+
+    // Memory in use that drops while nothing freed it (no purge here) is no release: the card says why
+    // nothing was freed and nothing is journaled as done. Where the purge ran, the card reports the drop.
+    void memoryIsFreedOnlyWhenAReleaseRan() {
+        for (const bool purgeHere : {false, true}) {
+            Harness h;
+            ManualMainQueue queue;
+            MainQueue::setShared(&queue);
+            const std::string purge = (h.root.path() + "/sbin/purge").toStdString();
+            if (purgeHere) {
+                h.write("sbin/purge");
+                QFile::setPermissions(QString::fromStdString(purge), QFile::ReadOwner | QFile::ExeOwner);
+                h.runner->answer(purge, "");
+            }
+            MemoryReleaser releaser(h.runner, std::make_shared<FakeMemoryPressure>(),
+                                    std::make_shared<FakeClock>(), purge);
+            h.rebuild(releaseThrough(releaser));
+            MemoryReading r;
+            r.totalBytes = 16ULL << 30;
+            r.usedBytes = 10ULL << 30;
+            h.memory->reading.set(r);
+            h.vm->refreshMemory();
+            r.usedBytes = 7ULL << 30; // other programs end meanwhile
+            h.memory->reading.set(r);
+
+            h.vm->freeMemoryNow();
+            releaser.waitUntilIdle();
+            queue.drain();
+            MainQueue::setShared(nullptr);
+            const auto records = h.journal->loadAll();
+            if (!purgeHere) {
+                QCOMPARE(h.vm->memoryPhase(), QString("failed"));
+                QCOMPARE(h.vm->memoryPhaseText(), QString::fromStdString(L10n::tr("mem.releaseNeedsAdmin")));
+                QVERIFY(records.empty());
+                QVERIFY(h.runner->calls().empty());
+            } else {
+                QCOMPARE(h.vm->memoryPhase(), QString("done"));
+                QCOMPARE(h.vm->memoryPhaseText(), QString("Freed 3 GB of memory"));
+                QCOMPARE(records.size(), size_t(1));
+                QCOMPARE(records[0].result, OperationOutcome::completed);
+                QCOMPARE(records[0].totalBytes, std::int64_t(3) << 30);
+            }
+        }
     }
 
     void theMemoryCardSaysWhyAndWaitsOutTheCooldown() {

@@ -325,7 +325,9 @@ const char* const kAddedEverywhere[] = {
     "mem.releaseNeedsAdmin",    "an.smallerFiles.one",       "an.smallerFiles.other",
     "an.dup.groupCount.one",    "an.dup.groupCount.other",   "an.dup.partial",
     "an.dup.copyChanged",       "an.dup.keepChanged",        "an.dup.progress.scanning.one",
-    "an.dup.progress.scanning.other", "an.folderPicker.notFolder"};
+    "an.dup.progress.scanning.other", "an.folderPicker.notFolder",
+    "mem.releaseHintNeedsAdmin",
+    "opt.unavailable.title",    "opt.unavailable.noTool",    "opt.unavailable.noTwin"};
 
 // Plural forms of languages that have them: Chinese and Japanese count with one form ("other").
 const char* const kSingularForms[] = {"clean.confirmSubtitle.one",     "common.itemCount.one",

@@ -4,8 +4,10 @@
 #include "Core/L10n.h"
 #include "Platform/fake/FakeMemoryPressure.h"
 #include "Platform/fake/ScriptedToolRunner.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <thread>
 
 namespace nerul {
@@ -15,15 +17,27 @@ using Outcome = MemoryReleaser::ReleaseOutcome;
 
 struct Releaser {
     ManualMainQueue queue;
+    test::TempDir root;
+    /// Where the fixture's purge tool is; it exists only when a test installs it.
+    std::string purge = root / "sbin/purge";
     std::shared_ptr<ScriptedToolRunner> runner = std::make_shared<ScriptedToolRunner>();
     std::shared_ptr<FakeMemoryPressure> memory = std::make_shared<FakeMemoryPressure>();
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
-    MemoryReleaser releaser{runner, memory, clock};
+    MemoryReleaser releaser{runner, memory, clock, purge};
 
     Releaser() { MainQueue::setShared(&queue); }
     ~Releaser() {
         releaser.waitUntilIdle();
         MainQueue::setShared(nullptr);
+    }
+
+    /// Puts an executable purge tool in place that gives `result` when run.
+    void installPurge(ShellResult result) {
+        root.write("sbin/purge", "#!/bin/sh\n");
+        ::chmod(purge.c_str(), 0755);
+        runner->answerWith(
+            purge,
+            [result](const ScriptedToolRunner::Call&) -> Expected<ShellResult, AppError> { return result; });
     }
 
     /// One attempt with fixed measurements; the outcome as delivered on the main queue.
@@ -36,35 +50,65 @@ struct Releaser {
     }
 };
 
+// Freed memory is reported only when the purge ran and succeeded; memory in use that drops while nothing
+// freed it is other programs' doing.
 TEST(MemoryReleaser, outcomes) {
+    ShellResult timedOut = ScriptedToolRunner::exited(0);
+    timedOut.timedOut = true;
     struct Case {
         const char* what;
-        std::optional<std::string> purgeOutput; // none: purge cannot be started
+        std::optional<ShellResult> purge; // none: no purge tool on this system
         std::uint64_t before, after;
         Outcome expected;
+        bool measured;
     };
     const Case cases[] = {
-        {"freed exactly the difference", std::nullopt, 9'000, 6'500, Outcome::freed(2'500)},
-        {"no change, purge silent", "  \n", 9'000, 9'000, Outcome::failed(L10n::tr("mem.releaseNoEffect"))},
-        {"more in use, purge missing", std::nullopt, 9'000, 9'100,
-         Outcome::failed(L10n::tr("mem.releaseNeedsAdmin"))},
-        {"no change, purge answered", "purged\n", 9'000, 9'000, Outcome::freed(0)},
+        {"no purge, memory in use drops", std::nullopt, 9'000, 6'500,
+         Outcome::failed(L10n::tr("mem.releaseNeedsAdmin")), false},
+        {"purge refused, memory in use drops", ScriptedToolRunner::exited(1), 9'000, 6'500,
+         Outcome::failed(L10n::tr("mem.releaseNoEffect")), true},
+        {"purge out of time", timedOut, 9'000, 6'500, Outcome::failed(L10n::tr("mem.releaseNoEffect")), true},
+        {"purged, freed exactly the difference", ScriptedToolRunner::exited(0), 9'000, 6'500,
+         Outcome::freed(2'500), true},
+        {"purged, nothing measurable", ScriptedToolRunner::exited(0), 9'000, 9'100, Outcome::freed(0), true},
     };
     for (const auto& c : cases) {
         Releaser r;
-        if (c.purgeOutput) r.runner->answer(MemoryReleaser::purgeTool, *c.purgeOutput);
-        EXPECT_EQ(r.run(c.before, c.after), c.expected) << c.what;
+        if (c.purge) r.installPurge(*c.purge);
+        EXPECT_EQ(r.releaser.canFree(), c.purge.has_value()) << c.what;
+        int measurements = 0;
+        std::optional<Outcome> out;
+        r.releaser.release(
+            [&] {
+                ++measurements;
+                return c.before;
+            },
+            [&] {
+                ++measurements;
+                return c.after;
+            },
+            [&](Outcome o) { out = o; });
+        r.releaser.waitUntilIdle();
+        r.queue.drain();
+        EXPECT_EQ(out, c.expected) << c.what;
         const auto calls = r.runner->calls();
-        ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(calls[0].path, "/usr/sbin/purge");
-        EXPECT_TRUE(calls[0].args.empty());
-        EXPECT_EQ(calls[0].timeout, 20);
-        EXPECT_DOUBLE_EQ(r.clock->sleptSeconds(), 0.8);
+        ASSERT_EQ(calls.size(), c.purge ? 1u : 0u) << c.what;
+        if (c.purge) {
+            EXPECT_EQ(calls[0].path, r.purge);
+            EXPECT_TRUE(calls[0].args.empty());
+            EXPECT_EQ(calls[0].timeout, 20);
+        }
+        // Only a purge that succeeded is followed by the pressure step, the pause and the second reading.
+        const bool purged = c.expected.kind == Outcome::Kind::freed;
+        EXPECT_EQ(r.memory->touches, purged ? 1 : 0) << c.what;
+        EXPECT_DOUBLE_EQ(r.clock->sleptSeconds(), purged ? 0.8 : 0) << c.what;
+        EXPECT_EQ(measurements, purged ? 2 : (c.measured ? 1 : 0)) << c.what;
     }
 }
 
 TEST(MemoryReleaser, cooldownOfSixtySeconds) {
     Releaser r;
+    r.installPurge(ScriptedToolRunner::exited(0));
     EXPECT_EQ(r.releaser.cooldownRemaining(), 0);
     EXPECT_FALSE(r.releaser.lastReleaseAt());
     int changes = 0;
@@ -99,6 +143,7 @@ TEST(MemoryReleaser, touchesMemoryOffTheCallingThreadAndOnlyWhenItCanBeSpared) {
     };
     for (const auto& c : {Case{2 * block, 1}, Case{2 * block - 1, 0}, Case{std::nullopt, 0}}) {
         Releaser r;
+        r.installPurge(ScriptedToolRunner::exited(0));
         r.memory->availableKnown = c.available.has_value();
         r.memory->available = c.available.value_or(0);
         std::thread::id measuredOn;

@@ -2,6 +2,8 @@
 #include "Optimization/CommandTasks.h"
 #include "Optimization/OptimizationTaskRegistry.h"
 
+#include "Core/L10n.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -239,6 +241,7 @@ TEST(CommandTasks, routeOutputNamesTheInterface) {
 
 TEST(CommandTasks, memoryPressureDecidesWhetherFreeingApplies) {
     MaintenanceFixture f(false);
+    f.installTool("purge"); // where the purge tool is at hand
     const auto level = [&](std::optional<int> l) {
         MemoryReading r;
         r.pressureLevel = l;
@@ -247,6 +250,7 @@ TEST(CommandTasks, memoryPressureDecidesWhetherFreeingApplies) {
     };
     auto i = level(1);
     EXPECT_FALSE(i.applicable);
+    EXPECT_FALSE(i.notAvailable);
     EXPECT_EQ(i.reasonLabel, "Not applicable on this computer");
     EXPECT_EQ(i.detail, "Pressure 1/4");
     EXPECT_EQ(i.estimatedCount, 0);
@@ -256,11 +260,68 @@ TEST(CommandTasks, memoryPressureDecidesWhetherFreeingApplies) {
     EXPECT_TRUE(i.applicable);
     i = level(4);
     EXPECT_EQ(i.detail, "Pressure 4/4");
-    // Here no tool frees memory for an ordinary user: it says so and runs nothing.
-    const auto r = taskOf(f, "flushMemory")->execute();
+
+    // Here no tool frees memory for an ordinary user: the task is never offered, says why, and runs nothing.
+    MaintenanceFixture linux(false);
+    MemoryReading high;
+    high.pressureLevel = 4;
+    linux.memory->reading.set(high);
+    i = taskOf(linux, "flushMemory")->inspect();
+    EXPECT_FALSE(i.applicable);
+    EXPECT_EQ(i.notAvailable, L10n::tr("mem.releaseHintNeedsAdmin"));
+    const auto r = taskOf(linux, "flushMemory")->execute();
     EXPECT_EQ(r.outcome, Outcome::skipped);
     EXPECT_EQ(r.message, "Permission denied");
-    EXPECT_TRUE(commands(*f.runner).empty());
+    EXPECT_TRUE(commands(*linux.runner).empty());
+}
+
+// Which tasks can never apply on a system, and why: on Linux the three with no such thing here, and each
+// task whose tool is not installed; installing the tools makes them available (if perhaps idle now).
+TEST(CommandTasks, tasksThatCannotApplyHereSayWhy) {
+    const std::string none = "";
+    const std::string noKind = "Nothing of this kind exists on this system";
+    const auto needs = [](const char* tools) {
+        return std::string("Needs ") + tools + ", which is not installed";
+    };
+    struct Case {
+        const char* id;
+        std::string bareLinux;  // no tools installed
+        std::string toolsLinux; // every Linux tool installed
+        std::string bareMac;    // the fixed macOS tools missing
+    };
+    const Case cases[] = {
+        {"ql", none, none, needs("qlmanage")},
+        {"caches", none, none, none},
+        {"metadata", needs("tracker3 / balooctl"), none, needs("mdutil")},
+        {"services", needs("resolvectl"), none, needs("dscacheutil / arp")},
+        {"kextcache", noKind, noKind, needs("kextcache")},
+        {"fontCache", needs("fc-cache"), none, none},
+        {"launchServices", needs("update-desktop-database"), none, needs("lsregister")},
+        {"derived", noKind, noKind, none},
+        {"iconCache", needs("gtk-update-icon-cache"), none, none},
+        {"savedState", noKind, noKind, none},
+        {"flushMemory", L10n::tr("mem.releaseHintNeedsAdmin"), L10n::tr("mem.releaseHintNeedsAdmin"),
+         needs("purge")},
+        {"dhcp", needs("ip"), none, needs("ifconfig")},
+    };
+    MaintenanceFixture bare(false), tools(false), mac(true);
+    for (const char* tool : {"resolvectl", "fc-cache", "gtk-update-icon-cache", "update-desktop-database",
+                             "tracker3", "ip", "nmcli"})
+        tools.installTool(tool);
+    for (const auto& c : cases) {
+        for (const auto& [fixture, expected] :
+             {std::pair{&bare, c.bareLinux}, {&tools, c.toolsLinux}, {&mac, c.bareMac}}) {
+            const auto i = taskOf(*fixture, c.id)->inspect();
+            EXPECT_EQ(i.notAvailable.value_or(""), expected) << c.id;
+            if (i.notAvailable) {
+                EXPECT_FALSE(i.applicable) << c.id;
+            }
+        }
+    }
+    // With ip but neither network tool, the renewal names both.
+    MaintenanceFixture ipOnly(false);
+    ipOnly.installTool("ip");
+    EXPECT_EQ(taskOf(ipOnly, "dhcp")->inspect().notAvailable, needs("nmcli / networkctl"));
 }
 
 TEST(OptimizationTaskRegistry, catalogueOrderTextsAndMarks) {

@@ -73,13 +73,63 @@ TEST(CacheMaintenanceTask, alsoClearsTheLinuxCacheFolderKeepingWhatRunsAndItsOwn
     EXPECT_EQ(run(empty, "caches").message, "N/A");
 }
 
-TEST(CacheMaintenanceTask, aRefusedMoveCountsAsSkipped) {
-    MaintenanceFixture f(false);
-    f.root.write("proc/1/comm", "init\n");
-    f.root.file("home/.cache/a/x", 10);
-    f.root.file("home/.cache/b/x", 10);
-    f.trash->setFailure(AppError::ioFailure("full"));
-    EXPECT_EQ(run(f, "caches").message, "0 items, 2 Skipped");
+// A child the Trash refuses (a folder the user may not change) failed; it was not kept on purpose. The
+// task fails when nothing went, is partial when some went, and reports what went by its size.
+TEST(FolderTasks, refusedRemovalsFailTheTaskWithTheirReason) {
+    struct Case {
+        const char* what;
+        const char* id;
+        std::string folder;
+        std::vector<std::string> refused;
+        Outcome outcome;
+        std::string message;
+        std::int64_t bytes;
+    };
+    const std::string reason = AppError::ioFailure("Permission denied").errorDescription();
+    // clang-format off
+    const Case cases[] = {
+        {"caches, all refused", "caches", "home/.cache/", {"a", "b", "c"}, Outcome::failed,
+         "0 items, 1 Skipped, 3 Failed \u2014 " + reason, 0},
+        {"caches, one refused", "caches", "home/.cache/", {"b"}, Outcome::partial,
+         "2 items, 1 Skipped, 1 Failed \u2014 " + reason, 250},
+        {"caches, none refused", "caches", "home/.cache/", {}, Outcome::completed, "3 items, 1 Skipped", 350},
+        {"thumbnails, all refused", "ql", "home/.cache/thumbnails/", {"a", "b", "c"}, Outcome::failed,
+         "0 items, 3 Failed \u2014 " + reason, 0},
+        {"thumbnails, one refused", "ql", "home/.cache/thumbnails/", {"a"}, Outcome::partial,
+         "2 items, 1 Failed \u2014 " + reason, 250},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        MaintenanceFixture f(false);
+        f.root.write("proc/1/comm", "init\n"); // processes can be seen: idle caches may go
+        f.root.file(c.folder + "a/x", 100);
+        f.root.file(c.folder + "b/x", 50);
+        f.root.file(c.folder + "b/y", 50);
+        f.root.file(c.folder + "c/x", 150);
+        if (std::string(c.id) == "caches") f.root.file("home/.cache/pip/x", 10); // kept on purpose
+        f.refusedNames = c.refused;
+        const auto r = run(f, c.id);
+        EXPECT_EQ(r.outcome, c.outcome) << c.what;
+        EXPECT_EQ(r.message, c.message) << c.what;
+        EXPECT_EQ(r.bytesFreed, c.bytes) << c.what;
+        for (const auto& name : c.refused)
+            EXPECT_TRUE(fs::exists(f.root / (c.folder + name))) << c.what << " " << name;
+    }
+
+    // The tasks that report "OK" when all went say what failed instead.
+    MaintenanceFixture mac(true);
+    const std::string dir = "home/Library/Developer/Xcode/DerivedData/";
+    mac.root.file(dir + "A/x", 1);
+    mac.root.file(dir + "B/x", 1);
+    mac.refusedNames = {"A", "B"};
+    const auto derived = run(mac, "derived");
+    EXPECT_EQ(derived.outcome, Outcome::failed);
+    EXPECT_EQ(derived.message, "0 items, 2 Failed \u2014 " + reason);
+    mac.root.file("home/Library/Caches/com.apple.fontd/A", 1);
+    mac.root.file("home/Library/Caches/com.apple.fontd/C", 1);
+    const auto fonts = run(mac, "fontCache");
+    EXPECT_EQ(fonts.outcome, Outcome::partial);
+    EXPECT_EQ(fonts.message, "1 items, 1 Failed \u2014 " + reason);
 }
 
 TEST(SavedStateTask, movesOnlyStatesOlderThanAWeek) {

@@ -8,6 +8,33 @@
 
 namespace nerul::test {
 
+namespace {
+
+/// The fixture's Trash, refusing the children a test names as the Trash of a read-only folder does.
+class RefusingTrash final : public TrashService {
+public:
+    RefusingTrash(std::shared_ptr<FakeTrash> trash, const std::vector<std::string>& refused)
+        : trash_(std::move(trash)), refused_(refused) {}
+    Expected<std::string, AppError> moveToTrash(const std::string& path) override {
+        const std::string name = path.substr(path.rfind('/') + 1);
+        if (std::find(refused_.begin(), refused_.end(), name) != refused_.end())
+            return unexpected(AppError::ioFailure("Permission denied"));
+        return trash_->moveToTrash(path);
+    }
+    Expected<void, AppError> restore(const std::string& trashed, const std::string& destination) override {
+        return trash_->restore(trashed, destination);
+    }
+    std::optional<std::string> recordedOriginalPath(const std::string& trashed) const override {
+        return trash_->recordedOriginalPath(trashed);
+    }
+
+private:
+    std::shared_ptr<FakeTrash> trash_;
+    const std::vector<std::string>& refused_;
+};
+
+} // namespace
+
 std::vector<Command> commands(const ScriptedToolRunner& runner) {
     std::vector<Command> out;
     for (const auto& c : runner.calls())
@@ -55,7 +82,7 @@ MaintenanceFixture::MaintenanceFixture(bool mac) {
                            return exited(1);
                        });
     const std::string canonicalHome = PathSafetyValidator::canonicalPath(home);
-    auto trashService = trash;
+    auto trashService = std::make_shared<RefusingTrash>(trash, refusedNames);
     auto lsof = runner;
     e.makeRemovalService = [canonicalHome, trashService, lsof] {
         const PathSafetyValidator gate(canonicalHome, SafetyScope::clean);

@@ -10,6 +10,8 @@
 #include "Platform/fake/ScriptedToolRunner.h"
 #include "support/TestSupport.h"
 
+#include <memory>
+
 #include <string>
 #include <vector>
 
@@ -42,6 +44,8 @@ public:
     std::shared_ptr<FakeTrash> trash;
     /// The database files the fixture's lsof names a process for.
     std::vector<std::string> databasesInUse;
+    /// Names of children the Trash refuses to take, as a folder the user may not change would.
+    std::vector<std::string> refusedNames;
     std::shared_ptr<MaintenanceEnvironment> env = std::make_shared<MaintenanceEnvironment>();
 
     /// Makes an executable file at the fixture place of a tool ("bin/<name>") and returns its path.

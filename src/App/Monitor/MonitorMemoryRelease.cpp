@@ -34,6 +34,10 @@ QString MonitorMemoryRelease::cooldownText() const {
     return qs(formatText(L10n::tr("mem.cooldownRemaining"), {static_cast<std::int64_t>(left)}));
 }
 
+QString MonitorMemoryRelease::hint() const {
+    return qs(L10n::tr(releaser_.canFree() ? "mem.releaseHint" : "mem.releaseHintNeedsAdmin"));
+}
+
 bool MonitorMemoryRelease::canRelease() const {
     return phase_ != QLatin1String("running") && releaser_.cooldownRemaining() <= 0;
 }

@@ -27,6 +27,8 @@ public:
     QString text() const { return text_; }
     /// "Available in 42s" during the cooldown, else empty.
     QString cooldownText() const;
+    /// What a release does on this system: where it can free memory, how; where it cannot, why not.
+    QString hint() const;
     bool canRelease() const;
     /// Releases memory; the used memory before is read from `engine`'s snapshot.
     void release(MetricEngine* engine);

@@ -98,6 +98,8 @@ class MonitorViewModel : public QObject, public BackgroundWork {
     /// "Available in 42s" during the cooldown, else empty.
     Q_PROPERTY(QString cooldownText READ cooldownText NOTIFY releaseChanged)
     Q_PROPERTY(bool canRelease READ canRelease NOTIFY releaseChanged)
+    /// What a release does on this system, or why it frees nothing here.
+    Q_PROPERTY(QString releaseHint READ releaseHint NOTIFY releaseChanged)
 
 public:
     /// What the model acts through. Without an engine, the process's; every other member is required.
@@ -213,6 +215,7 @@ public:
     QString releaseText() const { return release_->text(); }
     QString cooldownText() const { return release_->cooldownText(); }
     bool canRelease() const { return release_->canRelease(); }
+    QString releaseHint() const { return release_->hint(); }
     Q_INVOKABLE void release() { release_->release(services_.engine); }
 
     /// Escape on a detail page: closes the open question or sheet, else goes back to the status page.

@@ -78,6 +78,10 @@ std::string groupSymbol(Group group) {
     return {};
 }
 
+bool listedApart(const std::optional<OptimizationInspection>& inspection) {
+    return inspection && inspection->notAvailable.has_value();
+}
+
 std::string impactText(bool needsAdmin, RiskLevel risk) {
     if (needsAdmin) return L10n::tr("opt.impact.admin");
     switch (risk) {
@@ -128,8 +132,10 @@ OperationOutcome runOutcome(const std::vector<OptimizationResult>& results, bool
     if (stopped) return OperationOutcome::cancelled;
     bool anyCompleted = false, anyFailed = false;
     for (const auto& r : results) {
-        anyCompleted |= r.outcome == OptimizationResult::Outcome::completed;
-        anyFailed |= r.outcome == OptimizationResult::Outcome::failed;
+        using O = OptimizationResult::Outcome;
+        // A partial task did some of its work and failed at some.
+        anyCompleted |= r.outcome == O::completed || r.outcome == O::partial;
+        anyFailed |= r.outcome == O::failed || r.outcome == O::partial;
     }
     if (!anyCompleted) return OperationOutcome::failed;
     return anyFailed ? OperationOutcome::partial : OperationOutcome::completed;

@@ -27,6 +27,10 @@ Group groupFor(std::string_view taskID);
 std::string groupLabel(Group group);
 std::string groupSymbol(Group group);
 
+/// Whether a task is listed apart as not available on this system (its inspection found that it can never
+/// apply here) instead of in its group: such a task is never offered, not even as a disabled choice.
+bool listedApart(const std::optional<OptimizationInspection>& inspection);
+
 /// The detail panel's impact sentence: admin rights first, then by risk.
 std::string impactText(bool needsAdmin, RiskLevel risk);
 
@@ -51,7 +55,8 @@ std::string purgeSummary(std::int64_t freed);
 /// tool, no rights, nothing there) neither succeeds nor fails, so the run is completed when some task
 /// completed and none failed, partial when some completed and some failed, and failed when none
 /// completed. A run whose tasks were all skipped is therefore failed: it carried out nothing the user
-/// chose, and the recent activity must not show it as done.
+/// chose, and the recent activity must not show it as done. A partial task (some of its removals
+/// failed) counts as both: it completed some work and failed at some.
 OperationOutcome runOutcome(const std::vector<OptimizationResult>& results, bool stopped);
 
 /// The stored last-run map: UTF-8 JSON of task identifier → seconds since 1970. Anything else reads as

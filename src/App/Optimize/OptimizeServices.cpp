@@ -27,20 +27,24 @@ void setOptimizeEnvironment(std::shared_ptr<const MaintenanceEnvironment> enviro
     installedEnvironment() = {std::move(environment), std::move(clock)};
 }
 
+OptimizeViewModel::MemoryRelease releaseThrough(MemoryReleaser& releaser) {
+    return [&releaser](OptimizeViewModel::Measurement before, OptimizeViewModel::Measurement after,
+                       std::function<void(OptimizeViewModel::ReleaseOutcome)> completion) {
+        releaser.release(std::move(before), std::move(after),
+                         [completion](MemoryReleaser::ReleaseOutcome outcome) {
+                             if (outcome.kind == MemoryReleaser::ReleaseOutcome::Kind::freed)
+                                 completion({outcome.bytes, {}});
+                             else
+                                 completion({std::nullopt, outcome.message});
+                         });
+    };
+}
+
 OptimizeViewModel* makeOptimizeViewModel(QObject* parent) {
     const OptimizeEnvironment& env = installedEnvironment();
     if (!env.maintenance || !env.clock)
         throw std::logic_error("makeOptimizeViewModel before an environment was installed");
-    auto release = [](OptimizeViewModel::Measurement before, OptimizeViewModel::Measurement after,
-                      std::function<void(OptimizeViewModel::ReleaseOutcome)> completion) {
-        MemoryReleaser::shared().release(std::move(before), std::move(after),
-                                         [completion](MemoryReleaser::ReleaseOutcome outcome) {
-                                             if (outcome.kind == MemoryReleaser::ReleaseOutcome::Kind::freed)
-                                                 completion({outcome.bytes, {}});
-                                             else
-                                                 completion({std::nullopt, outcome.message});
-                                         });
-    };
+    auto release = releaseThrough(MemoryReleaser::shared());
     auto* vm =
         new OptimizeViewModel(env.maintenance, env.clock, release, SettingsStore::standardPtr(), parent);
     // The pause between two releases is the releaser's, whichever page started the last one.

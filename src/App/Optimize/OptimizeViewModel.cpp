@@ -34,6 +34,7 @@ const char* outcomeSymbol(OptimizationResult::Outcome o) {
     case OptimizationResult::Outcome::completed: return "checkmark.circle.fill";
     case OptimizationResult::Outcome::skipped: return "minus.circle";
     case OptimizationResult::Outcome::failed: return "xmark.circle";
+    case OptimizationResult::Outcome::partial: return "exclamationmark.triangle";
     }
     return "";
 }
@@ -169,14 +170,22 @@ void OptimizeViewModel::inspectAll() {
 std::vector<OptimizeViewModel::TaskState> OptimizeViewModel::tasks(OptimizePageRules::Group group) const {
     std::vector<TaskState> out;
     for (const auto& t : tasks_)
-        if (OptimizePageRules::groupFor(t.id) == group) out.push_back(t);
+        if (OptimizePageRules::groupFor(t.id) == group && !OptimizePageRules::listedApart(t.inspection))
+            out.push_back(t);
     return out;
+}
+
+bool OptimizeViewModel::notAvailable(const std::string& id) const {
+    const auto task =
+        std::find_if(tasks_.begin(), tasks_.end(), [&](const TaskState& t) { return t.id == id; });
+    return task != tasks_.end() && OptimizePageRules::listedApart(task->inspection);
 }
 
 // MARK: selection and runs
 
 void OptimizeViewModel::select(const QString& id, bool on) {
     const std::string key = id.toStdString();
+    if (on && notAvailable(key)) return;
     const bool changed = on ? selected_.insert(key).second : selected_.erase(key) > 0;
     if (!changed) return;
     emit selectionChanged();
@@ -190,7 +199,9 @@ bool OptimizeViewModel::isSelected(const QString& id) const {
 void OptimizeViewModel::selectAllApplicable() {
     std::set<std::string> next;
     for (const auto& t : tasks_)
-        if (t.inspection && t.inspection->applicable && !t.needsAdmin) next.insert(t.id);
+        if (t.inspection && t.inspection->applicable && !t.needsAdmin &&
+            !OptimizePageRules::listedApart(t.inspection))
+            next.insert(t.id);
     if (next == selected_) return;
     selected_ = std::move(next);
     emit selectionChanged();
@@ -212,7 +223,7 @@ void OptimizeViewModel::runSelected() {
     // Catalogue order: a selection has none of its own. Unknown identifiers are dropped (they stay selected).
     std::vector<std::shared_ptr<const OptimizationTask>> list;
     for (const auto& task : registry_->tasks())
-        if (selected_.count(task->id())) list.push_back(task);
+        if (selected_.count(task->id()) && !notAvailable(task->id())) list.push_back(task);
     results_.clear();
     emit resultsChanged();
     QPointer<OptimizeViewModel> self(this);
@@ -246,7 +257,10 @@ void OptimizeViewModel::runSelected() {
         record.endTime = clock_->now();
         record.type = OperationType::optimize;
         record.targetCount = static_cast<std::int64_t>(done.size());
+        // What the folder tasks moved to the Trash; the tools' work has no size.
         record.totalBytes = 0;
+        for (const auto& r : done)
+            record.totalBytes += r.bytesFreed;
         record.result = OptimizePageRules::runOutcome(done, stop.stop_requested());
         record.summary = "optimize: " + std::to_string(done.size()) + " tasks executed";
         OperationJournal::shared().append(record);
@@ -440,6 +454,15 @@ QVariantList OptimizeViewModel::groups() const {
             {"tasks", rows},
         });
     }
+    return out;
+}
+
+QVariantList OptimizeViewModel::unavailableTasks() const {
+    QVariantList out;
+    for (const auto& t : tasks_)
+        if (OptimizePageRules::listedApart(t.inspection))
+            out.append(QVariantMap{
+                {"id", qs(t.id)}, {"title", qs(t.title)}, {"reason", qs(*t.inspection->notAvailable)}});
     return out;
 }
 

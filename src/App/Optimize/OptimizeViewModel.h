@@ -35,6 +35,8 @@ class OptimizeViewModel : public QObject, public BackgroundWork {
     QML_UNCREATABLE("The optimize page binds to AppModel.optimizeVM.")
 
     Q_PROPERTY(QVariantList groups READ groups NOTIFY tasksChanged)
+    /// The tasks that can never apply on this system, listed apart with their reasons: never a choice.
+    Q_PROPERTY(QVariantList unavailableTasks READ unavailableTasks NOTIFY tasksChanged)
     Q_PROPERTY(int taskCount READ taskCount NOTIFY tasksChanged)
     Q_PROPERTY(bool inspecting READ inspecting NOTIFY inspectingChanged)
     Q_PROPERTY(QString statusText READ statusText NOTIFY inspectingChanged)
@@ -103,8 +105,10 @@ public:
     /// inspection and fresh memory figures.
     Q_INVOKABLE void appear();
     Q_INVOKABLE void inspectAll();
-    /// Runs the selected tasks in catalogue order; ignored while running.
+    /// Runs the selected tasks in catalogue order, never one listed apart as not available; ignored while
+    /// running.
     Q_INVOKABLE void runSelected();
+    /// A task listed apart as not available is never selected.
     Q_INVOKABLE void select(const QString& id, bool on);
     Q_INVOKABLE bool isSelected(const QString& id) const;
     Q_INVOKABLE void selectAllApplicable();
@@ -137,6 +141,7 @@ public:
     void waitForWorker();
 
     QVariantList groups() const;
+    QVariantList unavailableTasks() const;
     int taskCount() const { return static_cast<int>(tasks_.size()); }
     bool inspecting() const { return inspecting_; }
     QString statusText() const;
@@ -173,6 +178,8 @@ private:
     void post(std::function<void(std::stop_token)> job);
     void workerLoop(std::stop_token stop);
     void setPhase(MemoryFreePhase phase);
+    /// Whether the inspected task `id` is listed apart as not available here.
+    bool notAvailable(const std::string& id) const;
     void finishRun(std::vector<OptimizationResult> results);
     double cooldownLeft() const;
     /// Counts the cooldown down on the button, once per second while it lasts and the page is shown.
@@ -218,6 +225,12 @@ namespace nerul {
 /// figures) and the clock the optimize page's models are made with: the application's, at start-up.
 void setOptimizeEnvironment(std::shared_ptr<const MaintenanceEnvironment> environment,
                             std::shared_ptr<TimerClock> clock);
+
+class MemoryReleaser;
+
+/// Memory freeing through `releaser`: its outcome as the view model takes it (the bytes freed, or why none
+/// were).
+OptimizeViewModel::MemoryRelease releaseThrough(MemoryReleaser& releaser);
 
 /// The optimize view model on the installed environment, releasing memory through the process's releaser.
 /// Throws std::logic_error while none is installed.
