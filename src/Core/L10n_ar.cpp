@@ -150,6 +150,7 @@ constexpr Entry kEntries[] = {
     {"sw.forceQuitRetry", "إنهاء العملية قسرًا وإعادة المحاولة"},
     {"sw.leftovers.empty.where", "لم يتبقَّ شيء من التطبيقات المحذوفة في ‎~/.var/app أو في مجلدات الإعدادات والبيانات وذاكرة التخزين المؤقت والحالة."},
     {"sw.leftovers.failedCount", "بقايا تعذّر تنظيفها: %d"},
+    {"sw.login.copyKept", "تعذّر نقل النسخة القديمة من \"%@\" إلى سلة المهملات، لذا لم يتغيّر شيء: %@"},
     {"sw.login.hint.package", "مثبّت مع حزمة النظام ”%@“"},
     {"sw.login.privilege.canceled", "أُلغي تفويض المسؤول — لم يتم تغيير \"%@\"."},
     {"sw.search.placeholder", "ابحث في التطبيقات…"},

@@ -154,6 +154,7 @@ constexpr Entry kEntries[] = {
     {"sw.forceQuitRetry", "Prozess sofort beenden und erneut versuchen"},
     {"sw.leftovers.empty.where", "In ~/.var/app und deinen Konfigurations-, Daten-, Cache- und Statusordnern ist nichts von entfernten Apps übrig."},
     {"sw.leftovers.failedCount", "Nicht bereinigte Überreste: %d"},
+    {"sw.login.copyKept", "Die alte Kopie von „%@“ konnte nicht in den Papierkorb verschoben werden, daher wurde nichts geändert: %@"},
     {"sw.login.hint.package", "Mit dem Systempaket „%@“ installiert"},
     {"sw.login.privilege.canceled", "Die Administratorautorisierung wurde abgebrochen – „%@“ wurde nicht geändert."},
     {"sw.search.placeholder", "Apps suchen …"},

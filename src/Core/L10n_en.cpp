@@ -878,6 +878,7 @@ constexpr Entry kEntries[] = {
     {"sw.leftovers.review", "Review"},
     {"sw.login.btm.managed", "\"%@\" is registered as a background item and can only be switched on or off in the system's own settings."},
     {"sw.login.btm.readonly", "Managed in Login Items Settings"},
+    {"sw.login.copyKept", "The old copy of \"%@\" could not be moved to the Trash, so nothing was changed: %@"},
     {"sw.login.disabled", "Disabled"},
     {"sw.login.hint.agent", "Background agent — app's resident service"},
     {"sw.login.hint.audio", "Audio enhancement service"},

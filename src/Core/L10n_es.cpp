@@ -152,6 +152,7 @@ constexpr Entry kEntries[] = {
     {"sw.forceQuitRetry", "Forzar el cierre del proceso y reintentar"},
     {"sw.leftovers.empty.where", "No quedan datos de apps eliminadas en ~/.var/app ni en tus carpetas de configuración, datos, caché y estado."},
     {"sw.leftovers.failedCount", "Restos que no se pudieron limpiar: %d"},
+    {"sw.login.copyKept", "No se pudo mover a la papelera la copia antigua de «%@», así que no se cambió nada: %@"},
     {"sw.login.hint.package", "Instalado con el paquete del sistema «%@»"},
     {"sw.login.privilege.canceled", "Se canceló la autorización de administrador: «%@» no se modificó."},
     {"sw.search.placeholder", "Buscar apps…"},

@@ -162,6 +162,7 @@ constexpr Entry kEntries[] = {
     {"sw.forceQuitRetry", "Forcer l’arrêt du processus et réessayer"},
     {"sw.leftovers.empty.where", "Aucune donnée d’app supprimée dans ~/.var/app ni dans vos dossiers de configuration, de données, de cache et d’état."},
     {"sw.leftovers.failedCount", "Restes non nettoyés : %d"},
+    {"sw.login.copyKept", "L’ancienne copie de « %@ » n’a pas pu être placée dans la corbeille, rien n’a donc été modifié : %@"},
     {"sw.login.hint.package", "Installé avec le paquet système « %@ »"},
     {"sw.login.privilege.canceled", "L’autorisation administrateur a été annulée — « %@ » n’a pas été modifié."},
     {"sw.search.placeholder", "Rechercher des apps…"},

@@ -801,6 +801,7 @@ constexpr Entry kEntries[] = {
     {"sw.leftovers.review", "要確認"},
     {"sw.login.btm.managed", "「%@」はバックグラウンド項目として登録されており、システム自身の設定でのみ有効／無効を切り替えられます。"},
     {"sw.login.btm.readonly", "ログイン項目の設定で管理"},
+    {"sw.login.copyKept", "「%@」の古いコピーをゴミ箱に移動できなかったため、何も変更していません：%@"},
     {"sw.login.disabled", "無効"},
     {"sw.login.hint.agent", "バックグラウンドエージェント — アプリの常駐サービス"},
     {"sw.login.hint.audio", "オーディオ拡張サービス"},

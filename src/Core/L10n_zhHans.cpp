@@ -866,6 +866,7 @@ constexpr Entry kEntries[] = {
     {"sw.leftovers.review", "待审查"},
     {"sw.login.btm.managed", "“%@”已注册为后台项目，只能在系统自身的设置中启用或停用。"},
     {"sw.login.btm.readonly", "在登录项设置中管理"},
+    {"sw.login.copyKept", "“%@”的旧副本无法移到回收站，因此未做任何更改：%@"},
     {"sw.login.disabled", "已停用"},
     {"sw.login.hint.agent", "后台代理——应用的常驻服务"},
     {"sw.login.hint.audio", "音频增强服务"},

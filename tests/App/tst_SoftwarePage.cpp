@@ -255,6 +255,26 @@ private slots:
         QTRY_VERIFY(isShown("loginSwitch:0"));
         QVERIFY(isShown("loginRestore:1"));
         snap("login");
+        // A switch that does not go through says why over the tab, and the row stays as it was.
+        const QString refused =
+            "The old copy of \"com.vendor.Updater\" could not be moved to the Trash, so nothing "
+            "was changed: com.vendor.Updater.plist.disabled is a protected location and was "
+            "skipped for safety.";
+        {
+            std::lock_guard g(h_->engine->m);
+            h_->engine->toggleError = refused.toStdString();
+        }
+        click("loginRestore:1");
+        QTRY_VERIFY(isShown("softwarePageBanner"));
+        QCOMPARE(text("bannerMessage"), refused);
+        QTRY_VERIFY(isShown("loginRestore:1"));
+        snap("login-refused");
+        click("bannerClose");
+        QTRY_VERIFY(!vm.hasError());
+        {
+            std::lock_guard g(h_->engine->m);
+            h_->engine->toggleError.reset();
+        }
 
         click("softwareTab:leftovers");
         QTRY_VERIFY(isShown("softwareLeftoverList"));
