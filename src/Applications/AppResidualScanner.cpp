@@ -251,8 +251,8 @@ bool AppResidualScanner::isApplicationID(std::string_view name) {
 namespace {
 
 /// Every name under which an installed application may keep a folder, folded: its identifier, the
-/// identifier's last piece, its desktop-file id, window class and name; and the Flatpak ids installed for
-/// the user or the system (also those without a desktop entry).
+/// identifier's last piece, its desktop-file id, window class, name and package; and the Flatpak ids
+/// installed for the user or the system (also those without a desktop entry).
 std::unordered_set<std::string> ownerKeys(const std::set<std::string>& installed,
                                           const InstalledApplications* desktop, const PlatformPaths& paths) {
     std::unordered_set<std::string> keys;
@@ -260,9 +260,11 @@ std::unordered_set<std::string> ownerKeys(const std::set<std::string>& installed
         for (std::string& k : AppDataTwins::matchKeys(id, {}, {}))
             keys.insert(std::move(k));
     if (desktop)
-        for (const InstalledApplication& a : desktop->list())
+        for (const InstalledApplication& a : desktop->list()) {
             for (std::string& k : AppDataTwins::matchKeys(a.id, a.name, a.aliases))
                 keys.insert(std::move(k));
+            if (!a.packageName.empty()) keys.insert(AppDataTwins::foldCase(a.packageName));
+        }
     std::vector<std::string> installations;
     if (!paths.xdgDataHome.empty()) installations.push_back(paths.xdgDataHome + "/flatpak/app");
     if (!paths.flatpakSystemInstallation.empty())
@@ -300,11 +302,15 @@ std::vector<ResidualItem> AppResidualScanner::orphanLeftovers(const std::set<std
         {L + "/Preferences", ResidualKind::preferences, 0.85, false},
     };
 
+    // Ownership is decided on whole names; an identifier's last piece counts only when it names one
+    // application rather than a kind of thing ("org.gone.App" is not owned by an installed "org.inst.App").
     std::optional<std::unordered_set<std::string>> owners; // read when a Linux folder first needs them
     auto mayBeOwned = [&](const std::string& owner) {
         if (!owners) owners = ownerKeys(installed, s_.desktopApplications.get(), s_.paths);
         const std::string folded = AppDataTwins::foldCase(owner);
-        return owners->count(folded) > 0 || owners->count(folded.substr(folded.rfind('.') + 1)) > 0;
+        if (owners->count(folded) > 0) return true;
+        const std::string last = folded.substr(folded.rfind('.') + 1);
+        return !AppDataTwins::isGenericName(last) && owners->count(last) > 0;
     };
 
     std::vector<ResidualItem> found;
