@@ -285,6 +285,7 @@ private slots:
         QTRY_COMPARE(vm.leftoverCount(), 1);
         QTRY_VERIFY(isShown("leftoverFailure"));
         QTRY_VERIFY(isShown("leftoverErrorLine"));
+        QCOMPARE(text("bannerTitle"), QString("1 item skipped")); // left alone, not failed
         snap("leftovers-failed");
         vm.dismissError();
         // The next round starts from a full list again.

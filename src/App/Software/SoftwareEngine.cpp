@@ -165,8 +165,10 @@ public:
         const RemovalReport report = RemovalService(*cleanPlatform_, s_.journal, clock_).run(request);
         std::vector<SoftwareViewModel::LeftoverOutcome> out;
         for (std::size_t i = 0; i < report.outcomes.size(); ++i) {
-            const bool moved = report.outcomes[i].status == RemovalStatus::removed;
-            out.push_back({items[i].id, moved, moved ? std::string() : report.outcomes[i].reason});
+            const RemovalOutcome& o = report.outcomes[i];
+            const bool moved = o.status == RemovalStatus::removed;
+            out.push_back(
+                {items[i].id, moved, moved ? std::string() : o.reason, o.status == RemovalStatus::failed});
         }
         return out;
     }

@@ -1,6 +1,6 @@
 #pragma once
-// The software page's leftovers tab: the data of applications no longer installed, its order, the items
-// checked for removal, and moving them to the Trash (what failed stays in the list with its reason).
+// The software page's leftovers tab: the data of applications no longer installed, their order, the items checked for removal, and moving them to the Trash (what was not moved
+// stays in the list with its reason; the run is reported as skipped or failed by what became of its items).
 // GUI thread only.
 
 #include "App/Software/SoftwareViewModel.h"
@@ -25,9 +25,10 @@ class SoftwareLeftovers : public QObject {
     Q_OBJECT
 
 public:
-    /// A run that left items behind is reported through `reportError`.
+    /// A run that left items behind is reported through `report`.
     SoftwareLeftovers(std::shared_ptr<SoftwareViewModel::Engine> engine, SoftwareWorkers& workers,
-                      SoftwareLeftoverListModel* list, std::function<void(const std::string&)> reportError,
+                      SoftwareLeftoverListModel* list,
+                      std::function<void(const SoftwarePageRules::LeftoverRunNotice&)> report,
                       QObject* parent = nullptr);
 
     /// Looks for leftovers of applications other than `installed` (by identifier) when there are none yet.
@@ -61,7 +62,7 @@ private:
     std::shared_ptr<SoftwareViewModel::Engine> engine_;
     SoftwareWorkers& workers_;
     SoftwareLeftoverListModel* list_;
-    std::function<void(const std::string&)> reportError_;
+    std::function<void(const SoftwarePageRules::LeftoverRunNotice&)> report_;
 
     std::vector<ResidualItem> items_;
     std::vector<int> order_;

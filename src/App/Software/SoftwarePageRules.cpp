@@ -343,6 +343,22 @@ std::string leftoverFailureText(int failed) {
     return formatText(L10n::tr("sw.leftovers.failedCount"), {failed});
 }
 
+std::optional<LeftoverRunNotice> leftoverRunNotice(const CleanResult& result) {
+    if (result.verdict() == RemovalVerdict::completed) return std::nullopt;
+    auto leftAlone = result.skipped;
+    leftAlone.insert(leftAlone.end(), result.changedBeforeExecution.begin(),
+                     result.changedBeforeExecution.end());
+    const auto n = static_cast<std::int64_t>(leftAlone.size());
+    const std::string skippedText =
+        n > 0 ? Format::integer(n) + " " + Format::countLabel("clean.result.itemsSkipped", n) : std::string();
+    if (!result.failed.empty()) {
+        std::string message = leftoverFailureText(static_cast<int>(result.failed.size()));
+        if (n > 0) message += " \u00b7 " + skippedText;
+        return LeftoverRunNotice{std::nullopt, message};
+    }
+    return LeftoverRunNotice{skippedText, entryListText(leftAlone)};
+}
+
 std::string loginControl(const LoginItemRecord& item) {
     if (item.origin == LoginItemOrigin::system) return "readonlySystem";
     if (item.kind == LoginItemKind::backgroundItem) return "readonlyBackground";

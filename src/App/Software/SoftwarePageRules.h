@@ -9,6 +9,7 @@
 #include "Applications/UninstallEngine.h"
 #include "Applications/UpdateProviders.h"
 #include "Cleaning/CleanModels.h"
+#include "Core/CleanResult.h"
 #include "Core/Date.h"
 #include "Platform/RunningApplications.h"
 
@@ -130,6 +131,17 @@ struct RiskDisplay {
 RiskDisplay riskDisplay(ResidualKind kind);
 /// " 个残留清理失败" after the count.
 std::string leftoverFailureText(int failed);
+
+/// What the page says of a leftover clean-up that left items behind (none when every item went). A run in
+/// which items failed reads as a failure: the count of those that could not be cleaned, then how many were
+/// skipped, under the generic failure title. A run that only skipped items (in use, changed, gone) reads
+/// as such: "3 items skipped" over each item with its reason.
+struct LeftoverRunNotice {
+    std::optional<std::string> title; ///< none: the banner's generic title
+    std::string message;
+    friend bool operator==(const LeftoverRunNotice&, const LeftoverRunNotice&) = default;
+};
+std::optional<LeftoverRunNotice> leftoverRunNotice(const CleanResult& result);
 
 /// The trailing control of a login item's row: "readonlySystem", "readonlyBackground", "restore", "switch".
 std::string loginControl(const LoginItemRecord& item);

@@ -118,6 +118,8 @@ public:
         Uuid id;
         bool moved = false;
         std::string reason;
+        /// The move itself failed; otherwise an item not moved was left alone (in use, changed, gone).
+        bool failed = false;
     };
 
     /// What the view model needs of the software engines. Every call but `runningApp` and `forceQuit`
@@ -338,7 +340,9 @@ private:
     void setApps(std::vector<AppRecord> apps, bool reindex);
     void refilter();
     void sizesChanged();
-    void setError(std::optional<std::string> message, std::optional<std::string> failedApp = std::nullopt);
+    /// `title` stands over the message in the banner; none: the failed application's or the generic one.
+    void setError(std::optional<std::string> message, std::optional<std::string> failedApp = std::nullopt,
+                  std::optional<std::string> title = std::nullopt);
     void setProgress(std::optional<double> p);
     void finishUninstall(const UninstallPlan& plan, Expected<CleanResult, CleanRuleError> result);
     void showSuccess(Success s);
@@ -387,6 +391,7 @@ private:
     std::unique_ptr<TimerClock::Timer> uninstallPause_;
     std::unique_ptr<TimerClock::Timer> retryTimer_;
     std::optional<std::string> errorMessage_;
+    std::optional<std::string> errorTitle_;
     std::optional<std::string> failedAppID_;
     std::optional<RunningMatch> failedAppRunning_;
     std::uint64_t errorGeneration_ = 0;
