@@ -152,7 +152,7 @@ constexpr Entry kEntries[] = {
     {"sub.processes.title", "Alle Prozesse"},
     {"sub.sortHint", "Sortieren nach %@"},
     {"sw.forceQuitRetry", "Prozess sofort beenden und erneut versuchen"},
-    {"sw.leftovers.empty.where", "In ~/.var/app und deinen Konfigurations-, Daten-, Cache- und Statusordnern ist nichts von entfernten Apps übrig."},
+    {"sw.leftovers.empty.where", "In %@ ist nichts älter als 30 Tage von entfernten Apps übrig."},
     {"sw.leftovers.failedCount", "Nicht bereinigte Überreste: %d"},
     {"sw.login.copyKept", "Die alte Kopie von „%@“ konnte nicht in den Papierkorb verschoben werden, daher wurde nichts geändert: %@"},
     {"sw.login.hint.package", "Mit dem Systempaket „%@“ installiert"},

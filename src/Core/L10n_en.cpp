@@ -872,7 +872,7 @@ constexpr Entry kEntries[] = {
     {"sw.leftovers.confirmedOnly.body", "Only select leftovers whose owner app is 100% identified. Items marked Review stay unselected."},
     {"sw.leftovers.empty", "No leftover data"},
     {"sw.leftovers.empty.body", "No leftovers in your home folder."},
-    {"sw.leftovers.empty.where", "Nothing is left from removed apps in ~/.var/app or in your config, data, cache and state folders."},
+    {"sw.leftovers.empty.where", "Nothing older than 30 days is left from removed apps in %@."},
     {"sw.leftovers.failedCount", "Leftovers that could not be cleaned: %d"},
     {"sw.leftovers.owner", "from %@"},
     {"sw.leftovers.review", "Review"},

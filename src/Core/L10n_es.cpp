@@ -150,7 +150,7 @@ constexpr Entry kEntries[] = {
     {"sub.processes.title", "Todos los procesos"},
     {"sub.sortHint", "Ordenar por %@"},
     {"sw.forceQuitRetry", "Forzar el cierre del proceso y reintentar"},
-    {"sw.leftovers.empty.where", "No quedan datos de apps eliminadas en ~/.var/app ni en tus carpetas de configuración, datos, caché y estado."},
+    {"sw.leftovers.empty.where", "No quedan datos de más de 30 días de apps eliminadas en %@."},
     {"sw.leftovers.failedCount", "Restos que no se pudieron limpiar: %d"},
     {"sw.login.copyKept", "No se pudo mover a la papelera la copia antigua de «%@», así que no se cambió nada: %@"},
     {"sw.login.hint.package", "Instalado con el paquete del sistema «%@»"},

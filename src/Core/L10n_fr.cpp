@@ -160,7 +160,7 @@ constexpr Entry kEntries[] = {
     {"sub.processes.title", "Tous les processus"},
     {"sub.sortHint", "Trier par %@"},
     {"sw.forceQuitRetry", "Forcer l’arrêt du processus et réessayer"},
-    {"sw.leftovers.empty.where", "Aucune donnée d’app supprimée dans ~/.var/app ni dans vos dossiers de configuration, de données, de cache et d’état."},
+    {"sw.leftovers.empty.where", "Aucune donnée de plus de 30 jours laissée par des apps supprimées dans %@."},
     {"sw.leftovers.failedCount", "Restes non nettoyés : %d"},
     {"sw.login.copyKept", "L’ancienne copie de « %@ » n’a pas pu être placée dans la corbeille, rien n’a donc été modifié : %@"},
     {"sw.login.hint.package", "Installé avec le paquet système « %@ »"},

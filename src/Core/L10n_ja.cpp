@@ -795,7 +795,7 @@ constexpr Entry kEntries[] = {
     {"sw.leftovers.confirmedOnly.body", "所有アプリが 100% 特定できた残存ファイルだけを選択します。「要確認」の項目は選択されません。"},
     {"sw.leftovers.empty", "残存データはありません"},
     {"sw.leftovers.empty.body", "ホームフォルダに残存ファイルはありません。"},
-    {"sw.leftovers.empty.where", "~/.var/app と設定・データ・キャッシュ・状態フォルダに、削除したアプリのデータは残っていません。"},
+    {"sw.leftovers.empty.where", "%@ に、削除したアプリの 30 日より古いデータは残っていません。"},
     {"sw.leftovers.failedCount", "%d 件の残存ファイルを消去できませんでした"},
     {"sw.leftovers.owner", "%@ から"},
     {"sw.leftovers.review", "要確認"},

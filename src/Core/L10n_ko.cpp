@@ -148,7 +148,7 @@ constexpr Entry kEntries[] = {
     {"sub.processes.title", "모든 프로세스"},
     {"sub.sortHint", "%@ 기준 정렬"},
     {"sw.forceQuitRetry", "프로세스 강제 종료 후 다시 시도"},
-    {"sw.leftovers.empty.where", "~/.var/app 및 설정, 데이터, 캐시, 상태 폴더에 제거된 앱의 데이터가 남아 있지 않습니다."},
+    {"sw.leftovers.empty.where", "%@에 제거된 앱이 남긴 30일 넘은 데이터가 없습니다."},
     {"sw.leftovers.failedCount", "정리하지 못한 잔여 항목: %d개"},
     {"sw.login.copyKept", "‘%@’의 이전 사본을 휴지통으로 옮기지 못해 아무것도 변경하지 않았습니다: %@"},
     {"sw.login.hint.package", "시스템 패키지 “%@”와 함께 설치됨"},

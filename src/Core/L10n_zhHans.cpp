@@ -860,7 +860,7 @@ constexpr Entry kEntries[] = {
     {"sw.leftovers.confirmedOnly.body", "只选择所属应用已 100% 确认的残留文件。标记为“待审查”的项目保持未选中。"},
     {"sw.leftovers.empty", "没有残留数据"},
     {"sw.leftovers.empty.body", "你的个人文件夹中没有残留。"},
-    {"sw.leftovers.empty.where", "~/.var/app 以及配置、数据、缓存和状态文件夹中没有已移除应用留下的数据。"},
+    {"sw.leftovers.empty.where", "%@ 中没有已移除应用留下的超过 30 天的数据。"},
     {"sw.leftovers.failedCount", "%d 个残留清理失败"},
     {"sw.leftovers.owner", "来自 %@"},
     {"sw.leftovers.review", "待审查"},

@@ -56,6 +56,8 @@ public:
     std::vector<ResidualItem> leftovers;
     std::set<Uuid> leftoverFails;  ///< items the cleaner leaves alone (in use)
     std::set<Uuid> leftoverBreaks; ///< items whose move fails
+    std::vector<std::string> places{"~/.config", "~/.local/share", "~/.cache", "~/.local/state",
+                                    "~/.var/app"};
     std::vector<std::vector<ResidualItem>> cleanRuns;
     HomebrewUpdateProvider::CaskMap casks;
     std::vector<UpdateInfo> feeds;
@@ -134,6 +136,10 @@ public:
                            breaks});
         }
         return out;
+    }
+    std::vector<std::string> leftoverPlaces() override {
+        std::lock_guard g(m);
+        return places;
     }
     HomebrewUpdateProvider::CaskMap outdatedCasks() override { return casks; }
     std::vector<UpdateInfo> feedUpdates(const std::vector<AppRecord>& candidates) override {

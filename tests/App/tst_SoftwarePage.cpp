@@ -295,7 +295,9 @@ private slots:
         QTRY_COMPARE(vm.leftoverCount(), 0);
         // Emptied, the tab says where it looked.
         QTRY_COMPARE(text("stateTitle"), QString("No leftover data"));
-        QVERIFY2(text("stateMessage").contains("~/.var/app"), qPrintable(text("stateMessage")));
+        QCOMPARE(text("stateMessage"),
+                 QString("Nothing older than 30 days is left from removed apps in ~/.config, "
+                         "~/.local/share, ~/.cache, ~/.local/state, ~/.var/app."));
         {
             std::lock_guard g(h_->engine->m);
             h_->engine->leftovers = {leftover(home_.filePath(".cache/org.gone.Player").toStdString(), 340'000'000,

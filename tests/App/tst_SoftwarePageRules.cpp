@@ -282,6 +282,22 @@ private slots:
         }
     }
 
+    void theEmptyLeftoversTabSaysWhereItLooked() {
+        QCOMPARE(homeRelative("/home/u/.cache", "/home/u"), std::string("~/.cache"));
+        QCOMPARE(homeRelative("/home/u", "/home/u"), std::string("~"));
+        QCOMPARE(homeRelative("/home/user2/.cache", "/home/u"), std::string("/home/user2/.cache"));
+        QCOMPARE(homeRelative("/srv/cache", "/home/u"), std::string("/srv/cache"));
+        QCOMPARE(homeRelative("/srv/cache", "/"), std::string("/srv/cache"));
+        QCOMPARE(leftoversEmptyText({}), std::string());
+        QCOMPARE(leftoversEmptyText({"~/.config", "~/.var/app", "/srv/cache"}),
+                 std::string("Nothing older than 30 days is left from removed apps in ~/.config, ~/.var/app, "
+                             "/srv/cache."));
+        Settings::appLanguage.set(*language_, "ja");
+        QCOMPARE(leftoversEmptyText({"~/.cache"}),
+                 std::string("~/.cache に、削除したアプリの 30 日より古いデータは残っていません。"));
+        Settings::appLanguage.set(*language_, "en");
+    }
+
     void loginItemControls() {
         auto item = [](LoginItemOrigin o, LoginItemKind k, bool disabled) {
             LoginItemRecord r;

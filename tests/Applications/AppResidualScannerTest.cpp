@@ -250,6 +250,20 @@ TEST_F(ResidualScannerTest, LinuxOrphansAreDataOfApplicationsNoLongerInstalled) 
         EXPECT_EQ(i.owner, FSUtil::lastPathComponent(i.url));
 }
 
+TEST_F(ResidualScannerTest, OrphanPlacesAreTheFoldersTheScanLooksIn) {
+    const std::vector<std::string> linux{paths.xdgConfigHome, paths.xdgDataHome, paths.xdgCacheHome,
+                                         paths.xdgStateHome, paths.flatpakAppsHome};
+    // A home without a Library: only the Linux folders, whether or not they exist yet.
+    EXPECT_EQ(scanner().orphanPlaces(), linux);
+    // The Library's folders count where they exist, in the scan's order.
+    libraryDir("Caches");
+    libraryDir("Preferences");
+    auto withLibrary = linux;
+    withLibrary.insert(withLibrary.begin() + 2, home + "/Library/Caches");
+    withLibrary.push_back(home + "/Library/Preferences");
+    EXPECT_EQ(scanner().orphanPlaces(), withLibrary);
+}
+
 TEST_F(ResidualScannerTest, OrphansNeedVisibleProcessesAndTheIndexTool) {
     orphan("Library/Caches/com.gone.old");
     // No mdfind: nothing is reported.

@@ -173,6 +173,13 @@ public:
         return out;
     }
 
+    std::vector<std::string> leftoverPlaces() override {
+        std::vector<std::string> out;
+        for (const std::string& place : scanner_.orphanPlaces())
+            out.push_back(SoftwarePageRules::homeRelative(place, scanner_.home()));
+        return out;
+    }
+
     HomebrewUpdateProvider::CaskMap outdatedCasks() override {
         return HomebrewUpdateProvider(s_.paths, s_.runner).outdatedCasks();
     }

@@ -26,16 +26,19 @@ void SoftwareLeftovers::load(std::set<std::string> installed) {
     emit changed();
     workers_.run([this, engine = engine_, installed = std::move(installed)](std::stop_token) {
         auto items = engine->orphanLeftovers(installed);
-        deliver<SoftwareLeftovers>(this, [items = std::move(items)](SoftwareLeftovers& l) {
-            l.list_->beginReload();
-            l.items_ = items;
-            l.failures_.clear();
-            l.order_ = Rules::leftoverOrder(l.items_, l.sortDescending_);
-            l.list_->endReload();
-            l.loading_ = false;
-            emit l.changed();
-            l.selectConfirmed();
-        });
+        auto places = engine->leftoverPlaces();
+        deliver<SoftwareLeftovers>(
+            this, [items = std::move(items), places = std::move(places)](SoftwareLeftovers& l) {
+                l.list_->beginReload();
+                l.items_ = items;
+                l.places_ = places;
+                l.failures_.clear();
+                l.order_ = Rules::leftoverOrder(l.items_, l.sortDescending_);
+                l.list_->endReload();
+                l.loading_ = false;
+                emit l.changed();
+                l.selectConfirmed();
+            });
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// The software page's leftovers tab: the data of applications no longer installed, their order, the items checked for removal, and moving them to the Trash (what was not moved
+// The software page's leftovers tab: the data of applications no longer installed and where they were
+// looked for, their order, the items checked for removal, and moving them to the Trash (what was not moved
 // stays in the list with its reason; the run is reported as skipped or failed by what became of its items).
 // GUI thread only.
 
@@ -48,6 +49,8 @@ public:
     std::vector<ResidualItem> sorted() const;
     const std::unordered_set<Uuid>& selected() const { return selected_; }
     const std::map<Uuid, std::string>& failures() const { return failures_; }
+    /// Where the last scan looked, as the page shows them.
+    const std::vector<std::string>& places() const { return places_; }
     bool loading() const { return loading_; }
     bool cleaning() const { return cleaning_; }
     bool sortDescending() const { return sortDescending_; }
@@ -65,6 +68,7 @@ private:
     std::function<void(const SoftwarePageRules::LeftoverRunNotice&)> report_;
 
     std::vector<ResidualItem> items_;
+    std::vector<std::string> places_;
     std::vector<int> order_;
     std::unordered_set<Uuid> selected_;
     std::map<Uuid, std::string> failures_;

@@ -359,6 +359,22 @@ std::optional<LeftoverRunNotice> leftoverRunNotice(const CleanResult& result) {
     return LeftoverRunNotice{skippedText, entryListText(leftAlone)};
 }
 
+std::string homeRelative(const std::string& path, const std::string& home) {
+    if (home.empty() || home == "/") return path;
+    if (path == home) return "~";
+    if (path.size() > home.size() && path.starts_with(home) && path[home.size()] == '/')
+        return "~" + path.substr(home.size());
+    return path;
+}
+
+std::string leftoversEmptyText(const std::vector<std::string>& places) {
+    if (places.empty()) return {};
+    std::string list;
+    for (const std::string& p : places)
+        list += (list.empty() ? "" : ", ") + p;
+    return formatText(L10n::tr("sw.leftovers.empty.where"), {list});
+}
+
 std::string loginControl(const LoginItemRecord& item) {
     if (item.origin == LoginItemOrigin::system) return "readonlySystem";
     if (item.kind == LoginItemKind::backgroundItem) return "readonlyBackground";

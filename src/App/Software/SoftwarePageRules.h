@@ -143,6 +143,12 @@ struct LeftoverRunNotice {
 };
 std::optional<LeftoverRunNotice> leftoverRunNotice(const CleanResult& result);
 
+/// `path` with the home folder written "~" ("~/.cache"); any other path as it is.
+std::string homeRelative(const std::string& path, const std::string& home);
+/// The empty leftovers tab's message: what the scan looks for and where ("Nothing older than 30 days is
+/// left from removed apps in ~/.config, ~/.cache."); empty while the places are not known.
+std::string leftoversEmptyText(const std::vector<std::string>& places);
+
 /// The trailing control of a login item's row: "readonlySystem", "readonlyBackground", "restore", "switch".
 std::string loginControl(const LoginItemRecord& item);
 std::string loginOriginKey(LoginItemOrigin origin);

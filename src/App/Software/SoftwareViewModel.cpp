@@ -144,6 +144,7 @@ void SoftwareViewModel::languageChanged() {
     emit uninstallChanged();
     emit successChanged();
     emit errorChanged();
+    emit leftoversChanged();
     emit leftoverSelectionChanged();
 }
 
@@ -765,6 +766,10 @@ bool SoftwareViewModel::cleaningLeftovers() const {
 
 QString SoftwareViewModel::selectedLeftoverText() const {
     return leftovers_->selectedText();
+}
+
+QString SoftwareViewModel::leftoversEmptyText() const {
+    return qs(Rules::leftoversEmptyText(leftovers_->places()));
 }
 
 bool SoftwareViewModel::leftoverSortDescending() const {

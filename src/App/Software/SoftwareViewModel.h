@@ -100,6 +100,8 @@ class SoftwareViewModel : public QObject, public BackgroundWork {
     Q_PROPERTY(int selectedLeftoverCount READ selectedLeftoverCount NOTIFY leftoverSelectionChanged)
     Q_PROPERTY(QString selectedLeftoverText READ selectedLeftoverText NOTIFY leftoverSelectionChanged)
     Q_PROPERTY(bool leftoverSortDescending READ leftoverSortDescending NOTIFY leftoverOrderChanged)
+    /// The empty tab's message: what the scan looked for and where.
+    Q_PROPERTY(QString leftoversEmptyText READ leftoversEmptyText NOTIFY leftoversChanged)
 
 public:
     using Tab = SoftwarePageRules::Tab;
@@ -141,6 +143,8 @@ public:
         /// Kills the process only while it is still the one matched; false otherwise.
         virtual bool forceQuit(const RunningMatch& match) = 0;
         virtual std::vector<ResidualItem> orphanLeftovers(const std::set<std::string>& installed) = 0;
+        /// Where the orphan scan looks, the home folder written "~".
+        virtual std::vector<std::string> leftoverPlaces() = 0;
         /// Checks each item again (owner not running, same identity) and moves it to the Trash; journals the run.
         virtual std::vector<LeftoverOutcome> cleanLeftovers(const std::vector<ResidualItem>& items) = 0;
         virtual HomebrewUpdateProvider::CaskMap outdatedCasks() = 0;
@@ -301,6 +305,7 @@ public:
     int selectedLeftoverCount() const { return static_cast<int>(selectedLeftovers().size()); }
     QString selectedLeftoverText() const;
     bool leftoverSortDescending() const;
+    QString leftoversEmptyText() const;
     QAbstractListModel* leftoverList() const;
 
     /// The clock's wall time (for the age of last use).
