@@ -64,6 +64,7 @@ public:
     std::optional<SoftwareViewModel::RunningMatch> runningApp(const AppRecord&) override { return {}; }
     bool forceQuit(const SoftwareViewModel::RunningMatch&) override { return false; }
     std::vector<ResidualItem> orphanLeftovers(const std::set<std::string>&) override { return {}; }
+    std::vector<std::string> leftoverPlaces() override { return {}; }
     std::vector<SoftwareViewModel::LeftoverOutcome> cleanLeftovers(const std::vector<ResidualItem>&) override {
         return {};
     }

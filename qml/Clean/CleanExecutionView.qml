@@ -73,9 +73,11 @@ Item {
 
         Item { Layout.fillHeight: true }
         ElementalSigilView {
+            objectName: "doneSigil"
             Layout.alignment: Qt.AlignHCenter
             theme: ElementalThemes.water
-            sigilState: ElementalSigilItem.Success
+            // The success glow only when every item went; a run that left items behind rests.
+            sigilState: view.outcome.verdict === "completed" ? ElementalSigilItem.Success : ElementalSigilItem.Idle
             size: 150
         }
         ColumnLayout {

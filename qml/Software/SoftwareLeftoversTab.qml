@@ -71,7 +71,7 @@ Item {
                 visible: !tab.vm.loadingLeftovers && tab.vm.leftoverCount === 0
                 icon: "checkmark.seal"
                 title: L10n.tr("sw.leftovers.empty", L10n.language)
-                message: L10n.tr("sw.leftovers.empty.where", L10n.language)
+                message: tab.vm.leftoversEmptyText
             }
         RowLayout {
             id: columns

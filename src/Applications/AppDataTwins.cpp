@@ -30,6 +30,11 @@ constexpr std::array<std::string_view, 16> kShared{"applications",
                                                    "user-dirs.dirs",
                                                    "dbus-1"};
 
+/// Last pieces that many unrelated identifiers share ("org.gnome.App", "com.example.Desktop").
+constexpr std::array<std::string_view, 14> kGeneric{"app",    "apps",   "application", "desktop", "client",
+                                                    "gui",    "linux",  "main",        "qt",      "gtk",
+                                                    "helper", "daemon", "launcher",    "service"};
+
 std::vector<std::string> names(const std::string& folder) {
     std::vector<std::string> out = listEntries(folder);
     std::sort(out.begin(), out.end());
@@ -37,6 +42,10 @@ std::vector<std::string> names(const std::string& folder) {
 }
 
 } // namespace
+
+bool isGenericName(std::string_view folded) {
+    return std::find(kGeneric.begin(), kGeneric.end(), folded) != kGeneric.end();
+}
 
 std::string foldCase(std::string_view text) {
     icu::UnicodeString u =

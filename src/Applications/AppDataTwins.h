@@ -8,6 +8,7 @@
 #include "Platform/PlatformPaths.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace nerul::AppDataTwins {
@@ -37,6 +38,10 @@ std::vector<std::string> exactKeys(const std::string& id, const std::vector<std:
 /// The names `locations` matches, folded to lower case, empty ones and duplicates left out.
 std::vector<std::string> matchKeys(const std::string& id, const std::string& name,
                                    const std::vector<std::string>& aliases);
+
+/// A folded word that names a kind of program rather than one application ("app", "desktop", "client",
+/// …): the last piece of an identifier that is such a word tells nothing about who owns a folder.
+bool isGenericName(std::string_view folded);
 
 /// Unicode case folding of a UTF-8 text.
 std::string foldCase(std::string_view text);

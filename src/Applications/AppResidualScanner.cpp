@@ -251,8 +251,8 @@ bool AppResidualScanner::isApplicationID(std::string_view name) {
 namespace {
 
 /// Every name under which an installed application may keep a folder, folded: its identifier, the
-/// identifier's last piece, its desktop-file id, window class and name; and the Flatpak ids installed for
-/// the user or the system (also those without a desktop entry).
+/// identifier's last piece, its desktop-file id, window class, name and package; and the Flatpak ids
+/// installed for the user or the system (also those without a desktop entry).
 std::unordered_set<std::string> ownerKeys(const std::set<std::string>& installed,
                                           const InstalledApplications* desktop, const PlatformPaths& paths) {
     std::unordered_set<std::string> keys;
@@ -260,9 +260,11 @@ std::unordered_set<std::string> ownerKeys(const std::set<std::string>& installed
         for (std::string& k : AppDataTwins::matchKeys(id, {}, {}))
             keys.insert(std::move(k));
     if (desktop)
-        for (const InstalledApplication& a : desktop->list())
+        for (const InstalledApplication& a : desktop->list()) {
             for (std::string& k : AppDataTwins::matchKeys(a.id, a.name, a.aliases))
                 keys.insert(std::move(k));
+            if (!a.packageName.empty()) keys.insert(AppDataTwins::foldCase(a.packageName));
+        }
     std::vector<std::string> installations;
     if (!paths.xdgDataHome.empty()) installations.push_back(paths.xdgDataHome + "/flatpak/app");
     if (!paths.flatpakSystemInstallation.empty())
@@ -273,43 +275,60 @@ std::unordered_set<std::string> ownerKeys(const std::set<std::string>& installed
     return keys;
 }
 
+struct OrphanFolder {
+    std::string path;
+    ResidualKind kind;
+    double confidence;
+    bool twin; ///< a Linux base folder: only folders shaped like reverse-DNS identifiers count
+};
+
+std::vector<OrphanFolder> orphanFolders(const std::string& home, const PlatformPaths& paths) {
+    const std::string L = FSUtil::appendingPathComponent(home, "Library");
+    return {
+        {L + "/Application Support", ResidualKind::appSupport, 0.75, false},
+        {paths.xdgConfigHome, ResidualKind::appSupport, 0.75, true},
+        {paths.xdgDataHome, ResidualKind::appSupport, 0.75, true},
+        {L + "/Caches", ResidualKind::caches, 0.95, false},
+        {paths.xdgCacheHome, ResidualKind::caches, 0.95, true},
+        {L + "/Logs", ResidualKind::logs, 0.95, false},
+        {paths.xdgStateHome, ResidualKind::logs, 0.95, true},
+        {L + "/Containers", ResidualKind::containers, 0.75, false},
+        {paths.flatpakAppsHome, ResidualKind::containers, 0.75, true},
+        {L + "/Preferences", ResidualKind::preferences, 0.85, false},
+    };
+}
+
 } // namespace
+
+std::vector<std::string> AppResidualScanner::orphanPlaces() const {
+    std::vector<std::string> out;
+    for (const OrphanFolder& f : orphanFolders(s_.home, s_.paths)) {
+        if (f.path.empty() || (!f.twin && !FSUtil::isDirectory(f.path))) continue;
+        if (std::find(out.begin(), out.end(), f.path) == out.end()) out.push_back(f.path);
+    }
+    return out;
+}
 
 std::vector<ResidualItem> AppResidualScanner::orphanLeftovers(const std::set<std::string>& installed) const {
     const std::unordered_set<std::string> running = runningIDs(*s_.processes);
     const bool visible = !running.empty() || s_.processes->hasAnyProcess();
     const Date now = s_.clock->now();
-    const std::string L = FSUtil::appendingPathComponent(s_.home, "Library");
+    const std::vector<OrphanFolder> folders = orphanFolders(s_.home, s_.paths);
 
-    struct Folder {
-        std::string path;
-        ResidualKind kind;
-        double confidence;
-        bool twin; ///< a Linux base folder: only folders shaped like reverse-DNS identifiers count
-    };
-    const std::vector<Folder> folders{
-        {L + "/Application Support", ResidualKind::appSupport, 0.75, false},
-        {s_.paths.xdgConfigHome, ResidualKind::appSupport, 0.75, true},
-        {s_.paths.xdgDataHome, ResidualKind::appSupport, 0.75, true},
-        {L + "/Caches", ResidualKind::caches, 0.95, false},
-        {s_.paths.xdgCacheHome, ResidualKind::caches, 0.95, true},
-        {L + "/Logs", ResidualKind::logs, 0.95, false},
-        {s_.paths.xdgStateHome, ResidualKind::logs, 0.95, true},
-        {L + "/Containers", ResidualKind::containers, 0.75, false},
-        {s_.paths.flatpakAppsHome, ResidualKind::containers, 0.75, true},
-        {L + "/Preferences", ResidualKind::preferences, 0.85, false},
-    };
-
+    // Ownership is decided on whole names; an identifier's last piece counts only when it names one
+    // application rather than a kind of thing ("org.gone.App" is not owned by an installed "org.inst.App").
     std::optional<std::unordered_set<std::string>> owners; // read when a Linux folder first needs them
     auto mayBeOwned = [&](const std::string& owner) {
         if (!owners) owners = ownerKeys(installed, s_.desktopApplications.get(), s_.paths);
         const std::string folded = AppDataTwins::foldCase(owner);
-        return owners->count(folded) > 0 || owners->count(folded.substr(folded.rfind('.') + 1)) > 0;
+        if (owners->count(folded) > 0) return true;
+        const std::string last = folded.substr(folded.rfind('.') + 1);
+        return !AppDataTwins::isGenericName(last) && owners->count(last) > 0;
     };
 
     std::vector<ResidualItem> found;
     std::unordered_set<Uuid> twins; // already judged against the installed applications
-    for (const Folder& f : folders) {
+    for (const OrphanFolder& f : folders) {
         if (f.path.empty()) continue;
         for (const std::string& entry : listEntries(f.path)) {
             std::string owner = entry;
@@ -328,7 +347,8 @@ std::vector<ResidualItem> AppResidualScanner::orphanLeftovers(const std::set<std
             if (f.twin && (!isDirectoryNoFollow(path) || !isApplicationID(owner) || mayBeOwned(owner)))
                 continue;
             if (auto modified = FSUtil::modifiedDate(path)) {
-                if (secondsBetween(now, *modified) < 2'592'000.0) continue; // also a date in the future
+                // Younger than the minimum age, or dated in the future.
+                if (secondsBetween(now, *modified) < orphanMinimumAgeDays * 86'400.0) continue;
             }
             if (!visible) continue;
             if (running.count(owner)) continue;

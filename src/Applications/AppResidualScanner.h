@@ -52,6 +52,11 @@ public:
     /// folder of an id no longer installed and XDG folders named by an application id that no installed
     /// application (desktop entry, Flatpak or package) may own.
     std::vector<ResidualItem> orphanLeftovers(const std::set<std::string>& installedBundleIDs) const;
+    /// Days an orphan must have stayed untouched before it is reported.
+    static constexpr int orphanMinimumAgeDays = 30;
+    /// Where `orphanLeftovers` looks, in its order: the Linux folders it is given, and the Library's
+    /// folders that exist (a home without a Library has none to speak of).
+    std::vector<std::string> orphanPlaces() const;
     /// Shaped like an application id: three or more dot-separated pieces of letters, digits, "_" and "-",
     /// none starting with a digit.
     static bool isApplicationID(std::string_view name);

@@ -17,7 +17,10 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -49,6 +52,16 @@ bool isSymlink(const std::string& path) {
 }
 
 std::optional<std::string> readText(const std::string& path) { return readSmallFile(path, 16u << 20); }
+
+/// Renames without ever replacing what is at `to`: 0, or the error number (EEXIST when something is there).
+int renameNoReplace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // File systems without RENAME_NOREPLACE: test first.
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0) return EEXIST;
+    return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
 
 /// Writes the whole file atomically, its folder made first (the user's autostart folder may be missing).
 Expected<void, AppError> writeAtomically(const std::string& path, const std::string& text) {
@@ -209,8 +222,15 @@ std::optional<std::string> LoginItemRecord::appBundleURL() const {
 }
 
 std::string LoginItemError::errorDescription() const {
-    if (kind == Kind::managedBySystem) return formatText(L10n::tr("sw.login.btm.managed"), {displayName});
-    return formatText(L10n::tr("sw.login.permissionDenied"), {displayName, reason});
+    switch (kind) {
+    case Kind::managedBySystem:
+        return formatText(L10n::tr("sw.login.btm.managed"), {displayName});
+    case Kind::permissionDenied:
+        return formatText(L10n::tr("sw.login.permissionDenied"), {displayName, reason});
+    case Kind::copyKept:
+        return formatText(L10n::tr("sw.login.copyKept"), {displayName, reason});
+    }
+    return {};
 }
 
 std::string errorDescription(const LoginToggleError& e) {
@@ -446,14 +466,16 @@ bool LoginItemsScanner::isPrivilegedTarget(const std::string& path) const {
     return !isSymlink(path);
 }
 
-bool LoginItemsScanner::discardCopy(const std::string& path) const {
+std::optional<std::string> LoginItemsScanner::discardCopy(const std::string& path) const {
     const SafetyPlatform platform(
         SafetyScope::loginItems,
         SafetyServices{
             .homePath = s_.home, .settings = {}, .trash = s_.trash, .runner = s_.runner, .paths = s_.paths});
     RemovalService::Request request;
     request.items.push_back({path, FileIdentity::of(path), 0});
-    return RemovalService(platform, s_.journal, s_.clock).run(request).removed == 1;
+    const RemovalReport report = RemovalService(platform, s_.journal, s_.clock).run(request);
+    if (report.removed == 1) return std::nullopt;
+    return report.outcomes.empty() ? std::string() : report.outcomes.front().reason;
 }
 
 Expected<bool, AppError> LoginItemsScanner::privilegedRename(const std::string& from, const std::string& to) const {
@@ -470,16 +492,17 @@ Expected<bool, AppError> LoginItemsScanner::privilegedRemove(const std::string& 
     return ran->exitStatus == 0;
 }
 
-void LoginItemsScanner::journal(Date start, bool disabled) const {
+void LoginItemsScanner::journal(Date start, bool disabled, const std::optional<std::string>& failure) const {
     OperationRecord record;
     record.id = Uuid::make();
     record.startTime = start;
     record.endTime = s_.clock->now();
     record.type = OperationType::loginItem;
-    record.targetCount = 1;
+    record.targetCount = failure ? 0 : 1;
     record.totalBytes = 0;
-    record.result = OperationOutcome::completed;
-    record.summary = disabled ? "disabled" : "re-enabled";
+    record.result = failure ? OperationOutcome::failed : OperationOutcome::completed;
+    record.summary = std::string(disabled ? "disable" : "re-enable") + (failure ? " failed" : "d");
+    record.error = failure;
     (s_.journal ? s_.journal : OperationJournal::sharedPtr())->append(record);
 }
 
@@ -496,7 +519,10 @@ Expected<void, LoginToggleError> LoginItemsScanner::toggleSystemAutostart(const 
         if (entry && entry->boolean("Desktop Entry", "X-GNOME-Autostart-enabled") == false)
             updated = withDesktopKey(updated, "X-GNOME-Autostart-enabled", "true");
     }
-    if (auto w = writeAtomically(userCopy, updated); !w) return unexpected(LoginToggleError(w.error()));
+    if (auto w = writeAtomically(userCopy, updated); !w) {
+        journal(start, !item.disabled, w.error().errorDescription());
+        return unexpected(LoginToggleError(w.error()));
+    }
     journal(start, !item.disabled);
     return {};
 }
@@ -519,37 +545,52 @@ Expected<void, LoginToggleError> LoginItemsScanner::toggle(const LoginItemRecord
                                              : item.plistURL + std::string(kDisabled);
     const Date start = s_.clock->now();
     const bool writable = s_.isWritable(folder);
+    // A step that does not go through ends the switch here, journaled with its reason.
+    auto fail = [&](LoginToggleError error) -> Expected<void, LoginToggleError> {
+        journal(start, !item.disabled, errorDescription(error));
+        return unexpected(std::move(error));
+    };
     auto permissionDenied = [&] {
         return LoginToggleError(LoginItemError{
             LoginItemError::Kind::permissionDenied, item.displayName(),
             formatText(L10n::tr("sw.login.privilege.canceled"), {item.displayName()})});
     };
-    auto fsError = [&](const std::string& path) {
-        return LoginToggleError(AppError::ioFailure(path));
+    auto copyKept = [&](const std::string& reason) {
+        return LoginToggleError(LoginItemError{LoginItemError::Kind::copyKept, item.displayName(), reason});
+    };
+    auto rename = [&](const std::string& from, const std::string& to) -> std::optional<LoginToggleError> {
+        if (!FSUtil::itemExists(from)) return LoginToggleError(AppError::ioFailure(from));
+        if (const int err = renameNoReplace(from, to); err != 0)
+            return LoginToggleError(AppError::ioFailure(from + " (" + std::strerror(err) + ")"));
+        return std::nullopt;
+    };
+    // The elevated program answers true when it did its work; false when the prompt was dismissed or
+    // refused, or the command failed.
+    auto privileged = [&](const Expected<bool, AppError>& done) -> std::optional<LoginToggleError> {
+        if (!done) return LoginToggleError(done.error());
+        if (!*done) return permissionDenied();
+        return std::nullopt;
     };
 
     if (item.disabled) {
         if (FSUtil::itemExists(target)) {
+            // The live file came back (reinstalled by its application): the disabled copy goes.
             if (writable) {
-                discardCopy(item.plistURL);
-            } else if (auto r = privilegedRemove(item.plistURL); !r) {
-                return unexpected(LoginToggleError(r.error()));
+                if (auto kept = discardCopy(item.plistURL)) return fail(copyKept(*kept));
+            } else if (auto refused = privileged(privilegedRemove(item.plistURL))) {
+                return fail(*refused);
             }
-        } else if (writable) {
-            if (std::rename(item.plistURL.c_str(), target.c_str()) != 0) return unexpected(fsError(item.plistURL));
-        } else {
-            auto r = privilegedRename(item.plistURL, target);
-            if (!r) return unexpected(LoginToggleError(r.error()));
-            if (!*r) return unexpected(permissionDenied());
+        } else if (auto refused = writable ? rename(item.plistURL, target)
+                                           : privileged(privilegedRename(item.plistURL, target))) {
+            return fail(*refused);
         }
     } else if (writable) {
-        if (FSUtil::itemExists(target)) discardCopy(target);
-        if (!FSUtil::itemExists(item.plistURL) || std::rename(item.plistURL.c_str(), target.c_str()) != 0)
-            return unexpected(fsError(item.plistURL));
-    } else {
-        auto r = privilegedRename(item.plistURL, target);
-        if (!r) return unexpected(LoginToggleError(r.error()));
-        if (!*r) return unexpected(permissionDenied());
+        // An old disabled copy is in the way: it goes to the Trash first, or nothing happens.
+        if (FSUtil::itemExists(target))
+            if (auto kept = discardCopy(target)) return fail(copyKept(*kept));
+        if (auto refused = rename(item.plistURL, target)) return fail(*refused);
+    } else if (auto refused = privileged(privilegedRename(item.plistURL, target))) {
+        return fail(*refused);
     }
     journal(start, !item.disabled);
     return {};

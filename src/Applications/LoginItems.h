@@ -66,7 +66,9 @@ struct LoginItemRecord {
 };
 
 struct LoginItemError {
-    enum class Kind { managedBySystem, permissionDenied };
+    /// `copyKept`: the item's other copy (an old ".disabled" one, or the disabled copy beside a live file
+    /// that came back) could not go to the Trash, for `reason`; nothing was changed.
+    enum class Kind { managedBySystem, permissionDenied, copyKept };
     Kind kind = Kind::managedBySystem;
     std::string displayName;
     std::string reason;
@@ -102,7 +104,10 @@ public:
     std::vector<LoginItemRecord> scan() const;
     std::vector<LoginItemRecord> scanBackgroundItems() const;
 
-    /// Turns the item off or back on and journals it.
+    /// Turns the item off or back on and journals it. Every step is checked: a step that is refused or
+    /// fails (the administrator prompt dismissed, the old copy kept by the gate, a rename) ends the toggle
+    /// with its reason and a journal record of the failure, and no file is ever renamed over another.
+    /// Items only the system may change are refused before anything is tried, and are not journaled.
     Expected<void, LoginToggleError> toggle(const LoginItemRecord& item) const;
 
     /// The store of background items under the home folder.
@@ -124,10 +129,12 @@ private:
     Expected<bool, AppError> privilegedRename(const std::string& from, const std::string& to) const;
     Expected<bool, AppError> privilegedRemove(const std::string& path) const;
     Expected<void, LoginToggleError> toggleSystemAutostart(const LoginItemRecord& item) const;
-    void journal(Date start, bool disabled) const;
+    /// The switch's record: `disabled` tells which way it went; `failure`, when given, is why it did not.
+    void journal(Date start, bool disabled, const std::optional<std::string>& failure = std::nullopt) const;
     /// Moves a ".disabled" copy in one of the user's folders to the Trash through the removal service
-    /// (scope loginItems; no journal record: the switch it belongs to has its own). False when it stays.
-    bool discardCopy(const std::string& path) const;
+    /// (scope loginItems; no journal record: the switch it belongs to has its own). None when it went,
+    /// else why it stays.
+    std::optional<std::string> discardCopy(const std::string& path) const;
     std::string userAutostart() const;
     std::string userUnits() const;
 

@@ -17,8 +17,17 @@ int RemovalReport::count(RemovalStatus status) const {
 
 OperationOutcome RemovalReport::outcome() const {
     if (cancelled) return OperationOutcome::cancelled;
-    if (static_cast<std::size_t>(removed) == total) return OperationOutcome::completed;
-    return removed > 0 ? OperationOutcome::partial : OperationOutcome::failed;
+    const auto leftAlone =
+        static_cast<std::size_t>(count(RemovalStatus::skipped) + count(RemovalStatus::changed));
+    switch (removalVerdict(removed, leftAlone, static_cast<std::size_t>(count(RemovalStatus::failed)))) {
+    case RemovalVerdict::completed:
+        return OperationOutcome::completed;
+    case RemovalVerdict::partial:
+        return OperationOutcome::partial;
+    case RemovalVerdict::failed:
+        return OperationOutcome::failed;
+    }
+    return OperationOutcome::failed;
 }
 
 RemovalService::RemovalService(ExecutionValidator executor, std::shared_ptr<const SafeFileSystem> fs,

@@ -5,8 +5,9 @@
 // system. Each item ends removed, skipped with a reason, changed since it was found, or failed with a
 // reason; the bytes of what went are tallied. A stop request is honoured between items: what was done
 // stays done. A run that journals appends one record at its end, stamped by the service's clock, with the
-// caller's kind and summary and the same outcome rule for every caller: cancelled when stopped, completed
-// when every item went, partial when some went, failed when none went.
+// caller's kind and summary and the same outcome rule for every caller: cancelled when stopped, otherwise
+// the removal verdict of CleanResult.h (completed when every item went, failed only when nothing went and
+// a removal failed, partial in between, also when nothing went because every item was left alone).
 
 #include "Core/CleanResult.h"
 #include "Core/Clock.h"

@@ -54,7 +54,10 @@ public:
     bool forceQuitSucceeds = true;
     std::vector<SoftwareViewModel::RunningMatch> forceQuits;
     std::vector<ResidualItem> leftovers;
-    std::set<Uuid> leftoverFails; ///< items the cleaner does not move
+    std::set<Uuid> leftoverFails;  ///< items the cleaner leaves alone (in use)
+    std::set<Uuid> leftoverBreaks; ///< items whose move fails
+    std::vector<std::string> places{"~/.config", "~/.local/share", "~/.cache", "~/.local/state",
+                                    "~/.var/app"};
     std::vector<std::vector<ResidualItem>> cleanRuns;
     HomebrewUpdateProvider::CaskMap casks;
     std::vector<UpdateInfo> feeds;
@@ -125,9 +128,18 @@ public:
         std::vector<SoftwareViewModel::LeftoverOutcome> out;
         for (const auto& i : items) {
             const bool fails = leftoverFails.count(i.id) > 0;
-            out.push_back({i.id, !fails, fails ? "in use" : ""});
+            const bool breaks = leftoverBreaks.count(i.id) > 0;
+            out.push_back({i.id, !fails && !breaks,
+                           fails    ? "in use"
+                           : breaks ? "Operation failed: no trash"
+                                    : "",
+                           breaks});
         }
         return out;
+    }
+    std::vector<std::string> leftoverPlaces() override {
+        std::lock_guard g(m);
+        return places;
     }
     HomebrewUpdateProvider::CaskMap outdatedCasks() override { return casks; }
     std::vector<UpdateInfo> feedUpdates(const std::vector<AppRecord>& candidates) override {

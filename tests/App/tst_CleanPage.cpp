@@ -13,6 +13,7 @@
 #include "App/Shell/AppModel.h"
 #include "App/Shell/AppearanceController.h"
 #include "App/Desktop/RevealService.h"
+#include "App/Design/ElementalSigil.h"
 #include "Cleaning/CleanHistoryStore.h"
 #include "Core/NotificationCenter.h"
 #include "Platform/fake/FakeLaunchctl.h"
@@ -350,6 +351,8 @@ private slots:
         QVERIFY(!isShown("count:changed"));
         QVERIFY(isShown("outcome:skipped"));
         QVERIFY(isShown("outcome:failed"));
+        // Items stayed behind: the emblem rests instead of glowing with success.
+        QCOMPARE(shown("doneSigil")->property("sigilState").toInt(), int(ElementalSigilItem::Idle));
         QTRY_VERIFY(isShown("undoLastButton"));
         snap("done");
         // The failed log stays on offer; the rest of the run left the list.
@@ -372,6 +375,7 @@ private slots:
         h_->engine->onExecute = {};
         h_->vm->confirmAndExecute(DeletionMode::trash); // nothing selected: an empty run
         QTRY_VERIFY(isShown("cleanDone"));
+        QCOMPARE(shown("doneSigil")->property("sigilState").toInt(), int(ElementalSigilItem::Success));
         click("undoLastButton");
         QTRY_VERIFY(opened("historySheet"));
         QTRY_VERIFY(isShown("historyList"));

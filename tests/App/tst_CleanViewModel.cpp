@@ -132,6 +132,7 @@ private slots:
         QCOMPARE(outcome["removed"].toInt(), 1);
         QCOMPARE(outcome["failed"].toInt(), 1);
         QCOMPARE(outcome["freedText"].toString(), QString("4 KB"));
+        QCOMPARE(outcome["verdict"].toString(), QString("partial"));
         const auto groups = outcome["groups"].toList();
         QCOMPARE(groups.size(), 1);
         QCOMPARE(groups[0].toMap()["kind"].toString(), QString("failed"));
@@ -168,6 +169,9 @@ private slots:
         QCOMPARE(changed["entries"].toList().size(), 4);
         QCOMPARE(changed["more"].toString(), QString());
         QCOMPARE(h.vm->outcome()["changed"].toInt(), 4);
+        // Nothing went and nothing failed: "0 removed, 9 left alone" with the reasons, never a success.
+        QCOMPARE(h.vm->outcome()["removed"].toInt(), 0);
+        QCOMPARE(h.vm->outcome()["verdict"].toString(), QString("partial"));
         // Without a result every figure is empty.
         h.vm->startScan();
         QCOMPARE(h.vm->outcome()["freedText"].toString(), QString("0 KB"));

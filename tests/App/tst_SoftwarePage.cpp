@@ -255,6 +255,26 @@ private slots:
         QTRY_VERIFY(isShown("loginSwitch:0"));
         QVERIFY(isShown("loginRestore:1"));
         snap("login");
+        // A switch that does not go through says why over the tab, and the row stays as it was.
+        const QString refused =
+            "The old copy of \"com.vendor.Updater\" could not be moved to the Trash, so nothing "
+            "was changed: com.vendor.Updater.plist.disabled is a protected location and was "
+            "skipped for safety.";
+        {
+            std::lock_guard g(h_->engine->m);
+            h_->engine->toggleError = refused.toStdString();
+        }
+        click("loginRestore:1");
+        QTRY_VERIFY(isShown("softwarePageBanner"));
+        QCOMPARE(text("bannerMessage"), refused);
+        QTRY_VERIFY(isShown("loginRestore:1"));
+        snap("login-refused");
+        click("bannerClose");
+        QTRY_VERIFY(!vm.hasError());
+        {
+            std::lock_guard g(h_->engine->m);
+            h_->engine->toggleError.reset();
+        }
 
         click("softwareTab:leftovers");
         QTRY_VERIFY(isShown("softwareLeftoverList"));
@@ -265,6 +285,7 @@ private slots:
         QTRY_COMPARE(vm.leftoverCount(), 1);
         QTRY_VERIFY(isShown("leftoverFailure"));
         QTRY_VERIFY(isShown("leftoverErrorLine"));
+        QCOMPARE(text("bannerTitle"), QString("1 item skipped")); // left alone, not failed
         snap("leftovers-failed");
         vm.dismissError();
         // The next round starts from a full list again.
@@ -274,7 +295,9 @@ private slots:
         QTRY_COMPARE(vm.leftoverCount(), 0);
         // Emptied, the tab says where it looked.
         QTRY_COMPARE(text("stateTitle"), QString("No leftover data"));
-        QVERIFY2(text("stateMessage").contains("~/.var/app"), qPrintable(text("stateMessage")));
+        QCOMPARE(text("stateMessage"),
+                 QString("Nothing older than 30 days is left from removed apps in ~/.config, "
+                         "~/.local/share, ~/.cache, ~/.local/state, ~/.var/app."));
         {
             std::lock_guard g(h_->engine->m);
             h_->engine->leftovers = {leftover(home_.filePath(".cache/org.gone.Player").toStdString(), 340'000'000,

@@ -175,6 +175,27 @@ private slots:
         vm.toggleLoginRow(find());
         QTRY_VERIFY(find() >= 0 && !disabled());
         QVERIFY(!vm.hasError());
+
+        // Switched off again, then its program puts the entry back; the Trash will not take the disabled
+        // copy, so restoring changes nothing, says why and is journaled as failed.
+        vm.toggleLoginRow(find());
+        QTRY_VERIFY(disabled());
+        const std::string entry =
+            write("home/.config/autostart/sync.desktop",
+                  "[Desktop Entry]\nType=Application\nName=Sync Agent\nExec=/usr/bin/sync-agent\n");
+        trash->setFailure(AppError::ioFailure("no trash"));
+        vm.toggleLoginRow(find());
+        QTRY_VERIFY(vm.hasError());
+        const QString reason =
+            "The old copy of \"Sync Agent\" could not be moved to the Trash, so nothing was "
+            "changed: Operation failed: no trash";
+        QCOMPARE(vm.errorText(), reason);
+        QCOMPARE(vm.banner()["message"].toString(), reason);
+        QVERIFY(QFileInfo::exists(QString::fromStdString(entry + ".disabled")));
+        QVERIFY(QFileInfo::exists(QString::fromStdString(entry)));
+        QVERIFY(journal->loadAll().back().result == OperationOutcome::failed);
+        QCOMPARE(journal->loadAll().back().summary, std::string("re-enable failed"));
+        trash->setFailure(std::nullopt);
         vm.endWork();
     }
 };

@@ -292,6 +292,75 @@ private slots:
         QCOMPARE(leftoverFailureText(5), std::string("Leftovers that could not be cleaned: 5"));
     }
 
+    void aLeftoverRunSaysWhatBecameOfItsItems() {
+        struct Case {
+            const char* what;
+            int removed;
+            std::vector<CleanResult::SkipEntry> skipped, changed, failed;
+            std::optional<LeftoverRunNotice> expected;
+        };
+        const auto inUse = entry("org.gone.Player", "Currently in use by another process.");
+        const auto gone = entry("org.gone.Notes", "This item no longer exists.");
+        const auto moved = entry("org.gone.Paint", "org.gone.Paint changed before execution.");
+        const auto broken = entry("org.gone.Tool", "Operation failed: no trash");
+        const Case cases[] = {
+            {"every item went", 3, {}, {}, {}, std::nullopt},
+            {"nothing to do", 0, {}, {}, {}, std::nullopt},
+            {"only skipped: no failure, each with its reason",
+             0,
+             {inUse, gone},
+             {moved},
+             {},
+             LeftoverRunNotice{
+                 "3 items skipped",
+                 "org.gone.Player: Currently in use by another process., org.gone.Notes: This item no "
+                 "longer exists., org.gone.Paint: org.gone.Paint changed before execution."}},
+            {"some went, one skipped",
+             2,
+             {inUse},
+             {},
+             {},
+             LeftoverRunNotice{"1 item skipped", "org.gone.Player: Currently in use by another process."}},
+            {"a failure, nothing else",
+             0,
+             {},
+             {},
+             {broken},
+             LeftoverRunNotice{std::nullopt, "Leftovers that could not be cleaned: 1"}},
+            {"failures beside skips",
+             1,
+             {inUse},
+             {},
+             {broken, broken},
+             LeftoverRunNotice{std::nullopt, "Leftovers that could not be cleaned: 2 \u00b7 1 item skipped"}},
+        };
+        for (const auto& c : cases) {
+            CleanResult r;
+            r.removedCount = c.removed;
+            r.skipped = c.skipped;
+            r.changedBeforeExecution = c.changed;
+            r.failed = c.failed;
+            const auto got = leftoverRunNotice(r);
+            QVERIFY2(got == c.expected, c.what);
+        }
+    }
+
+    void theEmptyLeftoversTabSaysWhereItLooked() {
+        QCOMPARE(homeRelative("/home/u/.cache", "/home/u"), std::string("~/.cache"));
+        QCOMPARE(homeRelative("/home/u", "/home/u"), std::string("~"));
+        QCOMPARE(homeRelative("/home/user2/.cache", "/home/u"), std::string("/home/user2/.cache"));
+        QCOMPARE(homeRelative("/srv/cache", "/home/u"), std::string("/srv/cache"));
+        QCOMPARE(homeRelative("/srv/cache", "/"), std::string("/srv/cache"));
+        QCOMPARE(leftoversEmptyText({}), std::string());
+        QCOMPARE(leftoversEmptyText({"~/.config", "~/.var/app", "/srv/cache"}),
+                 std::string("Nothing older than 30 days is left from removed apps in ~/.config, ~/.var/app, "
+                             "/srv/cache."));
+        Settings::appLanguage.set(*language_, "ja");
+        QCOMPARE(leftoversEmptyText({"~/.cache"}),
+                 std::string("~/.cache に、削除したアプリの 30 日より古いデータは残っていません。"));
+        Settings::appLanguage.set(*language_, "en");
+    }
+
     void loginItemControls() {
         auto item = [](LoginItemOrigin o, LoginItemKind k, bool disabled) {
             LoginItemRecord r;

@@ -345,18 +345,35 @@ private slots:
         QTRY_COMPARE(h.vm->leftoverCount(), 2);
         QCOMPARE(h.engine->cleanRuns[0].size(), std::size_t(2));
         QCOMPARE(h.engine->cleanRuns[0][0].id, big.id); // list order, not display order
-        QCOMPARE(h.vm->errorText(), QString("Leftovers that could not be cleaned: 1"));
+        // An item left alone (its owner runs) is skipped, not failed: named with its reason.
+        QCOMPARE(h.vm->errorText(), QString("busy: in use"));
+        QCOMPARE(h.vm->banner()["title"].toString(), QString("1 item skipped"));
         QCOMPARE(h.vm->leftoverFailures().at(busy.id), std::string("in use"));
         QVERIFY(h.vm->selectedLeftovers().empty());
         auto* model = h.vm->leftoverList();
         QCOMPARE(model->data(model->index(1), SoftwareLeftoverListModel::FailureRole).toString(), QString("in use"));
 
+        // A move that fails makes the run a failure, with the skipped ones counted beside it.
+        h.engine->leftoverBreaks = {low.id};
+        h.vm->selectAllLeftovers();
+        h.vm->cleanSelectedLeftovers();
+        QTRY_COMPARE(h.vm->errorText(),
+                     QString("Leftovers that could not be cleaned: 1 \u00b7 1 item skipped"));
+        QCOMPARE(h.vm->banner()["title"].toString(), QString("Operation failed"));
+        QCOMPARE(h.vm->leftoverCount(), 2);
+        QCOMPARE(h.vm->leftoverFailures().at(low.id), std::string("Operation failed: no trash"));
+
         // A run where everything moves keeps the earlier message and the list scans again only when empty.
         h.engine->leftoverFails.clear();
+        h.engine->leftoverBreaks.clear();
         h.vm->selectAllLeftovers();
         h.vm->cleanSelectedLeftovers();
         QTRY_COMPARE(h.vm->leftoverCount(), 0);
-        QCOMPARE(h.vm->errorText(), QString("Leftovers that could not be cleaned: 1"));
+        QCOMPARE(h.vm->errorText(), QString("Leftovers that could not be cleaned: 1 \u00b7 1 item skipped"));
+        // Emptied, the tab says what it looked for and where.
+        QCOMPARE(h.vm->leftoversEmptyText(),
+                 QString("Nothing older than 30 days is left from removed apps in ~/.config, ~/.local/share, "
+                         "~/.cache, ~/.local/state, ~/.var/app."));
     }
 
     void updatesAndLoginItems() {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace nerul {
@@ -215,20 +216,52 @@ TEST_F(ResidualScannerTest, LinuxOrphansAreDataOfApplicationsNoLongerInstalled) 
     folder(".config/org.bundle.app");       // an identifier the caller names, another case
     folder(".config/Code");                 // a plain name is never an orphan
     folder(".config/gtk.3.0");              // not an application id
+    // Ownership by whole ids; a last piece only when it is not a generic word.
+    folder(".var/app/org.inst.App");       // installed: its whole id
+    folder(".var/app/org.gone.App");       // shares only the generic "App" with it: reported
+    folder(".config/org.gone.Widget");     // nobody is called "widget": reported
+    folder(".config/com.vendor.Desktop");  // "desktop" owns nothing, not even beside an app named so
+    folder(".config/org.other.Inkdraw");   // the installed package "inkdraw"
+    folder(".local/share/io.alias.Board"); // an installed entry's desktop-file id
     root.dir("home/.local/share/flatpak/app/org.kept.Viewer");
     desktopApps->apps = {
         {.id = "org.example.Editor", .name = "Editor", .kind = InstalledApplication::Kind::flatpak},
-        {.id = "drawing", .name = "Draw", .kind = InstalledApplication::Kind::systemPackage}};
+        {.id = "drawing", .name = "Draw", .kind = InstalledApplication::Kind::systemPackage},
+        {.id = "org.inst.App", .name = "Desktop", .kind = InstalledApplication::Kind::flatpak},
+        {.id = "ink-draw",
+         .name = "Ink",
+         .kind = InstalledApplication::Kind::systemPackage,
+         .aliases = {"io.alias.Board"},
+         .packageName = "inkdraw"}};
 
     // No metadata index on this machine: the Library's rules give nothing, the Linux folders still do.
     const auto items = scanner().orphanLeftovers({"org.bundle.App"});
     std::vector<std::pair<std::string, ResidualKind>> got;
     for (const auto& i : items)
         got.emplace_back(i.url.substr(home.size()), i.kind);
+    std::sort(got.begin(), got.end());
     EXPECT_EQ(got, (std::vector<std::pair<std::string, ResidualKind>>{
+                       {"/.config/com.vendor.Desktop", ResidualKind::appSupport},
+                       {"/.config/org.gone.Widget", ResidualKind::appSupport},
                        {"/.local/share/org.gone.Notes", ResidualKind::appSupport},
+                       {"/.var/app/org.gone.App", ResidualKind::containers},
                        {"/.var/app/org.gone.Paint", ResidualKind::containers}}));
-    EXPECT_EQ(items.back().owner, "org.gone.Paint");
+    for (const auto& i : items)
+        EXPECT_EQ(i.owner, FSUtil::lastPathComponent(i.url));
+}
+
+TEST_F(ResidualScannerTest, OrphanPlacesAreTheFoldersTheScanLooksIn) {
+    const std::vector<std::string> linux{paths.xdgConfigHome, paths.xdgDataHome, paths.xdgCacheHome,
+                                         paths.xdgStateHome, paths.flatpakAppsHome};
+    // A home without a Library: only the Linux folders, whether or not they exist yet.
+    EXPECT_EQ(scanner().orphanPlaces(), linux);
+    // The Library's folders count where they exist, in the scan's order.
+    libraryDir("Caches");
+    libraryDir("Preferences");
+    auto withLibrary = linux;
+    withLibrary.insert(withLibrary.begin() + 2, home + "/Library/Caches");
+    withLibrary.push_back(home + "/Library/Preferences");
+    EXPECT_EQ(scanner().orphanPlaces(), withLibrary);
 }
 
 TEST_F(ResidualScannerTest, OrphansNeedVisibleProcessesAndTheIndexTool) {

@@ -254,6 +254,101 @@ TEST_F(LoginItemsTest, UnwritableFoldersGoThroughPkexecWithCheckedPaths) {
     EXPECT_TRUE(scanner().isPrivilegedTarget(paths.libraryLaunchAgents + "/ok.plist.disabled"));
 }
 
+TEST_F(LoginItemsTest, ARefusedAdministratorPromptLeavesTheDisabledCopyAndIsJournaledFailed) {
+    readOnly.insert(paths.libraryLaunchDaemons);
+    const std::string copy =
+        agent(paths.libraryLaunchDaemons, "com.vendor.d.plist.disabled", {{"Label", str("com.vendor.d")}});
+    const std::string live = paths.libraryLaunchDaemons + "/com.vendor.d.plist";
+    const LoginItemRecord item = *find(scanner().scan(), ".disabled");
+    ASSERT_TRUE(item.disabled);
+    runner->answerOthers([](const ScriptedToolRunner::Call&) {
+        return Expected<ShellResult, AppError>(ScriptedToolRunner::exited(126)); // prompt dismissed
+    });
+    const std::string reason =
+        "Failed to update \"com.vendor.d\" (Administrator authorization was canceled — "
+        "\"com.vendor.d\" was not changed.)";
+    // Restoring by renaming the copy back, and dropping the copy beside a live file that came back: the
+    // elevated program is asked each time, and a refusal changes nothing and says so.
+    for (const bool liveCameBack : {false, true}) {
+        if (liveCameBack)
+            agent(paths.libraryLaunchDaemons, "com.vendor.d.plist", {{"Label", str("reinstalled")}});
+        const auto calls = runner->calls().size();
+        auto refused = scanner().toggle(item);
+        ASSERT_FALSE(refused) << liveCameBack;
+        EXPECT_TRUE(errorDescription(refused.error()).starts_with(reason))
+            << errorDescription(refused.error());
+        ASSERT_EQ(runner->calls().size(), calls + 1);
+        EXPECT_EQ(runner->calls().back().args.front(), liveCameBack ? "/bin/rm" : "/bin/mv");
+        EXPECT_EQ(PropertyList::readDictionary(copy)->stringFor("Label"), "com.vendor.d");
+        EXPECT_EQ(FSUtil::itemExists(live), liveCameBack);
+        const OperationRecord record = records().back();
+        EXPECT_EQ(record.summary, "re-enable failed");
+        EXPECT_EQ(record.result, OperationOutcome::failed);
+        EXPECT_EQ(record.targetCount, 0);
+        EXPECT_EQ(record.error, errorDescription(refused.error()));
+    }
+    EXPECT_EQ(records().size(), 2u);
+    EXPECT_TRUE(trash->moves().empty());
+}
+
+TEST_F(LoginItemsTest, AnOldCopyTheGateKeepsIsNeverRenamedOver) {
+    // A ".disabled" name that leads elsewhere: the user's own file behind a link.
+    const std::string notes = root.file("home/Documents/notes.txt", 40);
+    const std::string notesText = test::readFile(notes);
+    struct Case {
+        const char* what;
+        bool turningOff; // else: restoring while the live file has come back
+        bool linkedCopy; // else: the Trash refuses the copy
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"turning off over a linked copy", true, true,
+         "com.example.a.plist.disabled is a protected location"},
+        {"turning off when the Trash fails", true, false, "Operation failed: no trash"},
+        {"restoring beside a linked copy", false, true,
+         "com.example.a.plist.disabled is a protected location"},
+        {"restoring when the Trash fails", false, false, "Operation failed: no trash"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(userAgents());
+        const std::string live =
+            agent(userAgents(), "com.example.a.plist", {{"Label", str("com.example.a")}});
+        const std::string copy = live + ".disabled";
+        if (c.linkedCopy) {
+            std::filesystem::create_symlink(notes, copy);
+        } else {
+            agent(userAgents(), "com.example.a.plist.disabled", {{"Label", str("old copy")}});
+            trash->setFailure(AppError::ioFailure("no trash"));
+        }
+        LoginItemRecord item{.id = c.turningOff ? live : copy,
+                             .label = "com.example.a",
+                             .kind = LoginItemKind::launchAgent,
+                             .origin = LoginItemOrigin::thirdParty,
+                             .plistURL = c.turningOff ? live : copy,
+                             .disabled = !c.turningOff};
+        const auto journaled = records().size();
+        auto kept = scanner().toggle(item);
+        trash->setFailure(std::nullopt);
+        ASSERT_FALSE(kept) << c.what;
+        const std::string text = errorDescription(kept.error());
+        EXPECT_TRUE(text.starts_with("The old copy of \"com.example.a\" could not be moved to the Trash, so "
+                                     "nothing was changed: " +
+                                     std::string(c.reason)))
+            << c.what << ": " << text;
+        // Both files are as they were: the live one under its name, the copy (or the link) beside it.
+        EXPECT_EQ(PropertyList::readDictionary(live)->stringFor("Label"), "com.example.a") << c.what;
+        EXPECT_EQ(std::filesystem::is_symlink(copy), c.linkedCopy) << c.what;
+        if (!c.linkedCopy) {
+            EXPECT_EQ(PropertyList::readDictionary(copy)->stringFor("Label"), "old copy") << c.what;
+        }
+        EXPECT_EQ(test::readFile(notes), notesText) << c.what;
+        EXPECT_TRUE(trash->moves().empty()) << c.what;
+        ASSERT_EQ(records().size(), journaled + 1) << c.what;
+        EXPECT_EQ(records().back().result, OperationOutcome::failed) << c.what;
+        EXPECT_EQ(records().back().summary, c.turningOff ? "disable failed" : "re-enable failed") << c.what;
+    }
+}
+
 TEST(PrivilegedScriptTest, EveryPathIsOneLiteralWord) {
     const std::string odd = "/Library/LaunchAgents/a b\"c'd$e`f\\g.plist";
     EXPECT_EQ(LoginItemsScanner::shellQuote(odd), R"('/Library/LaunchAgents/a b"c'\''d$e`f\g.plist')");

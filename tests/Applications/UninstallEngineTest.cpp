@@ -98,7 +98,7 @@ TEST_F(UninstallEngineTest, ItemsOfARunningOwnerAreSkippedWithoutTouchingThem) {
     EXPECT_EQ(busy->removedCount, 0);
     ASSERT_EQ(busy->skipped.size(), 3u);
     EXPECT_EQ(busy->skipped[0].reason, "Currently in use by another process.");
-    EXPECT_EQ(records().back().result, OperationOutcome::failed); // nothing went
+    EXPECT_EQ(records().back().result, OperationOutcome::partial); // nothing went, every item left alone
 }
 
 TEST_F(UninstallEngineTest, RefusesWhenNoProcessCanBeSeen) {

@@ -171,7 +171,8 @@ TEST(CleanEngineExecute, EverythingSkippedStillJournalsAndRecords) {
     const auto record = onlyJournalRecord(f);
     EXPECT_EQ(record.targetCount, 0);
     EXPECT_EQ(record.totalBytes, 0);
-    EXPECT_EQ(record.result, OperationOutcome::failed); // nothing went
+    EXPECT_EQ(record.result, OperationOutcome::partial); // nothing went, but nothing failed either
+    EXPECT_EQ(result->verdict(), RemovalVerdict::partial);
     f.mainQueue.drain();
     ASSERT_EQ(f.history->records().size(), 1u);
     EXPECT_TRUE(f.history->records()[0].items.empty());

@@ -313,6 +313,7 @@ const char* const kAddedKeys[] = {
 // Chinese for every language, and texts new to this system.
 const char* const kAddedEverywhere[] = {
     "sw.uninstall.blocked",     "sw.uninstall.blockedTitle", "sw.uninstall.inUse",
+    "sw.login.copyKept",
     "sw.forceQuitRetry",        "sw.leftovers.failedCount",  "net.cumulative",
     "set.privacy.title",        "set.privacy.local.title",   "set.privacy.local.body",
     "set.privacy.access.title", "set.privacy.access.body",   "set.privacy.cleanup.title",

@@ -153,10 +153,55 @@ TEST(RemovalService, OneRecordPerRunWithTheSameOutcomeRuleForEveryCaller) {
     EXPECT_FALSE(fs::exists(f.t / "home/d"));
     EXPECT_EQ(f.trash->moves().size(), 2u); // deleted for good, not moved
 
+    // Nothing went because the one item was gone: left alone, so partial; failed only when removals fail.
     records = run({goneItem});
     ASSERT_EQ(records.size(), 3u);
-    EXPECT_EQ(records[2].result, OperationOutcome::failed);
+    EXPECT_EQ(records[2].result, OperationOutcome::partial);
     EXPECT_EQ(records[2].targetCount, 0);
+
+    f.trash->setFailure(AppError::ioFailure("full"));
+    records = run({f.found(f.t.file("home/e", 1)), goneItem});
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records[3].result, OperationOutcome::failed);
+    EXPECT_EQ(records[3].targetCount, 0);
+    EXPECT_TRUE(fs::exists(f.t / "home/e"));
+}
+
+TEST(RemovalService, TheOutcomeRuleReadsWhatBecameOfTheItems) {
+    using S = RemovalStatus;
+    struct Case {
+        std::vector<S> items;
+        OperationOutcome expected;
+        RemovalVerdict verdict;
+    };
+    const Case cases[] = {
+        {{}, OperationOutcome::completed, RemovalVerdict::completed},
+        {{S::removed, S::removed}, OperationOutcome::completed, RemovalVerdict::completed},
+        {{S::removed, S::skipped}, OperationOutcome::partial, RemovalVerdict::partial},
+        {{S::removed, S::failed}, OperationOutcome::partial, RemovalVerdict::partial},
+        {{S::skipped, S::skipped, S::skipped}, OperationOutcome::partial, RemovalVerdict::partial},
+        {{S::changed, S::skipped}, OperationOutcome::partial, RemovalVerdict::partial},
+        {{S::failed, S::failed}, OperationOutcome::failed, RemovalVerdict::failed},
+        {{S::skipped, S::failed}, OperationOutcome::failed, RemovalVerdict::failed},
+    };
+    for (const auto& c : cases) {
+        RemovalReport report;
+        CleanResult result;
+        report.total = c.items.size();
+        for (S s : c.items) {
+            report.outcomes.push_back({s, s == S::removed ? "" : "why", {}});
+            addToResult(result, "x", report.outcomes.back());
+            if (s == S::removed) ++report.removed;
+        }
+        result.removedCount = report.removed;
+        const auto line = ::testing::PrintToString(report.outcomes.size()) + " items, case " +
+                          ::testing::PrintToString(&c - cases);
+        EXPECT_EQ(report.outcome(), c.expected) << line;
+        // The page's reading of the same run agrees with the journal's.
+        EXPECT_EQ(result.verdict(), c.verdict) << line;
+        report.cancelled = true;
+        EXPECT_EQ(report.outcome(), OperationOutcome::cancelled) << line;
+    }
 }
 
 TEST(RemovalService, AStopBetweenItemsKeepsWhatWasDoneAndJournalsItAsCancelled) {

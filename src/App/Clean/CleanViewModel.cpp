@@ -530,6 +530,9 @@ QVariantMap CleanViewModel::outcome() const {
     map[QStringLiteral("failed")] = cleanResult_ ? static_cast<int>(cleanResult_->failed.size()) : 0;
     map[QStringLiteral("changed")] =
         cleanResult_ ? static_cast<int>(cleanResult_->changedBeforeExecution.size()) : 0;
+    // A run that left items behind is no success, even when nothing in it failed.
+    map[QStringLiteral("verdict")] =
+        qs(std::string(rawValue(cleanResult_ ? cleanResult_->verdict() : RemovalVerdict::completed)));
     QVariantList groups;
     if (cleanResult_) {
         struct Group {

@@ -165,9 +165,18 @@ public:
         const RemovalReport report = RemovalService(*cleanPlatform_, s_.journal, clock_).run(request);
         std::vector<SoftwareViewModel::LeftoverOutcome> out;
         for (std::size_t i = 0; i < report.outcomes.size(); ++i) {
-            const bool moved = report.outcomes[i].status == RemovalStatus::removed;
-            out.push_back({items[i].id, moved, moved ? std::string() : report.outcomes[i].reason});
+            const RemovalOutcome& o = report.outcomes[i];
+            const bool moved = o.status == RemovalStatus::removed;
+            out.push_back(
+                {items[i].id, moved, moved ? std::string() : o.reason, o.status == RemovalStatus::failed});
         }
+        return out;
+    }
+
+    std::vector<std::string> leftoverPlaces() override {
+        std::vector<std::string> out;
+        for (const std::string& place : scanner_.orphanPlaces())
+            out.push_back(SoftwarePageRules::homeRelative(place, scanner_.home()));
         return out;
     }
 

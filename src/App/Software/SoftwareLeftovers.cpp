@@ -4,7 +4,10 @@
 
 #include "App/Software/SoftwareListModels.h"
 #include "App/Software/SoftwareWorkers.h"
+#include "Core/FSUtil.h"
 #include "Core/L10n.h"
+
+#include <algorithm>
 
 namespace nerul {
 
@@ -12,9 +15,10 @@ namespace Rules = SoftwarePageRules;
 
 SoftwareLeftovers::SoftwareLeftovers(std::shared_ptr<SoftwareViewModel::Engine> engine,
                                      SoftwareWorkers& workers, SoftwareLeftoverListModel* list,
-                                     std::function<void(const std::string&)> reportError, QObject* parent)
+                                     std::function<void(const Rules::LeftoverRunNotice&)> report,
+                                     QObject* parent)
     : QObject(parent), engine_(std::move(engine)), workers_(workers), list_(list),
-      reportError_(std::move(reportError)) {}
+      report_(std::move(report)) {}
 
 void SoftwareLeftovers::load(std::set<std::string> installed) {
     if (!items_.empty() || loading_) return;
@@ -22,16 +26,19 @@ void SoftwareLeftovers::load(std::set<std::string> installed) {
     emit changed();
     workers_.run([this, engine = engine_, installed = std::move(installed)](std::stop_token) {
         auto items = engine->orphanLeftovers(installed);
-        deliver<SoftwareLeftovers>(this, [items = std::move(items)](SoftwareLeftovers& l) {
-            l.list_->beginReload();
-            l.items_ = items;
-            l.failures_.clear();
-            l.order_ = Rules::leftoverOrder(l.items_, l.sortDescending_);
-            l.list_->endReload();
-            l.loading_ = false;
-            emit l.changed();
-            l.selectConfirmed();
-        });
+        auto places = engine->leftoverPlaces();
+        deliver<SoftwareLeftovers>(
+            this, [items = std::move(items), places = std::move(places)](SoftwareLeftovers& l) {
+                l.list_->beginReload();
+                l.items_ = items;
+                l.places_ = places;
+                l.failures_.clear();
+                l.order_ = Rules::leftoverOrder(l.items_, l.sortDescending_);
+                l.list_->endReload();
+                l.loading_ = false;
+                emit l.changed();
+                l.selectConfirmed();
+            });
     });
 }
 
@@ -103,16 +110,21 @@ void SoftwareLeftovers::cleanSelected() {
     emit changed();
     workers_.run([this, engine = engine_, work = std::move(work)](std::stop_token) {
         auto outcomes = engine->cleanLeftovers(work);
-        deliver<SoftwareLeftovers>(this, [outcomes = std::move(outcomes)](SoftwareLeftovers& l) {
-            // Only what was moved leaves the list; what failed stays with its reason.
+        deliver<SoftwareLeftovers>(this, [outcomes = std::move(outcomes), work](SoftwareLeftovers& l) {
+            // Only what was moved leaves the list; what stayed keeps its reason.
             std::set<Uuid> moved;
-            int failed = 0;
+            CleanResult run;
             for (const auto& o : outcomes) {
+                const auto item =
+                    std::find_if(work.begin(), work.end(), [&](const auto& i) { return i.id == o.id; });
+                const std::string label =
+                    item == work.end() ? std::string() : FSUtil::lastPathComponent(item->url);
                 if (o.moved) {
                     moved.insert(o.id);
                     l.failures_.erase(o.id);
+                    ++run.removedCount;
                 } else {
-                    ++failed;
+                    (o.failed ? run.failed : run.skipped).push_back({label, o.reason});
                     l.failures_[o.id] = o.reason;
                 }
             }
@@ -123,7 +135,7 @@ void SoftwareLeftovers::cleanSelected() {
             l.cleaning_ = false;
             emit l.changed();
             l.setSelected({});
-            if (failed > 0) l.reportError_(Rules::leftoverFailureText(failed));
+            if (auto notice = Rules::leftoverRunNotice(run)) l.report_(*notice);
         });
     });
 }

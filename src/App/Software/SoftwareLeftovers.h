@@ -1,6 +1,7 @@
 #pragma once
-// The software page's leftovers tab: the data of applications no longer installed, its order, the items
-// checked for removal, and moving them to the Trash (what failed stays in the list with its reason).
+// The software page's leftovers tab: the data of applications no longer installed and where they were
+// looked for, their order, the items checked for removal, and moving them to the Trash (what was not moved
+// stays in the list with its reason; the run is reported as skipped or failed by what became of its items).
 // GUI thread only.
 
 #include "App/Software/SoftwareViewModel.h"
@@ -25,9 +26,10 @@ class SoftwareLeftovers : public QObject {
     Q_OBJECT
 
 public:
-    /// A run that left items behind is reported through `reportError`.
+    /// A run that left items behind is reported through `report`.
     SoftwareLeftovers(std::shared_ptr<SoftwareViewModel::Engine> engine, SoftwareWorkers& workers,
-                      SoftwareLeftoverListModel* list, std::function<void(const std::string&)> reportError,
+                      SoftwareLeftoverListModel* list,
+                      std::function<void(const SoftwarePageRules::LeftoverRunNotice&)> report,
                       QObject* parent = nullptr);
 
     /// Looks for leftovers of applications other than `installed` (by identifier) when there are none yet.
@@ -47,6 +49,8 @@ public:
     std::vector<ResidualItem> sorted() const;
     const std::unordered_set<Uuid>& selected() const { return selected_; }
     const std::map<Uuid, std::string>& failures() const { return failures_; }
+    /// Where the last scan looked, as the page shows them.
+    const std::vector<std::string>& places() const { return places_; }
     bool loading() const { return loading_; }
     bool cleaning() const { return cleaning_; }
     bool sortDescending() const { return sortDescending_; }
@@ -61,9 +65,10 @@ private:
     std::shared_ptr<SoftwareViewModel::Engine> engine_;
     SoftwareWorkers& workers_;
     SoftwareLeftoverListModel* list_;
-    std::function<void(const std::string&)> reportError_;
+    std::function<void(const SoftwarePageRules::LeftoverRunNotice&)> report_;
 
     std::vector<ResidualItem> items_;
+    std::vector<std::string> places_;
     std::vector<int> order_;
     std::unordered_set<Uuid> selected_;
     std::map<Uuid, std::string> failures_;

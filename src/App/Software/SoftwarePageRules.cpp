@@ -371,6 +371,38 @@ std::string leftoverFailureText(int failed) {
     return formatText(L10n::tr("sw.leftovers.failedCount"), {failed});
 }
 
+std::optional<LeftoverRunNotice> leftoverRunNotice(const CleanResult& result) {
+    if (result.verdict() == RemovalVerdict::completed) return std::nullopt;
+    auto leftAlone = result.skipped;
+    leftAlone.insert(leftAlone.end(), result.changedBeforeExecution.begin(),
+                     result.changedBeforeExecution.end());
+    const auto n = static_cast<std::int64_t>(leftAlone.size());
+    const std::string skippedText =
+        n > 0 ? Format::integer(n) + " " + Format::countLabel("clean.result.itemsSkipped", n) : std::string();
+    if (!result.failed.empty()) {
+        std::string message = leftoverFailureText(static_cast<int>(result.failed.size()));
+        if (n > 0) message += " \u00b7 " + skippedText;
+        return LeftoverRunNotice{std::nullopt, message};
+    }
+    return LeftoverRunNotice{skippedText, entryListText(leftAlone)};
+}
+
+std::string homeRelative(const std::string& path, const std::string& home) {
+    if (home.empty() || home == "/") return path;
+    if (path == home) return "~";
+    if (path.size() > home.size() && path.starts_with(home) && path[home.size()] == '/')
+        return "~" + path.substr(home.size());
+    return path;
+}
+
+std::string leftoversEmptyText(const std::vector<std::string>& places) {
+    if (places.empty()) return {};
+    std::string list;
+    for (const std::string& p : places)
+        list += (list.empty() ? "" : ", ") + p;
+    return formatText(L10n::tr("sw.leftovers.empty.where"), {list});
+}
+
 std::string loginControl(const LoginItemRecord& item) {
     if (item.origin == LoginItemOrigin::system) return "readonlySystem";
     if (item.kind == LoginItemKind::backgroundItem) return "readonlyBackground";

@@ -9,6 +9,7 @@
 #include "Applications/UninstallEngine.h"
 #include "Applications/UpdateProviders.h"
 #include "Cleaning/CleanModels.h"
+#include "Core/CleanResult.h"
 #include "Core/Date.h"
 #include "Platform/RunningApplications.h"
 
@@ -159,6 +160,23 @@ struct RiskDisplay {
 RiskDisplay riskDisplay(ResidualKind kind);
 /// " 个残留清理失败" after the count.
 std::string leftoverFailureText(int failed);
+
+/// What the page says of a leftover clean-up that left items behind (none when every item went). A run in
+/// which items failed reads as a failure: the count of those that could not be cleaned, then how many were
+/// skipped, under the generic failure title. A run that only skipped items (in use, changed, gone) reads
+/// as such: "3 items skipped" over each item with its reason.
+struct LeftoverRunNotice {
+    std::optional<std::string> title; ///< none: the banner's generic title
+    std::string message;
+    friend bool operator==(const LeftoverRunNotice&, const LeftoverRunNotice&) = default;
+};
+std::optional<LeftoverRunNotice> leftoverRunNotice(const CleanResult& result);
+
+/// `path` with the home folder written "~" ("~/.cache"); any other path as it is.
+std::string homeRelative(const std::string& path, const std::string& home);
+/// The empty leftovers tab's message: what the scan looks for and where ("Nothing older than 30 days is
+/// left from removed apps in ~/.config, ~/.cache."); empty while the places are not known.
+std::string leftoversEmptyText(const std::vector<std::string>& places);
 
 /// The trailing control of a login item's row: "readonlySystem", "readonlyBackground", "restore", "switch".
 std::string loginControl(const LoginItemRecord& item);

@@ -87,7 +87,12 @@ SoftwareViewModel::SoftwareViewModel(Environment env, QObject* parent)
     const auto reportError = [this](const std::string& message) { setError(message); };
     updates_ = new SoftwareUpdates(env_.engine, *workers_, updateList_, this);
     loginItems_ = new SoftwareLoginItems(env_.engine, *workers_, loginList_, reportError, this);
-    leftovers_ = new SoftwareLeftovers(env_.engine, *workers_, leftoverList_, reportError, this);
+    leftovers_ = new SoftwareLeftovers(
+        env_.engine, *workers_, leftoverList_,
+        [this](const Rules::LeftoverRunNotice& notice) {
+            setError(notice.message, std::nullopt, notice.title);
+        },
+        this);
     connect(updates_, &SoftwareUpdates::changed, this, &SoftwareViewModel::updatesChanged);
     connect(loginItems_, &SoftwareLoginItems::changed, this, &SoftwareViewModel::loginItemsChanged);
     connect(leftovers_, &SoftwareLeftovers::changed, this, &SoftwareViewModel::leftoversChanged);
@@ -139,6 +144,7 @@ void SoftwareViewModel::languageChanged() {
     emit uninstallChanged();
     emit successChanged();
     emit errorChanged();
+    emit leftoversChanged();
     emit leftoverSelectionChanged();
 }
 
@@ -574,8 +580,10 @@ QString SoftwareViewModel::successFreedText() const {
     return qs(formatText(L10n::tr("sw.uninstall.freed"), {Format::byteCounter().string(uninstallSuccess_->freed)}));
 }
 
-void SoftwareViewModel::setError(std::optional<std::string> message, std::optional<std::string> failedApp) {
+void SoftwareViewModel::setError(std::optional<std::string> message, std::optional<std::string> failedApp,
+                                 std::optional<std::string> title) {
     errorMessage_ = std::move(message);
+    errorTitle_ = errorMessage_ ? std::move(title) : std::nullopt;
     failedAppID_ = errorMessage_ ? std::move(failedApp) : std::nullopt;
     failedAppRunning_.reset();
     const auto generation = ++errorGeneration_;
@@ -609,7 +617,7 @@ QVariantMap SoftwareViewModel::banner() const {
             if (a.id == *failedAppID_) name = a.name;
     const std::optional<std::int32_t> pid =
         failedAppRunning_ ? std::optional<std::int32_t>(failedAppRunning_->pid) : std::nullopt;
-    m["title"] = qs(Rules::bannerTitle(name));
+    m["title"] = qs(errorTitle_ ? *errorTitle_ : Rules::bannerTitle(name));
     m["message"] = qs(*errorMessage_);
     m["detailMessage"] = qs(name ? Rules::bannerMessage(*name, pid, *errorMessage_) : *errorMessage_);
     m["canForceQuit"] = name.has_value() && failedAppRunning_.has_value();
@@ -768,6 +776,10 @@ bool SoftwareViewModel::cleaningLeftovers() const {
 
 QString SoftwareViewModel::selectedLeftoverText() const {
     return leftovers_->selectedText();
+}
+
+QString SoftwareViewModel::leftoversEmptyText() const {
+    return qs(Rules::leftoversEmptyText(leftovers_->places()));
 }
 
 bool SoftwareViewModel::leftoverSortDescending() const {

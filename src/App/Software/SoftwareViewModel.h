@@ -103,6 +103,8 @@ class SoftwareViewModel : public QObject, public BackgroundWork {
     Q_PROPERTY(int selectedLeftoverCount READ selectedLeftoverCount NOTIFY leftoverSelectionChanged)
     Q_PROPERTY(QString selectedLeftoverText READ selectedLeftoverText NOTIFY leftoverSelectionChanged)
     Q_PROPERTY(bool leftoverSortDescending READ leftoverSortDescending NOTIFY leftoverOrderChanged)
+    /// The empty tab's message: what the scan looked for and where.
+    Q_PROPERTY(QString leftoversEmptyText READ leftoversEmptyText NOTIFY leftoversChanged)
 
 public:
     using Tab = SoftwarePageRules::Tab;
@@ -121,6 +123,8 @@ public:
         Uuid id;
         bool moved = false;
         std::string reason;
+        /// The move itself failed; otherwise an item not moved was left alone (in use, changed, gone).
+        bool failed = false;
     };
 
     /// What the view model needs of the software engines. Every call but `runningApp` and `forceQuit`
@@ -142,6 +146,8 @@ public:
         /// Kills the process only while it is still the one matched; false otherwise.
         virtual bool forceQuit(const RunningMatch& match) = 0;
         virtual std::vector<ResidualItem> orphanLeftovers(const std::set<std::string>& installed) = 0;
+        /// Where the orphan scan looks, the home folder written "~".
+        virtual std::vector<std::string> leftoverPlaces() = 0;
         /// Checks each item again (owner not running, same identity) and moves it to the Trash; journals the run.
         virtual std::vector<LeftoverOutcome> cleanLeftovers(const std::vector<ResidualItem>& items) = 0;
         virtual HomebrewUpdateProvider::CaskMap outdatedCasks() = 0;
@@ -305,6 +311,7 @@ public:
     int selectedLeftoverCount() const { return static_cast<int>(selectedLeftovers().size()); }
     QString selectedLeftoverText() const;
     bool leftoverSortDescending() const;
+    QString leftoversEmptyText() const;
     QAbstractListModel* leftoverList() const;
 
     /// The clock's wall time (for the age of last use).
@@ -344,7 +351,9 @@ private:
     void setApps(std::vector<AppRecord> apps, bool reindex);
     void refilter();
     void sizesChanged();
-    void setError(std::optional<std::string> message, std::optional<std::string> failedApp = std::nullopt);
+    /// `title` stands over the message in the banner; none: the failed application's or the generic one.
+    void setError(std::optional<std::string> message, std::optional<std::string> failedApp = std::nullopt,
+                  std::optional<std::string> title = std::nullopt);
     void setProgress(std::optional<double> p);
     void finishUninstall(const UninstallPlan& plan, Expected<CleanResult, CleanRuleError> result);
     void showSuccess(Success s);
@@ -393,6 +402,7 @@ private:
     std::unique_ptr<TimerClock::Timer> uninstallPause_;
     std::unique_ptr<TimerClock::Timer> retryTimer_;
     std::optional<std::string> errorMessage_;
+    std::optional<std::string> errorTitle_;
     std::optional<std::string> failedAppID_;
     std::optional<RunningMatch> failedAppRunning_;
     std::uint64_t errorGeneration_ = 0;
