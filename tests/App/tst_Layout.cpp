@@ -31,7 +31,7 @@
 #include "App/Desktop/WindowActivator.h"
 #include "App/Shell/WindowManager.h"
 #include "Cleaning/CleanHistoryStore.h"
-#include "MenuBar/TrayPanelModel.h"
+#include "App/Tray/TrayPanelModel.h"
 #include "Monitor/MetricEngine.h"
 #include "Monitor/ProcessController.h"
 #include "Platform/fake/FakeNotificationSink.h"
@@ -414,7 +414,7 @@ private slots:
     void dropDownPanel() {
         applyRow();
         QQmlApplicationEngine engine;
-        engine.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Nerul/MenuBar/TrayPanel.qml")));
+        engine.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Nerul/Tray/TrayPanel.qml")));
         QCOMPARE(engine.rootObjects().size(), 1);
         auto* panel = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
         QVERIFY(panel);

@@ -4,7 +4,7 @@
 
 #include "Core/SettingsStore.h"
 #include "Core/SettingsKeys.h"
-#include "MenuBar/TrayRules.h"
+#include "App/Tray/TrayRules.h"
 #include "Monitor/TemperatureProvider.h"
 
 #include <QLineF>

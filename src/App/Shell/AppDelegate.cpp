@@ -4,9 +4,9 @@
 #include "App/Shell/AppServices.h"
 #include "App/Shell/WindowManager.h"
 #include "Core/L10n.h"
-#include "DesktopWidget/DesktopWidgetController.h"
-#include "MenuBar/CleanScreenController.h"
-#include "MenuBar/MenuBarController.h"
+#include "App/DesktopWidget/DesktopWidgetController.h"
+#include "App/Tray/CleanScreenController.h"
+#include "App/Tray/MenuBarController.h"
 #include "Monitor/MetricEngine.h"
 
 #include <QCoreApplication>

@@ -6,7 +6,7 @@
 #include "App/Shell/KeyboardNavigation.h"
 #include "App/Shell/WindowManager.h"
 #include "Core/NotificationCenter.h"
-#include "MenuBar/MenuBarController.h"
+#include "App/Tray/MenuBarController.h"
 
 #include <QQmlEngine>
 

@@ -4,7 +4,7 @@
 #include "App/Shell/AppModel.h"
 #include "App/Shell/AppServices.h"
 #include "App/Shell/AppearanceController.h"
-#include "MenuBar/MenuBarController.h"
+#include "App/Tray/MenuBarController.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

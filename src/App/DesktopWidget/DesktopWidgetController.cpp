@@ -1,9 +1,9 @@
-#include "DesktopWidget/DesktopWidgetController.h"
+#include "App/DesktopWidget/DesktopWidgetController.h"
 
 #include "App/Shell/AppModel.h"
 #include "App/Shell/AppServices.h"
 #include "Core/SettingsStore.h"
-#include "MenuBar/TrayRules.h"
+#include "App/Tray/TrayRules.h"
 #include "Core/SettingsKeys.h"
 
 #include <QGuiApplication>

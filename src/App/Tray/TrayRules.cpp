@@ -1,4 +1,4 @@
-#include "MenuBar/TrayRules.h"
+#include "App/Tray/TrayRules.h"
 
 #include "Core/Format.h"
 #include "Core/L10n.h"

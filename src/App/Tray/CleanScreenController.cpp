@@ -1,4 +1,4 @@
-#include "MenuBar/CleanScreenController.h"
+#include "App/Tray/CleanScreenController.h"
 
 #include "App/Shell/AppServices.h"
 #include "Core/L10n.h"

@@ -1,4 +1,4 @@
-#include "MenuBar/TrayPanelModel.h"
+#include "App/Tray/TrayPanelModel.h"
 
 #include "App/Shell/AppLifecycle.h"
 #include "App/Shell/AppModel.h"
@@ -7,8 +7,8 @@
 #include "App/Design/QtText.h"
 #include "Core/NotificationCenter.h"
 #include "Core/SettingsStore.h"
-#include "MenuBar/MenuBarController.h"
-#include "MenuBar/TrayRules.h"
+#include "App/Tray/MenuBarController.h"
+#include "App/Tray/TrayRules.h"
 #include "Monitor/MetricEngine.h"
 #include "Core/SettingsKeys.h"
 
