@@ -3,7 +3,7 @@
 #include "App/Shell/AppModel.h"
 #include "App/Shell/AppServices.h"
 #include "Core/SettingsStore.h"
-#include "App/Tray/TrayRules.h"
+#include "App/DesktopWidget/DesktopWidgetRules.h"
 #include "Core/SettingsKeys.h"
 
 #include <QGuiApplication>
@@ -96,8 +96,8 @@ void DesktopWidgetController::createWindow() {
 
     const auto s = screens();
     const auto stored = Settings::desktopWidgetFrame.get();
-    window->setGeometry(TrayRules::widgetPlacement(stored, Settings::desktopWidgetCollapsed.get(),
-                                                   s.available, s.primaryAvailable, s.primary));
+    window->setGeometry(DesktopWidgetRules::widgetPlacement(stored, Settings::desktopWidgetCollapsed.get(),
+                                                            s.available, s.primaryAvailable, s.primary));
     // The first placement is not stored: until the widget is moved, each launch places it afresh.
     window_ = window;
     connect(window, &QWindow::xChanged, this, &DesktopWidgetController::saveFrame);
@@ -106,14 +106,14 @@ void DesktopWidgetController::createWindow() {
 
 void DesktopWidgetController::saveFrame() {
     if (!window_) return;
-    const QRectF stored = TrayRules::toStoredFrame(window_->geometry(), screens().primary);
-    Settings::desktopWidgetFrame.set(TrayRules::frameText(stored));
+    const QRectF stored = DesktopWidgetRules::toStoredFrame(window_->geometry(), screens().primary);
+    Settings::desktopWidgetFrame.set(DesktopWidgetRules::frameText(stored));
 }
 
 void DesktopWidgetController::resizeForForm() {
     if (!window_) return;
     const QRect next =
-        TrayRules::resizedWidgetFrame(window_->geometry(), Settings::desktopWidgetCollapsed.get());
+        DesktopWidgetRules::resizedWidgetFrame(window_->geometry(), Settings::desktopWidgetCollapsed.get());
     window_->setGeometry(next);
     saveFrame();
 }

@@ -8,6 +8,7 @@
 #include "Core/NotificationCenter.h"
 #include "Core/SettingsStore.h"
 #include "App/Tray/MenuBarController.h"
+#include "App/DesktopWidget/DesktopWidgetRules.h"
 #include "App/Tray/TrayRules.h"
 #include "Monitor/MetricEngine.h"
 #include "Core/SettingsKeys.h"
@@ -95,7 +96,7 @@ QString TrayPanelModel::uptime() const {
 }
 
 QVariantMap TrayPanelModel::capsule() const {
-    const auto c = TrayRules::widgetCapsule(snapshot());
+    const auto c = DesktopWidgetRules::widgetCapsule(snapshot());
     return {{"cpu", qs(c.cpu)},
             {"memory", qs(c.memory)},
             {"download", qs(c.download)},
@@ -104,7 +105,7 @@ QVariantMap TrayPanelModel::capsule() const {
 
 QVariantList TrayPanelModel::cards() const {
     QVariantList out;
-    for (const auto& c : TrayRules::widgetCards(snapshot()))
+    for (const auto& c : DesktopWidgetRules::widgetCards(snapshot()))
         out << QVariantMap{{"title", qs(c.title)},
                            {"colour", qs(c.colour)},
                            {"badge", c.badge ? QVariant(qs(*c.badge)) : QVariant()},
