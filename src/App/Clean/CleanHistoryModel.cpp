@@ -1,6 +1,6 @@
 #include "App/Clean/CleanHistoryModel.h"
 
-#include "App/Shell/AppServices.h"
+#include "App/Shell/SharedObject.h"
 #include "App/Clean/CleanPageRules.h"
 #include "App/Design/QtText.h"
 #include "Core/Format.h"

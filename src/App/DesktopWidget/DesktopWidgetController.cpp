@@ -1,7 +1,7 @@
 #include "App/DesktopWidget/DesktopWidgetController.h"
 
 #include "App/Shell/AppModel.h"
-#include "App/Shell/AppServices.h"
+#include "App/Shell/SharedObject.h"
 #include "Core/SettingsStore.h"
 #include "App/DesktopWidget/DesktopWidgetRules.h"
 #include "Core/SettingsKeys.h"

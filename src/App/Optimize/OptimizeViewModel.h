@@ -4,7 +4,7 @@
 // when each task last completed ("optimizeTaskLastRun"), journals each run, and holds the memory card's
 // figures and the memory-freeing phase. All published state changes on the GUI thread.
 
-#include "App/Shell/AppServices.h"
+#include "App/Shell/BackgroundWork.h"
 #include "App/Optimize/OptimizePageRules.h"
 #include "App/Design/RelativeTimeTicker.h"
 #include "App/Shell/TimerClock.h"

@@ -1,7 +1,7 @@
 #include "App/Shell/AppDelegate.h"
 
 #include "App/Shell/AppLifecycle.h"
-#include "App/Shell/AppServices.h"
+#include "App/Shell/BackgroundWork.h"
 #include "App/Shell/WindowManager.h"
 #include "Core/L10n.h"
 #include "App/DesktopWidget/DesktopWidgetController.h"
@@ -97,7 +97,7 @@ void AppDelegate::applicationWillTerminate() {
     CleanScreenController::shared().exit(true);
     // A clean or scan still running is cancelled and waited for; the clean's journal line and history
     // record are written before the event loop ends.
-    AppServices::endWork();
+    BackgroundWork::endAll();
     appModel_->shutdown();
 }
 

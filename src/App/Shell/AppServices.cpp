@@ -6,8 +6,6 @@
 #include "Monitor/AlertEngine.h"
 #include "Monitor/ProcessController.h"
 
-#include "App/Shell/AppServices.h"
-
 #include "App/Analyze/AnalyzeViewModel.h"
 #include "App/Clean/CleanHistoryModel.h"
 #include "App/Clean/CleanViewModel.h"
@@ -27,6 +25,7 @@
 #include "App/Shell/AppModel.h"
 #include "App/Shell/AppState.h"
 #include "App/Shell/AppearanceController.h"
+#include "App/Shell/BackgroundWork.h"
 #include "App/Shell/L10nBridge.h"
 #include "App/Shell/MenuCommands.h"
 #include "App/Shell/TaskActivityCenter.h"
@@ -75,16 +74,6 @@ namespace nerul {
 
 namespace {
 
-AppServices*& currentRoot() {
-    static AppServices* root = nullptr;
-    return root;
-}
-
-std::vector<BackgroundWork*>& liveWork() {
-    static std::vector<BackgroundWork*> work;
-    return work;
-}
-
 /// How often the accessory batteries are read from the Bluetooth daemon while the engine reads them.
 constexpr int accessoryPollMs = 2000;
 
@@ -129,7 +118,6 @@ AppServices::AppServices(std::vector<std::string> arguments)
     : arguments_(std::move(arguments)), clock_(Clock::system()), runner_(CommandRunner::system()),
       timerClock_(TimerClock::system()), accessories_(std::make_shared<BlueZAccessoryBatteries>()),
       metricEngine_(makeMetricEngine(accessories_)) {
-    currentRoot() = this;
     MetricEngine::setShared(metricEngine_.get());
     accessories_->startPolling(accessoryPollMs);
     // The engines' process-wide instances, on this machine's backends. The alert engine posts through the
@@ -297,7 +285,7 @@ std::unique_ptr<AppDelegate> AppServices::makeDelegate() const {
 }
 
 AppServices::~AppServices() {
-    endWork();
+    BackgroundWork::endAll();
     // No thread of an engine outlives this: the metric loop ends after its current tick and is waited for,
     // and a memory release still running is waited for, while the main queue and everything a tick or a
     // release reaches still exist. The objects below may still end their subscriptions and starts.
@@ -312,35 +300,6 @@ AppServices::~AppServices() {
     MetricEngine::setShared(nullptr);
     metricEngine_.reset();
     accessories_.reset();
-    if (currentRoot() == this) currentRoot() = nullptr;
-}
-
-AppServices* AppServices::current() {
-    return currentRoot();
-}
-
-void AppServices::endWork() {
-    const auto work = liveWork();
-    if (work.empty()) return;
-    // Delivered results may destroy objects; only live ones are touched.
-    const auto alive = [](BackgroundWork* w) { return std::ranges::find(liveWork(), w) != liveWork().end(); };
-    for (auto it = work.rbegin(); it != work.rend(); ++it)
-        if (alive(*it)) (*it)->endWork();
-    // What the ended work posted lands now, while everything it reaches still exists: first the main
-    // queue (the engine's history record), then each object's own results.
-    if (auto* queue = dynamic_cast<QObject*>(&MainQueue::shared()))
-        QCoreApplication::sendPostedEvents(queue, QEvent::MetaCall);
-    for (auto* w : work)
-        if (auto* object = alive(w) ? dynamic_cast<QObject*>(w) : nullptr)
-            QCoreApplication::sendPostedEvents(object, QEvent::MetaCall);
-}
-
-BackgroundWork::BackgroundWork() {
-    liveWork().push_back(this);
-}
-
-BackgroundWork::~BackgroundWork() {
-    std::erase(liveWork(), this);
 }
 
 void AppServices::adopt(QObject* object, std::function<void()> forget) {

@@ -1,6 +1,6 @@
 #include "App/Shell/AppState.h"
 
-#include "App/Shell/AppServices.h"
+#include "App/Shell/SharedObject.h"
 #include "Core/SettingsKeys.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 
 #include "App/Shell/AppLifecycle.h"
 #include "App/Shell/AppModel.h"
-#include "App/Shell/AppServices.h"
+#include "App/Shell/SharedObject.h"
 #include "App/Shell/AppearanceController.h"
 #include "App/Tray/MenuBarController.h"
 

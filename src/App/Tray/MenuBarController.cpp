@@ -2,7 +2,7 @@
 
 #include "App/Shell/AppLifecycle.h"
 #include "App/Shell/AppModel.h"
-#include "App/Shell/AppServices.h"
+#include "App/Shell/SharedObject.h"
 #include "App/Monitor/LiveMetrics.h"
 #include "App/Shell/TaskActivityCenter.h"
 #include "App/Shell/WindowManager.h"
