@@ -28,6 +28,7 @@
 #include "App/Shell/BackgroundWork.h"
 #include "App/Shell/L10nBridge.h"
 #include "App/Shell/MenuCommands.h"
+#include "App/Shell/QtMainQueue.h"
 #include "App/Shell/TaskActivityCenter.h"
 #include "App/Shell/TimerClock.h"
 #include "App/Shell/WindowManager.h"
@@ -39,6 +40,7 @@
 #include "Core/Clock.h"
 #include "Core/FSUtil.h"
 #include "Core/MainQueue.h"
+#include "Core/SettingsStore.h"
 #include "Core/Shell.h"
 #include "App/DesktopWidget/DesktopWidgetController.h"
 #include "DiskAnalyzer/DiskScanner.h"
@@ -52,11 +54,7 @@
 #include "Monitor/SMC.h"
 #include "Monitor/SystemInfoProvider.h"
 #include "Platform/XdgDirs.h"
-#include "Platform/linux/LinuxMemoryStats.h"
 #include "Platform/linux/LinuxPlatform.h"
-#include "Platform/linux/LinuxSystemFacts.h"
-#include "Platform/linux/LinuxVolumeStats.h"
-#include "Platform/linux/XdgAutostartLaunchctl.h"
 #include "Safety/OperationJournal.h"
 #include "Safety/SafetyPlatform.h"
 
@@ -77,10 +75,27 @@ namespace {
 /// How often the accessory batteries are read from the Bluetooth daemon while the engine reads them.
 constexpr int accessoryPollMs = 2000;
 
-std::unique_ptr<MetricEngine> makeMetricEngine(std::shared_ptr<BlueZAccessoryBatteries> accessories) {
+/// The user's settings, with the launch arguments laid over them; also the store the interface language is
+/// read from.
+std::shared_ptr<SettingsStore> openSettings(const std::vector<std::string>& arguments) {
+    auto store = std::make_shared<SettingsStore>(SettingsStore::defaultPath());
+    store->setArguments(arguments);
+    SettingsStore::setStandard(store);
+    return store;
+}
+
+std::unique_ptr<QtMainQueue> installMainQueue() {
+    auto queue = std::make_unique<QtMainQueue>();
+    MainQueue::setShared(queue.get());
+    return queue;
+}
+
+std::unique_ptr<MetricEngine> makeMetricEngine(std::shared_ptr<SettingsStore> settings,
+                                               std::shared_ptr<BlueZAccessoryBatteries> accessories) {
     NotificationSink::setShared(std::make_shared<DesktopNotificationSink>());
 
     auto sources = linuxMetricSources();
+    sources.settings = std::move(settings);
     useLinuxSamplers(sources);
     // Read on this thread; the engine's thread only takes the values.
     sources.accessories.push_back(std::move(accessories));
@@ -93,14 +108,15 @@ std::unique_ptr<MetricEngine> makeMetricEngine(std::shared_ptr<BlueZAccessoryBat
     return std::make_unique<MetricEngine>(std::move(sources));
 }
 
-/// The application model's environment: the standard settings, the user's autostart folder, this
-/// program's path, the appearance, the desktop's opener and the process's metric engine.
-AppModel::Environment appModelEnvironment(std::vector<std::string> arguments) {
+/// The application model's environment: the settings, the user's autostart folder, this program's path,
+/// the appearance, the desktop's opener and the process's metric engine.
+AppModel::Environment appModelEnvironment(std::shared_ptr<SettingsStore> settings,
+                                          std::vector<std::string> arguments) {
     AppModel::Environment env;
-    env.store = SettingsStore::standardPtr();
+    env.store = std::move(settings);
     env.arguments = std::move(arguments);
     env.homePath = FSUtil::homeDirectory();
-    env.launchctl = std::make_shared<XdgAutostartLaunchctl>();
+    env.launchctl = LinuxPlatform::launchctl();
     env.executablePath = LaunchAgent::runningExecutablePath();
     // A Linux home has no Library folder: the agent's description then stays with the application's data
     // rather than creating one.
@@ -115,9 +131,10 @@ AppModel::Environment appModelEnvironment(std::vector<std::string> arguments) {
 } // namespace
 
 AppServices::AppServices(std::vector<std::string> arguments)
-    : arguments_(std::move(arguments)), clock_(Clock::system()), runner_(CommandRunner::system()),
+    : arguments_(std::move(arguments)), settings_(openSettings(arguments_)), mainQueue_(installMainQueue()),
+      clock_(Clock::system()), runner_(CommandRunner::system()),
       timerClock_(TimerClock::system()), accessories_(std::make_shared<BlueZAccessoryBatteries>()),
-      metricEngine_(makeMetricEngine(accessories_)) {
+      metricEngine_(makeMetricEngine(settings_, accessories_)) {
     MetricEngine::setShared(metricEngine_.get());
     accessories_->startPolling(accessoryPollMs);
     // The engines' process-wide instances, on this machine's backends. The alert engine posts through the
@@ -128,12 +145,12 @@ AppServices::AppServices(std::vector<std::string> arguments)
     MemoryReleaser::setShared(
         std::make_shared<MemoryReleaser>(runner_, LinuxPlatform::memoryPressure(), clock_));
     AlertEngine::setShared(
-        std::make_shared<AlertEngine>(SettingsStore::standardPtr(), NotificationSink::shared(), clock_));
+        std::make_shared<AlertEngine>(settings_, NotificationSink::shared(), clock_));
     ProcessIconCache::setShared(
         std::make_shared<ProcessIconCache>(LinuxPlatform::runningApplications(), processTable));
     CleanHistoryStore::setShared(std::make_shared<CleanHistoryStore>(CleanHistoryStore::defaultPath(),
                                                                      LinuxPlatform::trash(clock_), clock_));
-    AppModel::setEnvironment(appModelEnvironment(arguments_));
+    AppModel::setEnvironment(appModelEnvironment(settings_, arguments_));
     // The order of making is the reverse of the order of destroying: what others use comes first.
     FrameClock::shared();
     L10nBridge::instance();
@@ -150,6 +167,10 @@ AppServices::AppServices(std::vector<std::string> arguments)
     installViewModelEnvironments();
     AppModel::sharedCleanVM();
     AppModel::sharedSoftwareVM();
+    // The home page's journal list follows every append; the journal runs this on the main queue before
+    // it posts its own notification.
+    AppState::shared().setJournalLoader([] { return OperationJournal::shared().loadAll(); });
+    OperationJournal::shared().setDidAppendObserver([] { AppState::shared().refreshJournal(); });
 }
 
 void AppServices::installViewModelEnvironments() {
@@ -158,7 +179,7 @@ void AppServices::installViewModelEnvironments() {
     const auto trash = LinuxPlatform::trash(clock_);
 
     HomeViewModel::Environment homeEnv;
-    auto facts = std::make_shared<SystemInfoProvider>(std::make_shared<LinuxSystemFacts>(), clock_);
+    auto facts = std::make_shared<SystemInfoProvider>(LinuxPlatform::systemFacts(), clock_);
     homeEnv.systemInfo = [facts] { return facts->sample(); };
     homeEnv.state = &AppState::shared();
     homeEnv.clock = clock_;
@@ -171,7 +192,7 @@ void AppServices::installViewModelEnvironments() {
     HomeViewModel::setEnvironment(std::move(homeEnv));
 
     SettingsPaneModel::setEnvironment(SettingsPaneModel::Environment{
-        .store = SettingsStore::standardPtr(),
+        .store = settings_,
         .alerts = &AlertEngine::shared(),
         .homePath = home,
         .supportFolder = std::filesystem::path(OperationJournal::defaultPath()).parent_path().string()});
@@ -189,7 +210,7 @@ void AppServices::installViewModelEnvironments() {
         .engine = CleanViewModel::Engine::of(std::make_shared<CleanEngine>(
             CleanRuleRegistry(paths), std::nullopt, std::move(cleanPlatform), std::move(cleanServices))),
         .clock = timerClock_,
-        .settings = SettingsStore::standardPtr(),
+        .settings = settings_,
         .activity = &TaskActivityCenter::shared(),
         .recordClean = [](const CleanResult& result) { AppState::shared().recordClean(result); }});
 
@@ -197,13 +218,13 @@ void AppServices::installViewModelEnvironments() {
     analyze.scanner = AnalyzeViewModel::Scanner::of(std::make_shared<DiskScanner>(
         DiskScanner::Environment{LinuxPlatform::walkFileSystem(), home, clock_, 0}));
     analyze.finder = AnalyzeViewModel::Finder::of(std::make_shared<DuplicateFinder>());
-    analyze.volumes = std::make_shared<LinuxVolumeStats>();
+    analyze.volumes = LinuxPlatform::volumeStats();
     analyze.clock = timerClock_;
     analyze.activity = &TaskActivityCenter::shared();
     analyze.journal = OperationJournal::sharedPtr();
     analyze.safety = std::make_shared<SafetyPlatform>(SafetyScope::clean,
                                                       SafetyServices{.trash = trash, .runner = runner_});
-    analyze.settings = SettingsStore::standardPtr();
+    analyze.settings = settings_;
     analyze.homePath = home;
     analyze.arguments = arguments_;
     AnalyzeViewModel::setEnvironment(std::move(analyze));
@@ -229,7 +250,7 @@ void AppServices::installViewModelEnvironments() {
     MonitorViewModel::setServices(MonitorViewModel::Services{.engine = nullptr,
                                                              .actions = &ProcessActionCenter::shared(),
                                                              .releaser = &MemoryReleaser::shared(),
-                                                             .memory = std::make_shared<LinuxMemoryStats>(),
+                                                             .memory = LinuxPlatform::memoryStats(),
                                                              .table = LinuxPlatform::processTable(),
                                                              .runner = runner_,
                                                              .ejector = VolumeEjector::system(),
@@ -248,7 +269,7 @@ void AppServices::installViewModelEnvironments() {
 
 std::unique_ptr<AppDelegate> AppServices::makeDelegate() const {
     AppDelegate::Environment env;
-    env.model = appModelEnvironment(arguments_);
+    env.model = appModelEnvironment(settings_, arguments_);
     env.systemReduceMotion = &Workspace::prefersReducedMotion;
     env.requestNotificationAuthorization = [] {};
     env.sensorSelfTest = [] {
@@ -285,6 +306,7 @@ std::unique_ptr<AppDelegate> AppServices::makeDelegate() const {
 }
 
 AppServices::~AppServices() {
+    OperationJournal::shared().setDidAppendObserver({});
     BackgroundWork::endAll();
     // No thread of an engine outlives this: the metric loop ends after its current tick and is waited for,
     // and a memory release still running is waited for, while the main queue and everything a tick or a
@@ -300,6 +322,9 @@ AppServices::~AppServices() {
     MetricEngine::setShared(nullptr);
     metricEngine_.reset();
     accessories_.reset();
+    MainQueue::setShared(nullptr);
+    // Whatever was assigned last reaches the disk before the process ends.
+    settings_->flush();
 }
 
 void AppServices::adopt(QObject* object, std::function<void()> forget) {

@@ -22,8 +22,10 @@
 #include "Platform/linux/LinuxSMCDriver.h"
 #include "Platform/linux/LinuxSMCProbe.h"
 #include "Platform/linux/LinuxSocketCounters.h"
+#include "Platform/linux/LinuxSystemFacts.h"
 #include "Platform/linux/LinuxThermalState.h"
 #include "Platform/linux/LinuxVolumeStats.h"
+#include "Platform/linux/XdgAutostartLaunchctl.h"
 #include "Safety/RemovalService.h"
 #include "Safety/SafetyPlatform.h"
 
@@ -83,6 +85,22 @@ std::shared_ptr<MetadataIndex> LinuxPlatform::metadataIndex() {
 
 std::shared_ptr<HttpClient> LinuxPlatform::httpClient(HttpClient::Limits limits) {
     return std::make_shared<CurlHttpClient>(limits);
+}
+
+std::shared_ptr<SystemFacts> LinuxPlatform::systemFacts() {
+    return std::make_shared<LinuxSystemFacts>();
+}
+
+std::shared_ptr<VolumeStats> LinuxPlatform::volumeStats() {
+    return std::make_shared<LinuxVolumeStats>();
+}
+
+std::shared_ptr<MemoryStats> LinuxPlatform::memoryStats() {
+    return std::make_shared<LinuxMemoryStats>();
+}
+
+std::shared_ptr<Launchctl> LinuxPlatform::launchctl() {
+    return std::make_shared<XdgAutostartLaunchctl>();
 }
 
 void useLinuxSamplers(MetricEngine::Sources& sources) {
