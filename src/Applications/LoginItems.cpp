@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -221,6 +222,8 @@ std::string errorDescription(const LoginToggleError& e) {
 // Scanning --------------------------------------------------------------------------------------------
 
 LoginItemsScanner::LoginItemsScanner(Services services) : s_(std::move(services)) {
+    if (!s_.journal) throw std::logic_error("LoginItemsScanner made without a journal");
+    if (!s_.settings) throw std::logic_error("LoginItemsScanner made without a settings store");
     if (s_.home.empty()) s_.home = FSUtil::homeDirectory();
     if (!s_.isWritable) s_.isWritable = [](const std::string& f) { return access(f.c_str(), W_OK) == 0; };
     if (s_.locale.empty()) s_.locale = L10n::localeIdentifier();
@@ -447,13 +450,15 @@ bool LoginItemsScanner::isPrivilegedTarget(const std::string& path) const {
 }
 
 bool LoginItemsScanner::discardCopy(const std::string& path) const {
-    const SafetyPlatform platform(
-        SafetyScope::loginItems,
-        SafetyServices{
-            .homePath = s_.home, .settings = {}, .trash = s_.trash, .runner = s_.runner, .paths = s_.paths});
+    const SafetyPlatform platform(SafetyScope::loginItems, SafetyServices{.homePath = s_.home,
+                                                                          .settings = s_.settings,
+                                                                          .journal = s_.journal,
+                                                                          .trash = s_.trash,
+                                                                          .runner = s_.runner,
+                                                                          .paths = s_.paths});
     RemovalService::Request request;
     request.items.push_back({path, FileIdentity::of(path), 0});
-    return RemovalService(platform, s_.journal, s_.clock).run(request).removed == 1;
+    return RemovalService(platform, s_.clock).run(request).removed == 1;
 }
 
 Expected<bool, AppError> LoginItemsScanner::privilegedRename(const std::string& from, const std::string& to) const {
@@ -480,7 +485,7 @@ void LoginItemsScanner::journal(Date start, bool disabled) const {
     record.totalBytes = 0;
     record.result = OperationOutcome::completed;
     record.summary = disabled ? "disabled" : "re-enabled";
-    (s_.journal ? s_.journal : OperationJournal::sharedPtr())->append(record);
+    s_.journal->append(record);
 }
 
 Expected<void, LoginToggleError> LoginItemsScanner::toggleSystemAutostart(const LoginItemRecord& item) const {

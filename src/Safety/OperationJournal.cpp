@@ -6,7 +6,6 @@
 #include "Core/NotificationCenter.h"
 #include "Core/TextUtil.h"
 #include "Core/Utf8.h"
-#include "Core/SharedInstance.h"
 #include "Platform/XdgDirs.h"
 
 #include <fcntl.h>
@@ -19,12 +18,6 @@
 namespace nerul {
 
 namespace {
-
-// Callers may still hold a reference to a journal that was replaced: it stays alive.
-SharedInstance<OperationJournal>& sharedJournal() {
-    static SharedInstance<OperationJournal> instance(SharedInstance<OperationJournal>::Replaced::keptAlive);
-    return instance;
-}
 
 void makeFolder(const std::string& path) {
     std::error_code ec;
@@ -49,18 +42,6 @@ OperationJournal::OperationJournal(std::string path) : path_(std::move(path)) {
 
 std::string OperationJournal::defaultPath() {
     return FSUtil::appendingPathComponent(XdgDirs::supportDirectory(), "journal.jsonl");
-}
-
-std::shared_ptr<OperationJournal> OperationJournal::sharedPtr() {
-    return sharedJournal().get([] { return std::make_shared<OperationJournal>(defaultPath()); });
-}
-
-OperationJournal& OperationJournal::shared() {
-    return *sharedPtr();
-}
-
-std::shared_ptr<OperationJournal> OperationJournal::setShared(std::shared_ptr<OperationJournal> journal) {
-    return sharedJournal().set(std::move(journal));
 }
 
 void OperationJournal::setDidAppendObserver(std::function<void()> observer) {

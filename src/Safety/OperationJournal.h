@@ -21,12 +21,7 @@ public:
     /// A journal kept in `path`; its folder is made when missing.
     explicit OperationJournal(std::string path);
 
-    /// The process's journal, "$XDG_DATA_HOME/Nerul/journal.jsonl", made on first use.
-    static OperationJournal& shared();
-    static std::shared_ptr<OperationJournal> sharedPtr();
-    /// Installs the process's journal (tests) and returns the one it replaces (none before the first use).
-    /// nullptr makes the next shared() build the default again.
-    static std::shared_ptr<OperationJournal> setShared(std::shared_ptr<OperationJournal> journal);
+    /// Where the application keeps its journal: "$XDG_DATA_HOME/Nerul/journal.jsonl".
     static std::string defaultPath();
 
     const std::string& url() const { return path_; }
@@ -50,7 +45,7 @@ private:
     std::function<void()> didAppend_;
 };
 
-/// The handle a safety platform keeps on the process's journal.
+/// The handle a safety platform keeps on its journal.
 struct OperationJournalSync {
     std::shared_ptr<OperationJournal> actor;
 };

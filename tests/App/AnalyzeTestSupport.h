@@ -101,6 +101,7 @@ struct AnalyzeHarness {
         SafetyServices services;
         services.homePath = home.path().toStdString();
         services.settings = store;
+        services.journal = journal;
         services.trash = trash;
         env.safety = std::make_shared<SafetyPlatform>(SafetyScope::clean, services);
         env.settings = store;

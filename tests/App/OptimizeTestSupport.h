@@ -33,7 +33,6 @@ struct OptimizeHarness {
     std::shared_ptr<FakeMemoryStats> memory = std::make_shared<FakeMemoryStats>();
     std::shared_ptr<ScriptedToolRunner> runner = std::make_shared<ScriptedToolRunner>();
     std::shared_ptr<OperationJournal> journal;
-    std::shared_ptr<OperationJournal> previousJournal;
     std::vector<std::function<void(OptimizeViewModel::ReleaseOutcome)>> pendingReleases;
     std::unique_ptr<OptimizeViewModel> vm;
 
@@ -41,7 +40,6 @@ struct OptimizeHarness {
         Settings::appLanguage.set(*settings, "en");
         SettingsStore::setStandard(settings);
         journal = std::make_shared<OperationJournal>((root.path() + "/journal.jsonl").toStdString());
-        previousJournal = OperationJournal::setShared(journal);
         write("home/.cache/thumbnails/normal/a.png");
         write("home/.cache/appcache/x");
         auto env = std::make_shared<MaintenanceEnvironment>();
@@ -61,24 +59,23 @@ struct OptimizeHarness {
         auto trash = std::make_shared<FakeTrash>((root.path() + "/trash").toStdString());
         QDir().mkpath(root.path() + "/trash");
         const std::string canonicalHome = PathSafetyValidator::canonicalPath(home);
-        env->makeRemovalService = [canonicalHome, trash] {
-            const PathSafetyValidator gate(canonicalHome, SafetyScope::clean);
+        env->makeRemovalService = [canonicalHome, trash, settings = settings, journal = journal] {
+            const PathSafetyValidator gate(canonicalHome, SafetyScope::clean, settings);
             // No database is open: lsof names no process.
             auto lsof = std::make_shared<ScriptedToolRunner>();
             lsof->answerOthers(ScriptedToolRunner::exited(1));
             return std::make_shared<const RemovalService>(
                 ExecutionValidator(gate, SQLiteSafetyGuard(lsof)),
-                std::make_shared<const DefaultSafeFileSystem>(gate, trash), nullptr, Clock::system());
+                std::make_shared<const DefaultSafeFileSystem>(gate, trash), journal, Clock::system());
         };
         auto release = [this](OptimizeViewModel::Measurement, OptimizeViewModel::Measurement,
                               std::function<void(OptimizeViewModel::ReleaseOutcome)> completion) {
             pendingReleases.push_back(std::move(completion));
         };
-        vm = std::make_unique<OptimizeViewModel>(env, clock, release, settings, nullptr);
+        vm = std::make_unique<OptimizeViewModel>(env, clock, release, settings, journal, nullptr);
     }
     ~OptimizeHarness() {
         vm.reset();
-        OperationJournal::setShared(previousJournal);
     }
     void write(const QString& relative) {
         const QString path = root.path() + "/" + relative;

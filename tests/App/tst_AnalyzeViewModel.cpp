@@ -484,8 +484,9 @@ private slots:
         QSignalSpy finished(&vm, &AnalyzeViewModel::removalFinished);
         vm.removePath("/etc/hosts");
         QVERIFY(finished.wait(5000));
-        const auto verdict = SafetyPlatform(SafetyScope::clean, {h.home.path().toStdString(), h.store, h.trash, {}})
-                                 .validator.evaluate("/etc/hosts");
+        const auto verdict =
+            SafetyPlatform(SafetyScope::clean, {h.home.path().toStdString(), h.store, h.journal, h.trash, {}})
+                .validator.evaluate("/etc/hosts");
         QVERIFY(!verdict.allow);
         QVERIFY(verdict.reason);
         // It names the item and its protection reason, under a title that says so.

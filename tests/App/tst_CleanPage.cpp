@@ -12,6 +12,7 @@
 #include "App/Shell/AppModel.h"
 #include "App/Shell/AppearanceController.h"
 #include "App/Desktop/RevealService.h"
+#include "App/Clean/CleanHistoryModel.h"
 #include "Cleaning/CleanHistoryStore.h"
 #include "Core/NotificationCenter.h"
 #include "Platform/fake/FakeLaunchctl.h"
@@ -85,7 +86,7 @@ private slots:
         history_ = std::make_shared<CleanHistoryStore>(
             home_.filePath("history.json").toStdString(),
             std::make_shared<FakeTrash>(home_.filePath("trash").toStdString()), Clock::system());
-        CleanHistoryStore::setShared(history_);
+        CleanHistoryModel::setStore(history_);
         RevealService::Backend backend;
         backend.showItems = [this](const QString& uri, std::function<void(bool)> done) {
             revealed_ << uri;
@@ -118,7 +119,7 @@ private slots:
         AppModel::setShared(nullptr);
         AppModel::setSharedCleanVM(nullptr);
         RevealService::setShared(nullptr);
-        CleanHistoryStore::setShared(nullptr);
+        CleanHistoryModel::setStore(nullptr);
         h_.reset();
     }
     void init() {

@@ -30,6 +30,7 @@
 #include "App/Desktop/VolumeEjector.h"
 #include "App/Desktop/WindowActivator.h"
 #include "App/Shell/WindowManager.h"
+#include "App/Clean/CleanHistoryModel.h"
 #include "Cleaning/CleanHistoryStore.h"
 #include "App/Tray/TrayPanelModel.h"
 #include "Monitor/MetricEngine.h"
@@ -328,7 +329,7 @@ private slots:
         history_ = std::make_shared<CleanHistoryStore>(
             app_->home.filePath("data/Nerul/clean-history.json").toStdString(),
             std::make_shared<FakeTrash>(app_->home.filePath("trash").toStdString()), Clock::system());
-        CleanHistoryStore::setShared(history_);
+        CleanHistoryModel::setStore(history_);
 
         // Deep Clean, App Manager and Disk Analysis on scripted engines.
         clean_ = std::make_unique<VMHarness>();
@@ -386,7 +387,7 @@ private slots:
         AppModel::setSharedSoftwareVM(nullptr);
         HomeViewModel::setEnvironment({});
         SettingsPaneModel::setEnvironment({});
-        CleanHistoryStore::setShared(nullptr);
+        CleanHistoryModel::setStore(nullptr);
     }
     void init() { QTest::failOnWarning(anyWarningButPlatformNoise()); }
 

@@ -185,17 +185,14 @@ TEST(OperationJournal, TextsThatAreNotUtf8AreJournaledAndReadBackExactly) {
     }
 }
 
-TEST(OperationJournal, SharedJournalLivesInTheDataHome) {
+TEST(OperationJournal, TheApplicationsJournalLivesInTheDataHome) {
     test::TempDir t;
     const char* old = std::getenv("XDG_DATA_HOME");
     const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
     ::setenv("XDG_DATA_HOME", (t / "data").c_str(), 1);
-    auto previous = OperationJournal::setShared(nullptr);
-    OperationJournal& shared = OperationJournal::shared();
-    EXPECT_EQ(shared.url(), t / "data/Nerul/journal.jsonl");
+    const OperationJournal journal(OperationJournal::defaultPath());
+    EXPECT_EQ(journal.url(), t / "data/Nerul/journal.jsonl");
     EXPECT_TRUE(FSUtil::isDirectory(t / "data/Nerul"));
-    EXPECT_EQ(&OperationJournal::shared(), &shared);
-    OperationJournal::setShared(previous);
     if (saved)
         ::setenv("XDG_DATA_HOME", saved->c_str(), 1);
     else

@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QQmlEngine>
 
+#include <stdexcept>
+
 namespace nerul {
 
 CleanHistoryModel::CleanHistoryModel(std::shared_ptr<CleanHistoryStore> store, QObject* parent)
@@ -37,9 +39,23 @@ CleanHistoryModel::~CleanHistoryModel() {
     store_->setObserver({});
 }
 
+namespace {
+std::shared_ptr<CleanHistoryStore>& installedStore() {
+    static std::shared_ptr<CleanHistoryStore> store;
+    return store;
+}
+} // namespace
+
+void CleanHistoryModel::setStore(std::shared_ptr<CleanHistoryStore> store) {
+    installedStore() = std::move(store);
+}
+
 CleanHistoryModel& CleanHistoryModel::shared() {
-    return SharedObject<CleanHistoryModel>::get(
-        [] { return new CleanHistoryModel(CleanHistoryStore::sharedPtr()); });
+    return SharedObject<CleanHistoryModel>::get([] {
+        if (!installedStore())
+            throw std::logic_error("CleanHistoryModel::shared() before a store was installed");
+        return new CleanHistoryModel(installedStore());
+    });
 }
 
 CleanHistoryModel* CleanHistoryModel::create(QQmlEngine*, QJSEngine*) {

@@ -14,6 +14,8 @@ namespace {
 struct OptimizeEnvironment {
     std::shared_ptr<const MaintenanceEnvironment> maintenance;
     std::shared_ptr<TimerClock> clock;
+    std::shared_ptr<SettingsStore> settings;
+    std::shared_ptr<OperationJournal> journal;
 };
 
 OptimizeEnvironment& installedEnvironment() {
@@ -23,13 +25,15 @@ OptimizeEnvironment& installedEnvironment() {
 } // namespace
 
 void setOptimizeEnvironment(std::shared_ptr<const MaintenanceEnvironment> environment,
-                            std::shared_ptr<TimerClock> clock) {
-    installedEnvironment() = {std::move(environment), std::move(clock)};
+                            std::shared_ptr<TimerClock> clock, std::shared_ptr<SettingsStore> settings,
+                            std::shared_ptr<OperationJournal> journal) {
+    installedEnvironment() = {std::move(environment), std::move(clock), std::move(settings),
+                              std::move(journal)};
 }
 
 OptimizeViewModel* makeOptimizeViewModel(QObject* parent) {
     const OptimizeEnvironment& env = installedEnvironment();
-    if (!env.maintenance || !env.clock)
+    if (!env.maintenance || !env.clock || !env.settings || !env.journal)
         throw std::logic_error("makeOptimizeViewModel before an environment was installed");
     auto release = [](OptimizeViewModel::Measurement before, OptimizeViewModel::Measurement after,
                       std::function<void(OptimizeViewModel::ReleaseOutcome)> completion) {
@@ -41,8 +45,7 @@ OptimizeViewModel* makeOptimizeViewModel(QObject* parent) {
                                                  completion({std::nullopt, outcome.message});
                                          });
     };
-    auto* vm =
-        new OptimizeViewModel(env.maintenance, env.clock, release, SettingsStore::standardPtr(), parent);
+    auto* vm = new OptimizeViewModel(env.maintenance, env.clock, release, env.settings, env.journal, parent);
     // The pause between two releases is the releaser's, whichever page started the last one.
     vm->setReleaseCooldown([] { return MemoryReleaser::shared().cooldownRemaining(); });
     return vm;

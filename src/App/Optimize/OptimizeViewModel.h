@@ -27,6 +27,7 @@
 
 namespace nerul {
 
+class OperationJournal;
 class SettingsStore;
 
 class OptimizeViewModel : public QObject, public BackgroundWork {
@@ -91,8 +92,12 @@ public:
 
     static constexpr double phaseResetSeconds = 6;
 
-    OptimizeViewModel(std::shared_ptr<const MaintenanceEnvironment> environment, std::shared_ptr<TimerClock> clock,
-                      MemoryRelease release, std::shared_ptr<SettingsStore> settings, QObject* parent);
+    /// Runs and memory releases are journaled to `journal`; without one (or without settings) the model
+    /// throws std::logic_error.
+    OptimizeViewModel(std::shared_ptr<const MaintenanceEnvironment> environment,
+                      std::shared_ptr<TimerClock> clock, MemoryRelease release,
+                      std::shared_ptr<SettingsStore> settings, std::shared_ptr<OperationJournal> journal,
+                      QObject* parent);
     /// Waits for the task in progress (a tool ends at its time limit at the latest); queued work is dropped.
     ~OptimizeViewModel() override;
     /// Quitting: queued work is dropped and the task in progress finishes; a run stopped this way is
@@ -182,6 +187,7 @@ private:
     std::shared_ptr<TimerClock> clock_;
     MemoryRelease release_;
     std::shared_ptr<SettingsStore> settings_;
+    std::shared_ptr<OperationJournal> journal_;
     std::shared_ptr<const OptimizationTaskRegistry> registry_;
 
     std::vector<TaskState> tasks_;
@@ -215,9 +221,11 @@ private:
 namespace nerul {
 
 /// Installs the maintenance tasks' view of this machine (its tools, folders, Trash, applications and memory
-/// figures) and the clock the optimize page's models are made with: the application's, at start-up.
+/// figures), the clock, the settings and the journal the optimize page's models are made with: the
+/// application's, at start-up.
 void setOptimizeEnvironment(std::shared_ptr<const MaintenanceEnvironment> environment,
-                            std::shared_ptr<TimerClock> clock);
+                            std::shared_ptr<TimerClock> clock, std::shared_ptr<SettingsStore> settings,
+                            std::shared_ptr<OperationJournal> journal);
 
 /// The optimize view model on the installed environment, releasing memory through the process's releaser.
 /// Throws std::logic_error while none is installed.

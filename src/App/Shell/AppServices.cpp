@@ -132,8 +132,11 @@ AppModel::Environment appModelEnvironment(std::shared_ptr<SettingsStore> setting
 
 AppServices::AppServices(std::vector<std::string> arguments)
     : arguments_(std::move(arguments)), settings_(openSettings(arguments_)), mainQueue_(installMainQueue()),
-      clock_(Clock::system()), runner_(CommandRunner::system()),
-      timerClock_(TimerClock::system()), accessories_(std::make_shared<BlueZAccessoryBatteries>()),
+      clock_(Clock::system()), runner_(CommandRunner::system()), timerClock_(TimerClock::system()),
+      journal_(std::make_shared<OperationJournal>(OperationJournal::defaultPath())),
+      history_(std::make_shared<CleanHistoryStore>(CleanHistoryStore::defaultPath(),
+                                                   LinuxPlatform::trash(clock_), clock_)),
+      accessories_(std::make_shared<BlueZAccessoryBatteries>()),
       metricEngine_(makeMetricEngine(settings_, accessories_)) {
     MetricEngine::setShared(metricEngine_.get());
     accessories_->startPolling(accessoryPollMs);
@@ -148,15 +151,16 @@ AppServices::AppServices(std::vector<std::string> arguments)
         std::make_shared<AlertEngine>(settings_, NotificationSink::shared(), clock_));
     ProcessIconCache::setShared(
         std::make_shared<ProcessIconCache>(LinuxPlatform::runningApplications(), processTable));
-    CleanHistoryStore::setShared(std::make_shared<CleanHistoryStore>(CleanHistoryStore::defaultPath(),
-                                                                     LinuxPlatform::trash(clock_), clock_));
+    CleanHistoryModel::setStore(history_);
     AppModel::setEnvironment(appModelEnvironment(settings_, arguments_));
     // The order of making is the reverse of the order of destroying: what others use comes first.
     FrameClock::shared();
     L10nBridge::instance();
     AppearanceController::instance();
     TaskActivityCenter::shared();
-    AppState::shared();
+    SharedObject<AppState>::get([this] {
+        return new AppState([journal = journal_] { return journal->loadAll(); }, settings_, clock_);
+    });
     CleanHistoryModel::shared();
     RevealService::shared();
     MenuCommands::shared();
@@ -169,8 +173,7 @@ AppServices::AppServices(std::vector<std::string> arguments)
     AppModel::sharedSoftwareVM();
     // The home page's journal list follows every append; the journal runs this on the main queue before
     // it posts its own notification.
-    AppState::shared().setJournalLoader([] { return OperationJournal::shared().loadAll(); });
-    OperationJournal::shared().setDidAppendObserver([] { AppState::shared().refreshJournal(); });
+    journal_->setDidAppendObserver([] { AppState::shared().refreshJournal(); });
 }
 
 void AppServices::installViewModelEnvironments() {
@@ -203,9 +206,14 @@ void AppServices::installViewModelEnvironments() {
     cleanServices.applications = LinuxPlatform::runningApplications();
     cleanServices.clock = clock_;
     cleanServices.runner = runner_;
-    auto cleanPlatform = std::make_shared<SafetyPlatform>(
-        SafetyScope::clean,
-        SafetyServices{.homePath = home, .trash = trash, .runner = runner_, .paths = paths});
+    cleanServices.history = history_;
+    auto cleanPlatform =
+        std::make_shared<SafetyPlatform>(SafetyScope::clean, SafetyServices{.homePath = home,
+                                                                            .settings = settings_,
+                                                                            .journal = journal_,
+                                                                            .trash = trash,
+                                                                            .runner = runner_,
+                                                                            .paths = paths});
     CleanViewModel::setEnvironment(CleanViewModel::Environment{
         .engine = CleanViewModel::Engine::of(std::make_shared<CleanEngine>(
             CleanRuleRegistry(paths), std::nullopt, std::move(cleanPlatform), std::move(cleanServices))),
@@ -221,9 +229,10 @@ void AppServices::installViewModelEnvironments() {
     analyze.volumes = LinuxPlatform::volumeStats();
     analyze.clock = timerClock_;
     analyze.activity = &TaskActivityCenter::shared();
-    analyze.journal = OperationJournal::sharedPtr();
-    analyze.safety = std::make_shared<SafetyPlatform>(SafetyScope::clean,
-                                                      SafetyServices{.trash = trash, .runner = runner_});
+    analyze.journal = journal_;
+    analyze.safety = std::make_shared<SafetyPlatform>(
+        SafetyScope::clean,
+        SafetyServices{.settings = settings_, .journal = journal_, .trash = trash, .runner = runner_});
     analyze.settings = settings_;
     analyze.homePath = home;
     analyze.arguments = arguments_;
@@ -239,6 +248,8 @@ void AppServices::installViewModelEnvironments() {
     software.processControl = LinuxPlatform::processControl();
     software.trash = trash;
     software.runner = runner_;
+    software.journal = journal_;
+    software.settings = settings_;
     software.clock = clock_;
     software.http = LinuxPlatform::httpClient();
     software.reveal = [](const std::string& path) {
@@ -256,7 +267,8 @@ void AppServices::installViewModelEnvironments() {
                                                              .ejector = VolumeEjector::system(),
                                                              .activator = WindowActivator::system()});
 
-    setOptimizeEnvironment(linuxMaintenanceEnvironment(home), timerClock_);
+    setOptimizeEnvironment(linuxMaintenanceEnvironment(home, settings_, journal_), timerClock_, settings_,
+                           journal_);
 
     MenuBarController::Environment tray;
     tray.bus = QDBusConnection::sessionBus();
@@ -306,7 +318,7 @@ std::unique_ptr<AppDelegate> AppServices::makeDelegate() const {
 }
 
 AppServices::~AppServices() {
-    OperationJournal::shared().setDidAppendObserver({});
+    journal_->setDidAppendObserver({});
     BackgroundWork::endAll();
     // No thread of an engine outlives this: the metric loop ends after its current tick and is waited for,
     // and a memory release still running is waited for, while the main queue and everything a tick or a

@@ -24,9 +24,11 @@ namespace nerul {
 
 class AppDelegate;
 class BlueZAccessoryBatteries;
+class CleanHistoryStore;
 class Clock;
 class CommandRunner;
 class MetricEngine;
+class OperationJournal;
 class QtMainQueue;
 class SettingsStore;
 class TimerClock;
@@ -53,6 +55,8 @@ private:
     std::shared_ptr<Clock> clock_;
     std::shared_ptr<CommandRunner> runner_;
     std::shared_ptr<TimerClock> timerClock_;
+    std::shared_ptr<OperationJournal> journal_;
+    std::shared_ptr<CleanHistoryStore> history_;
     struct Owned {
         QObject* object;
         std::function<void()> forget;

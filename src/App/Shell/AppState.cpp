@@ -8,28 +8,29 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace nerul {
 
 AppState::AppState(JournalLoader loader, std::shared_ptr<SettingsStore> store, std::shared_ptr<Clock> clock,
                    QObject* parent)
     : QObject(parent), loader_(std::move(loader)), store_(std::move(store)),
-      clock_(clock ? std::move(clock) : Clock::system()) {}
-
-AppState& AppState::shared() {
-    return SharedObject<AppState>::get([] { return new AppState(); });
+      clock_(clock ? std::move(clock) : Clock::system()) {
+    if (!store_) throw std::logic_error("AppState made without a settings store");
 }
 
-SettingsStore& AppState::store() const {
-    return store_ ? *store_ : SettingsStore::standard();
+AppState& AppState::shared() {
+    return SharedObject<AppState>::get([]() -> AppState* {
+        throw std::logic_error("AppState::shared() is used before the composition root made it");
+    });
 }
 
 void AppState::recordClean(const CleanResult& result) {
     lastCleanResult_ = result;
     lastCleanDate_ = clock_->now();
     emit lastCleanChanged();
-    Settings::lastCleanAt.set(store(), secondsSince1970(clock_->now()));
-    Settings::lastCleanFreed.set(store(), std::int64_t{result.freedBytes});
+    Settings::lastCleanAt.set(*store_, secondsSince1970(clock_->now()));
+    Settings::lastCleanFreed.set(*store_, std::int64_t{result.freedBytes});
     refreshJournal();
 }
 
@@ -54,9 +55,9 @@ void AppState::refreshJournal() {
 }
 
 std::optional<AppState::LastClean> AppState::lastCleanDisplay() const {
-    const auto at = Settings::lastCleanAt.get(store());
+    const auto at = Settings::lastCleanAt.get(*store_);
     if (!at) return std::nullopt;
-    return LastClean{dateFromSeconds(*at), Settings::lastCleanFreed.get(store())};
+    return LastClean{dateFromSeconds(*at), Settings::lastCleanFreed.get(*store_)};
 }
 
 } // namespace nerul

@@ -29,14 +29,13 @@ public:
         friend bool operator==(const LastClean&, const LastClean&) = default;
     };
 
-    /// `store` and `clock` default to the process's settings store and clock.
-    explicit AppState(JournalLoader loader = {}, std::shared_ptr<SettingsStore> store = {},
-                      std::shared_ptr<Clock> clock = {}, QObject* parent = nullptr);
+    /// `store` keeps the last clean and is required (without it the state throws std::logic_error);
+    /// `clock` defaults to the system clock. Nothing is loaded when the state is made.
+    AppState(JournalLoader loader, std::shared_ptr<SettingsStore> store, std::shared_ptr<Clock> clock = {},
+             QObject* parent = nullptr);
 
-    /// The process's state. Nothing is loaded when it is made.
+    /// The process's state, made by the composition root; throws std::logic_error before that.
     static AppState& shared();
-    /// Where the shared state loads the journal from (set once at start-up).
-    void setJournalLoader(JournalLoader loader) { loader_ = std::move(loader); }
 
     const std::optional<CleanResult>& lastCleanResult() const { return lastCleanResult_; }
     const std::optional<Date>& lastCleanDate() const { return lastCleanDate_; }
@@ -55,8 +54,6 @@ signals:
     void journalChanged();
 
 private:
-    SettingsStore& store() const;
-
     JournalLoader loader_;
     std::shared_ptr<SettingsStore> store_;
     std::shared_ptr<Clock> clock_;

@@ -127,7 +127,9 @@ MetricEngine::Sources linuxMetricSources() {
     return s;
 }
 
-std::shared_ptr<MaintenanceEnvironment> linuxMaintenanceEnvironment(const std::string& home) {
+std::shared_ptr<MaintenanceEnvironment>
+linuxMaintenanceEnvironment(const std::string& home, std::shared_ptr<const SettingsStore> settings,
+                            std::shared_ptr<OperationJournal> journal) {
     auto env = std::make_shared<MaintenanceEnvironment>();
     env->home = home;
     env->paths = PlatformPaths::fromEnvironment(home);
@@ -138,13 +140,14 @@ std::shared_ptr<MaintenanceEnvironment> linuxMaintenanceEnvironment(const std::s
     env->clock = clock;
     const PlatformPaths paths = env->paths;
     const std::shared_ptr<CommandRunner> runner = env->runner;
-    env->makeRemovalService = [paths, home, runner, clock] {
+    env->makeRemovalService = [paths, home, runner, clock, settings, journal] {
         const SafetyPlatform platform(SafetyScope::clean, SafetyServices{.homePath = home,
-                                                                         .settings = {},
+                                                                         .settings = settings,
+                                                                         .journal = journal,
                                                                          .trash = LinuxPlatform::trash(clock),
                                                                          .runner = runner,
                                                                          .paths = paths});
-        return std::make_shared<const RemovalService>(platform, nullptr, clock);
+        return std::make_shared<const RemovalService>(platform, clock);
     };
     return env;
 }

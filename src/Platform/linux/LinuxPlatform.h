@@ -17,10 +17,12 @@ class Launchctl;
 class MemoryPressure;
 class MemoryStats;
 class MetadataIndex;
+class OperationJournal;
 class ProcessControl;
 class ProcessTable;
 class RunningApplications;
 class SMCDriver;
+class SettingsStore;
 class SocketCounters;
 class SystemFacts;
 class TrashService;
@@ -65,8 +67,11 @@ struct LinuxPlatform {
 MetricEngine::Sources linuxMetricSources();
 
 /// The maintenance tasks' view of this machine: the real home, XDG folders, tools on PATH, Trash, running
-/// applications, memory figures and clock; paths are judged by the gate of clean scope.
-std::shared_ptr<MaintenanceEnvironment> linuxMaintenanceEnvironment(const std::string& home);
+/// applications, memory figures and clock; paths are judged by the gate of clean scope, which reads the
+/// user's protected paths from `settings` and journals to `journal`.
+std::shared_ptr<MaintenanceEnvironment>
+linuxMaintenanceEnvironment(const std::string& home, std::shared_ptr<const SettingsStore> settings,
+                            std::shared_ptr<OperationJournal> journal);
 
 /// Sets the process, per-process memory and per-process network samplers and the sensor reader of
 /// `sources` on this machine's process table, running applications, socket counters and sensors.
