@@ -18,9 +18,7 @@ namespace nerul {
 namespace {
 } // namespace
 
-DesktopWidgetController::DesktopWidgetController(QObject* parent) : QObject(parent) {
-    locked_ = Settings::desktopWidgetLocked.get();
-}
+DesktopWidgetController::DesktopWidgetController(QObject* parent) : QObject(parent) {}
 
 DesktopWidgetController::~DesktopWidgetController() = default;
 
@@ -42,6 +40,7 @@ DesktopWidgetController::Screens DesktopWidgetController::screens() const {
 
 void DesktopWidgetController::configure(AppModel* model) {
     model_ = model;
+    if (model) locked_ = Settings::desktopWidgetLocked.get(model->store());
     if (!observing_) {
         observing_ = true;
         auto& center = NotificationCenter::shared();
@@ -95,8 +94,9 @@ void DesktopWidgetController::createWindow() {
     if (model_) window->setOpacity(model_->desktopWidgetOpacity());
 
     const auto s = screens();
-    const auto stored = Settings::desktopWidgetFrame.get();
-    window->setGeometry(DesktopWidgetRules::widgetPlacement(stored, Settings::desktopWidgetCollapsed.get(),
+    const SettingsStore& store = model_->store();
+    window->setGeometry(DesktopWidgetRules::widgetPlacement(Settings::desktopWidgetFrame.get(store),
+                                                            Settings::desktopWidgetCollapsed.get(store),
                                                             s.available, s.primaryAvailable, s.primary));
     // The first placement is not stored: until the widget is moved, each launch places it afresh.
     window_ = window;
@@ -105,15 +105,15 @@ void DesktopWidgetController::createWindow() {
 }
 
 void DesktopWidgetController::saveFrame() {
-    if (!window_) return;
+    if (!window_ || !model_) return;
     const QRectF stored = DesktopWidgetRules::toStoredFrame(window_->geometry(), screens().primary);
-    Settings::desktopWidgetFrame.set(DesktopWidgetRules::frameText(stored));
+    Settings::desktopWidgetFrame.set(model_->store(), DesktopWidgetRules::frameText(stored));
 }
 
 void DesktopWidgetController::resizeForForm() {
-    if (!window_) return;
-    const QRect next =
-        DesktopWidgetRules::resizedWidgetFrame(window_->geometry(), Settings::desktopWidgetCollapsed.get());
+    if (!window_ || !model_) return;
+    const bool collapsed = Settings::desktopWidgetCollapsed.get(model_->store());
+    const QRect next = DesktopWidgetRules::resizedWidgetFrame(window_->geometry(), collapsed);
     window_->setGeometry(next);
     saveFrame();
 }

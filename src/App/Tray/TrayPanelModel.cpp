@@ -43,8 +43,9 @@ TrayPanelModel::TrayPanelModel(QObject* parent) : QObject(parent), live_(std::ma
     connect(live_.get(), &LiveMetrics::snapshotChanged, this, &TrayPanelModel::changed);
     connect(&MenuBarController::shared().keepAwake(), &KeepAwakeController::holdingChanged, this,
             &TrayPanelModel::keepAwakeChanged);
-    collapsed_ = Settings::desktopWidgetCollapsed.get();
-    locked_ = Settings::desktopWidgetLocked.get();
+    const SettingsStore& store = AppModel::shared()->store();
+    collapsed_ = Settings::desktopWidgetCollapsed.get(store);
+    locked_ = Settings::desktopWidgetLocked.get(store);
 }
 
 TrayPanelModel::~TrayPanelModel() {
@@ -192,14 +193,14 @@ void TrayPanelModel::quitAll() {
 
 void TrayPanelModel::setCollapsed(bool collapsed) {
     collapsed_ = collapsed;
-    Settings::desktopWidgetCollapsed.set(collapsed);
+    Settings::desktopWidgetCollapsed.set(AppModel::shared()->store(), collapsed);
     emit widgetFormChanged();
     NotificationCenter::shared().post(Notifications::desktopWidgetCollapsedToggled, collapsed);
 }
 
 void TrayPanelModel::toggleLocked() {
     locked_ = !locked_;
-    Settings::desktopWidgetLocked.set(locked_);
+    Settings::desktopWidgetLocked.set(AppModel::shared()->store(), locked_);
     emit widgetFormChanged();
     NotificationCenter::shared().post(Notifications::desktopWidgetLockToggled, locked_);
 }
