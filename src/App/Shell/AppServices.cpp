@@ -171,9 +171,10 @@ AppServices::AppServices(std::vector<std::string> arguments)
     installViewModelEnvironments();
     AppModel::sharedCleanVM();
     AppModel::sharedSoftwareVM();
-    // The home page's journal list follows every append; the journal runs this on the main queue before
-    // it posts its own notification.
-    journal_->setDidAppendObserver([] { AppState::shared().refreshJournal(); });
+    // The home page's journal list takes every appended record; the journal hands it over on the main
+    // queue.
+    journal_->setDidAppendObserver(
+        [](const OperationRecord& record) { AppState::shared().journalDidAppend(record); });
 }
 
 void AppServices::installViewModelEnvironments() {

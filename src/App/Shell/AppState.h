@@ -1,7 +1,8 @@
 #pragma once
 // What the home page shows about past work: the last cleaning run and the operation journal, newest
-// entry first. The time and size of the last clean survive restarts in "lastCleanAt" and
-// "lastCleanFreed". GUI thread only.
+// entry first. The journal is loaded whole when asked (the home page appearing, a finished clean) and
+// then follows each appended record as the journal hands it over. The time and size of the last clean
+// survive restarts in "lastCleanAt" and "lastCleanFreed". GUI thread only.
 
 #include "Cleaning/CleanModels.h"
 #include "Core/Clock.h"
@@ -39,13 +40,17 @@ public:
 
     const std::optional<CleanResult>& lastCleanResult() const { return lastCleanResult_; }
     const std::optional<Date>& lastCleanDate() const { return lastCleanDate_; }
-    /// The whole journal, newest first, as of the last reload.
+    /// The whole journal, newest first: the last reload and every record appended since.
     const std::vector<OperationRecord>& journal() const { return journal_; }
 
     /// Records a finished cleaning run and reloads the journal.
     void recordClean(const CleanResult& result);
-    /// Schedules a reload of `journal`. Every call loads on its own; the last to finish wins.
+    /// Schedules a reload of `journal`. Every call loads on its own; the last to finish wins, keeping the
+    /// records appended while it loaded.
     void refreshJournal();
+    /// A record the journal has just appended goes first, without a reload; the oldest beyond the journal's
+    /// 500 drop out. A record already listed (a reload found it) is not listed twice.
+    void journalDidAppend(const OperationRecord& record);
     /// The last clean as stored: absent when "lastCleanAt" holds no number.
     std::optional<LastClean> lastCleanDisplay() const;
 
@@ -60,6 +65,11 @@ private:
     std::optional<CleanResult> lastCleanResult_;
     std::optional<Date> lastCleanDate_;
     std::vector<OperationRecord> journal_;
+    /// Records handed over while a reload was loading, numbered in the order they came; kept until no
+    /// reload is pending.
+    std::vector<std::pair<std::uint64_t, OperationRecord>> appended_;
+    std::uint64_t appendedCount_ = 0;
+    int reloadsPending_ = 0;
 };
 
 } // namespace nerul
