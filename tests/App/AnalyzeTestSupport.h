@@ -85,6 +85,8 @@ struct AnalyzeHarness {
         std::shared_ptr<AnalyzeViewModel::Finder> finder;
         /// The real permission probe on the temporary home instead of `accessGranted`.
         bool realProbe = false;
+        /// In place of `volumes`.
+        std::shared_ptr<VolumeStats> volumes;
     };
 
     AnalyzeHarness() : AnalyzeHarness(Options{}) {}
@@ -94,7 +96,7 @@ struct AnalyzeHarness {
         AnalyzeViewModel::Environment env;
         env.scanner = options.scanner ? options.scanner : scanner;
         env.finder = options.finder ? options.finder : finder;
-        env.volumes = volumes;
+        env.volumes = options.volumes ? options.volumes : volumes;
         env.clock = clock;
         env.activity = &activity;
         env.journal = journal;
