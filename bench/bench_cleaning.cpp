@@ -15,11 +15,13 @@
 // folder and the settings store is an in-memory one.
 
 #include "Cleaning/CleanEngine.h"
+#include "Cleaning/CleanHistoryStore.h"
 #include "Cleaning/CleanRuleRegistry.h"
 #include "Cleaning/rules/UserCacheRule.h"
 #include "Core/SettingsStore.h"
 #include "Platform/linux/LinuxRunningApplications.h"
 #include "Safety/OperationJournal.h"
+#include "Safety/SafetyPlatform.h"
 #include "Platform/linux/LinuxPlatform.h"
 
 #include <benchmark/benchmark.h>
@@ -43,15 +45,16 @@ std::string makeTempFolder() {
     return std::filesystem::canonical(tmpl).string();
 }
 
-// The process's journal and settings, kept away from the user's.
+// The engine's journal, history and settings, kept away from the user's.
 struct Isolation {
     std::string folder = makeTempFolder();
-    Isolation() {
-        OperationJournal::setShared(std::make_shared<OperationJournal>(folder + "/Nerul/journal.jsonl"));
-        SettingsStore::setStandard(std::make_shared<SettingsStore>());
-    }
+    std::shared_ptr<SettingsStore> settings = std::make_shared<SettingsStore>();
+    std::shared_ptr<OperationJournal> journal =
+        std::make_shared<OperationJournal>(folder + "/Nerul/journal.jsonl");
+    std::shared_ptr<CleanHistoryStore> history =
+        std::make_shared<CleanHistoryStore>(folder + "/Nerul/clean-history.json", nullptr, Clock::system());
+    Isolation() { SettingsStore::setStandard(settings); }
     ~Isolation() {
-        OperationJournal::setShared(nullptr);
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);
     }
@@ -92,6 +95,16 @@ const Home& home() {
     return h;
 }
 
+// The gate of clean scope around the scanned home, without a Trash (nothing is removed here).
+std::shared_ptr<const SafetyPlatform> platformFor(const std::string& homePath) {
+    return std::make_shared<SafetyPlatform>(SafetyScope::clean,
+                                            SafetyServices{.homePath = homePath,
+                                                           .settings = isolation().settings,
+                                                           .journal = isolation().journal,
+                                                           .runner = CommandRunner::system(),
+                                                           .paths = PlatformPaths::linuxDefaults(homePath)});
+}
+
 CleanEngine::Services servicesFor(const std::string& homePath) {
     CleanEngine::Services s;
     s.home = homePath;
@@ -100,6 +113,7 @@ CleanEngine::Services servicesFor(const std::string& homePath) {
     s.applications = LinuxPlatform::runningApplications();
     s.clock = Clock::system();
     s.runner = CommandRunner::system();
+    s.history = isolation().history;
     // $NERUL_BENCH_SCAN_WORKERS: the scan's measuring threads (0: none); unset, one per core up to 8.
     if (const char* w = std::getenv("NERUL_BENCH_SCAN_WORKERS"); w && *w)
         s.scanWorkers = static_cast<std::size_t>(std::strtoul(w, nullptr, 10));
@@ -116,7 +130,7 @@ double peakRssMiB() {
 void FullScan(benchmark::State& state) {
     isolation();
     const std::string h = home().path;
-    CleanEngine engine(CleanRuleRegistry(), std::nullopt, nullptr, servicesFor(h));
+    CleanEngine engine(CleanRuleRegistry(), std::nullopt, platformFor(h), servicesFor(h));
     std::int64_t items = 0, bytes = 0;
     const char* phasesEnv = std::getenv("NERUL_BENCH_PHASES");
     const bool phases = phasesEnv && *phasesEnv == '1';
@@ -162,7 +176,8 @@ BENCHMARK(FullScan)->Name("FullScanOnce")->Iterations(1)->Unit(benchmark::kMilli
 // The user cache rule alone, with a context made once.
 void UserCacheRuleScan(benchmark::State& state) {
     isolation();
-    CleanEngine engine(CleanRuleRegistry::of({}), std::nullopt, nullptr, servicesFor(home().path));
+    CleanEngine engine(CleanRuleRegistry::of({}), std::nullopt, platformFor(home().path),
+                       servicesFor(home().path));
     const UserCacheRule rule;
     const ScanContext context = engine.makeContext(rule.title());
     for (auto _ : state) {
@@ -175,7 +190,8 @@ BENCHMARK(UserCacheRuleScan)->Unit(benchmark::kMillisecond);
 // The context of one rule: running applications, process table, environment and the version file.
 void MakeContext(benchmark::State& state) {
     isolation();
-    CleanEngine engine(CleanRuleRegistry::of({}), std::nullopt, nullptr, servicesFor(home().path));
+    CleanEngine engine(CleanRuleRegistry::of({}), std::nullopt, platformFor(home().path),
+                       servicesFor(home().path));
     for (auto _ : state)
         benchmark::DoNotOptimize(engine.makeContext("title"));
 }

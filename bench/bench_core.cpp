@@ -10,13 +10,13 @@
 using namespace nerul;
 
 static void BM_L10nTr(benchmark::State& state) {
-    Settings::appLanguage.set("zh-Hans");
+    Settings::appLanguage.set(SettingsStore::standard(), "zh-Hans");
     for (auto _ : state) benchmark::DoNotOptimize(L10n::tr("clean.log.started"));
 }
 BENCHMARK(BM_L10nTr);
 
 static void BM_L10nTrFallbackToKey(benchmark::State& state) {
-    Settings::appLanguage.set("fr");
+    Settings::appLanguage.set(SettingsStore::standard(), "fr");
     for (auto _ : state) benchmark::DoNotOptimize(L10n::tr("no.such.key"));
 }
 BENCHMARK(BM_L10nTrFallbackToKey);

@@ -11,8 +11,8 @@
 #include "App/Shell/AppModel.h"
 #include "Core/SettingsKeys.h"
 #include "Core/SettingsStore.h"
-#include "MenuBar/MenuBarController.h"
-#include "MenuBar/StatusNotifierItem.h"
+#include "App/Tray/MenuBarController.h"
+#include "App/Tray/StatusNotifierItem.h"
 #include "Platform/fake/FakeLaunchctl.h"
 
 #include <QApplication>

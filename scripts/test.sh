@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up a Debian 12 machine, builds Dovrek and runs every test (engine tests, Qt and QML tests, qmllint).
+# Sets up a Debian 12 machine, builds Dovrek and runs every test (engine tests, Qt and QML tests, qmllint)
+# in an empty home of its own (scripts/with_empty_home.sh): the run fails when a test writes anything there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup-debian.sh
@@ -11,4 +12,4 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -d "${XDG_RUNTIME_DIR}" ]; then
   chmod 700 "$XDG_RUNTIME_DIR"
   export XDG_RUNTIME_DIR
 fi
-ctest --test-dir build --output-on-failure -j "$(nproc)"
+scripts/with_empty_home.sh ctest --test-dir build --output-on-failure -j "$(nproc)"

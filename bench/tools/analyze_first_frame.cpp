@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
     SafetyServices services;
     services.homePath = dir.path().toStdString();
     services.settings = settings;
+    services.journal = env.journal;
     services.trash = std::make_shared<FakeTrash>(dir.filePath("trash").toStdString());
     env.safety = std::make_shared<SafetyPlatform>(SafetyScope::clean, services);
     env.settings = settings;

@@ -4,8 +4,10 @@
 //   dovrek_maintenance fontCache iconCache   inspections, then those two tasks
 
 #include "Core/FSUtil.h"
+#include "Core/SettingsStore.h"
 #include "Optimization/OptimizationTaskRegistry.h"
 #include "Platform/linux/LinuxPlatform.h"
+#include "Safety/OperationJournal.h"
 
 #include <chrono>
 #include <cstdio>
@@ -14,7 +16,10 @@
 using namespace nerul;
 
 int main(int argc, char** argv) {
-    const OptimizationTaskRegistry registry(linuxMaintenanceEnvironment(FSUtil::homeDirectory()));
+    // The tasks run for real: the gate reads the user's own protected paths.
+    const OptimizationTaskRegistry registry(linuxMaintenanceEnvironment(
+        FSUtil::homeDirectory(), std::make_shared<SettingsStore>(SettingsStore::defaultPath()),
+        std::make_shared<OperationJournal>(OperationJournal::defaultPath())));
     std::printf("%-15s %-10s %-28s %s\n", "task", "applies", "detail", "reason");
     for (const auto& task : registry.tasks()) {
         const auto i = task->inspect();

@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -241,6 +242,8 @@ std::string errorDescription(const LoginToggleError& e) {
 // Scanning --------------------------------------------------------------------------------------------
 
 LoginItemsScanner::LoginItemsScanner(Services services) : s_(std::move(services)) {
+    if (!s_.journal) throw std::logic_error("LoginItemsScanner made without a journal");
+    if (!s_.settings) throw std::logic_error("LoginItemsScanner made without a settings store");
     if (s_.home.empty()) s_.home = FSUtil::homeDirectory();
     if (!s_.isWritable) s_.isWritable = [](const std::string& f) { return access(f.c_str(), W_OK) == 0; };
     if (s_.locale.empty()) s_.locale = L10n::localeIdentifier();
@@ -467,13 +470,15 @@ bool LoginItemsScanner::isPrivilegedTarget(const std::string& path) const {
 }
 
 std::optional<std::string> LoginItemsScanner::discardCopy(const std::string& path) const {
-    const SafetyPlatform platform(
-        SafetyScope::loginItems,
-        SafetyServices{
-            .homePath = s_.home, .settings = {}, .trash = s_.trash, .runner = s_.runner, .paths = s_.paths});
+    const SafetyPlatform platform(SafetyScope::loginItems, SafetyServices{.homePath = s_.home,
+                                                                          .settings = s_.settings,
+                                                                          .journal = s_.journal,
+                                                                          .trash = s_.trash,
+                                                                          .runner = s_.runner,
+                                                                          .paths = s_.paths});
     RemovalService::Request request;
     request.items.push_back({path, FileIdentity::of(path), 0});
-    const RemovalReport report = RemovalService(platform, s_.journal, s_.clock).run(request);
+    const RemovalReport report = RemovalService(platform, s_.clock).run(request);
     if (report.removed == 1) return std::nullopt;
     return report.outcomes.empty() ? std::string() : report.outcomes.front().reason;
 }
@@ -503,7 +508,7 @@ void LoginItemsScanner::journal(Date start, bool disabled, const std::optional<s
     record.result = failure ? OperationOutcome::failed : OperationOutcome::completed;
     record.summary = std::string(disabled ? "disable" : "re-enable") + (failure ? " failed" : "d");
     record.error = failure;
-    (s_.journal ? s_.journal : OperationJournal::sharedPtr())->append(record);
+    s_.journal->append(record);
 }
 
 Expected<void, LoginToggleError> LoginItemsScanner::toggleSystemAutostart(const LoginItemRecord& item) const {

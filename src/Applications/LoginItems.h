@@ -24,6 +24,7 @@
 
 namespace nerul {
 
+class SettingsStore;
 class TrashService;
 
 enum class LoginItemKind { loginItem, launchAgent, launchDaemon, backgroundItem };
@@ -86,10 +87,11 @@ public:
     struct Services {
         std::string home; ///< empty: the user's home folder
         PlatformPaths paths;
-        std::shared_ptr<CommandRunner> runner;     ///< runs pkexec
-        std::shared_ptr<OperationJournal> journal; ///< none: the process's journal
-        std::shared_ptr<Clock> clock;              ///< required
-        std::shared_ptr<TrashService> trash;       ///< none: nothing goes to the Trash
+        std::shared_ptr<CommandRunner> runner;         ///< runs pkexec
+        std::shared_ptr<OperationJournal> journal;     ///< required: takes every switch
+        std::shared_ptr<const SettingsStore> settings; ///< required: the user's protected paths
+        std::shared_ptr<Clock> clock;                  ///< required
+        std::shared_ptr<TrashService> trash;           ///< none: nothing goes to the Trash
         /// Whether the current user may write into a folder; empty: access(W_OK).
         std::function<bool(const std::string& folder)> isWritable;
         /// The interface locale for names of autostart entries; empty: the interface language.

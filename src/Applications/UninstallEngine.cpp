@@ -7,6 +7,7 @@
 #include "Safety/RemovalService.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <unordered_set>
 
 namespace nerul {
@@ -29,7 +30,7 @@ std::string toolReason(const ShellResult& r) {
 UninstallEngine::UninstallEngine(AppResidualScanner scanner, std::shared_ptr<const SafetyPlatform> platform,
                                  Services services)
     : scanner_(std::move(scanner)), platform_(std::move(platform)), s_(std::move(services)) {
-    if (!platform_) platform_ = std::make_shared<SafetyPlatform>(SafetyScope::uninstall);
+    if (!platform_) throw std::logic_error("UninstallEngine made without a safety platform");
 }
 
 std::string UninstallEngine::summary(const std::string& id, int removed) {
@@ -86,7 +87,7 @@ UninstallEngine::execute(const UninstallPlan& plan, const Progress& progress, st
             return RemovalOutcome::failed(formatText(L10n::tr("error.io"), {toolReason(*ran)}));
         return RemovalOutcome::removed();
     };
-    const RemovalService service(*platform_, s_.journal, s_.clock);
+    const RemovalService service(*platform_, s_.clock);
     RemovalReport report = service.run(request);
 
     CleanResult result;

@@ -44,13 +44,13 @@ public:
         PlatformPaths paths;                              ///< where the flatpak tool lies
         std::shared_ptr<CommandRunner> runner;            ///< required
         std::shared_ptr<const ProcessSnapshot> processes; ///< required
-        std::shared_ptr<OperationJournal> journal;        ///< none: the process's journal
         std::shared_ptr<Clock> clock;                     ///< required
     };
 
-    /// Without a platform, one of scope uninstall around the user's canonical home folder.
-    UninstallEngine(AppResidualScanner scanner, std::shared_ptr<const SafetyPlatform> platform = nullptr,
-                    Services services = {});
+    /// `platform` (of scope uninstall; its journal takes the runs' records) is required: without one the
+    /// engine throws std::logic_error.
+    UninstallEngine(AppResidualScanner scanner, std::shared_ptr<const SafetyPlatform> platform,
+                    Services services);
 
     const AppResidualScanner& scanner() const { return scanner_; }
 

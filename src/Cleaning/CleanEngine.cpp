@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <set>
+#include <stdexcept>
 
 namespace nerul {
 
@@ -249,10 +250,8 @@ CleanEngine::CleanEngine(CleanRuleRegistry registry, std::optional<PathSafetyVal
     if (services.home.empty()) services.home = FSUtil::homeDirectory();
     if (services.tempDir.empty()) services.tempDir = FSUtil::userTempDir();
     if (!services.environment) services.environment = processEnvironment;
-    if (!platform)
-        platform = std::make_shared<SafetyPlatform>(
-            SafetyScope::clean,
-            SafetyServices{.homePath = services.home, .runner = services.runner, .paths = services.paths});
+    if (!platform) throw std::logic_error("CleanEngine made without a safety platform");
+    if (!services.history) throw std::logic_error("CleanEngine made without a clean history");
     PathSafetyValidator validator = safety ? std::move(*safety) : platform->validator;
     shared_ = std::make_shared<Shared>(std::move(registry), std::move(platform), std::move(validator),
                                        std::move(services));
@@ -338,7 +337,7 @@ Expected<CleanResult, AppError> CleanEngine::execute(const std::vector<FileItem>
                 static_cast<std::size_t>(r.count(RemovalStatus::skipped) + r.count(RemovalStatus::changed)),
                 static_cast<std::size_t>(r.count(RemovalStatus::failed)));
         }};
-    const RemovalService service(*s.platform, s.services.journal, s.services.clock);
+    const RemovalService service(*s.platform, s.services.clock);
     const RemovalReport report = service.run(request);
 
     CleanResult result;
@@ -360,7 +359,7 @@ Expected<CleanResult, AppError> CleanEngine::execute(const std::vector<FileItem>
     if (!report.cancelled || result.removedCount > 0) {
         MainQueue::shared().post(
             [history = s.services.history, freed = result.freedBytes, mode, moved = std::move(trashed)] {
-                (history ? history : CleanHistoryStore::sharedPtr())->record(freed, mode, moved);
+                history->record(freed, mode, moved);
             });
     }
 

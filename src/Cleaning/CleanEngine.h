@@ -53,10 +53,9 @@ public:
     /// (items done, items in total); called on the executing thread, in item order.
     using Progress = std::function<void(int done, int total)>;
 
-    /// What the engine reads besides its rules and its safety chain. Every empty member means the real
-    /// one: the user's home folder and temporary folder, the running applications of this machine, the
-    /// process environment, the system clock and programs, the process's journal and clean history (both
-    /// looked up when a run ends).
+    /// What the engine reads besides its rules and its safety chain. An empty home or temporary folder
+    /// means the user's own and an empty environment the process's; the running applications, clock and
+    /// runner and the clean history that records every run are required.
     struct Services {
         std::string home;
         std::string tempDir;
@@ -65,7 +64,6 @@ public:
         PlatformPaths paths;
         std::shared_ptr<Clock> clock;
         std::shared_ptr<CommandRunner> runner;
-        std::shared_ptr<OperationJournal> journal;
         std::shared_ptr<CleanHistoryStore> history;
         /// Threads that measure the items of a scan alongside its own (0: none, everything on the scan's
         /// thread); unset: one per core, at most 8.
@@ -74,9 +72,8 @@ public:
         std::optional<std::size_t> openFolderBound;
     };
 
-    /// The running applications, clock and runner of `services` are required. Without a validator the
-    /// engine uses the platform's; without a platform, one of scope clean around the home folder that
-    /// runs the services' tools and has no Trash (every move to the Trash fails).
+    /// Without a validator the engine uses the platform's. The platform (whose journal takes the runs'
+    /// records) and the clean history are required: without either the engine throws std::logic_error.
     explicit CleanEngine(CleanRuleRegistry registry, std::optional<PathSafetyValidator> safety,
                          std::shared_ptr<const SafetyPlatform> platform, Services services);
     ~CleanEngine();

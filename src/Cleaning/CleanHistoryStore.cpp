@@ -4,7 +4,6 @@
 #include "Core/ExactText.h"
 #include "Core/FSUtil.h"
 #include "Core/FileIO.h"
-#include "Core/SharedInstance.h"
 #include "Platform/TrashService.h"
 #include "Platform/XdgDirs.h"
 
@@ -20,11 +19,6 @@
 namespace nerul {
 
 namespace {
-
-SharedInstance<CleanHistoryStore>& sharedStore() {
-    static SharedInstance<CleanHistoryStore> instance(SharedInstance<CleanHistoryStore>::Replaced::handedBack);
-    return instance;
-}
 
 // Exactly "YYYY-MM-DDThh:mm:ssZ".
 bool isWholeSecondUtcDate(const std::string& s) {
@@ -84,18 +78,6 @@ CleanHistoryStore::CleanHistoryStore(std::string fileURL, std::shared_ptr<TrashS
 
 std::string CleanHistoryStore::defaultPath() {
     return FSUtil::appendingPathComponent(XdgDirs::supportDirectory(), "clean-history.json");
-}
-
-std::shared_ptr<CleanHistoryStore> CleanHistoryStore::sharedPtr() {
-    return sharedStore().installed("CleanHistoryStore::shared()");
-}
-
-CleanHistoryStore& CleanHistoryStore::shared() {
-    return *sharedPtr();
-}
-
-std::shared_ptr<CleanHistoryStore> CleanHistoryStore::setShared(std::shared_ptr<CleanHistoryStore> store) {
-    return sharedStore().set(std::move(store));
 }
 
 std::vector<CleanHistoryStore::Record> CleanHistoryStore::records() const {

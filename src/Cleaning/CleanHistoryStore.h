@@ -65,13 +65,7 @@ public:
     /// every restore fails) and dating records by `clock`. The file is loaded at once.
     CleanHistoryStore(std::string fileURL, std::shared_ptr<TrashService> trash, std::shared_ptr<Clock> clock);
 
-    /// The process's store, as the application installed it (at defaultPath()); throws std::logic_error
-    /// before that.
-    static CleanHistoryStore& shared();
-    static std::shared_ptr<CleanHistoryStore> sharedPtr();
-    /// Installs the process's store and returns the one it replaces.
-    static std::shared_ptr<CleanHistoryStore> setShared(std::shared_ptr<CleanHistoryStore> store);
-    /// "$XDG_DATA_HOME/Nerul/clean-history.json".
+    /// Where the application keeps its history: "$XDG_DATA_HOME/Nerul/clean-history.json".
     static std::string defaultPath();
 
     const std::string& fileURL() const { return fileURL_; }

@@ -83,7 +83,8 @@ void overridePreferredLanguages(std::optional<std::vector<std::string>> language
 }
 
 std::string language() {
-    const std::string value = Settings::appLanguage.get();
+    // The language is asked for everywhere, engines included: it is read from the process's store.
+    const std::string value = Settings::appLanguage.get(SettingsStore::standard());
     if (value != "system") return value;
     const auto preferred = preferredLanguages();
     const std::string first = preferred.empty() ? "en" : preferred.front();

@@ -17,7 +17,6 @@ inline constexpr const char* openSettings = "Nerul.openSettings";
 inline constexpr const char* focusSearch = "Nerul.focusSearch";
 inline constexpr const char* cancelCurrent = "Nerul.cancelCurrent";
 inline constexpr const char* languageChanged = "Nerul.languageChanged";
-inline constexpr const char* journalDidUpdate = "Nerul.journalDidUpdate";
 inline constexpr const char* desktopWidgetToggled = "Nerul.desktopWidgetToggled";
 inline constexpr const char* desktopWidgetOpacityChanged = "Nerul.desktopWidgetOpacityChanged";
 inline constexpr const char* desktopWidgetCollapsedToggled = "Nerul.desktopWidgetCollapsedToggled";

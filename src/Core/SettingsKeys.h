@@ -152,7 +152,6 @@ public:
 
     /// The value by the setting's reading rule.
     T get(const SettingsStore& store) const { return fromValue(readSetting(store, *this)); }
-    T get() const { return get(SettingsStore::standard()); }
     /// Stores `value`, also when equal to the stored one. An absent value removes the setting.
     void set(SettingsStore& store, const T& value) const {
         if constexpr (optional) {
@@ -162,7 +161,6 @@ public:
             writeSetting(store, *this, SettingValue(value));
         }
     }
-    void set(const T& value) const { set(SettingsStore::standard(), value); }
     T defaultValueOf() const { return fromValue(defaultValue); }
 
     static T fromValue(const SettingValue& v) {

@@ -31,7 +31,8 @@ public:
     SettingsStore(const SettingsStore&) = delete;
     SettingsStore& operator=(const SettingsStore&) = delete;
 
-    /// The process's store. Until `setStandard` is called it is an in-memory store.
+    /// The process's store, which the interface language is read from (everything else is handed the store
+    /// it reads). Until `setStandard` is called it is an in-memory store.
     static SettingsStore& standard();
     static std::shared_ptr<SettingsStore> standardPtr();
     static void setStandard(std::shared_ptr<SettingsStore> store);

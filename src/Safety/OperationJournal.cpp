@@ -2,11 +2,10 @@
 
 #include "Core/FSUtil.h"
 #include "Core/FileIO.h"
+#include "Core/Log.h"
 #include "Core/MainQueue.h"
-#include "Core/NotificationCenter.h"
 #include "Core/TextUtil.h"
 #include "Core/Utf8.h"
-#include "Core/SharedInstance.h"
 #include "Platform/XdgDirs.h"
 
 #include <fcntl.h>
@@ -14,36 +13,30 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 namespace nerul {
 
 namespace {
 
-// Callers may still hold a reference to a journal that was replaced: it stays alive.
-SharedInstance<OperationJournal>& sharedJournal() {
-    static SharedInstance<OperationJournal> instance(SharedInstance<OperationJournal>::Replaced::keptAlive);
-    return instance;
-}
-
 void makeFolder(const std::string& path) {
     std::error_code ec;
     std::filesystem::create_directories(FSUtil::deletingLastPathComponent(path), ec);
 }
 
-std::optional<std::string> readAll(const std::string& path) { return readSmallFile(path, kStoreFileLimit); }
+std::optional<std::string> readFromDisk(const std::string& path) {
+    return readSmallFile(path, kStoreFileLimit);
+}
 
-std::vector<std::string_view> nonEmptyLines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    forEachLine(text, [&](std::string_view line) {
-        if (!line.empty()) lines.push_back(line);
-    });
-    return lines;
+std::string reason() {
+    return std::strerror(errno);
 }
 
 } // namespace
 
-OperationJournal::OperationJournal(std::string path) : path_(std::move(path)) {
+OperationJournal::OperationJournal(std::string path, FileReader reader)
+    : path_(std::move(path)), read_(reader ? std::move(reader) : FileReader(readFromDisk)) {
     makeFolder(path_);
 }
 
@@ -51,19 +44,16 @@ std::string OperationJournal::defaultPath() {
     return FSUtil::appendingPathComponent(XdgDirs::supportDirectory(), "journal.jsonl");
 }
 
-std::shared_ptr<OperationJournal> OperationJournal::sharedPtr() {
-    return sharedJournal().get([] { return std::make_shared<OperationJournal>(defaultPath()); });
+OperationJournal::Stamp OperationJournal::Stamp::of(const struct stat& st) {
+    return {st.st_dev, st.st_ino, st.st_size, st.st_mtim};
 }
 
-OperationJournal& OperationJournal::shared() {
-    return *sharedPtr();
+bool OperationJournal::Stamp::operator==(const Stamp& other) const {
+    return device == other.device && inode == other.inode && size == other.size &&
+           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
 }
 
-std::shared_ptr<OperationJournal> OperationJournal::setShared(std::shared_ptr<OperationJournal> journal) {
-    return sharedJournal().set(std::move(journal));
-}
-
-void OperationJournal::setDidAppendObserver(std::function<void()> observer) {
+void OperationJournal::setDidAppendObserver(AppendObserver observer) {
     std::lock_guard g(observerMutex_);
     didAppend_ = std::move(observer);
 }
@@ -72,63 +62,106 @@ void OperationJournal::append(const OperationRecord& record) {
     const std::string json = record.journalLine();
     {
         std::lock_guard g(m_);
-        UniqueFd fd(::open(path_.c_str(), O_RDWR | O_APPEND | O_CLOEXEC));
-        if (!fd && errno == ENOENT) {
-            makeFolder(path_);
-            fd.reset(::open(path_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
-        }
-        if (fd) {
-            std::string line;
-            // A last line cut short (an interrupted write) gets its line feed first, so the new record
-            // starts a line of its own and stays readable.
-            struct stat st;
-            char last = '\n';
-            if (::fstat(fd.get(), &st) == 0 && st.st_size > 0 && ::pread(fd.get(), &last, 1, st.st_size - 1) == 1 &&
-                last != '\n')
-                line.push_back('\n');
-            line += json;
-            line.push_back('\n');
-            (void)writeAll(fd.get(), line);
-        }
-        trim();
+        if (!appendLine(json)) return;
     }
-
-    std::function<void()> observer;
+    AppendObserver observer;
     {
         std::lock_guard g(observerMutex_);
         observer = didAppend_;
     }
-    MainQueue::shared().post([observer = std::move(observer)] {
-        if (observer) observer();
-        NotificationCenter::shared().post(Notifications::journalDidUpdate);
+    if (observer) MainQueue::shared().post([observer = std::move(observer), record] { observer(record); });
+}
+
+bool OperationJournal::appendLine(const std::string& json) {
+    UniqueFd fd(::open(path_.c_str(), O_RDWR | O_APPEND | O_CLOEXEC));
+    if (!fd && errno == ENOENT) {
+        makeFolder(path_);
+        fd.reset(::open(path_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+    }
+    struct stat st;
+    if (!fd || ::fstat(fd.get(), &st) != 0) {
+        Log::warn("A journal record could not be written: " + path_ + " cannot be opened (" + reason() + ")");
+        stamp_.reset();
+        return false;
+    }
+    // What the journal knows of the file holds while the file is the one it last saw.
+    if (!stamp_ || !(*stamp_ == Stamp::of(st))) readLines(fd.get(), st);
+
+    std::string line;
+    // A last line cut short (an interrupted write) gets its line feed first, so the new record starts a
+    // line of its own and stays readable.
+    if (!endsWithLineFeed_) line.push_back('\n');
+    line += json;
+    line.push_back('\n');
+    if (!writeAll(fd.get(), line)) {
+        Log::warn("A journal record could not be written to " + path_ + ": " + reason());
+        stamp_.reset(); // part of it may have gone out
+        return false;
+    }
+    lines_.push_back(json);
+    endsWithLineFeed_ = true;
+    if (lines_.size() > maxEntries && stamp_) {
+        trim();
+    } else if (stamp_) {
+        if (::fstat(fd.get(), &st) == 0)
+            stamp_ = Stamp::of(st);
+        else
+            stamp_.reset();
+    }
+    return true;
+}
+
+void OperationJournal::readLines(int fd, const struct stat& st) {
+    lines_.clear();
+    stamp_.reset();
+    const auto text = read_(path_);
+    if (!text) {
+        // Unreadable: nothing is cut, and the next append tries again. Only the last byte decides
+        // whether the new line needs a line feed before it.
+        char last = '\n';
+        endsWithLineFeed_ = st.st_size == 0 || ::pread(fd, &last, 1, st.st_size - 1) != 1 || last == '\n';
+        return;
+    }
+    forEachLine(*text, [&](std::string_view line) {
+        if (!line.empty()) lines_.emplace_back(line);
     });
+    endsWithLineFeed_ = text->empty() || text->back() == '\n';
+    stamp_ = Stamp::of(st);
 }
 
 void OperationJournal::trim() {
-    const auto text = readAll(path_);
-    if (!text) return;
-    const auto lines = nonEmptyLines(*text);
-    if (lines.size() <= maxEntries) return;
+    while (lines_.size() > maxEntries)
+        lines_.pop_front();
     std::string kept;
-    for (std::size_t i = lines.size() - maxEntries; i < lines.size(); ++i) {
-        kept.append(lines[i]);
+    for (const auto& line : lines_) {
+        kept.append(line);
         kept.push_back('\n');
     }
-    (void)writeFileAtomically(path_, kept);
+    struct stat st;
+    if (!writeFileAtomically(path_, kept)) {
+        Log::warn("The journal could not be cut back to its newest " + std::to_string(maxEntries) +
+                  " records at " + path_ + ": " + reason());
+        stamp_.reset();
+    } else if (::stat(path_.c_str(), &st) == 0) {
+        stamp_ = Stamp::of(st);
+    } else {
+        stamp_.reset();
+    }
 }
 
 std::vector<OperationRecord> OperationJournal::loadAll() const {
     std::optional<std::string> text;
     {
         std::lock_guard g(m_);
-        text = readAll(path_);
+        text = read_(path_);
     }
     std::vector<OperationRecord> records;
     if (!text) return records;
     // Lines are judged one by one: bytes that are not UTF-8 spoil only the line that holds them.
-    for (auto line : nonEmptyLines(*text))
-        if (isValidUtf8(line))
+    forEachLine(*text, [&](std::string_view line) {
+        if (!line.empty() && isValidUtf8(line))
             if (auto r = OperationRecord::fromJournalLine(line)) records.push_back(std::move(*r));
+    });
     return records;
 }
 

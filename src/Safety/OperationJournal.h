@@ -1,14 +1,20 @@
 #pragma once
 // The audit trail of everything destructive or system-changing the user ran: one JSON line per finished
 // operation in "journal.jsonl" of the support folder, the newest 500 kept. All file access of one journal
-// is serialized; after each append the shell's observer runs on the main queue and then
-// "Nerul.journalDidUpdate" is posted there.
+// is serialized. The journal keeps the lines it holds in memory, so an append writes its line without
+// reading the file again: the file is read once, at the first append, and again only when something else
+// changed it since. After each append that reached the file, the shell's observer receives the record on
+// the main queue.
 
 #include "Safety/OperationRecord.h"
 
+#include <sys/stat.h>
+
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,39 +24,61 @@ class OperationJournal {
 public:
     static constexpr std::size_t maxEntries = 500;
 
-    /// A journal kept in `path`; its folder is made when missing.
-    explicit OperationJournal(std::string path);
+    /// Reads a whole file; none when it cannot be read.
+    using FileReader = std::function<std::optional<std::string>(const std::string& path)>;
+    /// Receives each record that was appended, on the main queue.
+    using AppendObserver = std::function<void(const OperationRecord& record)>;
 
-    /// The process's journal, "$XDG_DATA_HOME/Nerul/journal.jsonl", made on first use.
-    static OperationJournal& shared();
-    static std::shared_ptr<OperationJournal> sharedPtr();
-    /// Installs the process's journal (tests) and returns the one it replaces (none before the first use).
-    /// nullptr makes the next shared() build the default again.
-    static std::shared_ptr<OperationJournal> setShared(std::shared_ptr<OperationJournal> journal);
+    /// A journal kept in `path`; its folder is made when missing. The file is read through `reader`
+    /// (none: straight from the disk).
+    explicit OperationJournal(std::string path, FileReader reader = {});
+
+    /// Where the application keeps its journal: "$XDG_DATA_HOME/Nerul/journal.jsonl".
     static std::string defaultPath();
 
     const std::string& url() const { return path_; }
 
     /// Writes one line at the end of the file, then cuts the file back to its newest 500 lines when it
-    /// grew past them. Never fails: a record that cannot be encoded is dropped, and a file that exists but
-    /// cannot be opened is left as it is.
+    /// grew past them. Never fails: a record that cannot be encoded is dropped, a file that exists but
+    /// cannot be opened is left as it is, and a line or a cut that cannot be written goes to the system
+    /// log instead.
     void append(const OperationRecord& record);
     /// Every readable record, oldest first; an unreadable file gives none.
     std::vector<OperationRecord> loadAll() const;
 
-    /// Runs on the main queue after every append, before the notification (the shell reloads its state).
-    void setDidAppendObserver(std::function<void()> observer);
+    /// Runs on the main queue after every append that reached the file (the shell's state takes the
+    /// record).
+    void setDidAppendObserver(AppendObserver observer);
 
 private:
-    void trim(); // caller holds m_
+    /// What the file was when the journal last read or wrote it.
+    struct Stamp {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        timespec modified{};
+        static Stamp of(const struct stat& st);
+        bool operator==(const Stamp& other) const;
+    };
+
+    // The caller holds m_.
+    bool appendLine(const std::string& json);
+    void readLines(int fd, const struct stat& st);
+    void trim();
 
     std::string path_;
+    FileReader read_;
     mutable std::mutex m_;
+    /// The file's non-empty lines (a last line cut short among them) as of `stamp_`; none known while
+    /// `stamp_` is empty.
+    std::deque<std::string> lines_;
+    std::optional<Stamp> stamp_;
+    bool endsWithLineFeed_ = true;
     std::mutex observerMutex_;
-    std::function<void()> didAppend_;
+    AppendObserver didAppend_;
 };
 
-/// The handle a safety platform keeps on the process's journal.
+/// The handle a safety platform keeps on its journal.
 struct OperationJournalSync {
     std::shared_ptr<OperationJournal> actor;
 };

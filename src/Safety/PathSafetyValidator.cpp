@@ -4,6 +4,8 @@
 #include "Core/SettingsStore.h"
 #include "Safety/ProtectedPathRegistry.h"
 
+#include <stdexcept>
+
 namespace nerul {
 
 namespace {
@@ -48,7 +50,9 @@ PathSafetyValidator::PathSafetyValidator(std::string homePath, SafetyScope scope
           ProtectedPathRegistry::ProtectedTwins::of(homePath_, paths))),
       configHome_(canonicalPath(paths.xdgConfigHome.empty()
                                     ? PlatformPaths::linuxDefaults(homePath_).xdgConfigHome
-                                    : paths.xdgConfigHome)) {}
+                                    : paths.xdgConfigHome)) {
+    if (!settings_) throw std::logic_error("PathSafetyValidator made without a settings store");
+}
 
 std::string PathSafetyValidator::canonicalPath(std::string_view path) {
     if (path.empty()) return {};
@@ -64,8 +68,7 @@ SafetyVerdict PathSafetyValidator::evaluate(std::string_view path) const {
     if (p.empty() || p == "/" || p == homePath_) return refuse(ProtectReason::systemPath, "root-or-home");
 
     // The user's list is read once and serves both the registry and the plain test below.
-    const SettingsStore& settings = settings_ ? *settings_ : SettingsStore::standard();
-    const auto userEntries = ProtectedPathRegistry::canonicalUserProtectedPaths(settings);
+    const auto userEntries = ProtectedPathRegistry::canonicalUserProtectedPaths(*settings_);
 
     if (scope_ == SafetyScope::loginItems) {
         if (!isLoginItemCopy(p, homePath_, configHome_))

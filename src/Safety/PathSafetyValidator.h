@@ -37,12 +37,12 @@ struct SafetyVerdict {
 
 class PathSafetyValidator {
 public:
-    /// `homePath` is the canonical home folder without a trailing slash. Without a settings store the
-    /// process's store (SettingsStore::standard) is read at each evaluation. `paths` names the XDG
-    /// locations whose sensitive folders are refused too; one left empty is taken at its default place
-    /// below the home folder.
+    /// `homePath` is the canonical home folder without a trailing slash. The user's protected paths are
+    /// read from `settings` at each evaluation; without a store the validator throws std::logic_error.
+    /// `paths` names the XDG locations whose sensitive folders are refused too; one left empty is taken at
+    /// its default place below the home folder.
     PathSafetyValidator(std::string homePath, SafetyScope scope,
-                        std::shared_ptr<const SettingsStore> settings = {}, const PlatformPaths& paths = {});
+                        std::shared_ptr<const SettingsStore> settings, const PlatformPaths& paths = {});
 
     const std::string& homePath() const { return homePath_; }
     SafetyScope scope() const { return scope_; }

@@ -158,10 +158,6 @@ std::vector<std::string> userProtectedPaths(const SettingsStore& settings) {
     return Settings::userProtectedPaths.get(settings);
 }
 
-std::vector<std::string> userProtectedPaths() {
-    return userProtectedPaths(SettingsStore::standard());
-}
-
 std::vector<std::string> canonicalUserProtectedPaths(const SettingsStore& settings) {
     std::vector<std::string> out;
     for (const auto& entry : userProtectedPaths(settings)) {
@@ -427,10 +423,6 @@ std::optional<ProtectReason> isProtected(std::string_view canonicalPath, std::st
 std::optional<ProtectReason> isProtected(std::string_view canonicalPath, std::string_view homePath,
                                          const SettingsStore& settings) {
     return isProtected(canonicalPath, homePath, canonicalUserProtectedPaths(settings));
-}
-
-std::optional<ProtectReason> isProtected(std::string_view canonicalPath, std::string_view homePath) {
-    return isProtected(canonicalPath, homePath, SettingsStore::standard());
 }
 
 } // namespace nerul::ProtectedPathRegistry

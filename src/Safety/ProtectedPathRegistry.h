@@ -31,7 +31,6 @@ const std::vector<std::string>& dependencyDirs();
 /// text) holding a JSON array of strings, or the array itself. Anything else, or an absent value, gives an
 /// empty list.
 std::vector<std::string> userProtectedPaths(const SettingsStore& settings);
-std::vector<std::string> userProtectedPaths();
 /// The stored entries as they are compared with canonical paths: each one canonicalized like a path
 /// (so a trailing slash or a link on the way makes no difference). Entries that are not absolute paths
 /// name nothing and are left out.
@@ -87,8 +86,6 @@ std::optional<ProtectReason> isProtected(std::string_view canonicalPath, std::st
 /// The same with the user entries read from `settings`.
 std::optional<ProtectReason> isProtected(std::string_view canonicalPath, std::string_view homePath,
                                          const SettingsStore& settings);
-/// The same with the user entries read from the process's settings store.
-std::optional<ProtectReason> isProtected(std::string_view canonicalPath, std::string_view homePath);
 
 } // namespace ProtectedPathRegistry
 

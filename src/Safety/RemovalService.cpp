@@ -7,6 +7,7 @@
 #include "Safety/SafetyPlatform.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace nerul {
 
@@ -33,11 +34,12 @@ OperationOutcome RemovalReport::outcome() const {
 RemovalService::RemovalService(ExecutionValidator executor, std::shared_ptr<const SafeFileSystem> fs,
                                std::shared_ptr<OperationJournal> journal, std::shared_ptr<Clock> clock)
     : executor_(std::move(executor)), fs_(std::move(fs)), journal_(std::move(journal)),
-      clock_(std::move(clock)) {}
+      clock_(std::move(clock)) {
+    if (!journal_) throw std::logic_error("RemovalService made without a journal");
+}
 
-RemovalService::RemovalService(const SafetyPlatform& platform, std::shared_ptr<OperationJournal> journal,
-                               std::shared_ptr<Clock> clock)
-    : RemovalService(platform.executor, platform.fs, std::move(journal), std::move(clock)) {}
+RemovalService::RemovalService(const SafetyPlatform& platform, std::shared_ptr<Clock> clock)
+    : RemovalService(platform.executor, platform.fs, platform.journal.actor, std::move(clock)) {}
 
 RemovalOutcome RemovalService::removeOne(const RemovalItem& item, DeletionMode mode) const {
     const std::string name = FSUtil::lastPathComponent(item.path);
@@ -106,7 +108,7 @@ OperationRecord RemovalService::journal(const RemovalReport& report, const Journ
     record.result = report.outcome();
     record.summary = journaling.summary ? journaling.summary(report) : std::string();
     if (journaling.error) record.error = journaling.error(report);
-    (journal_ ? journal_ : OperationJournal::sharedPtr())->append(record);
+    journal_->append(record);
     return record;
 }
 

@@ -114,13 +114,12 @@ public:
         std::optional<Journaling> journaling;
     };
 
-    /// `executor` checks gate and identity, `fs` removes, `clock` stamps the journal record; without a
-    /// journal the process's journal is used.
+    /// `executor` checks gate and identity, `fs` removes, `journal` takes the runs' records, `clock` stamps
+    /// them; a service made without a journal throws std::logic_error.
     RemovalService(ExecutionValidator executor, std::shared_ptr<const SafeFileSystem> fs,
                    std::shared_ptr<OperationJournal> journal, std::shared_ptr<Clock> clock);
-    /// The platform's safety chain.
-    RemovalService(const SafetyPlatform& platform, std::shared_ptr<OperationJournal> journal,
-                   std::shared_ptr<Clock> clock);
+    /// The platform's safety chain and journal.
+    RemovalService(const SafetyPlatform& platform, std::shared_ptr<Clock> clock);
 
     /// Handles the items one by one and journals the run when asked. Call it off the GUI thread: the
     /// checks and moves block.

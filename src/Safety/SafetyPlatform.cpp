@@ -1,9 +1,12 @@
 #include "Safety/SafetyPlatform.h"
 
+#include <stdexcept>
+
 namespace nerul {
 
 namespace {
 PathSafetyValidator makeValidator(SafetyScope scope, const SafetyServices& s) {
+    if (!s.journal) throw std::logic_error("SafetyPlatform made without a journal");
     const std::string home = s.homePath.empty() ? PathSafetyValidator::canonicalHomePath()
                                                 : PathSafetyValidator::canonicalPath(s.homePath);
     return PathSafetyValidator(home, scope, s.settings, s.paths);
@@ -13,6 +16,6 @@ PathSafetyValidator makeValidator(SafetyScope scope, const SafetyServices& s) {
 SafetyPlatform::SafetyPlatform(SafetyScope scope, SafetyServices services)
     : validator(makeValidator(scope, services)), executor(validator, SQLiteSafetyGuard(services.runner)),
       fs(std::make_shared<DefaultSafeFileSystem>(validator, services.trash)),
-      journal{OperationJournal::sharedPtr()} {}
+      journal{std::move(services.journal)} {}
 
 } // namespace nerul

@@ -85,6 +85,8 @@ struct AnalyzeHarness {
         std::shared_ptr<AnalyzeViewModel::Finder> finder;
         /// The real permission probe on the temporary home instead of `accessGranted`.
         bool realProbe = false;
+        /// In place of `volumes`.
+        std::shared_ptr<VolumeStats> volumes;
     };
 
     AnalyzeHarness() : AnalyzeHarness(Options{}) {}
@@ -94,13 +96,14 @@ struct AnalyzeHarness {
         AnalyzeViewModel::Environment env;
         env.scanner = options.scanner ? options.scanner : scanner;
         env.finder = options.finder ? options.finder : finder;
-        env.volumes = volumes;
+        env.volumes = options.volumes ? options.volumes : volumes;
         env.clock = clock;
         env.activity = &activity;
         env.journal = journal;
         SafetyServices services;
         services.homePath = home.path().toStdString();
         services.settings = store;
+        services.journal = journal;
         services.trash = trash;
         env.safety = std::make_shared<SafetyPlatform>(SafetyScope::clean, services);
         env.settings = store;

@@ -12,6 +12,7 @@
 #include "App/Settings/SettingsPaneModel.h"
 #include "App/Shell/AppModel.h"
 #include "CleanPageTestSupport.h"
+#include "App/Clean/CleanHistoryModel.h"
 #include "Cleaning/CleanHistoryStore.h"
 #include "OptimizeTestSupport.h"
 #include "Platform/fake/FakeTrash.h"
@@ -47,10 +48,10 @@ struct FakePages {
             historyFolder.filePath("clean-history.json").toStdString(),
             std::make_shared<FakeTrash>(historyFolder.filePath("trash").toStdString()),
             std::make_shared<FakeClock>());
-        CleanHistoryStore::setShared(history);
+        CleanHistoryModel::setStore(history);
     }
     ~FakePages() {
-        CleanHistoryStore::setShared(nullptr);
+        CleanHistoryModel::setStore(nullptr);
         AppModel::setSharedCleanVM(nullptr);
         AppModel::setSharedSoftwareVM(nullptr);
         MonitorViewModel::setServices({});

@@ -58,7 +58,6 @@ struct OptimizeHarness {
     std::shared_ptr<FakeMemoryStats> memory = std::make_shared<FakeMemoryStats>();
     std::shared_ptr<ScriptedToolRunner> runner = std::make_shared<ScriptedToolRunner>();
     std::shared_ptr<OperationJournal> journal;
-    std::shared_ptr<OperationJournal> previousJournal;
     std::vector<std::function<void(OptimizeViewModel::ReleaseOutcome)>> pendingReleases;
     /// Names of the items the Trash refuses.
     std::shared_ptr<std::vector<std::string>> refusedNames = std::make_shared<std::vector<std::string>>();
@@ -69,7 +68,6 @@ struct OptimizeHarness {
         Settings::appLanguage.set(*settings, "en");
         SettingsStore::setStandard(settings);
         journal = std::make_shared<OperationJournal>((root.path() + "/journal.jsonl").toStdString());
-        previousJournal = OperationJournal::setShared(journal);
         write("home/.cache/thumbnails/normal/a.png");
         write("home/.cache/appcache/x");
         write("proc/1/comm"); // processes can be seen, so an idle cache may go
@@ -91,28 +89,27 @@ struct OptimizeHarness {
             std::make_shared<FakeTrash>((root.path() + "/trash").toStdString()), refusedNames);
         QDir().mkpath(root.path() + "/trash");
         const std::string canonicalHome = PathSafetyValidator::canonicalPath(home);
-        env->makeRemovalService = [canonicalHome, trash] {
-            const PathSafetyValidator gate(canonicalHome, SafetyScope::clean);
+        env->makeRemovalService = [canonicalHome, trash, settings = settings, journal = journal] {
+            const PathSafetyValidator gate(canonicalHome, SafetyScope::clean, settings);
             // No database is open: lsof names no process.
             auto lsof = std::make_shared<ScriptedToolRunner>();
             lsof->answerOthers(ScriptedToolRunner::exited(1));
             return std::make_shared<const RemovalService>(
                 ExecutionValidator(gate, SQLiteSafetyGuard(lsof)),
-                std::make_shared<const DefaultSafeFileSystem>(gate, trash), nullptr, Clock::system());
+                std::make_shared<const DefaultSafeFileSystem>(gate, trash), journal, Clock::system());
         };
         auto release = [this](OptimizeViewModel::Measurement, OptimizeViewModel::Measurement,
                               std::function<void(OptimizeViewModel::ReleaseOutcome)> completion) {
             pendingReleases.push_back(std::move(completion));
         };
-        vm = std::make_unique<OptimizeViewModel>(env, clock, release, settings, nullptr);
+        vm = std::make_unique<OptimizeViewModel>(env, clock, release, settings, journal, nullptr);
     }
     /// A new view model that frees memory through `release`.
     void rebuild(OptimizeViewModel::MemoryRelease release) {
-        vm = std::make_unique<OptimizeViewModel>(env, clock, std::move(release), settings, nullptr);
+        vm = std::make_unique<OptimizeViewModel>(env, clock, std::move(release), settings, journal, nullptr);
     }
     ~OptimizeHarness() {
         vm.reset();
-        OperationJournal::setShared(previousJournal);
     }
     QString toolPath(const QString& name) const { return root.path() + "/bin/" + name; }
     /// Puts an executable file at the fixture place of the tool `name`.

@@ -15,7 +15,11 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -484,8 +488,9 @@ private slots:
         QSignalSpy finished(&vm, &AnalyzeViewModel::removalFinished);
         vm.removePath("/etc/hosts");
         QVERIFY(finished.wait(5000));
-        const auto verdict = SafetyPlatform(SafetyScope::clean, {h.home.path().toStdString(), h.store, h.trash, {}})
-                                 .validator.evaluate("/etc/hosts");
+        const auto verdict =
+            SafetyPlatform(SafetyScope::clean, {h.home.path().toStdString(), h.store, h.journal, h.trash, {}})
+                .validator.evaluate("/etc/hosts");
         QVERIFY(!verdict.allow);
         QVERIFY(verdict.reason);
         // It names the item and its protection reason, under a title that says so.
@@ -735,6 +740,44 @@ private slots:
             ids.push_back(v.id);
         QCOMPARE(ids, (std::vector<std::string>{"/", "/mnt/data"}));
         QCOMPARE(h.vm->volumeRows().size(), 2);
+    }
+
+    void theVolumeProbeIsWaitedForWhenTheModelGoes() {
+        // A mount that answers only when the test lets it: the model goes while the probe waits on it.
+        struct HeldVolumes final : VolumeStats {
+            std::mutex m;
+            std::condition_variable cv;
+            bool entered = false, released = false;
+            std::atomic<int> inside = 0;
+            std::vector<MountedVolume> mountedVolumes() override {
+                ++inside;
+                {
+                    std::unique_lock lock(m);
+                    entered = true;
+                    cv.notify_all();
+                    cv.wait(lock, [&] { return released; });
+                }
+                --inside;
+                return {};
+            }
+            std::optional<FileSystemStats> fileSystemStats(const std::string&, bool) override { return {}; }
+            bool fileExists(const std::string&) override { return false; }
+            std::optional<BlockCounters> blockCounters() override { return {}; }
+        };
+        auto held = std::make_shared<HeldVolumes>();
+        AnalyzeHarness h(AnalyzeHarness::Options{.volumes = held});
+        h.vm->pageAppeared();
+        {
+            std::unique_lock lock(held->m);
+            held->cv.wait(lock, [&] { return held->entered; });
+        }
+        std::jthread answer([held] {
+            std::lock_guard lock(held->m);
+            held->released = true;
+            held->cv.notify_all();
+        });
+        h.vm.reset();
+        QCOMPARE(held->inside.load(), 0); // nothing of the model's is still running
     }
 
     void quickLookFallsBackToTheOwnWindow() {

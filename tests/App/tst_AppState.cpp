@@ -1,9 +1,13 @@
-// The application state: the last clean (in memory and across restarts) and the journal reload.
+// The application state: the last clean (in memory and across restarts), the journal reload, and the
+// records the journal hands over as it appends them.
 
 #include "App/Shell/AppState.h"
+#include "Core/MainQueue.h"
 #include "Core/SettingsKeys.h"
+#include "Safety/OperationJournal.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtTest>
 
@@ -17,6 +21,7 @@ namespace {
 
 OperationRecord record(const std::string& summary) {
     OperationRecord r;
+    r.id = Uuid::make();
     r.summary = summary;
     return r;
 }
@@ -140,6 +145,86 @@ private slots:
         QVERIFY(QThreadPool::globalInstance()->waitForDone(5000));
         QVERIFY(loaded.load());
         QCoreApplication::sendPostedEvents(); // the delivery runs and finds no state to assign to
+    }
+
+    void appendedRecordsComeFirstWithoutAReload() {
+        QTemporaryDir dir;
+        const auto journal = std::make_shared<OperationJournal>(dir.filePath("journal.jsonl").toStdString());
+        ManualMainQueue main;
+        MainQueue::setShared(&main);
+        std::atomic<int> loads = 0;
+        AppState state(
+            [&] {
+                ++loads;
+                return journal->loadAll();
+            },
+            std::make_shared<SettingsStore>());
+        journal->setDidAppendObserver([&](const OperationRecord& r) { state.journalDidAppend(r); });
+        QSignalSpy changed(&state, &AppState::journalChanged);
+
+        const OperationRecord first = record("clean"), second = record("trash");
+        journal->append(first);
+        journal->append(second);
+        QCOMPARE(main.drain(), 2);
+        QCOMPARE(summaries(state.journal()), (std::vector<std::string>{"trash", "clean"}));
+        QCOMPARE(state.journal().front(), second);
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(loads.load(), 0);
+
+        // The list holds what the journal keeps: the oldest beyond 500 drop out.
+        for (int i = 0; i < 499; ++i)
+            state.journalDidAppend(record(std::to_string(i)));
+        QCOMPARE(int(state.journal().size()), 500);
+        QCOMPARE(state.journal().front().summary, "498");
+        QCOMPARE(state.journal().back().summary, "trash");
+        QCOMPARE(loads.load(), 0);
+        journal->setDidAppendObserver({});
+        MainQueue::setShared(nullptr);
+    }
+
+    void aReloadKeepsWhatWasAppendedWhileItLoaded() {
+        // The load reads the file before the record is appended, and lands after the record was handed over.
+        std::mutex m;
+        std::condition_variable cv;
+        bool loaded = false, release = false;
+        const OperationRecord old = record("old"), fresh = record("fresh");
+        std::vector<OperationRecord> file = {old};
+        AppState state(
+            [&] {
+                std::unique_lock lock(m);
+                auto read = file;
+                loaded = true;
+                cv.notify_all();
+                cv.wait(lock, [&] { return release; });
+                return read;
+            },
+            std::make_shared<SettingsStore>());
+        QSignalSpy changed(&state, &AppState::journalChanged);
+        state.refreshJournal();
+        {
+            std::unique_lock lock(m);
+            cv.wait(lock, [&] { return loaded; });
+            file.push_back(fresh);
+        }
+        state.journalDidAppend(fresh);
+        QCOMPARE(summaries(state.journal()), std::vector<std::string>{"fresh"});
+        {
+            std::lock_guard lock(m);
+            release = true;
+        }
+        cv.notify_all();
+        QTRY_COMPARE(changed.count(), 2);
+        QCOMPARE(summaries(state.journal()), (std::vector<std::string>{"fresh", "old"}));
+
+        // A record handed over after a reload already found it is not listed twice.
+        const OperationRecord later = record("later");
+        file.push_back(later);
+        release = true;
+        state.refreshJournal();
+        QTRY_COMPARE(changed.count(), 3);
+        state.journalDidAppend(later);
+        QCOMPARE(summaries(state.journal()), (std::vector<std::string>{"later", "fresh", "old"}));
+        QCOMPARE(changed.count(), 3);
     }
 };
 

@@ -14,6 +14,7 @@
 #include "App/Shell/AppearanceController.h"
 #include "App/Desktop/RevealService.h"
 #include "App/Design/ElementalSigil.h"
+#include "App/Clean/CleanHistoryModel.h"
 #include "Cleaning/CleanHistoryStore.h"
 #include "Core/NotificationCenter.h"
 #include "Platform/fake/FakeLaunchctl.h"
@@ -88,7 +89,7 @@ private slots:
         trash_ = std::make_shared<FakeTrash>(home_.filePath("trash").toStdString());
         history_ = std::make_shared<CleanHistoryStore>(home_.filePath("history.json").toStdString(), trash_,
                                                        Clock::system());
-        CleanHistoryStore::setShared(history_);
+        CleanHistoryModel::setStore(history_);
         RevealService::Backend backend;
         backend.showItems = [this](const QString& uri, std::function<void(bool)> done) {
             revealed_ << uri;
@@ -121,7 +122,7 @@ private slots:
         AppModel::setShared(nullptr);
         AppModel::setSharedCleanVM(nullptr);
         RevealService::setShared(nullptr);
-        CleanHistoryStore::setShared(nullptr);
+        CleanHistoryModel::setStore(nullptr);
         h_.reset();
     }
     void init() {

@@ -50,7 +50,6 @@ private slots:
         MainQueue::setShared(&mainQueue);
         auto journal =
             std::make_shared<OperationJournal>(root_.filePath("support/journal.jsonl").toStdString());
-        const auto previousJournal = OperationJournal::setShared(journal);
 
         // The fixture home: an editor's cache of 100 small files and a browser's disk cache; the browser's
         // profile beside it is never offered.
@@ -81,11 +80,14 @@ private slots:
         services.paths = paths;
         services.clock = clock;
         services.runner = runner;
-        services.journal = journal;
         services.history = history;
-        auto platform = std::make_shared<SafetyPlatform>(
-            SafetyScope::clean,
-            SafetyServices{.homePath = home_.toStdString(), .trash = trash, .runner = runner, .paths = paths});
+        auto platform = std::make_shared<SafetyPlatform>(SafetyScope::clean,
+                                                         SafetyServices{.homePath = home_.toStdString(),
+                                                                        .settings = language,
+                                                                        .journal = journal,
+                                                                        .trash = trash,
+                                                                        .runner = runner,
+                                                                        .paths = paths});
         auto engine =
             std::make_shared<CleanEngine>(CleanRuleRegistry(paths), std::nullopt, platform, services);
 
@@ -151,7 +153,6 @@ private slots:
         vm.showResultsOrIdle();
         QCOMPARE(vm.stateName(), QString("results"));
 
-        OperationJournal::setShared(previousJournal);
         MainQueue::setShared(nullptr);
     }
 };

@@ -5,8 +5,8 @@
 
 #include "Core/SettingsStore.h"
 #include "Core/SettingsKeys.h"
-#include "MenuBar/CleanScreenController.h"
-#include "MenuBar/KeepAwakeController.h"
+#include "App/Tray/CleanScreenController.h"
+#include "App/Tray/KeepAwakeController.h"
 #include "Platform/fake/FakeIdleInhibitor.h"
 
 #include <QGuiApplication>

@@ -32,8 +32,9 @@
 #include "App/Desktop/VolumeEjector.h"
 #include "App/Desktop/WindowActivator.h"
 #include "App/Shell/WindowManager.h"
+#include "App/Clean/CleanHistoryModel.h"
 #include "Cleaning/CleanHistoryStore.h"
-#include "MenuBar/TrayPanelModel.h"
+#include "App/Tray/TrayPanelModel.h"
 #include "Monitor/MetricEngine.h"
 #include "Monitor/ProcessController.h"
 #include "Platform/fake/FakeNotificationSink.h"
@@ -391,7 +392,7 @@ private slots:
         history_ = std::make_shared<CleanHistoryStore>(
             app_->home.filePath("data/Nerul/clean-history.json").toStdString(),
             std::make_shared<FakeTrash>(app_->home.filePath("trash").toStdString()), Clock::system());
-        CleanHistoryStore::setShared(history_);
+        CleanHistoryModel::setStore(history_);
 
         // Deep Clean, App Manager and Disk Analysis on scripted engines.
         clean_ = std::make_unique<VMHarness>();
@@ -449,7 +450,7 @@ private slots:
         AppModel::setSharedSoftwareVM(nullptr);
         HomeViewModel::setEnvironment({});
         SettingsPaneModel::setEnvironment({});
-        CleanHistoryStore::setShared(nullptr);
+        CleanHistoryModel::setStore(nullptr);
     }
     void init() { QTest::failOnWarning(anyWarningButPlatformNoise()); }
 
@@ -496,7 +497,7 @@ private slots:
     void dropDownPanel() {
         applyRow();
         QQmlApplicationEngine engine;
-        engine.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Nerul/MenuBar/TrayPanel.qml")));
+        engine.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Nerul/Tray/TrayPanel.qml")));
         QCOMPARE(engine.rootObjects().size(), 1);
         auto* panel = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
         QVERIFY(panel);

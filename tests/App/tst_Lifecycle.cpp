@@ -13,8 +13,8 @@
 #include "Cleaning/CleanHistoryStore.h"
 #include "Core/L10n.h"
 #include "Core/MainQueue.h"
-#include "DesktopWidget/DesktopWidgetController.h"
-#include "MenuBar/MenuBarController.h"
+#include "App/DesktopWidget/DesktopWidgetController.h"
+#include "App/Tray/MenuBarController.h"
 #include "Platform/fake/FakeIdleInhibitor.h"
 #include "Platform/fake/FakeLaunchctl.h"
 #include "Platform/fake/FakeRunningApplications.h"
@@ -542,10 +542,14 @@ private slots:
         services.environment = [](const std::string&) { return std::optional<std::string>(); };
         services.clock = clock;
         services.runner = runner;
-        services.journal = journal;
         services.history = history;
-        auto platform = std::make_shared<SafetyPlatform>(
-            SafetyScope::clean, SafetyServices{.homePath = home, .trash = trash, .runner = runner});
+        auto settings = std::make_shared<SettingsStore>();
+        auto platform =
+            std::make_shared<SafetyPlatform>(SafetyScope::clean, SafetyServices{.homePath = home,
+                                                                                .settings = settings,
+                                                                                .journal = journal,
+                                                                                .trash = trash,
+                                                                                .runner = runner});
         auto engine = std::make_shared<CleanEngine>(CleanRuleRegistry(), std::nullopt, platform, services);
 
         CleanScanResult offered;
@@ -554,8 +558,9 @@ private slots:
         CleanViewModel::Environment env;
         env.engine = std::make_shared<FixedScanEngine>(engine, trash, offered);
         env.clock = std::make_shared<ManualTimerClock>();
-        env.settings = std::make_shared<SettingsStore>();
+        env.settings = settings;
         env.activity = &activity;
+        env.recordClean = [](const CleanResult&) {};
         CleanViewModel vm(std::move(env));
 
         vm.startScan();

@@ -354,6 +354,9 @@ private slots:
         services.processControl = LinuxPlatform::processControl();
         services.trash = LinuxPlatform::trash(services.clock);
         services.http = LinuxPlatform::httpClient();
+        // Nothing is removed here; the journal and settings are the test's own all the same.
+        services.journal = std::make_shared<OperationJournal>(home_.filePath("journal.jsonl").toStdString());
+        services.settings = std::make_shared<SettingsStore>();
         env.engine = makeSoftwareEngine(std::move(services));
         env.arguments = {"/usr/bin/dovrek"};
         SoftwareViewModel real(std::move(env));

@@ -98,6 +98,7 @@ private slots:
         s.trash = trash;
         s.runner = runner;
         s.journal = journal;
+        s.settings = std::make_shared<SettingsStore>();
         auto engineClock = std::make_shared<FakeClock>();
         s.clock = engineClock;
         std::vector<std::string> revealed;

@@ -4,9 +4,9 @@
 
 #include "App/Shell/AppearanceController.h"
 #include "Core/SettingsKeys.h"
-#include "DesktopWidget/DesktopWidgetController.h"
-#include "MenuBar/MenuBarController.h"
-#include "MenuBar/TrayPanelModel.h"
+#include "App/DesktopWidget/DesktopWidgetController.h"
+#include "App/Tray/MenuBarController.h"
+#include "App/Tray/TrayPanelModel.h"
 #include "Platform/fake/FakeIdleInhibitor.h"
 #include "QtTestSupport.h"
 
@@ -99,7 +99,7 @@ private slots:
         QFETCH(QString, appearance);
         AppearanceController::apply(appearance);
         QQmlApplicationEngine engine;
-        engine.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Nerul/MenuBar/TrayPanel.qml")));
+        engine.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Nerul/Tray/TrayPanel.qml")));
         QCOMPARE(engine.rootObjects().size(), 1);
         auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
         QVERIFY(window);

@@ -20,6 +20,8 @@ protected:
         s.home = home;
         s.paths = paths;
         s.runner = runner;
+        s.journal = journal.ptr();
+        s.settings = language.settings();
         s.clock = clock;
         s.trash = trash;
         s.locale = "de_DE";
@@ -36,7 +38,7 @@ protected:
             if (r.id.ends_with(suffix)) return &r;
         return nullptr;
     }
-    std::vector<OperationRecord> records() const { return OperationJournal::shared().loadAll(); }
+    std::vector<OperationRecord> records() const { return journal.ptr()->loadAll(); }
 
     std::set<std::string> readOnly;
 };

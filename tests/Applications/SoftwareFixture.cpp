@@ -73,8 +73,12 @@ void SoftwareFixture::hideProcesses() {
 }
 
 std::shared_ptr<const SafetyPlatform> SoftwareFixture::platform() const {
-    return std::make_shared<SafetyPlatform>(
-        SafetyScope::uninstall, SafetyServices{.homePath = home, .trash = trash, .runner = runner});
+    return std::make_shared<SafetyPlatform>(SafetyScope::uninstall,
+                                            SafetyServices{.homePath = home,
+                                                           .settings = language.settings(),
+                                                           .journal = journal.ptr(),
+                                                           .trash = trash,
+                                                           .runner = runner});
 }
 
 AppResidualScanner SoftwareFixture::scanner() const {

@@ -32,7 +32,7 @@ protected:
         libraryDir("Group Containers/group." + id + ".shared", 5);
         return {.id = id, .bundleURL = url, .name = "App"};
     }
-    std::vector<OperationRecord> records() const { return OperationJournal::shared().loadAll(); }
+    std::vector<OperationRecord> records() const { return journal.ptr()->loadAll(); }
 };
 
 TEST_F(UninstallEngineTest, PlanSeparatesOwnFromSharedWithTheBundleFirst) {

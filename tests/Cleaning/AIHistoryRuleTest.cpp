@@ -56,8 +56,8 @@ TEST(AIHistoryRule, AFolderTheGateRefusesIsSkipped) {
     f.homeFile("Library/Keychain/cache/claude-cli-nodejs/blob", 9000);
     f.root.symlink("home/.cache", f.homePath("Library/Keychain/cache"));
     f.homeFile(".codex/cache/a", 3000);
-    Settings::userProtectedPaths.storeValue(SettingsStore::standard(),
-                                  nlohmann::json::array({f.homePath(".codex/cache")}));
+    Settings::userProtectedPaths.storeValue(f.language.store(),
+                                            nlohmann::json::array({f.homePath(".codex/cache")}));
     f.homeFile(".config/Cursor/IndexedDB/x", 3000);
 
     const auto items = f.run(AIHistoryRule());

@@ -131,8 +131,8 @@ TEST(CleanEngineExecute, ItemsThatAreLeftAloneAndWhy) {
     std::filesystem::rename(becameFile.url, f.homePath("old-shape"));
     f.homeFile("Library/Caches/shape", 10);
     std::filesystem::remove(vanished.url);
-    Settings::userProtectedPaths.storeValue(SettingsStore::standard(),
-                                  std::string("[\"") + nowProtected.url + "\"]");
+    Settings::userProtectedPaths.storeValue(f.language.store(),
+                                            std::string("[\"") + nowProtected.url + "\"]");
 
     const auto result = f.engine()->execute(
         {running, replaced, vanished, nowProtected, becameFile, database, fine}, DeletionMode::trash);
@@ -201,12 +201,28 @@ TEST(CleanEngineExecute, RunningApplicationsAreTakenAgainBeforeEveryEighthItem) 
     EXPECT_EQ(f.apps->listCalls(), 3); // at the start, before position 8 and before position 16
 }
 
+TEST(CleanEngineExecute, NoEngineWithoutItsPlatformOrHistory) {
+    // Its runs are journaled through the platform and recorded in the history: neither is looked up
+    // elsewhere.
+    CleaningFixture f;
+    auto withoutHistory = f.services();
+    withoutHistory.history = nullptr;
+    EXPECT_THROW(CleanEngine(CleanRuleRegistry::of({}), std::nullopt, f.platform(), withoutHistory),
+                 std::logic_error);
+    EXPECT_THROW(CleanEngine(CleanRuleRegistry::of({}), std::nullopt, nullptr, f.services()),
+                 std::logic_error);
+}
+
 TEST(CleanEngineExecute, RefusedMoveToTheTrashIsAFailure) {
     CleaningFixture f;
     auto trash = std::make_shared<FakeTrash>(f.root / "fake-trash");
     trash->setFailure(AppError::ioFailure("the Trash is full"));
-    auto platform = std::make_shared<SafetyPlatform>(
-        SafetyScope::clean, SafetyServices{.homePath = f.home, .trash = trash, .runner = f.runner});
+    auto platform =
+        std::make_shared<SafetyPlatform>(SafetyScope::clean, SafetyServices{.homePath = f.home,
+                                                                            .settings = f.language.settings(),
+                                                                            .journal = f.journal.ptr(),
+                                                                            .trash = trash,
+                                                                            .runner = f.runner});
     CleanEngine engine(CleanRuleRegistry::of({}), std::nullopt, platform, f.services());
     f.homeFile("Library/Caches/a/x", 1500);
     const FileItem item = itemFor(f.homePath("Library/Caches/a"), 1500);

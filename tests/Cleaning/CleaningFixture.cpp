@@ -56,8 +56,13 @@ CleanEngine::Services CleaningFixture::services() const {
 }
 
 std::shared_ptr<const SafetyPlatform> CleaningFixture::platform() const {
-    return std::make_shared<SafetyPlatform>(
-        SafetyScope::clean, SafetyServices{.homePath = home, .trash = trash, .runner = runner, .paths = paths});
+    return std::make_shared<SafetyPlatform>(SafetyScope::clean,
+                                            SafetyServices{.homePath = home,
+                                                           .settings = language.settings(),
+                                                           .journal = journal.ptr(),
+                                                           .trash = trash,
+                                                           .runner = runner,
+                                                           .paths = paths});
 }
 
 std::unique_ptr<CleanEngine> CleaningFixture::engine(CleanRuleRegistry registry) const {

@@ -84,12 +84,13 @@ MaintenanceFixture::MaintenanceFixture(bool mac) {
     const std::string canonicalHome = PathSafetyValidator::canonicalPath(home);
     auto trashService = std::make_shared<RefusingTrash>(trash, refusedNames);
     auto lsof = runner;
-    e.makeRemovalService = [canonicalHome, trashService, lsof] {
-        const PathSafetyValidator gate(canonicalHome, SafetyScope::clean);
+    e.makeRemovalService = [canonicalHome, trashService, lsof, settings = language.settings(),
+                            journal = journal.ptr()] {
+        const PathSafetyValidator gate(canonicalHome, SafetyScope::clean, settings);
         // The journal's records carry the time of day.
         return std::make_shared<const RemovalService>(
             ExecutionValidator(gate, SQLiteSafetyGuard(lsof)),
-            std::make_shared<const DefaultSafeFileSystem>(gate, trashService), nullptr, Clock::system());
+            std::make_shared<const DefaultSafeFileSystem>(gate, trashService), journal, Clock::system());
     };
 }
 

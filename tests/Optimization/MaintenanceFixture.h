@@ -35,6 +35,7 @@ public:
 
     TempDir root;
     ScopedLanguage language{"en"};
+    ScopedJournal journal;
     std::string home;
     /// Every tool exits with status 0 unless a test answers otherwise.
     std::shared_ptr<ScriptedToolRunner> runner = std::make_shared<ScriptedToolRunner>();

@@ -84,7 +84,8 @@ struct Fixture {
     std::string home = t.dir("home");
     std::shared_ptr<ScriptedToolRunner> runner = std::make_shared<ScriptedToolRunner>();
     Fixture() { runner->answerOthers(ScriptedToolRunner::exited(1)); }
-    ExecutionValidator validator{PathSafetyValidator(home, SafetyScope::clean), SQLiteSafetyGuard(runner)};
+    ExecutionValidator validator{PathSafetyValidator(home, SafetyScope::clean, settings.ptr()),
+                                 SQLiteSafetyGuard(runner)};
 
     void protect(const std::string& path) {
         const std::string json = R"([")" + path + R"("])";
@@ -259,7 +260,7 @@ TEST(SQLiteSafetyGuard, DatabaseHeldOpenByAnotherProcess) {
     const std::string wal = f.t.file("home/Library/Application Support/app/store.db-wal", 4096);
     const std::string other = f.t.file("home/Library/Application Support/app/other.sqlite", 4096);
     // The real lsof on this machine.
-    const ExecutionValidator validator(PathSafetyValidator(f.home, SafetyScope::clean),
+    const ExecutionValidator validator(PathSafetyValidator(f.home, SafetyScope::clean, f.settings.ptr()),
                                        SQLiteSafetyGuard(CommandRunner::system()));
     const SQLiteSafetyGuard guard(CommandRunner::system());
     const auto dbIdentity = FileIdentity::of(db);

@@ -1,13 +1,14 @@
 #include "Safety/OperationJournal.h"
 #include "Core/FSUtil.h"
+#include "Core/Log.h"
 #include "Core/MainQueue.h"
-#include "Core/NotificationCenter.h"
 #include "Core/Utf8.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -185,17 +186,14 @@ TEST(OperationJournal, TextsThatAreNotUtf8AreJournaledAndReadBackExactly) {
     }
 }
 
-TEST(OperationJournal, SharedJournalLivesInTheDataHome) {
+TEST(OperationJournal, TheApplicationsJournalLivesInTheDataHome) {
     test::TempDir t;
     const char* old = std::getenv("XDG_DATA_HOME");
     const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
     ::setenv("XDG_DATA_HOME", (t / "data").c_str(), 1);
-    auto previous = OperationJournal::setShared(nullptr);
-    OperationJournal& shared = OperationJournal::shared();
-    EXPECT_EQ(shared.url(), t / "data/Nerul/journal.jsonl");
+    const OperationJournal journal(OperationJournal::defaultPath());
+    EXPECT_EQ(journal.url(), t / "data/Nerul/journal.jsonl");
     EXPECT_TRUE(FSUtil::isDirectory(t / "data/Nerul"));
-    EXPECT_EQ(&OperationJournal::shared(), &shared);
-    OperationJournal::setShared(previous);
     if (saved)
         ::setenv("XDG_DATA_HOME", saved->c_str(), 1);
     else
@@ -241,11 +239,16 @@ TEST(OperationJournal, AFileThatCannotBeOpenedIsNotReplaced) {
     test::TempDir t;
     const std::string path = t.dir("journal.jsonl"); // exists, but is no file
     t.file("journal.jsonl/keep", 3);
+    std::vector<std::string> logged;
+    Log::setSink([&](Log::Level, const std::string& message) { logged.push_back(message); });
     OperationJournal journal(path);
     journal.append(record(1));
+    Log::setSink({});
     EXPECT_TRUE(FSUtil::isDirectory(path));
     EXPECT_TRUE(FSUtil::itemExists(path + "/keep"));
     EXPECT_TRUE(journal.loadAll().empty());
+    ASSERT_EQ(logged.size(), 1u); // the lost record is reported, not dropped in silence
+    EXPECT_NE(logged[0].find(path), std::string::npos) << logged[0];
 }
 
 TEST(OperationJournal, ConcurrentAppendsAroundTheTrimAreNeverLost) {
@@ -286,29 +289,75 @@ TEST(OperationJournal, ConcurrentAppendsAroundTheTrimAreNeverLost) {
     }
 }
 
-TEST(OperationJournal, ObserverThenNotificationOnTheMainQueue) {
+TEST(OperationJournal, TheObserverReceivesEachWrittenRecordOnTheMainQueue) {
     test::TempDir t;
     OperationJournal journal(t / "journal.jsonl");
     ManualMainQueue main;
     MainQueue::setShared(&main);
-    std::vector<std::string> events;
-    journal.setDidAppendObserver(
-        [&] { events.push_back("refresh:" + std::to_string(journal.loadAll().size())); });
-    ObserverRegistration reg(
-        NotificationCenter::shared(),
-        NotificationCenter::shared().addObserver(
-            Notifications::journalDidUpdate, [&](const Notification&) { events.push_back("notification"); }));
+    std::vector<std::int64_t> received;
+    journal.setDidAppendObserver([&](const OperationRecord& r) { received.push_back(r.targetCount); });
 
     journal.append(record(1));
     EXPECT_EQ(lines(journal.url()).size(), 1u); // written before anything runs on the main queue
-    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(received.empty());
     EXPECT_EQ(main.drain(), 1);
-    EXPECT_EQ(events, (std::vector<std::string>{"refresh:1", "notification"}));
+    EXPECT_EQ(received, std::vector<std::int64_t>{1});
 
-    // A record whose texts are not UTF-8 is written, refreshed and posted like any other.
+    // A record whose texts are not UTF-8 is written and handed over like any other.
     journal.append(record(2, std::string("\xc3")));
     EXPECT_EQ(lines(journal.url()).size(), 2u);
     EXPECT_EQ(main.drain(), 1);
-    EXPECT_EQ(events.size(), 4u);
+    EXPECT_EQ(received, (std::vector<std::int64_t>{1, 2}));
     MainQueue::setShared(nullptr);
+}
+
+TEST(OperationJournal, AppendsDoNotReadTheFileAgainAndKeepTheNewest500) {
+    test::TempDir t;
+    int reads = 0;
+    OperationJournal journal(t / "journal.jsonl", [&](const std::string& path) {
+        ++reads;
+        return std::optional<std::string>(test::readFile(path));
+    });
+    for (int i = 0; i < 2000; ++i)
+        journal.append(record(i));
+    EXPECT_EQ(reads, 1); // the first append learns the file; every other one knows it
+
+    const auto kept = lines(journal.url());
+    ASSERT_EQ(kept.size(), 500u);
+    const auto loaded = journal.loadAll();
+    ASSERT_EQ(loaded.size(), 500u);
+    EXPECT_EQ(loaded.front().targetCount, 1500);
+    EXPECT_EQ(loaded.back().targetCount, 1999);
+
+    // A file changed by someone else is read again before the next line goes in, and counted afresh.
+    std::ofstream(journal.url(), std::ios::app) << record(5000).journalLine() << "\n";
+    reads = 0;
+    journal.append(record(2000));
+    EXPECT_EQ(reads, 1);
+    const auto after = journal.loadAll();
+    ASSERT_EQ(after.size(), 500u);
+    EXPECT_EQ(after[after.size() - 2].targetCount, 5000);
+    EXPECT_EQ(after.back().targetCount, 2000);
+}
+
+TEST(OperationJournal, ALineThatCannotBeWrittenIsLoggedAndNotHandedOn) {
+    test::TempDir t;
+    std::vector<std::string> logged;
+    Log::setSink([&](Log::Level, const std::string& message) { logged.push_back(message); });
+    ManualMainQueue main;
+    MainQueue::setShared(&main);
+    int handedOn = 0;
+    // Every write to /dev/full fails (no space left).
+    const std::string full = t.symlink("journal.jsonl", "/dev/full");
+    OperationJournal journal(full,
+                             [](const std::string&) { return std::optional<std::string>(std::string()); });
+    journal.setDidAppendObserver([&](const OperationRecord&) { ++handedOn; });
+    journal.append(record(1));
+    main.drain();
+    EXPECT_EQ(handedOn, 0);
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find(full), std::string::npos) << logged[0];
+    EXPECT_NE(logged[0].find(std::strerror(ENOSPC)), std::string::npos) << logged[0];
+    MainQueue::setShared(nullptr);
+    Log::setSink({});
 }

@@ -89,7 +89,7 @@ TEST(PathSafetyValidator, VerdictsInBothScopes) {
         {"/Applications/Foo", refused(R::systemPath, "outside-user-domain")},
     };
     for (auto scope : {SafetyScope::clean, SafetyScope::uninstall}) {
-        const PathSafetyValidator v(h, scope);
+        const PathSafetyValidator v(h, scope, f.settings.ptr());
         for (const auto& [path, expected] : cases)
             EXPECT_EQ(describe(v.evaluate(path)), describe(expected))
                 << path << (scope == SafetyScope::clean ? " (clean)" : " (uninstall)");
@@ -173,7 +173,7 @@ void checkTwinTable(SafetyScope scope) {
         {data + "/Trashcan", allowed},
         {data + "/recently-used.xbel", allowed},
     };
-    const PathSafetyValidator v(h, scope, {}, f.paths);
+    const PathSafetyValidator v(h, scope, f.settings.ptr(), f.paths);
     for (const auto& [path, expected] : cases)
         EXPECT_EQ(describe(v.evaluate(path)), describe(expected)) << path;
 }
@@ -190,7 +190,7 @@ TEST(PathSafetyValidator, SensitiveFoldersOfThisSystemInTheUninstallScope) {
 
 TEST(PathSafetyValidator, SensitiveFoldersAtTheirDefaultPlacesWhenNoneAreGiven) {
     TwinsFixture f;
-    const PathSafetyValidator v(f.home, SafetyScope::clean);
+    const PathSafetyValidator v(f.home, SafetyScope::clean, f.settings.ptr());
     for (const std::string rel : {".config/autostart/x.desktop", ".local/share/keyrings",
                                   ".local/share/Trash", ".var/app/org.example.App/data/x"})
         EXPECT_FALSE(v.evaluate(f.home + "/" + rel).allow) << rel;
@@ -199,8 +199,8 @@ TEST(PathSafetyValidator, SensitiveFoldersAtTheirDefaultPlacesWhenNoneAreGiven) 
 
 TEST(PathSafetyValidator, ApplicationBundlesOnlyInTheUninstallScope) {
     Fixture f;
-    const PathSafetyValidator clean(f.home, SafetyScope::clean);
-    const PathSafetyValidator uninstall(f.home, SafetyScope::uninstall);
+    const PathSafetyValidator clean(f.home, SafetyScope::clean, f.settings.ptr());
+    const PathSafetyValidator uninstall(f.home, SafetyScope::uninstall, f.settings.ptr());
     for (const std::string path : {"/Applications/Foo.app", "/Applications/Foo.app/Contents/Info.plist",
                                    "/Applications/Sub/Foo.app"}) {
         EXPECT_EQ(describe(clean.evaluate(path)),
@@ -217,7 +217,7 @@ TEST(PathSafetyValidator, UserProtectedListAppliesToTheNextEvaluation) {
     Fixture f;
     const std::string projects = f.t.dir("home/Projects");
     f.t.symlink("home/P", projects);
-    const PathSafetyValidator v(f.home, SafetyScope::clean);
+    const PathSafetyValidator v(f.home, SafetyScope::clean, f.settings.ptr());
     EXPECT_TRUE(v.evaluate(projects + "/x").allow);
 
     f.protect(R"([")" + projects + R"(/", "/var"])");
@@ -234,13 +234,17 @@ TEST(PathSafetyValidator, UserProtectedListAppliesToTheNextEvaluation) {
         EXPECT_EQ(describe(v.evaluate(path)), describe(expected)) << path;
 }
 
-TEST(PathSafetyValidator, ReadsTheInjectedSettingsStore) {
+TEST(PathSafetyValidator, ReadsTheStoreItWasGivenAndNoOther) {
     Fixture f;
     auto own = std::make_shared<SettingsStore>();
     const std::string json = R"([")" + f.home + R"(/notes.txt"])";
     Settings::userProtectedPaths.storeValue(*own, SettingsStore::dataForm({json.begin(), json.end()}));
     EXPECT_FALSE(PathSafetyValidator(f.home, SafetyScope::clean, own).evaluate(f.home + "/notes.txt").allow);
-    EXPECT_TRUE(PathSafetyValidator(f.home, SafetyScope::clean).evaluate(f.home + "/notes.txt").allow);
+    EXPECT_TRUE(PathSafetyValidator(f.home, SafetyScope::clean, f.settings.ptr())
+                    .evaluate(f.home + "/notes.txt")
+                    .allow);
+    // Without a store there is no list to honour: the validator refuses to exist rather than read another.
+    EXPECT_THROW(PathSafetyValidator(f.home, SafetyScope::clean, nullptr), std::logic_error);
 }
 
 TEST(PathSafetyValidator, CanonicalPaths) {
@@ -269,8 +273,8 @@ TEST(PathSafetyValidator, LoginItemScopeAllowsOnlyTheCopiesOfSwitchedOffItems) {
     Fixture f;
     const std::string& h = f.home;
     f.protect(R"([")" + h + R"(/.config/autostart/kept.desktop.disabled"])");
-    const PathSafetyValidator login(h, SafetyScope::loginItems);
-    const PathSafetyValidator clean(h, SafetyScope::clean);
+    const PathSafetyValidator login(h, SafetyScope::loginItems, f.settings.ptr());
+    const PathSafetyValidator clean(h, SafetyScope::clean, f.settings.ptr());
     const std::pair<std::string, bool> cases[] = {
         {h + "/Library/LaunchAgents/com.example.a.plist.disabled", true},
         {h + "/.config/autostart/notes.desktop.disabled", true},
@@ -294,13 +298,13 @@ TEST(PathSafetyValidator, LoginItemScopeAllowsOnlyTheCopiesOfSwitchedOffItems) {
 
 TEST(PathSafetyValidator, DovreksOwnCacheIsKept) {
     Fixture f;
-    const PathSafetyValidator clean(f.home, SafetyScope::clean);
+    const PathSafetyValidator clean(f.home, SafetyScope::clean, f.settings.ptr());
     EXPECT_FALSE(clean.evaluate(f.home + "/.cache/Nerul").allow);
     EXPECT_FALSE(clean.evaluate(f.home + "/.cache/Nerul/qmlcache/x").allow);
     EXPECT_TRUE(clean.evaluate(f.home + "/.cache/Nerulish").allow);
     PlatformPaths paths;
     paths.xdgCacheHome = f.t.dir("home/xdg-cache");
-    const PathSafetyValidator moved(f.home, SafetyScope::clean, {}, paths);
+    const PathSafetyValidator moved(f.home, SafetyScope::clean, f.settings.ptr(), paths);
     EXPECT_FALSE(moved.evaluate(f.home + "/xdg-cache/Nerul").allow);
     EXPECT_TRUE(moved.evaluate(f.home + "/xdg-cache/other").allow);
 }

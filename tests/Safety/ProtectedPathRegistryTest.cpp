@@ -108,9 +108,8 @@ TEST(ProtectedPathRegistry, DependencyFoldersMatchWholeComponentsCaseSensitively
 }
 
 TEST(ProtectedPathRegistry, UserListDecoding) {
-    test::ScopedSettings settings;
-    auto& s = settings.store();
-    EXPECT_TRUE(Registry::userProtectedPaths().empty()); // absent
+    SettingsStore s;
+    EXPECT_TRUE(Registry::userProtectedPaths(s).empty()); // absent
 
     const std::pair<std::string, std::vector<std::string>> cases[] = {
         {R"(["/Users/a/Projects","/Volumes/Work"])", {"/Users/a/Projects", "/Volumes/Work"}},
@@ -122,33 +121,33 @@ TEST(ProtectedPathRegistry, UserListDecoding) {
     };
     for (const auto& [stored, expected] : cases) {
         setUserList(s, stored);
-        EXPECT_EQ(Registry::userProtectedPaths(), expected) << stored;
+        EXPECT_EQ(Registry::userProtectedPaths(s), expected) << stored;
     }
     // A hand-edited settings file may hold the array itself, or its text.
     Settings::userProtectedPaths.storeValue(s, nlohmann::json::array({"/x"}));
-    EXPECT_EQ(Registry::userProtectedPaths(), std::vector<std::string>{"/x"});
+    EXPECT_EQ(Registry::userProtectedPaths(s), std::vector<std::string>{"/x"});
     Settings::userProtectedPaths.storeValue(s, R"(["/y"])");
-    EXPECT_EQ(Registry::userProtectedPaths(), std::vector<std::string>{"/y"});
+    EXPECT_EQ(Registry::userProtectedPaths(s), std::vector<std::string>{"/y"});
     Settings::userProtectedPaths.storeValue(s, 12);
-    EXPECT_TRUE(Registry::userProtectedPaths().empty());
+    EXPECT_TRUE(Registry::userProtectedPaths(s).empty());
 }
 
 TEST(ProtectedPathRegistry, UserEntriesAreCanonicalizedAndUseTheExceptionTable) {
     test::TempDir t;
     const std::string projects = t.dir("home/Projects");
     t.symlink("home/ProjectsLink", projects);
-    test::ScopedSettings settings;
+    SettingsStore settings;
     const std::string list = R"([")" + projects + R"(/", ")" + t.path() +
                              R"(/home/ProjectsLink/../Other", "/var", "relative", ""])";
-    setUserList(settings.store(), list);
+    setUserList(settings, list);
 
     // Trailing slashes and ".." go; a link in an entry is resolved; entries that are no paths drop out.
-    EXPECT_EQ(Registry::canonicalUserProtectedPaths(settings.store()),
+    EXPECT_EQ(Registry::canonicalUserProtectedPaths(settings),
               (std::vector<std::string>{projects, t.path() + "/home/Other", "/var"}));
     const std::string home = t / "home";
-    EXPECT_EQ(Registry::isProtected(projects + "/x", home), ProtectReason::protectedRule);
-    EXPECT_EQ(Registry::isProtected(projects, home), ProtectReason::protectedRule);
-    EXPECT_EQ(Registry::isProtected(projects + "Old", home), std::nullopt);
+    EXPECT_EQ(Registry::isProtected(projects + "/x", home, settings), ProtectReason::protectedRule);
+    EXPECT_EQ(Registry::isProtected(projects, home, settings), ProtectReason::protectedRule);
+    EXPECT_EQ(Registry::isProtected(projects + "Old", home, settings), std::nullopt);
     // The entry "/var" goes through the exception table like the built-in root of the same text.
-    EXPECT_EQ(Registry::isProtected("/var/folders/x", home), std::nullopt);
+    EXPECT_EQ(Registry::isProtected("/var/folders/x", home, settings), std::nullopt);
 }

@@ -31,7 +31,7 @@ struct Fixture {
     }();
 
     RemovalService service() const {
-        const PathSafetyValidator gate(home, SafetyScope::clean);
+        const PathSafetyValidator gate(home, SafetyScope::clean, settings.ptr());
         return RemovalService(ExecutionValidator(gate, SQLiteSafetyGuard(lsof)),
                               std::make_shared<DefaultSafeFileSystem>(gate, trash), journal, clock);
     }

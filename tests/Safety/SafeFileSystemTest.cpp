@@ -3,6 +3,7 @@
 #include "DiskAnalyzer/DiskScanner.h"
 #include "Platform/fake/FakeTrash.h"
 #include "Platform/linux/LinuxPlatform.h"
+#include "Safety/RemovalService.h"
 #include "Safety/SafetyPlatform.h"
 #include "support/TestSupport.h"
 
@@ -24,7 +25,7 @@ struct Fixture {
     test::ScopedSettings settings;
     std::string home = t.dir("home");
     std::shared_ptr<FakeTrash> trash = std::make_shared<FakeTrash>(t / "home/.local/share/Trash/files");
-    DefaultSafeFileSystem fs{PathSafetyValidator(home, SafetyScope::clean), trash};
+    DefaultSafeFileSystem fs{PathSafetyValidator(home, SafetyScope::clean, settings.ptr()), trash};
 };
 
 // Lowers the soft limit of open files for the life of the object.
@@ -171,9 +172,10 @@ TEST(SafetyPlatform, BuildsTheChainAroundTheCanonicalHome) {
     auto trash = std::make_shared<FakeTrash>(f.t / "trash");
     PlatformPaths elsewhere;
     elsewhere.xdgConfigHome = f.home + "/cfg";
-    const SafetyPlatform clean(SafetyScope::clean, {f.t / "home-link/", nullptr, trash, nullptr, {}});
-    const SafetyPlatform uninstall(SafetyScope::uninstall,
-                                   {f.t / "home-link", nullptr, trash, nullptr, elsewhere});
+    const SafetyPlatform clean(SafetyScope::clean,
+                               {f.t / "home-link/", f.settings.ptr(), journal.ptr(), trash, nullptr, {}});
+    const SafetyPlatform uninstall(SafetyScope::uninstall, {f.t / "home-link", f.settings.ptr(),
+                                                            journal.ptr(), trash, nullptr, elsewhere});
 
     EXPECT_EQ(clean.validator.homePath(), realHome);
     EXPECT_EQ(clean.validator.scope(), SafetyScope::clean);
@@ -185,15 +187,34 @@ TEST(SafetyPlatform, BuildsTheChainAroundTheCanonicalHome) {
     EXPECT_TRUE(clean.validator.evaluate(f.home + "/cfg/autostart/x.desktop").allow);
     EXPECT_FALSE(uninstall.validator.evaluate(f.home + "/cfg/autostart/x.desktop").allow);
     EXPECT_FALSE(clean.validator.evaluate(f.home + "/.config/autostart/x.desktop").allow);
-    // Both share the one journal of the process.
-    EXPECT_EQ(clean.journal.actor.get(), uninstall.journal.actor.get());
+    // Both hold the journal they were given.
     EXPECT_EQ(clean.journal.actor.get(), &journal.journal());
+    EXPECT_EQ(uninstall.journal.actor.get(), &journal.journal());
 
     const std::string item = f.t.file("home/Library/Caches/x", 5);
     auto moved = clean.fs->moveToTrash(item);
     ASSERT_TRUE(moved);
     EXPECT_EQ(*moved, f.t / "trash/x");
     EXPECT_FALSE(clean.fs->moveToTrash(f.home).hasValue());
+}
+
+TEST(SafetyPlatform, NothingIsBuiltWithoutItsSettingsOrJournal) {
+    // No part of the chain falls back to a process-wide store or journal (which live below the real home).
+    Fixture f;
+    test::ScopedJournal journal;
+    using Services = SafetyServices;
+    EXPECT_THROW(
+        SafetyPlatform(SafetyScope::clean, Services{f.home, f.settings.ptr(), nullptr, f.trash, {}, {}}),
+        std::logic_error);
+    EXPECT_THROW(
+        SafetyPlatform(SafetyScope::clean, Services{f.home, nullptr, journal.ptr(), f.trash, {}, {}}),
+        std::logic_error);
+    const SafetyPlatform platform(SafetyScope::clean,
+                                  Services{f.home, f.settings.ptr(), journal.ptr(), f.trash, {}, {}});
+    EXPECT_THROW(RemovalService(platform.executor, platform.fs, nullptr, Clock::system()), std::logic_error);
+    EXPECT_EQ(RemovalService(platform, Clock::system()).journal(RemovalReport{}, {}).result,
+              OperationOutcome::completed);
+    EXPECT_EQ(journal.journal().loadAll().size(), 1u); // the platform's journal took the record
 }
 
 TEST(SafeFileSystem, DeepTreesAreCountedAndDeletedUnderALowOpenFileLimit) {

@@ -34,12 +34,7 @@ TempDir::~TempDir() {
     fs::remove_all(path_, ec);
 }
 
-ScopedJournal::ScopedJournal()
-    : journal_(std::make_shared<OperationJournal>(dir_ / "Nerul/journal.jsonl")) {
-    previous_ = OperationJournal::setShared(journal_);
-}
-
-ScopedJournal::~ScopedJournal() { OperationJournal::setShared(previous_); }
+ScopedJournal::ScopedJournal() : journal_(std::make_shared<OperationJournal>(dir_ / "Nerul/journal.jsonl")) {}
 
 const std::string& ScopedJournal::path() const { return journal_->url(); }
 

@@ -32,12 +32,14 @@ private:
     std::string path_;
 };
 
-/// Installs a fresh in-memory settings store as the process's store for the life of the object.
+/// Installs a fresh in-memory settings store as the process's store (the one the interface language is
+/// read from) for the life of the object.
 class ScopedSettings {
 public:
     ScopedSettings();
     ~ScopedSettings();
     SettingsStore& store() { return *store_; }
+    const std::shared_ptr<SettingsStore>& ptr() const { return store_; }
 
 private:
     std::shared_ptr<SettingsStore> previous_;
@@ -49,22 +51,24 @@ class ScopedLanguage {
 public:
     explicit ScopedLanguage(const std::string& code, std::vector<std::string> preferred = {"en-US"});
     ~ScopedLanguage();
+    /// The store that holds the language, for engines that read settings.
+    SettingsStore& store() { return settings_.store(); }
+    const std::shared_ptr<SettingsStore>& settings() const { return settings_.ptr(); }
 
 private:
     ScopedSettings settings_;
 };
 
-/// Installs a journal in a fresh temporary folder as the process's journal for the life of the object.
+/// A journal in a fresh temporary folder, removed with it.
 class ScopedJournal {
 public:
     ScopedJournal();
-    ~ScopedJournal();
     OperationJournal& journal() { return *journal_; }
+    const std::shared_ptr<OperationJournal>& ptr() const { return journal_; }
     const std::string& path() const;
 
 private:
     TempDir dir_;
-    std::shared_ptr<OperationJournal> previous_;
     std::shared_ptr<OperationJournal> journal_;
 };
 

@@ -67,7 +67,8 @@ void AnalyzeRemoval::run(std::function<RemovalService::Request()> make,
                          std::function<void(RemovalReport)> done) {
     std::erase_if(removals_, [](const std::unique_ptr<Removal>& r) { return r->finished->load(); });
     auto removal = std::make_unique<Removal>();
-    const RemovalService service(*safety_, journal_, std::make_shared<ViewClock>(clock_));
+    const RemovalService service(safety_->executor, safety_->fs, journal_,
+                                 std::make_shared<ViewClock>(clock_));
     removal->thread =
         std::jthread([service, make = std::move(make), done = std::move(done), finished = removal->finished,
                       target = this, self = QPointer<AnalyzeRemoval>(this)]() mutable {

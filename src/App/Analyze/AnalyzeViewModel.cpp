@@ -136,6 +136,7 @@ AnalyzeViewModel::AnalyzeViewModel(Environment env, QObject* parent) : QObject(p
 }
 
 AnalyzeViewModel::~AnalyzeViewModel() {
+    if (volumeProbe_.joinable()) volumeProbe_.join(); // its answer is dropped with the view model
     removal_->stop(); // joins every removal still running; its outcome is dropped with the view model
     ticker_.reset();
     autoscan_.reset();
@@ -185,11 +186,11 @@ QString AnalyzeViewModel::screen() const {
 void AnalyzeViewModel::loadLocalVolumes() {
     if (!localVolumes_.empty() || loadingVolumes_) return;
     loadingVolumes_ = true;
-    // Measuring volumes may wait on a slow mount: it runs on its own thread and reports back.
-    // The answer goes through the application object, which outlives the page's model.
-    std::thread([stats = env_.volumes, clock = engineClockOf(env_.clock),
-                 self = QPointer<AnalyzeViewModel>(this),
-                 target = QPointer<QCoreApplication>(QCoreApplication::instance())] {
+    // Measuring volumes may wait on a slow mount: it runs on a thread of its own and reports back. The
+    // answer goes through the application object, which outlives the page's model.
+    volumeProbe_ = std::jthread([stats = env_.volumes, clock = engineClockOf(env_.clock),
+                                 self = QPointer<AnalyzeViewModel>(this),
+                                 target = QPointer<QCoreApplication>(QCoreApplication::instance())] {
         std::vector<DiskVolume> offered;
         DiskProvider provider(stats, clock);
         const DiskSample sample = provider.sample();
@@ -211,7 +212,7 @@ void AnalyzeViewModel::loadLocalVolumes() {
                 emit self->volumesChanged();
             },
             Qt::QueuedConnection);
-    }).detach();
+    });
 }
 
 QVariantList AnalyzeViewModel::volumeRows() const {

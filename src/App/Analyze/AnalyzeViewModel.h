@@ -370,6 +370,8 @@ private:
     std::unique_ptr<AnalyzeRun> scanRun_;
     std::unique_ptr<TimerClock::Timer> ticker_;
     std::unique_ptr<TimerClock::Timer> autoscan_;
+    /// Measures the volumes off the GUI thread (a slow mount may hold it); waited for when the model goes.
+    std::jthread volumeProbe_;
 };
 
 } // namespace nerul

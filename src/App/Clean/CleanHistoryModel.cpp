@@ -1,6 +1,6 @@
 #include "App/Clean/CleanHistoryModel.h"
 
-#include "App/Shell/AppServices.h"
+#include "App/Shell/SharedObject.h"
 #include "App/Clean/CleanPageRules.h"
 #include "App/Design/QtText.h"
 #include "Core/Format.h"
@@ -12,6 +12,8 @@
 #include <QLocale>
 #include <QPointer>
 #include <QQmlEngine>
+
+#include <stdexcept>
 
 namespace nerul {
 
@@ -37,9 +39,23 @@ CleanHistoryModel::~CleanHistoryModel() {
     store_->setObserver({});
 }
 
+namespace {
+std::shared_ptr<CleanHistoryStore>& installedStore() {
+    static std::shared_ptr<CleanHistoryStore> store;
+    return store;
+}
+} // namespace
+
+void CleanHistoryModel::setStore(std::shared_ptr<CleanHistoryStore> store) {
+    installedStore() = std::move(store);
+}
+
 CleanHistoryModel& CleanHistoryModel::shared() {
-    return SharedObject<CleanHistoryModel>::get(
-        [] { return new CleanHistoryModel(CleanHistoryStore::sharedPtr()); });
+    return SharedObject<CleanHistoryModel>::get([] {
+        if (!installedStore())
+            throw std::logic_error("CleanHistoryModel::shared() before a store was installed");
+        return new CleanHistoryModel(installedStore());
+    });
 }
 
 CleanHistoryModel* CleanHistoryModel::create(QQmlEngine*, QJSEngine*) {

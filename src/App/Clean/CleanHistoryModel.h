@@ -50,8 +50,12 @@ public:
     explicit CleanHistoryModel(std::shared_ptr<CleanHistoryStore> store, QObject* parent = nullptr);
     ~CleanHistoryModel() override;
 
-    /// The model of the process's history store, made on first use.
+    /// The model of the process's history store, made on first use with the store installed by
+    /// `setStore`; throws std::logic_error while none is installed.
     static CleanHistoryModel& shared();
+    /// The store the process's model is made with (the application's, installed at start-up; tests install
+    /// their own). A model already made keeps its store.
+    static void setStore(std::shared_ptr<CleanHistoryStore> store);
     static CleanHistoryModel* create(QQmlEngine*, QJSEngine*);
 
     bool empty() const { return records_.empty(); }

@@ -8,7 +8,7 @@
 // object. An execution runs on its own worker thread and reports its progress and its result the same way.
 // GUI thread only.
 
-#include "App/Shell/AppServices.h"
+#include "App/Shell/BackgroundWork.h"
 #include "App/Clean/CleanPageRules.h"
 #include "App/Clean/CleanScanFeed.h"
 #include "App/Clean/CleanSelection.h"

@@ -1,7 +1,7 @@
 #include "App/Design/FrameClock.h"
 
 #include "App/Design/AnimatedPaintedItem.h"
-#include "App/Shell/AppServices.h"
+#include "App/Shell/SharedObject.h"
 
 #include <QDateTime>
 

@@ -1,6 +1,6 @@
 #include "App/Desktop/RevealService.h"
 
-#include "App/Shell/AppServices.h"
+#include "App/Shell/SharedObject.h"
 #include "App/Desktop/Workspace.h"
 
 #include <QCoreApplication>

@@ -6,7 +6,7 @@
 // connections sheet of the network page and the memory release of the memory page are objects of their
 // own that the page binds to through this one. GUI thread only.
 
-#include "App/Shell/AppServices.h"
+#include "App/Shell/BackgroundWork.h"
 #include "App/Monitor/LiveMetrics.h"
 #include "App/Monitor/MonitorCards.h"
 #include "App/Monitor/MonitorConnections.h"

@@ -14,6 +14,8 @@ namespace {
 struct OptimizeEnvironment {
     std::shared_ptr<const MaintenanceEnvironment> maintenance;
     std::shared_ptr<TimerClock> clock;
+    std::shared_ptr<SettingsStore> settings;
+    std::shared_ptr<OperationJournal> journal;
 };
 
 OptimizeEnvironment& installedEnvironment() {
@@ -23,8 +25,10 @@ OptimizeEnvironment& installedEnvironment() {
 } // namespace
 
 void setOptimizeEnvironment(std::shared_ptr<const MaintenanceEnvironment> environment,
-                            std::shared_ptr<TimerClock> clock) {
-    installedEnvironment() = {std::move(environment), std::move(clock)};
+                            std::shared_ptr<TimerClock> clock, std::shared_ptr<SettingsStore> settings,
+                            std::shared_ptr<OperationJournal> journal) {
+    installedEnvironment() = {std::move(environment), std::move(clock), std::move(settings),
+                              std::move(journal)};
 }
 
 OptimizeViewModel::MemoryRelease releaseThrough(MemoryReleaser& releaser) {
@@ -42,11 +46,10 @@ OptimizeViewModel::MemoryRelease releaseThrough(MemoryReleaser& releaser) {
 
 OptimizeViewModel* makeOptimizeViewModel(QObject* parent) {
     const OptimizeEnvironment& env = installedEnvironment();
-    if (!env.maintenance || !env.clock)
+    if (!env.maintenance || !env.clock || !env.settings || !env.journal)
         throw std::logic_error("makeOptimizeViewModel before an environment was installed");
     auto release = releaseThrough(MemoryReleaser::shared());
-    auto* vm =
-        new OptimizeViewModel(env.maintenance, env.clock, release, SettingsStore::standardPtr(), parent);
+    auto* vm = new OptimizeViewModel(env.maintenance, env.clock, release, env.settings, env.journal, parent);
     // The pause between two releases is the releaser's, whichever page started the last one.
     vm->setReleaseCooldown([] { return MemoryReleaser::shared().cooldownRemaining(); });
     return vm;

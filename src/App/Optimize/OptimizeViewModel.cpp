@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 namespace nerul {
 
@@ -39,13 +40,21 @@ const char* outcomeSymbol(OptimizationResult::Outcome o) {
     return "";
 }
 
+template <class T> std::shared_ptr<T> required(std::shared_ptr<T> service, const char* what) {
+    if (!service) throw std::logic_error(std::string("OptimizeViewModel made without ") + what);
+    return service;
+}
+
 } // namespace
 
 OptimizeViewModel::OptimizeViewModel(std::shared_ptr<const MaintenanceEnvironment> environment,
                                      std::shared_ptr<TimerClock> clock, MemoryRelease release,
-                                     std::shared_ptr<SettingsStore> settings, QObject* parent)
-    : QObject(parent), environment_(std::move(environment)), clock_(std::move(clock)), release_(std::move(release)),
-      settings_(std::move(settings)), registry_(std::make_shared<const OptimizationTaskRegistry>(environment_)),
+                                     std::shared_ptr<SettingsStore> settings,
+                                     std::shared_ptr<OperationJournal> journal, QObject* parent)
+    : QObject(parent), environment_(std::move(environment)), clock_(std::move(clock)),
+      release_(std::move(release)), settings_(required(std::move(settings), "settings")),
+      journal_(required(std::move(journal), "journal")),
+      registry_(std::make_shared<const OptimizationTaskRegistry>(environment_)),
       lastRunTicker_(
           clock_,
           [this] {
@@ -263,7 +272,7 @@ void OptimizeViewModel::runSelected() {
             record.totalBytes += r.bytesFreed;
         record.result = OptimizePageRules::runOutcome(done, stop.stop_requested());
         record.summary = "optimize: " + std::to_string(done.size()) + " tasks executed";
-        OperationJournal::shared().append(record);
+        journal_->append(record);
         QMetaObject::invokeMethod(
             this,
             [self] {
@@ -409,7 +418,7 @@ void OptimizeViewModel::freeMemoryNow() {
                  record.totalBytes = freed;
                  record.result = OperationOutcome::completed;
                  record.summary = OptimizePageRules::purgeSummary(freed);
-                 OperationJournal::shared().append(record);
+                 self->journal_->append(record);
                  self->setPhase({MemoryFreePhase::Kind::done, freed, {}});
                  self->followCooldown();
              });

@@ -4,7 +4,7 @@
 // when each task last completed ("optimizeTaskLastRun"), journals each run, and holds the memory card's
 // figures and the memory-freeing phase. All published state changes on the GUI thread.
 
-#include "App/Shell/AppServices.h"
+#include "App/Shell/BackgroundWork.h"
 #include "App/Optimize/OptimizePageRules.h"
 #include "App/Design/RelativeTimeTicker.h"
 #include "App/Shell/TimerClock.h"
@@ -27,6 +27,7 @@
 
 namespace nerul {
 
+class OperationJournal;
 class SettingsStore;
 
 class OptimizeViewModel : public QObject, public BackgroundWork {
@@ -93,8 +94,12 @@ public:
 
     static constexpr double phaseResetSeconds = 6;
 
-    OptimizeViewModel(std::shared_ptr<const MaintenanceEnvironment> environment, std::shared_ptr<TimerClock> clock,
-                      MemoryRelease release, std::shared_ptr<SettingsStore> settings, QObject* parent);
+    /// Runs and memory releases are journaled to `journal`; without one (or without settings) the model
+    /// throws std::logic_error.
+    OptimizeViewModel(std::shared_ptr<const MaintenanceEnvironment> environment,
+                      std::shared_ptr<TimerClock> clock, MemoryRelease release,
+                      std::shared_ptr<SettingsStore> settings, std::shared_ptr<OperationJournal> journal,
+                      QObject* parent);
     /// Waits for the task in progress (a tool ends at its time limit at the latest); queued work is dropped.
     ~OptimizeViewModel() override;
     /// Quitting: queued work is dropped and the task in progress finishes; a run stopped this way is
@@ -189,6 +194,7 @@ private:
     std::shared_ptr<TimerClock> clock_;
     MemoryRelease release_;
     std::shared_ptr<SettingsStore> settings_;
+    std::shared_ptr<OperationJournal> journal_;
     std::shared_ptr<const OptimizationTaskRegistry> registry_;
 
     std::vector<TaskState> tasks_;
@@ -222,9 +228,11 @@ private:
 namespace nerul {
 
 /// Installs the maintenance tasks' view of this machine (its tools, folders, Trash, applications and memory
-/// figures) and the clock the optimize page's models are made with: the application's, at start-up.
+/// figures), the clock, the settings and the journal the optimize page's models are made with: the
+/// application's, at start-up.
 void setOptimizeEnvironment(std::shared_ptr<const MaintenanceEnvironment> environment,
-                            std::shared_ptr<TimerClock> clock);
+                            std::shared_ptr<TimerClock> clock, std::shared_ptr<SettingsStore> settings,
+                            std::shared_ptr<OperationJournal> journal);
 
 class MemoryReleaser;
 

@@ -1,12 +1,12 @@
 #include "App/Shell/AppDelegate.h"
 
 #include "App/Shell/AppLifecycle.h"
-#include "App/Shell/AppServices.h"
+#include "App/Shell/BackgroundWork.h"
 #include "App/Shell/WindowManager.h"
 #include "Core/L10n.h"
-#include "DesktopWidget/DesktopWidgetController.h"
-#include "MenuBar/CleanScreenController.h"
-#include "MenuBar/MenuBarController.h"
+#include "App/DesktopWidget/DesktopWidgetController.h"
+#include "App/Tray/CleanScreenController.h"
+#include "App/Tray/MenuBarController.h"
 #include "Monitor/MetricEngine.h"
 
 #include <QCoreApplication>
@@ -97,7 +97,7 @@ void AppDelegate::applicationWillTerminate() {
     CleanScreenController::shared().exit(true);
     // A clean or scan still running is cancelled and waited for; the clean's journal line and history
     // record are written before the event loop ends.
-    AppServices::endWork();
+    BackgroundWork::endAll();
     appModel_->shutdown();
 }
 

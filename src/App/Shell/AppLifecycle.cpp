@@ -1,8 +1,8 @@
 #include "App/Shell/AppLifecycle.h"
 
 #include "Core/MainQueue.h"
-#include "MenuBar/CleanScreenController.h"
-#include "MenuBar/MenuBarController.h"
+#include "App/Tray/CleanScreenController.h"
+#include "App/Tray/MenuBarController.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #include "App/Shell/AppModel.h"
 
 #include "App/Analyze/AnalyzeViewModel.h"
-#include "App/Shell/AppServices.h"
+#include "App/Shell/SharedObject.h"
 #include "App/Shell/AppearanceController.h"
 #include "App/Clean/CleanViewModel.h"
 #include "App/Optimize/OptimizeViewModel.h"

@@ -135,6 +135,8 @@ public:
 
     // Settings.
     AppSettings* settings() const;
+    /// The store the model reads and writes, for the views' controllers that keep settings of their own.
+    SettingsStore& store() const { return *store_; }
     /// The model's value of a setting that has a property (see the settings table).
     template <class T> T value(const Setting<T>& key) const { return Setting<T>::fromValue(cached(key)); }
     /// The value of a text setting as a case of `E`, or `fallback`.

@@ -6,8 +6,6 @@
 #include "Monitor/AlertEngine.h"
 #include "Monitor/ProcessController.h"
 
-#include "App/Shell/AppServices.h"
-
 #include "App/Analyze/AnalyzeViewModel.h"
 #include "App/Clean/CleanHistoryModel.h"
 #include "App/Clean/CleanViewModel.h"
@@ -27,8 +25,10 @@
 #include "App/Shell/AppModel.h"
 #include "App/Shell/AppState.h"
 #include "App/Shell/AppearanceController.h"
+#include "App/Shell/BackgroundWork.h"
 #include "App/Shell/L10nBridge.h"
 #include "App/Shell/MenuCommands.h"
+#include "App/Shell/QtMainQueue.h"
 #include "App/Shell/TaskActivityCenter.h"
 #include "App/Shell/TimerClock.h"
 #include "App/Shell/WindowManager.h"
@@ -40,12 +40,13 @@
 #include "Core/Clock.h"
 #include "Core/FSUtil.h"
 #include "Core/MainQueue.h"
+#include "Core/SettingsStore.h"
 #include "Core/Shell.h"
-#include "DesktopWidget/DesktopWidgetController.h"
+#include "App/DesktopWidget/DesktopWidgetController.h"
 #include "DiskAnalyzer/DiskScanner.h"
 #include "DiskAnalyzer/DuplicateFinder.h"
-#include "MenuBar/CleanScreenController.h"
-#include "MenuBar/MenuBarController.h"
+#include "App/Tray/CleanScreenController.h"
+#include "App/Tray/MenuBarController.h"
 #include "Monitor/GPUProvider.h"
 #include "Monitor/MetricEngine.h"
 #include "Monitor/NotificationsMonitor.h"
@@ -53,11 +54,7 @@
 #include "Monitor/SMC.h"
 #include "Monitor/SystemInfoProvider.h"
 #include "Platform/XdgDirs.h"
-#include "Platform/linux/LinuxMemoryStats.h"
 #include "Platform/linux/LinuxPlatform.h"
-#include "Platform/linux/LinuxSystemFacts.h"
-#include "Platform/linux/LinuxVolumeStats.h"
-#include "Platform/linux/XdgAutostartLaunchctl.h"
 #include "Safety/OperationJournal.h"
 #include "Safety/SafetyPlatform.h"
 
@@ -75,23 +72,30 @@ namespace nerul {
 
 namespace {
 
-AppServices*& currentRoot() {
-    static AppServices* root = nullptr;
-    return root;
-}
-
-std::vector<BackgroundWork*>& liveWork() {
-    static std::vector<BackgroundWork*> work;
-    return work;
-}
-
 /// How often the accessory batteries are read from the Bluetooth daemon while the engine reads them.
 constexpr int accessoryPollMs = 2000;
 
-std::unique_ptr<MetricEngine> makeMetricEngine(std::shared_ptr<BlueZAccessoryBatteries> accessories) {
+/// The user's settings, with the launch arguments laid over them; also the store the interface language is
+/// read from.
+std::shared_ptr<SettingsStore> openSettings(const std::vector<std::string>& arguments) {
+    auto store = std::make_shared<SettingsStore>(SettingsStore::defaultPath());
+    store->setArguments(arguments);
+    SettingsStore::setStandard(store);
+    return store;
+}
+
+std::unique_ptr<QtMainQueue> installMainQueue() {
+    auto queue = std::make_unique<QtMainQueue>();
+    MainQueue::setShared(queue.get());
+    return queue;
+}
+
+std::unique_ptr<MetricEngine> makeMetricEngine(std::shared_ptr<SettingsStore> settings,
+                                               std::shared_ptr<BlueZAccessoryBatteries> accessories) {
     NotificationSink::setShared(std::make_shared<DesktopNotificationSink>());
 
     auto sources = linuxMetricSources();
+    sources.settings = std::move(settings);
     useLinuxSamplers(sources);
     // Read on this thread; the engine's thread only takes the values.
     sources.accessories.push_back(std::move(accessories));
@@ -104,14 +108,15 @@ std::unique_ptr<MetricEngine> makeMetricEngine(std::shared_ptr<BlueZAccessoryBat
     return std::make_unique<MetricEngine>(std::move(sources));
 }
 
-/// The application model's environment: the standard settings, the user's autostart folder, this
-/// program's path, the appearance, the desktop's opener and the process's metric engine.
-AppModel::Environment appModelEnvironment(std::vector<std::string> arguments) {
+/// The application model's environment: the settings, the user's autostart folder, this program's path,
+/// the appearance, the desktop's opener and the process's metric engine.
+AppModel::Environment appModelEnvironment(std::shared_ptr<SettingsStore> settings,
+                                          std::vector<std::string> arguments) {
     AppModel::Environment env;
-    env.store = SettingsStore::standardPtr();
+    env.store = std::move(settings);
     env.arguments = std::move(arguments);
     env.homePath = FSUtil::homeDirectory();
-    env.launchctl = std::make_shared<XdgAutostartLaunchctl>();
+    env.launchctl = LinuxPlatform::launchctl();
     env.executablePath = LaunchAgent::runningExecutablePath();
     // A Linux home has no Library folder: the agent's description then stays with the application's data
     // rather than creating one.
@@ -126,10 +131,13 @@ AppModel::Environment appModelEnvironment(std::vector<std::string> arguments) {
 } // namespace
 
 AppServices::AppServices(std::vector<std::string> arguments)
-    : arguments_(std::move(arguments)), clock_(Clock::system()), runner_(CommandRunner::system()),
-      timerClock_(TimerClock::system()), accessories_(std::make_shared<BlueZAccessoryBatteries>()),
-      metricEngine_(makeMetricEngine(accessories_)) {
-    currentRoot() = this;
+    : arguments_(std::move(arguments)), settings_(openSettings(arguments_)), mainQueue_(installMainQueue()),
+      clock_(Clock::system()), runner_(CommandRunner::system()), timerClock_(TimerClock::system()),
+      journal_(std::make_shared<OperationJournal>(OperationJournal::defaultPath())),
+      history_(std::make_shared<CleanHistoryStore>(CleanHistoryStore::defaultPath(),
+                                                   LinuxPlatform::trash(clock_), clock_)),
+      accessories_(std::make_shared<BlueZAccessoryBatteries>()),
+      metricEngine_(makeMetricEngine(settings_, accessories_)) {
     MetricEngine::setShared(metricEngine_.get());
     accessories_->startPolling(accessoryPollMs);
     // The engines' process-wide instances, on this machine's backends. The alert engine posts through the
@@ -140,18 +148,19 @@ AppServices::AppServices(std::vector<std::string> arguments)
     MemoryReleaser::setShared(
         std::make_shared<MemoryReleaser>(runner_, LinuxPlatform::memoryPressure(), clock_));
     AlertEngine::setShared(
-        std::make_shared<AlertEngine>(SettingsStore::standardPtr(), NotificationSink::shared(), clock_));
+        std::make_shared<AlertEngine>(settings_, NotificationSink::shared(), clock_));
     ProcessIconCache::setShared(
         std::make_shared<ProcessIconCache>(LinuxPlatform::runningApplications(), processTable));
-    CleanHistoryStore::setShared(std::make_shared<CleanHistoryStore>(CleanHistoryStore::defaultPath(),
-                                                                     LinuxPlatform::trash(clock_), clock_));
-    AppModel::setEnvironment(appModelEnvironment(arguments_));
+    CleanHistoryModel::setStore(history_);
+    AppModel::setEnvironment(appModelEnvironment(settings_, arguments_));
     // The order of making is the reverse of the order of destroying: what others use comes first.
     FrameClock::shared();
     L10nBridge::instance();
     AppearanceController::instance();
     TaskActivityCenter::shared();
-    AppState::shared();
+    SharedObject<AppState>::get([this] {
+        return new AppState([journal = journal_] { return journal->loadAll(); }, settings_, clock_);
+    });
     CleanHistoryModel::shared();
     RevealService::shared();
     MenuCommands::shared();
@@ -162,6 +171,10 @@ AppServices::AppServices(std::vector<std::string> arguments)
     installViewModelEnvironments();
     AppModel::sharedCleanVM();
     AppModel::sharedSoftwareVM();
+    // The home page's journal list takes every appended record; the journal hands it over on the main
+    // queue.
+    journal_->setDidAppendObserver(
+        [](const OperationRecord& record) { AppState::shared().journalDidAppend(record); });
 }
 
 void AppServices::installViewModelEnvironments() {
@@ -170,7 +183,7 @@ void AppServices::installViewModelEnvironments() {
     const auto trash = LinuxPlatform::trash(clock_);
 
     HomeViewModel::Environment homeEnv;
-    auto facts = std::make_shared<SystemInfoProvider>(std::make_shared<LinuxSystemFacts>(), clock_);
+    auto facts = std::make_shared<SystemInfoProvider>(LinuxPlatform::systemFacts(), clock_);
     homeEnv.systemInfo = [facts] { return facts->sample(); };
     homeEnv.state = &AppState::shared();
     homeEnv.clock = clock_;
@@ -183,7 +196,7 @@ void AppServices::installViewModelEnvironments() {
     HomeViewModel::setEnvironment(std::move(homeEnv));
 
     SettingsPaneModel::setEnvironment(SettingsPaneModel::Environment{
-        .store = SettingsStore::standardPtr(),
+        .store = settings_,
         .alerts = &AlertEngine::shared(),
         .homePath = home,
         .supportFolder = std::filesystem::path(OperationJournal::defaultPath()).parent_path().string(),
@@ -195,14 +208,19 @@ void AppServices::installViewModelEnvironments() {
     cleanServices.applications = LinuxPlatform::runningApplications();
     cleanServices.clock = clock_;
     cleanServices.runner = runner_;
-    auto cleanPlatform = std::make_shared<SafetyPlatform>(
-        SafetyScope::clean,
-        SafetyServices{.homePath = home, .trash = trash, .runner = runner_, .paths = paths});
+    cleanServices.history = history_;
+    auto cleanPlatform =
+        std::make_shared<SafetyPlatform>(SafetyScope::clean, SafetyServices{.homePath = home,
+                                                                            .settings = settings_,
+                                                                            .journal = journal_,
+                                                                            .trash = trash,
+                                                                            .runner = runner_,
+                                                                            .paths = paths});
     CleanViewModel::setEnvironment(CleanViewModel::Environment{
         .engine = CleanViewModel::Engine::of(std::make_shared<CleanEngine>(
             CleanRuleRegistry(paths), std::nullopt, std::move(cleanPlatform), std::move(cleanServices))),
         .clock = timerClock_,
-        .settings = SettingsStore::standardPtr(),
+        .settings = settings_,
         .activity = &TaskActivityCenter::shared(),
         .recordClean = [](const CleanResult& result) { AppState::shared().recordClean(result); }});
 
@@ -210,13 +228,14 @@ void AppServices::installViewModelEnvironments() {
     analyze.scanner = AnalyzeViewModel::Scanner::of(std::make_shared<DiskScanner>(
         DiskScanner::Environment{LinuxPlatform::walkFileSystem(), home, clock_, 0}));
     analyze.finder = AnalyzeViewModel::Finder::of(std::make_shared<DuplicateFinder>());
-    analyze.volumes = std::make_shared<LinuxVolumeStats>();
+    analyze.volumes = LinuxPlatform::volumeStats();
     analyze.clock = timerClock_;
     analyze.activity = &TaskActivityCenter::shared();
-    analyze.journal = OperationJournal::sharedPtr();
-    analyze.safety = std::make_shared<SafetyPlatform>(SafetyScope::clean,
-                                                      SafetyServices{.trash = trash, .runner = runner_});
-    analyze.settings = SettingsStore::standardPtr();
+    analyze.journal = journal_;
+    analyze.safety = std::make_shared<SafetyPlatform>(
+        SafetyScope::clean,
+        SafetyServices{.settings = settings_, .journal = journal_, .trash = trash, .runner = runner_});
+    analyze.settings = settings_;
     analyze.homePath = home;
     analyze.arguments = arguments_;
     AnalyzeViewModel::setEnvironment(std::move(analyze));
@@ -231,6 +250,8 @@ void AppServices::installViewModelEnvironments() {
     software.processControl = LinuxPlatform::processControl();
     software.trash = trash;
     software.runner = runner_;
+    software.journal = journal_;
+    software.settings = settings_;
     software.clock = clock_;
     software.http = LinuxPlatform::httpClient();
     software.reveal = [](const std::string& path) {
@@ -242,13 +263,14 @@ void AppServices::installViewModelEnvironments() {
     MonitorViewModel::setServices(MonitorViewModel::Services{.engine = nullptr,
                                                              .actions = &ProcessActionCenter::shared(),
                                                              .releaser = &MemoryReleaser::shared(),
-                                                             .memory = std::make_shared<LinuxMemoryStats>(),
+                                                             .memory = LinuxPlatform::memoryStats(),
                                                              .table = LinuxPlatform::processTable(),
                                                              .runner = runner_,
                                                              .ejector = VolumeEjector::system(),
                                                              .activator = WindowActivator::system()});
 
-    setOptimizeEnvironment(linuxMaintenanceEnvironment(home), timerClock_);
+    setOptimizeEnvironment(linuxMaintenanceEnvironment(home, settings_, journal_), timerClock_, settings_,
+                           journal_);
 
     MenuBarController::Environment tray;
     tray.bus = QDBusConnection::sessionBus();
@@ -261,7 +283,7 @@ void AppServices::installViewModelEnvironments() {
 
 std::unique_ptr<AppDelegate> AppServices::makeDelegate() const {
     AppDelegate::Environment env;
-    env.model = appModelEnvironment(arguments_);
+    env.model = appModelEnvironment(settings_, arguments_);
     env.systemReduceMotion = &Workspace::prefersReducedMotion;
     env.requestNotificationAuthorization = [] {};
     env.sensorSelfTest = [] {
@@ -298,7 +320,8 @@ std::unique_ptr<AppDelegate> AppServices::makeDelegate() const {
 }
 
 AppServices::~AppServices() {
-    endWork();
+    journal_->setDidAppendObserver({});
+    BackgroundWork::endAll();
     // No thread of an engine outlives this: the metric loop ends after its current tick and is waited for,
     // and a memory release still running is waited for, while the main queue and everything a tick or a
     // release reaches still exist. The objects below may still end their subscriptions and starts.
@@ -313,35 +336,9 @@ AppServices::~AppServices() {
     MetricEngine::setShared(nullptr);
     metricEngine_.reset();
     accessories_.reset();
-    if (currentRoot() == this) currentRoot() = nullptr;
-}
-
-AppServices* AppServices::current() {
-    return currentRoot();
-}
-
-void AppServices::endWork() {
-    const auto work = liveWork();
-    if (work.empty()) return;
-    // Delivered results may destroy objects; only live ones are touched.
-    const auto alive = [](BackgroundWork* w) { return std::ranges::find(liveWork(), w) != liveWork().end(); };
-    for (auto it = work.rbegin(); it != work.rend(); ++it)
-        if (alive(*it)) (*it)->endWork();
-    // What the ended work posted lands now, while everything it reaches still exists: first the main
-    // queue (the engine's history record), then each object's own results.
-    if (auto* queue = dynamic_cast<QObject*>(&MainQueue::shared()))
-        QCoreApplication::sendPostedEvents(queue, QEvent::MetaCall);
-    for (auto* w : work)
-        if (auto* object = alive(w) ? dynamic_cast<QObject*>(w) : nullptr)
-            QCoreApplication::sendPostedEvents(object, QEvent::MetaCall);
-}
-
-BackgroundWork::BackgroundWork() {
-    liveWork().push_back(this);
-}
-
-BackgroundWork::~BackgroundWork() {
-    std::erase(liveWork(), this);
+    MainQueue::setShared(nullptr);
+    // Whatever was assigned last reaches the disk before the process ends.
+    settings_->flush();
 }
 
 void AppServices::adopt(QObject* object, std::function<void()> forget) {

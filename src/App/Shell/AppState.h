@@ -1,7 +1,8 @@
 #pragma once
 // What the home page shows about past work: the last cleaning run and the operation journal, newest
-// entry first. The time and size of the last clean survive restarts in "lastCleanAt" and
-// "lastCleanFreed". GUI thread only.
+// entry first. The journal is loaded whole when asked (the home page appearing, a finished clean) and
+// then follows each appended record as the journal hands it over. The time and size of the last clean
+// survive restarts in "lastCleanAt" and "lastCleanFreed". GUI thread only.
 
 #include "Cleaning/CleanModels.h"
 #include "Core/Clock.h"
@@ -29,24 +30,27 @@ public:
         friend bool operator==(const LastClean&, const LastClean&) = default;
     };
 
-    /// `store` and `clock` default to the process's settings store and clock.
-    explicit AppState(JournalLoader loader = {}, std::shared_ptr<SettingsStore> store = {},
-                      std::shared_ptr<Clock> clock = {}, QObject* parent = nullptr);
+    /// `store` keeps the last clean and is required (without it the state throws std::logic_error);
+    /// `clock` defaults to the system clock. Nothing is loaded when the state is made.
+    AppState(JournalLoader loader, std::shared_ptr<SettingsStore> store, std::shared_ptr<Clock> clock = {},
+             QObject* parent = nullptr);
 
-    /// The process's state. Nothing is loaded when it is made.
+    /// The process's state, made by the composition root; throws std::logic_error before that.
     static AppState& shared();
-    /// Where the shared state loads the journal from (set once at start-up).
-    void setJournalLoader(JournalLoader loader) { loader_ = std::move(loader); }
 
     const std::optional<CleanResult>& lastCleanResult() const { return lastCleanResult_; }
     const std::optional<Date>& lastCleanDate() const { return lastCleanDate_; }
-    /// The whole journal, newest first, as of the last reload.
+    /// The whole journal, newest first: the last reload and every record appended since.
     const std::vector<OperationRecord>& journal() const { return journal_; }
 
     /// Records a finished cleaning run and reloads the journal.
     void recordClean(const CleanResult& result);
-    /// Schedules a reload of `journal`. Every call loads on its own; the last to finish wins.
+    /// Schedules a reload of `journal`. Every call loads on its own; the last to finish wins, keeping the
+    /// records appended while it loaded.
     void refreshJournal();
+    /// A record the journal has just appended goes first, without a reload; the oldest beyond the journal's
+    /// 500 drop out. A record already listed (a reload found it) is not listed twice.
+    void journalDidAppend(const OperationRecord& record);
     /// The last clean as stored: absent when "lastCleanAt" holds no number.
     std::optional<LastClean> lastCleanDisplay() const;
 
@@ -55,14 +59,17 @@ signals:
     void journalChanged();
 
 private:
-    SettingsStore& store() const;
-
     JournalLoader loader_;
     std::shared_ptr<SettingsStore> store_;
     std::shared_ptr<Clock> clock_;
     std::optional<CleanResult> lastCleanResult_;
     std::optional<Date> lastCleanDate_;
     std::vector<OperationRecord> journal_;
+    /// Records handed over while a reload was loading, numbered in the order they came; kept until no
+    /// reload is pending.
+    std::vector<std::pair<std::uint64_t, OperationRecord>> appended_;
+    std::uint64_t appendedCount_ = 0;
+    int reloadsPending_ = 0;
 };
 
 } // namespace nerul

@@ -1,6 +1,6 @@
 #include "App/Shell/AppearanceController.h"
 
-#include "App/Shell/AppServices.h"
+#include "App/Shell/SharedObject.h"
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>

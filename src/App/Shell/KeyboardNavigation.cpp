@@ -1,6 +1,6 @@
 #include "App/Shell/KeyboardNavigation.h"
 
-#include "App/Shell/AppServices.h"
+#include "App/Shell/SharedObject.h"
 #include "App/Shell/WindowManager.h"
 
 #include <QGuiApplication>

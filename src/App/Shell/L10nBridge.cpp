@@ -1,6 +1,6 @@
 #include "App/Shell/L10nBridge.h"
 
-#include "App/Shell/AppServices.h"
+#include "App/Shell/SharedObject.h"
 #include "Core/Format.h"
 #include "Core/L10n.h"
 #include "Core/NotificationCenter.h"

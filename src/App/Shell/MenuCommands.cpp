@@ -2,11 +2,11 @@
 
 #include "App/Shell/AppLifecycle.h"
 #include "App/Shell/AppModel.h"
-#include "App/Shell/AppServices.h"
+#include "App/Shell/SharedObject.h"
 #include "App/Shell/KeyboardNavigation.h"
 #include "App/Shell/WindowManager.h"
 #include "Core/NotificationCenter.h"
-#include "MenuBar/MenuBarController.h"
+#include "App/Tray/MenuBarController.h"
 
 #include <QQmlEngine>
 

@@ -1,6 +1,6 @@
 #include "App/Shell/TaskActivityCenter.h"
 
-#include "App/Shell/AppServices.h"
+#include "App/Shell/SharedObject.h"
 #include <QQmlEngine>
 
 #include <cmath>

@@ -2,9 +2,9 @@
 
 #include "App/Shell/AppLifecycle.h"
 #include "App/Shell/AppModel.h"
-#include "App/Shell/AppServices.h"
+#include "App/Shell/SharedObject.h"
 #include "App/Shell/AppearanceController.h"
-#include "MenuBar/MenuBarController.h"
+#include "App/Tray/MenuBarController.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

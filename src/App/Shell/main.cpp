@@ -2,17 +2,12 @@
 
 #include "App/Shell/AppDelegate.h"
 #include "App/Shell/AppServices.h"
-#include "App/Shell/AppState.h"
 #include "App/Desktop/DesktopIdentity.h"
 #include "App/Home/HomeViewModel.h"
-#include "App/Shell/QtMainQueue.h"
 #include "App/Shell/QuickBackend.h"
 #include "App/Shell/SingleInstance.h"
 #include "App/Shell/WindowManager.h"
 #include "App/Shell/WindowPresence.h"
-#include "Core/MainQueue.h"
-#include "Core/SettingsStore.h"
-#include "Safety/OperationJournal.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -199,35 +194,18 @@ int main(int argc, char* argv[]) {
     // Decorations rest in a window left alone for a while: a still window costs nothing.
     nerul::WindowPresence::setTimesInput(true);
 
-    std::vector<std::string> args(argv, argv + argc);
-    auto store = std::make_shared<nerul::SettingsStore>(nerul::SettingsStore::defaultPath());
-    store->setArguments(args);
-    nerul::SettingsStore::setStandard(store);
-
     // A second start shows the running instance's window and ends here.
     nerul::SingleInstance instance(QDBusConnection::sessionBus(), QString::fromLatin1(nerul::appIdentifier));
     if (instance.claim() == nerul::SingleInstance::Role::secondary) return 0;
     mark("single-instance");
     const std::jthread fonts = prepareFonts();
 
-    nerul::QtMainQueue mainQueue;
-    nerul::MainQueue::setShared(&mainQueue);
-
     int rc = 0;
     {
-        // Owns the Qt layer's process-wide objects; they go, in a fixed order, after the delegate and the
-        // windows and before the application object.
-        nerul::AppServices services(args);
+        // Owns the settings, the main queue and the Qt layer's process-wide objects; they go, in a fixed
+        // order, after the delegate and the windows and before the application object.
+        nerul::AppServices services(std::vector<std::string>(argv, argv + argc));
         mark("services");
-
-        // The home page's journal list follows every append; the journal runs this on the main queue before
-        // it posts its own notification.
-        nerul::AppState::shared().setJournalLoader(
-            [] { return nerul::OperationJournal::shared().loadAll(); });
-        nerul::OperationJournal::shared().setDidAppendObserver(
-            [] { nerul::AppState::shared().refreshJournal(); });
-        const auto forgetJournalObserver =
-            qScopeGuard([] { nerul::OperationJournal::shared().setDidAppendObserver({}); });
 
         const std::unique_ptr<nerul::AppDelegate> madeDelegate = services.makeDelegate();
         nerul::AppDelegate& delegate = *madeDelegate;
@@ -258,8 +236,5 @@ int main(int argc, char* argv[]) {
             for (int i = 0; i < 20 && incubation->incubatingObjectCount() > 0; ++i)
                 incubation->incubateFor(50);
     }
-    nerul::MainQueue::setShared(nullptr);
-    // Whatever was assigned last reaches the disk before the process ends.
-    store->flush();
     return rc;
 }

@@ -51,18 +51,19 @@ public:
           uninstall_(
               scanner_,
               std::make_shared<SafetyPlatform>(SafetyScope::uninstall, SafetyServices{.homePath = s_.home,
-                                                                                      .settings = {},
+                                                                                      .settings = s_.settings,
+                                                                                      .journal = s_.journal,
                                                                                       .trash = s_.trash,
                                                                                       .runner = s_.runner,
                                                                                       .paths = s_.paths}),
               UninstallEngine::Services{.paths = s_.paths,
                                         .runner = s_.runner,
                                         .processes = processes_,
-                                        .journal = s_.journal,
                                         .clock = s_.clock}),
           cleanPlatform_(
               std::make_shared<SafetyPlatform>(SafetyScope::clean, SafetyServices{.homePath = s_.home,
-                                                                                  .settings = {},
+                                                                                  .settings = s_.settings,
+                                                                                  .journal = s_.journal,
                                                                                   .trash = s_.trash,
                                                                                   .runner = s_.runner,
                                                                                   .paths = s_.paths})),
@@ -70,6 +71,7 @@ public:
                                              .paths = s_.paths,
                                              .runner = s_.runner,
                                              .journal = s_.journal,
+                                             .settings = s_.settings,
                                              .clock = s_.clock,
                                              .trash = s_.trash,
                                              .isWritable = {},
@@ -162,7 +164,7 @@ public:
                 if (left <= 0) return std::nullopt;
                 return std::to_string(left) + " not moved";
             }};
-        const RemovalReport report = RemovalService(*cleanPlatform_, s_.journal, clock_).run(request);
+        const RemovalReport report = RemovalService(*cleanPlatform_, clock_).run(request);
         std::vector<SoftwareViewModel::LeftoverOutcome> out;
         for (std::size_t i = 0; i < report.outcomes.size(); ++i) {
             const RemovalOutcome& o = report.outcomes[i];

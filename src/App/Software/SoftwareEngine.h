@@ -22,6 +22,8 @@
 
 namespace nerul {
 
+class SettingsStore;
+
 struct SoftwareEngineServices {
     std::string home; ///< empty: the user's home folder
     PlatformPaths paths;
@@ -33,7 +35,10 @@ struct SoftwareEngineServices {
     std::shared_ptr<ProcessControl> processControl;
     std::shared_ptr<TrashService> trash;
     std::shared_ptr<CommandRunner> runner;
+    /// Required: the journal takes every uninstall, removal and login-item switch, and the gate reads the
+    /// user's protected paths from the settings.
     std::shared_ptr<OperationJournal> journal;
+    std::shared_ptr<const SettingsStore> settings;
     std::shared_ptr<Clock> clock;
     std::shared_ptr<HttpClient> http;
     std::function<void(const std::string&)> reveal;

@@ -10,7 +10,7 @@
 // the sort key, the known sizes or the language, never per read. Every delay (the search pause, the pause
 // after an uninstall, the force-quit retry, the toast) runs on the injected clock. GUI thread only.
 
-#include "App/Shell/AppServices.h"
+#include "App/Shell/BackgroundWork.h"
 #include "App/Software/SoftwarePageRules.h"
 #include "App/Shell/TimerClock.h"
 #include "Applications/AppModels.h"

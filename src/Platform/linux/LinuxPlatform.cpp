@@ -22,8 +22,10 @@
 #include "Platform/linux/LinuxSMCDriver.h"
 #include "Platform/linux/LinuxSMCProbe.h"
 #include "Platform/linux/LinuxSocketCounters.h"
+#include "Platform/linux/LinuxSystemFacts.h"
 #include "Platform/linux/LinuxThermalState.h"
 #include "Platform/linux/LinuxVolumeStats.h"
+#include "Platform/linux/XdgAutostartLaunchctl.h"
 #include "Safety/RemovalService.h"
 #include "Safety/SafetyPlatform.h"
 
@@ -85,6 +87,22 @@ std::shared_ptr<HttpClient> LinuxPlatform::httpClient(HttpClient::Limits limits)
     return std::make_shared<CurlHttpClient>(limits);
 }
 
+std::shared_ptr<SystemFacts> LinuxPlatform::systemFacts() {
+    return std::make_shared<LinuxSystemFacts>();
+}
+
+std::shared_ptr<VolumeStats> LinuxPlatform::volumeStats() {
+    return std::make_shared<LinuxVolumeStats>();
+}
+
+std::shared_ptr<MemoryStats> LinuxPlatform::memoryStats() {
+    return std::make_shared<LinuxMemoryStats>();
+}
+
+std::shared_ptr<Launchctl> LinuxPlatform::launchctl() {
+    return std::make_shared<XdgAutostartLaunchctl>();
+}
+
 void useLinuxSamplers(MetricEngine::Sources& sources) {
     useSystemSamplers(sources, SamplerBackends{.samplerTable = LinuxPlatform::samplerProcessTable(),
                                                .table = LinuxPlatform::processTable(),
@@ -109,7 +127,9 @@ MetricEngine::Sources linuxMetricSources() {
     return s;
 }
 
-std::shared_ptr<MaintenanceEnvironment> linuxMaintenanceEnvironment(const std::string& home) {
+std::shared_ptr<MaintenanceEnvironment>
+linuxMaintenanceEnvironment(const std::string& home, std::shared_ptr<const SettingsStore> settings,
+                            std::shared_ptr<OperationJournal> journal) {
     auto env = std::make_shared<MaintenanceEnvironment>();
     env->home = home;
     env->paths = PlatformPaths::fromEnvironment(home);
@@ -120,13 +140,14 @@ std::shared_ptr<MaintenanceEnvironment> linuxMaintenanceEnvironment(const std::s
     env->clock = clock;
     const PlatformPaths paths = env->paths;
     const std::shared_ptr<CommandRunner> runner = env->runner;
-    env->makeRemovalService = [paths, home, runner, clock] {
+    env->makeRemovalService = [paths, home, runner, clock, settings, journal] {
         const SafetyPlatform platform(SafetyScope::clean, SafetyServices{.homePath = home,
-                                                                         .settings = {},
+                                                                         .settings = settings,
+                                                                         .journal = journal,
                                                                          .trash = LinuxPlatform::trash(clock),
                                                                          .runner = runner,
                                                                          .paths = paths});
-        return std::make_shared<const RemovalService>(platform, nullptr, clock);
+        return std::make_shared<const RemovalService>(platform, clock);
     };
     return env;
 }

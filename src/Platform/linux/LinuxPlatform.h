@@ -13,14 +13,20 @@
 namespace nerul {
 
 class InstalledApplications;
+class Launchctl;
 class MemoryPressure;
+class MemoryStats;
 class MetadataIndex;
+class OperationJournal;
 class ProcessControl;
 class ProcessTable;
 class RunningApplications;
 class SMCDriver;
+class SettingsStore;
 class SocketCounters;
+class SystemFacts;
 class TrashService;
+class VolumeStats;
 class WalkFileSystem;
 
 /// The backends of the platform interfaces on this machine. The process-wide ones (the process table, its
@@ -46,6 +52,14 @@ struct LinuxPlatform {
     /// The desktop's record of when applications were last used, under the real $XDG_DATA_HOME.
     static std::shared_ptr<MetadataIndex> metadataIndex();
     static std::shared_ptr<HttpClient> httpClient(HttpClient::Limits limits = {});
+    /// The facts about this machine: DMI, /etc/os-release, uname, /proc/cpuinfo.
+    static std::shared_ptr<SystemFacts> systemFacts();
+    /// The mounted file systems and their sizes: /proc/self/mountinfo and statvfs.
+    static std::shared_ptr<VolumeStats> volumeStats();
+    /// The memory figures of /proc/meminfo.
+    static std::shared_ptr<MemoryStats> memoryStats();
+    /// Programs started at login: the XDG autostart entries of the real $XDG_CONFIG_HOME.
+    static std::shared_ptr<Launchctl> launchctl();
 };
 
 /// This machine's metric sources at the real /proc, /sys and /dev, with the real clock and command runner;
@@ -53,8 +67,11 @@ struct LinuxPlatform {
 MetricEngine::Sources linuxMetricSources();
 
 /// The maintenance tasks' view of this machine: the real home, XDG folders, tools on PATH, Trash, running
-/// applications, memory figures and clock; paths are judged by the gate of clean scope.
-std::shared_ptr<MaintenanceEnvironment> linuxMaintenanceEnvironment(const std::string& home);
+/// applications, memory figures and clock; paths are judged by the gate of clean scope, which reads the
+/// user's protected paths from `settings` and journals to `journal`.
+std::shared_ptr<MaintenanceEnvironment>
+linuxMaintenanceEnvironment(const std::string& home, std::shared_ptr<const SettingsStore> settings,
+                            std::shared_ptr<OperationJournal> journal);
 
 /// Sets the process, per-process memory and per-process network samplers and the sensor reader of
 /// `sources` on this machine's process table, running applications, socket counters and sensors.

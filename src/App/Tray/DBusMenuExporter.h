@@ -3,7 +3,7 @@
 // rebuilt from `provider` each time a host is about to show the menu, so it carries the latest figures;
 // a click on an item calls `onAction` with the item's action name.
 
-#include "MenuBar/TrayRules.h"
+#include "App/Tray/TrayRules.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>

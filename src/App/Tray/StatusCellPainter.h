@@ -2,7 +2,7 @@
 // Draws the status cells into an image for the tray: value over label per cell, or two stacked rate
 // lines for the network cell, with thin separators between cells.
 
-#include "MenuBar/TrayRules.h"
+#include "App/Tray/TrayRules.h"
 
 #include <QColor>
 #include <QImage>

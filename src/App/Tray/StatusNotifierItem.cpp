@@ -1,6 +1,6 @@
-#include "MenuBar/StatusNotifierItem.h"
+#include "App/Tray/StatusNotifierItem.h"
 
-#include "MenuBar/DBusMenuExporter.h"
+#include "App/Tray/DBusMenuExporter.h"
 
 #include <QCoreApplication>
 #include <QDBusAbstractAdaptor>

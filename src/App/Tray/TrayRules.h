@@ -1,7 +1,7 @@
 #pragma once
-// What the tray item, its context menu, its drop-down panel and the desktop widget show, as plain
-// functions of a metric snapshot: the status cells and their geometry, the menu tree, the panel's tiles,
-// the widget's cards and the widget's stored frame. Nothing here touches a window or the bus.
+// What the tray item, its context menu and its drop-down panel show, as plain functions of a metric
+// snapshot: the status cells and their geometry, the menu tree and the panel's tiles, and the figures the
+// desktop widget shares with them. Nothing here touches a window or the bus.
 
 #include "Core/SettingsTypes.h"
 #include "Monitor/MetricSamples.h"
@@ -185,53 +185,27 @@ std::string uptimeText(double seconds);
 /// The graphics sample's renderer name, or "Apple Silicon".
 std::string chipName(const MetricSnapshot& snapshot);
 
-// ---- Desktop widget ------------------------------------------------------------------------------
+// ---- Figures the desktop widget shares ------------------------------------------------------------
 
-struct WidgetCard {
-    std::string title;
-    Tone tone = Tone::cyan;
-    std::string colour; ///< fixed colour name: blue, purple, indigo, orange, cyan, teal, green
-    std::optional<std::string> badge;
-    std::string mainValue;
-    std::string subValue;
-    double progress = 0;
-    std::string footerLeft;
-    std::string footerRight;
-};
-
-struct WidgetCapsule {
-    std::string cpu;
-    std::string memory;
-    std::string download;
-    std::optional<std::string> temperature;
-};
-
-WidgetCapsule widgetCapsule(const MetricSnapshot& snapshot);
-/// CPU, GPU, memory, disk; network, battery, fan, temperature.
-std::vector<WidgetCard> widgetCards(const MetricSnapshot& snapshot);
-
-inline constexpr QSize kWidgetCollapsed{380, 44};
-inline constexpr QSize kWidgetExpanded{580, 232};
-
-/// "{{x, y}, {w, h}}" with the shortest decimal form of each number.
-std::string frameText(const QRectF& frame);
-/// Reads up to four numbers in order from the text; missing ones are 0. Nothing when the text holds no
-/// number at all.
-std::optional<QRectF> parseFrameText(const std::string& text);
-
-/// The stored frame uses a bottom-left origin measured against the primary screen's full geometry; Qt
-/// places windows by their top-left corner. Both directions.
-QRectF toStoredFrame(const QRect& windowGeometry, const QRect& primaryScreen);
-QRect fromStoredFrame(const QRectF& stored, const QRect& primaryScreen);
-
-/// Where the widget opens: the stored origin when the stored frame is wider than 100 and taller than 20
-/// and the widget there would touch one of `screens` (their available geometries); otherwise the top-right
-/// corner of the primary screen's available geometry, 20 in and 30 below the top, never closer than 20
-/// to its left or bottom edge; (100, 100) without a primary screen.
-QRect widgetPlacement(const std::optional<std::string>& stored, bool collapsed,
-                      const std::vector<QRect>& screens, const std::optional<QRect>& primaryAvailable,
-                      const QRect& primaryScreen);
-/// The frame after a collapse or expand: left and top edges stay, the size follows the new form.
-QRect resizedWidgetFrame(const QRect& current, bool collapsed);
+/// What a figure reads when the machine does not report it.
+inline const std::string kDash = "\u2014";
+/// The hottest sensor's reading, none without one that has a value.
+std::optional<double> hottestCelsius(const MetricSnapshot& snapshot);
+/// The sensors the machine has: the placeholders shown where it reports none do not count.
+std::size_t sensorCount(const MetricSnapshot& snapshot);
+/// "3 sensors", "1 fan" in the interface language.
+std::string sensorCountText(std::size_t sensors);
+std::string fanCountText(std::size_t fans);
+/// A rate in bytes per second, short form ("3K"); below zero counts as 0.
+std::string shortBytes(double bytesPerSecond);
+/// A size in decimal (file) and binary (memory) units; 0 reads "0 KB".
+std::string fileBytes(std::uint64_t n);
+std::string memoryBytes(std::uint64_t n);
+/// One number (after one text) through a printf pattern.
+std::string printfText(const char* format, double v);
+std::string printfText(const char* format, const std::string& s, double v);
+std::string replaceAll(std::string text, const std::string& what, const std::string& with);
+/// The pattern with "%d" replaced by `n`.
+std::string fillCount(const std::string& pattern, std::int64_t n);
 
 } // namespace nerul::TrayRules

@@ -1,4 +1,4 @@
-#include "MenuBar/StatusCellPainter.h"
+#include "App/Tray/StatusCellPainter.h"
 
 #include <QFont>
 #include <QFontMetricsF>

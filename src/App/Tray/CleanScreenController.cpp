@@ -1,6 +1,6 @@
-#include "MenuBar/CleanScreenController.h"
+#include "App/Tray/CleanScreenController.h"
 
-#include "App/Shell/AppServices.h"
+#include "App/Shell/SharedObject.h"
 #include "Core/L10n.h"
 
 #include <QGuiApplication>

@@ -7,10 +7,10 @@
 // opens: the item itself never follows the process list) and the tray's switches. The shell asks it
 // whether the item is really shown: without one, closing the main window quits.
 
-#include "MenuBar/CleanScreenController.h"
-#include "MenuBar/KeepAwakeController.h"
-#include "MenuBar/StatusCellPainter.h"
-#include "MenuBar/TrayRules.h"
+#include "App/Tray/CleanScreenController.h"
+#include "App/Tray/KeepAwakeController.h"
+#include "App/Tray/StatusCellPainter.h"
+#include "App/Tray/TrayRules.h"
 
 #include <QDBusConnection>
 #include <QObject>

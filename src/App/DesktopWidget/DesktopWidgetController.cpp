@@ -1,9 +1,9 @@
-#include "DesktopWidget/DesktopWidgetController.h"
+#include "App/DesktopWidget/DesktopWidgetController.h"
 
 #include "App/Shell/AppModel.h"
-#include "App/Shell/AppServices.h"
+#include "App/Shell/SharedObject.h"
 #include "Core/SettingsStore.h"
-#include "MenuBar/TrayRules.h"
+#include "App/DesktopWidget/DesktopWidgetRules.h"
 #include "Core/SettingsKeys.h"
 
 #include <QGuiApplication>
@@ -18,9 +18,7 @@ namespace nerul {
 namespace {
 } // namespace
 
-DesktopWidgetController::DesktopWidgetController(QObject* parent) : QObject(parent) {
-    locked_ = Settings::desktopWidgetLocked.get();
-}
+DesktopWidgetController::DesktopWidgetController(QObject* parent) : QObject(parent) {}
 
 DesktopWidgetController::~DesktopWidgetController() = default;
 
@@ -42,6 +40,7 @@ DesktopWidgetController::Screens DesktopWidgetController::screens() const {
 
 void DesktopWidgetController::configure(AppModel* model) {
     model_ = model;
+    if (model) locked_ = Settings::desktopWidgetLocked.get(model->store());
     if (!observing_) {
         observing_ = true;
         auto& center = NotificationCenter::shared();
@@ -95,9 +94,10 @@ void DesktopWidgetController::createWindow() {
     if (model_) window->setOpacity(model_->desktopWidgetOpacity());
 
     const auto s = screens();
-    const auto stored = Settings::desktopWidgetFrame.get();
-    window->setGeometry(TrayRules::widgetPlacement(stored, Settings::desktopWidgetCollapsed.get(),
-                                                   s.available, s.primaryAvailable, s.primary));
+    const SettingsStore& store = model_->store();
+    window->setGeometry(DesktopWidgetRules::widgetPlacement(Settings::desktopWidgetFrame.get(store),
+                                                            Settings::desktopWidgetCollapsed.get(store),
+                                                            s.available, s.primaryAvailable, s.primary));
     // The first placement is not stored: until the widget is moved, each launch places it afresh.
     window_ = window;
     connect(window, &QWindow::xChanged, this, &DesktopWidgetController::saveFrame);
@@ -105,15 +105,15 @@ void DesktopWidgetController::createWindow() {
 }
 
 void DesktopWidgetController::saveFrame() {
-    if (!window_) return;
-    const QRectF stored = TrayRules::toStoredFrame(window_->geometry(), screens().primary);
-    Settings::desktopWidgetFrame.set(TrayRules::frameText(stored));
+    if (!window_ || !model_) return;
+    const QRectF stored = DesktopWidgetRules::toStoredFrame(window_->geometry(), screens().primary);
+    Settings::desktopWidgetFrame.set(model_->store(), DesktopWidgetRules::frameText(stored));
 }
 
 void DesktopWidgetController::resizeForForm() {
-    if (!window_) return;
-    const QRect next =
-        TrayRules::resizedWidgetFrame(window_->geometry(), Settings::desktopWidgetCollapsed.get());
+    if (!window_ || !model_) return;
+    const bool collapsed = Settings::desktopWidgetCollapsed.get(model_->store());
+    const QRect next = DesktopWidgetRules::resizedWidgetFrame(window_->geometry(), collapsed);
     window_->setGeometry(next);
     saveFrame();
 }

@@ -1,14 +1,14 @@
-#include "MenuBar/MenuBarController.h"
+#include "App/Tray/MenuBarController.h"
 
 #include "App/Shell/AppLifecycle.h"
 #include "App/Shell/AppModel.h"
-#include "App/Shell/AppServices.h"
+#include "App/Shell/SharedObject.h"
 #include "App/Monitor/LiveMetrics.h"
 #include "App/Shell/TaskActivityCenter.h"
 #include "App/Shell/WindowManager.h"
 #include "Core/NotificationCenter.h"
-#include "MenuBar/DBusMenuExporter.h"
-#include "MenuBar/StatusNotifierItem.h"
+#include "App/Tray/DBusMenuExporter.h"
+#include "App/Tray/StatusNotifierItem.h"
 // The engines' change signal has a member named like Qt's `emit` keyword.
 #pragma push_macro("emit")
 #undef emit
@@ -136,7 +136,7 @@ void MenuBarController::togglePanel(QPoint pointer) {
     }
     if (!popover_) {
         panelEngine_ = std::make_unique<QQmlApplicationEngine>();
-        panelEngine_->load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Nerul/MenuBar/TrayPanel.qml")));
+        panelEngine_->load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Nerul/Tray/TrayPanel.qml")));
         if (panelEngine_->rootObjects().isEmpty()) return;
         popover_ = qobject_cast<QWindow*>(panelEngine_->rootObjects().first());
         if (!popover_) return;

@@ -1,4 +1,4 @@
-#include "MenuBar/TrayPanelModel.h"
+#include "App/Tray/TrayPanelModel.h"
 
 #include "App/Shell/AppLifecycle.h"
 #include "App/Shell/AppModel.h"
@@ -7,8 +7,9 @@
 #include "App/Design/QtText.h"
 #include "Core/NotificationCenter.h"
 #include "Core/SettingsStore.h"
-#include "MenuBar/MenuBarController.h"
-#include "MenuBar/TrayRules.h"
+#include "App/Tray/MenuBarController.h"
+#include "App/DesktopWidget/DesktopWidgetRules.h"
+#include "App/Tray/TrayRules.h"
 #include "Monitor/MetricEngine.h"
 #include "Core/SettingsKeys.h"
 
@@ -42,8 +43,9 @@ TrayPanelModel::TrayPanelModel(QObject* parent) : QObject(parent), live_(std::ma
     connect(live_.get(), &LiveMetrics::snapshotChanged, this, &TrayPanelModel::changed);
     connect(&MenuBarController::shared().keepAwake(), &KeepAwakeController::holdingChanged, this,
             &TrayPanelModel::keepAwakeChanged);
-    collapsed_ = Settings::desktopWidgetCollapsed.get();
-    locked_ = Settings::desktopWidgetLocked.get();
+    const SettingsStore& store = AppModel::shared()->store();
+    collapsed_ = Settings::desktopWidgetCollapsed.get(store);
+    locked_ = Settings::desktopWidgetLocked.get(store);
 }
 
 TrayPanelModel::~TrayPanelModel() {
@@ -95,7 +97,7 @@ QString TrayPanelModel::uptime() const {
 }
 
 QVariantMap TrayPanelModel::capsule() const {
-    const auto c = TrayRules::widgetCapsule(snapshot());
+    const auto c = DesktopWidgetRules::widgetCapsule(snapshot());
     return {{"cpu", qs(c.cpu)},
             {"memory", qs(c.memory)},
             {"download", qs(c.download)},
@@ -104,7 +106,7 @@ QVariantMap TrayPanelModel::capsule() const {
 
 QVariantList TrayPanelModel::cards() const {
     QVariantList out;
-    for (const auto& c : TrayRules::widgetCards(snapshot()))
+    for (const auto& c : DesktopWidgetRules::widgetCards(snapshot()))
         out << QVariantMap{{"title", qs(c.title)},
                            {"colour", qs(c.colour)},
                            {"badge", c.badge ? QVariant(qs(*c.badge)) : QVariant()},
@@ -191,14 +193,14 @@ void TrayPanelModel::quitAll() {
 
 void TrayPanelModel::setCollapsed(bool collapsed) {
     collapsed_ = collapsed;
-    Settings::desktopWidgetCollapsed.set(collapsed);
+    Settings::desktopWidgetCollapsed.set(AppModel::shared()->store(), collapsed);
     emit widgetFormChanged();
     NotificationCenter::shared().post(Notifications::desktopWidgetCollapsedToggled, collapsed);
 }
 
 void TrayPanelModel::toggleLocked() {
     locked_ = !locked_;
-    Settings::desktopWidgetLocked.set(locked_);
+    Settings::desktopWidgetLocked.set(AppModel::shared()->store(), locked_);
     emit widgetFormChanged();
     NotificationCenter::shared().post(Notifications::desktopWidgetLockToggled, locked_);
 }

@@ -1,4 +1,4 @@
-#include "MenuBar/DBusIdleInhibitor.h"
+#include "App/Tray/DBusIdleInhibitor.h"
 
 #include <QDBusMessage>
 #include <QDBusObjectPath>

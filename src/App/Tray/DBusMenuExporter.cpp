@@ -1,4 +1,4 @@
-#include "MenuBar/DBusMenuExporter.h"
+#include "App/Tray/DBusMenuExporter.h"
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusMetaType>

@@ -1,7 +1,7 @@
-#include "MenuBar/KeepAwakeController.h"
+#include "App/Tray/KeepAwakeController.h"
 
 #include "Core/L10n.h"
-#include "MenuBar/DBusIdleInhibitor.h"
+#include "App/Tray/DBusIdleInhibitor.h"
 
 #include <QGuiApplication>
 

@@ -1,0 +1,141 @@
+// The desktop widget's rules: its capsule and cards on a machine that reports little or much, and its
+// stored frame and placement on the screens.
+
+#include "App/DesktopWidget/DesktopWidgetRules.h"
+#include "Core/SettingsKeys.h"
+#include "Core/SettingsStore.h"
+#include "Monitor/TemperatureProvider.h"
+
+#include <QtTest>
+
+#include <tuple>
+
+using namespace nerul;
+using namespace nerul::DesktopWidgetRules;
+
+namespace {
+
+MetricSnapshot empty() {
+    MetricSnapshot s;
+    return s;
+}
+
+DiskVolume volume(std::uint64_t total, std::uint64_t available, std::optional<std::uint64_t> override) {
+    DiskVolume v;
+    v.id = v.volumeURL = "/";
+    v.name = "Root";
+    v.isInternal = true;
+    v.totalBytes = total;
+    v.availableBytes = available;
+    v.usedBytesOverride = override;
+    return v;
+}
+
+} // namespace
+
+class DesktopWidgetRulesTest : public QObject {
+    Q_OBJECT
+    std::shared_ptr<SettingsStore> language_ = std::make_shared<SettingsStore>();
+
+private slots:
+    void initTestCase() {
+        Settings::appLanguage.set(*language_, "en");
+        SettingsStore::setStandard(language_);
+    }
+
+    void widget() {
+        auto capsule = widgetCapsule(empty());
+        QCOMPARE(capsule.cpu + capsule.memory + capsule.download, std::string("———"));
+        QVERIFY(!capsule.temperature);
+        auto cards = widgetCards(empty());
+        QCOMPARE(cards.size(), 8u);
+        QCOMPARE(cards[0].mainValue, std::string("—"));
+        QVERIFY(!cards[0].badge && cards[0].footerLeft.empty());
+        QCOMPARE(cards[1].badge, std::optional<std::string>("GPU"));
+        // A machine without network figures, battery, fan or temperature sensors: no bar is filled and
+        // no state is claimed.
+        for (std::size_t i : {4u, 5u, 6u, 7u}) {
+            QCOMPARE(cards[i].mainValue, std::string("—"));
+            QCOMPARE(cards[i].progress, 0.0);
+        }
+        QCOMPARE(cards[5].subValue, std::string("No battery"));
+        QVERIFY(!cards[5].badge && !cards[6].badge && !cards[7].badge);
+        QCOMPARE(cards[7].subValue, std::string("No sensors exposed"));
+
+        MetricSnapshot s;
+        s.temperature = TemperatureSample{};
+        s.temperature->sensors = {{41.4, "a", "A"}, {57.5, "b", "B"}, {std::nullopt, "c", "C"}};
+        s.gpu = GPUSample{};
+        s.disk = DiskSample{{volume(500, 600, 0)}};
+        s.memory = MemorySample{};
+        for (auto [u, text, bar] :
+             {std::tuple{0.42, "42%", 0.42}, {42.0, "42%", 0.42}, {150.0, "150%", 1.0}}) {
+            s.gpu->utilization = u;
+            cards = widgetCards(s);
+            QCOMPARE(cards[1].mainValue, std::string(text));
+            QCOMPARE(cards[1].progress, bar);
+        }
+        QCOMPARE(widgetCapsule(s).temperature, std::optional<std::string>("58°C"));
+        QCOMPARE(cards[0].badge, std::optional<std::string>("58°C"));
+        QCOMPARE(cards[7].subValue, std::string("3 sensors"));
+        QCOMPARE(cards[2].mainValue + cards[2].subValue, std::string("0%0 KB"));
+        QCOMPARE(cards[3].mainValue + cards[3].footerLeft, std::string("0%0 KB"));
+        // The memory card carries the pressure only where the system reports one.
+        s.memory->pressureLevel = 3;
+        QCOMPARE(widgetCards(s)[2].badge, std::optional<std::string>("Pressure 3/4"));
+        s.memory->pressureLevel.reset();
+        QVERIFY(!widgetCards(s)[2].badge);
+    }
+
+    void frameTextRoundTrip_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QRectF>("expected");
+        QTest::addColumn<bool>("parses");
+        QTest::newRow("standard") << "{{200, 300}, {380, 44}}" << QRectF(200, 300, 380, 44) << true;
+        QTest::newRow("fractions and signs")
+            << "{{-12.5, 3}, {580, 232.25}}" << QRectF(-12.5, 3, 580, 232.25) << true;
+        QTest::newRow("missing numbers are 0") << "{{7, 8}}" << QRectF(7, 8, 0, 0) << true;
+        QTest::newRow("garbage") << "hello" << QRectF() << false;
+    }
+
+    void frameTextRoundTrip() {
+        QFETCH(QString, text);
+        QFETCH(QRectF, expected);
+        QFETCH(bool, parses);
+        const auto parsed = parseFrameText(text.toStdString());
+        QCOMPARE(parsed.has_value(), parses);
+        if (!parses) return;
+        QCOMPARE(*parsed, expected);
+        QCOMPARE(*parseFrameText(frameText(expected)), expected);
+    }
+
+    void placement() {
+        const QRect primary(0, 0, 1920, 1080);
+        const QRect available(0, 32, 1920, 1048); // a top panel of 32
+        const std::vector<QRect> screens{available};
+        // First launch: right edge 20 inside, top 30 below the available top.
+        QCOMPARE(widgetPlacement(std::nullopt, false, screens, available, primary),
+                 QRect(1320, 62, 580, 232));
+        // A narrow screen: the left margin wins.
+        const QRect narrow(0, 0, 600, 800);
+        QCOMPARE(widgetPlacement(std::nullopt, false, {narrow}, narrow, narrow).x(), 20);
+        // The stored origin is the bottom-left corner against the primary screen; the size follows the form.
+        const QRect restored = widgetPlacement("{{200, 300}, {380, 44}}", false, screens, available, primary);
+        QCOMPARE(restored, QRect(200, 1080 - 300 - 232, 580, 232));
+        QCOMPARE(toStoredFrame(restored, primary), QRectF(200, 300, 580, 232));
+        QCOMPARE(fromStoredFrame(toStoredFrame(QRect(5, 6, 380, 44), primary), primary),
+                 QRect(5, 6, 380, 44));
+        // Too small a stored frame: (100, 100).
+        QCOMPARE(widgetPlacement("{{200, 300}, {50, 44}}", false, screens, available, primary).topLeft(),
+                 QPoint(100, 100));
+        // A frame on no current screen (a monitor that was unplugged) goes back to the default place.
+        QCOMPARE(widgetPlacement("{{5000, 300}, {580, 232}}", false, screens, available, primary),
+                 QRect(1320, 62, 580, 232));
+        // Collapsing keeps the left and top edges.
+        QCOMPARE(resizedWidgetFrame(QRect(200, 548, 580, 232), true), QRect(200, 548, 380, 44));
+        QCOMPARE(toStoredFrame(QRect(200, 548, 380, 44), primary), QRectF(200, 488, 380, 44));
+    }
+};
+
+QTEST_GUILESS_MAIN(DesktopWidgetRulesTest)
+#include "tst_DesktopWidgetRules.moc"
