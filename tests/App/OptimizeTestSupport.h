@@ -27,29 +27,6 @@
 
 namespace nerul::test {
 
-/// A Trash that refuses the items a test names, as the Trash of a folder the user may not change does.
-class RefusingTrash final : public TrashService {
-public:
-    RefusingTrash(std::shared_ptr<FakeTrash> trash, std::shared_ptr<std::vector<std::string>> refused)
-        : trash_(std::move(trash)), refused_(std::move(refused)) {}
-    Expected<std::string, AppError> moveToTrash(const std::string& path) override {
-        const std::string name = path.substr(path.rfind('/') + 1);
-        if (std::find(refused_->begin(), refused_->end(), name) != refused_->end())
-            return unexpected(AppError::ioFailure("Permission denied"));
-        return trash_->moveToTrash(path);
-    }
-    Expected<void, AppError> restore(const std::string& trashed, const std::string& destination) override {
-        return trash_->restore(trashed, destination);
-    }
-    std::optional<std::string> recordedOriginalPath(const std::string& trashed) const override {
-        return trash_->recordedOriginalPath(trashed);
-    }
-
-private:
-    std::shared_ptr<FakeTrash> trash_;
-    std::shared_ptr<std::vector<std::string>> refused_;
-};
-
 struct OptimizeHarness {
     QTemporaryDir root;
     std::string home = (root.path() + "/home").toStdString();
@@ -60,7 +37,7 @@ struct OptimizeHarness {
     std::shared_ptr<OperationJournal> journal;
     std::vector<std::function<void(OptimizeViewModel::ReleaseOutcome)>> pendingReleases;
     /// Names of the items the Trash refuses.
-    std::shared_ptr<std::vector<std::string>> refusedNames = std::make_shared<std::vector<std::string>>();
+    std::shared_ptr<FakeTrash> trash = std::make_shared<FakeTrash>((root.path() + "/trash").toStdString());
     std::shared_ptr<MaintenanceEnvironment> env = std::make_shared<MaintenanceEnvironment>();
     std::unique_ptr<OptimizeViewModel> vm;
 
@@ -85,11 +62,8 @@ struct OptimizeHarness {
         env->applications = std::make_shared<FakeRunningApplications>();
         env->memory = memory;
         env->clock = Clock::system();
-        auto trash = std::make_shared<RefusingTrash>(
-            std::make_shared<FakeTrash>((root.path() + "/trash").toStdString()), refusedNames);
-        QDir().mkpath(root.path() + "/trash");
         const std::string canonicalHome = PathSafetyValidator::canonicalPath(home);
-        env->makeRemovalService = [canonicalHome, trash, settings = settings, journal = journal] {
+        env->makeRemovalService = [canonicalHome, trash = trash, settings = settings, journal = journal] {
             const PathSafetyValidator gate(canonicalHome, SafetyScope::clean, settings);
             // No database is open: lsof names no process.
             auto lsof = std::make_shared<ScriptedToolRunner>();

@@ -198,7 +198,7 @@ private slots:
     // A folder task whose removals the Trash refused shows as failed, with the reason, never as done.
     void aFailedTaskShowsItsReason() {
         h_->write("home/.cache/appcache/x");
-        *h_->refusedNames = {"appcache"};
+        h_->trash->refuseNames({"appcache"});
         vm_->inspectAll();
         QTRY_VERIFY(!vm_->inspecting());
         QTRY_VERIFY(shown("taskCheck:caches"));
@@ -213,7 +213,7 @@ private slots:
                  QString("0 items, 0 Skipped, 1 Failed \u2014 Operation failed: Permission denied"));
         QVERIFY(QFile::exists(h_->root.path() + "/home/.cache/appcache/x"));
         snap("failed-task");
-        h_->refusedNames->clear();
+        h_->trash->refuseNames({});
         vm_->deselectAll();
     }
 

@@ -165,7 +165,7 @@ private slots:
         };
         for (const auto& c : cases) {
             Harness h;
-            *h.refusedNames = c.refused;
+            h.trash->refuseNames(c.refused);
             h.vm->inspectAll();
             h.settle();
             h.vm->selectAllApplicable();

@@ -107,7 +107,7 @@ TEST(FolderTasks, refusedRemovalsFailTheTaskWithTheirReason) {
         f.root.file(c.folder + "b/y", 50);
         f.root.file(c.folder + "c/x", 150);
         if (std::string(c.id) == "caches") f.root.file("home/.cache/pip/x", 10); // kept on purpose
-        f.refusedNames = c.refused;
+        f.trash->refuseNames(c.refused);
         const auto r = run(f, c.id);
         EXPECT_EQ(r.outcome, c.outcome) << c.what;
         EXPECT_EQ(r.message, c.message) << c.what;
@@ -121,7 +121,7 @@ TEST(FolderTasks, refusedRemovalsFailTheTaskWithTheirReason) {
     const std::string dir = "home/Library/Developer/Xcode/DerivedData/";
     mac.root.file(dir + "A/x", 1);
     mac.root.file(dir + "B/x", 1);
-    mac.refusedNames = {"A", "B"};
+    mac.trash->refuseNames({"A", "B"});
     const auto derived = run(mac, "derived");
     EXPECT_EQ(derived.outcome, Outcome::failed);
     EXPECT_EQ(derived.message, "0 items, 2 Failed \u2014 " + reason);

@@ -8,33 +8,6 @@
 
 namespace nerul::test {
 
-namespace {
-
-/// The fixture's Trash, refusing the children a test names as the Trash of a read-only folder does.
-class RefusingTrash final : public TrashService {
-public:
-    RefusingTrash(std::shared_ptr<FakeTrash> trash, const std::vector<std::string>& refused)
-        : trash_(std::move(trash)), refused_(refused) {}
-    Expected<std::string, AppError> moveToTrash(const std::string& path) override {
-        const std::string name = path.substr(path.rfind('/') + 1);
-        if (std::find(refused_.begin(), refused_.end(), name) != refused_.end())
-            return unexpected(AppError::ioFailure("Permission denied"));
-        return trash_->moveToTrash(path);
-    }
-    Expected<void, AppError> restore(const std::string& trashed, const std::string& destination) override {
-        return trash_->restore(trashed, destination);
-    }
-    std::optional<std::string> recordedOriginalPath(const std::string& trashed) const override {
-        return trash_->recordedOriginalPath(trashed);
-    }
-
-private:
-    std::shared_ptr<FakeTrash> trash_;
-    const std::vector<std::string>& refused_;
-};
-
-} // namespace
-
 std::vector<Command> commands(const ScriptedToolRunner& runner) {
     std::vector<Command> out;
     for (const auto& c : runner.calls())
@@ -82,9 +55,8 @@ MaintenanceFixture::MaintenanceFixture(bool mac) {
                            return exited(1);
                        });
     const std::string canonicalHome = PathSafetyValidator::canonicalPath(home);
-    auto trashService = std::make_shared<RefusingTrash>(trash, refusedNames);
     auto lsof = runner;
-    e.makeRemovalService = [canonicalHome, trashService, lsof, settings = language.settings(),
+    e.makeRemovalService = [canonicalHome, trashService = trash, lsof, settings = language.settings(),
                             journal = journal.ptr()] {
         const PathSafetyValidator gate(canonicalHome, SafetyScope::clean, settings);
         // The journal's records carry the time of day.

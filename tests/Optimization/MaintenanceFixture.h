@@ -42,11 +42,10 @@ public:
     std::shared_ptr<FakeRunningApplications> applications = std::make_shared<FakeRunningApplications>();
     std::shared_ptr<FakeMemoryStats> memory = std::make_shared<FakeMemoryStats>();
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    /// The fixture's Trash; `refuseNames` makes it refuse children as a folder the user may not change would.
     std::shared_ptr<FakeTrash> trash;
     /// The database files the fixture's lsof names a process for.
     std::vector<std::string> databasesInUse;
-    /// Names of children the Trash refuses to take, as a folder the user may not change would.
-    std::vector<std::string> refusedNames;
     std::shared_ptr<MaintenanceEnvironment> env = std::make_shared<MaintenanceEnvironment>();
 
     /// Makes an executable file at the fixture place of a tool ("bin/<name>") and returns its path.

@@ -2,6 +2,7 @@
 
 #include "Core/FSUtil.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +19,8 @@ Expected<std::string, AppError> FakeTrash::moveToTrash(const std::string& path) 
     std::lock_guard g(m_);
     if (failure_) return unexpected(*failure_);
     const std::string name = FSUtil::lastPathComponent(path);
+    if (std::find(refusedNames_.begin(), refusedNames_.end(), name) != refusedNames_.end())
+        return unexpected(AppError::ioFailure("Permission denied"));
     std::string target = FSUtil::appendingPathComponent(folder_, name);
     for (int n = 2; FSUtil::itemExists(target); ++n)
         target = FSUtil::appendingPathComponent(folder_, name + " " + std::to_string(n));
@@ -53,6 +56,11 @@ void FakeTrash::setFailure(std::optional<AppError> error) {
 std::vector<std::pair<std::string, std::string>> FakeTrash::moves() const {
     std::lock_guard g(m_);
     return moves_;
+}
+
+void FakeTrash::refuseNames(std::vector<std::string> names) {
+    std::lock_guard g(m_);
+    refusedNames_ = std::move(names);
 }
 
 } // namespace nerul

@@ -24,6 +24,9 @@ public:
 
     /// Every following call fails with `error` (none: calls work again).
     void setFailure(std::optional<AppError> error);
+    /// Moves of items with one of these names fail with "Permission denied", as a Trash on a folder the
+    /// user may not write does (empty: every move works).
+    void refuseNames(std::vector<std::string> names);
     /// (original path, path in the Trash) of every successful move, in order.
     std::vector<std::pair<std::string, std::string>> moves() const;
     const std::string& folder() const { return folder_; }
@@ -32,6 +35,7 @@ private:
     std::string folder_;
     mutable std::mutex m_;
     std::optional<AppError> failure_;
+    std::vector<std::string> refusedNames_;
     std::vector<std::pair<std::string, std::string>> moves_;
 };
 
