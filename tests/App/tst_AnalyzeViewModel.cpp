@@ -4,6 +4,7 @@
 
 #include "AnalyzeTestSupport.h"
 #include "Core/SettingsKeys.h"
+#include "EnglishStore.h"
 
 #include "App/Analyze/AnalyzeNodeListModel.h"
 #include "App/Analyze/DuplicateGroupListModel.h"
@@ -70,14 +71,9 @@ HashedIdentity hashed(const std::string& path) {
 
 class AnalyzeViewModelTest : public QObject {
     Q_OBJECT
-    std::shared_ptr<SettingsStore> language_ = std::make_shared<SettingsStore>();
+    test::EnglishStore language_;
 
 private slots:
-    void initTestCase() {
-        Settings::appLanguage.set(*language_, "en");
-        SettingsStore::setStandard(language_);
-    }
-
     void launchArgumentsChooseTheTreemap() {
         struct Case {
             std::vector<std::string> args;

@@ -11,6 +11,7 @@
 #include "CleanPageTestSupport.h"
 #include "Core/FSUtil.h"
 #include "Platform/fake/FakeTrash.h"
+#include "EnglishStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,14 +40,9 @@ QString q(const std::string& s) {
 class CleanPageRulesTest : public QObject {
     Q_OBJECT
 
-    std::shared_ptr<SettingsStore> language_ = std::make_shared<SettingsStore>();
+    test::EnglishStore language_;
 
 private slots:
-    void initTestCase() {
-        Settings::appLanguage.set(*language_, "en");
-        SettingsStore::setStandard(language_);
-    }
-
     void lastScanFromTheStore_data() {
         QTest::addColumn<nlohmann::json>("at");
         QTest::addColumn<nlohmann::json>("bytes");

@@ -4,6 +4,7 @@
 
 #include "CleanPageTestSupport.h"
 #include "Core/SettingsKeys.h"
+#include "EnglishStore.h"
 
 #include "App/Clean/CleanCandidateListModel.h"
 
@@ -31,14 +32,9 @@ ScanEvent log(const std::string& line) {
 class CleanViewModelTest : public QObject {
     Q_OBJECT
 
-    std::shared_ptr<SettingsStore> language_ = std::make_shared<SettingsStore>();
+    test::EnglishStore language_;
 
 private slots:
-    void initTestCase() {
-        Settings::appLanguage.set(*language_, "en");
-        SettingsStore::setStandard(language_);
-    }
-
     void scanReviewExecuteAndBack() {
         VMHarness h;
         auto& vm = *h.vm;

@@ -5,12 +5,15 @@
 #include "Core/SettingsKeys.h"
 #include "Core/SettingsStore.h"
 #include "Monitor/TemperatureProvider.h"
+#include "DiskVolumeFixture.h"
+#include "EnglishStore.h"
 
 #include <QtTest>
 
 #include <tuple>
 
 using namespace nerul;
+using namespace nerul::test;
 using namespace nerul::DesktopWidgetRules;
 
 namespace {
@@ -20,29 +23,13 @@ MetricSnapshot empty() {
     return s;
 }
 
-DiskVolume volume(std::uint64_t total, std::uint64_t available, std::optional<std::uint64_t> override) {
-    DiskVolume v;
-    v.id = v.volumeURL = "/";
-    v.name = "Root";
-    v.isInternal = true;
-    v.totalBytes = total;
-    v.availableBytes = available;
-    v.usedBytesOverride = override;
-    return v;
-}
-
 } // namespace
 
 class DesktopWidgetRulesTest : public QObject {
     Q_OBJECT
-    std::shared_ptr<SettingsStore> language_ = std::make_shared<SettingsStore>();
+    test::EnglishStore language_;
 
 private slots:
-    void initTestCase() {
-        Settings::appLanguage.set(*language_, "en");
-        SettingsStore::setStandard(language_);
-    }
-
     void widget() {
         auto capsule = widgetCapsule(empty());
         QCOMPARE(capsule.cpu + capsule.memory + capsule.download, std::string("———"));

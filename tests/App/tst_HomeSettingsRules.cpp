@@ -11,6 +11,7 @@
 #include "Core/L10n.h"
 #include "Safety/ProtectedPathRegistry.h"
 #include "Core/SettingsStore.h"
+#include "EnglishStore.h"
 
 #include <QtTest>
 
@@ -51,14 +52,9 @@ MetricSnapshot withVolume(std::uint64_t total, std::uint64_t available, std::opt
 
 class HomeSettingsRulesTest : public QObject {
     Q_OBJECT
-    std::shared_ptr<SettingsStore> language_ = std::make_shared<SettingsStore>();
+    test::EnglishStore language_;
 
 private slots:
-    void initTestCase() {
-        Settings::appLanguage.set(*language_, "en");
-        SettingsStore::setStandard(language_);
-    }
-
     void quickActionDetails() {
         using namespace HomePageRules;
         QCOMPARE(q(cleanDetail(std::nullopt, now)), QStringLiteral("Scan now to see what can be freed"));

@@ -7,6 +7,7 @@
 #include "Core/L10n.h"
 #include "Core/SettingsStore.h"
 #include "SoftwareTestSupport.h"
+#include "EnglishStore.h"
 
 #include <QtTest>
 
@@ -36,14 +37,9 @@ CleanResult::SkipEntry entry(std::string label, std::string reason) {
 class SoftwarePageRulesTest : public QObject {
     Q_OBJECT
 
-    std::shared_ptr<SettingsStore> language_ = std::make_shared<SettingsStore>();
+    test::EnglishStore language_;
 
 private slots:
-    void initTestCase() {
-        Settings::appLanguage.set(*language_, "en");
-        SettingsStore::setStandard(language_);
-    }
-
     void startTabFollowsTheFirstStabArgument() {
         const std::vector<std::pair<std::vector<std::string>, Tab>> cases{
             {{"dovrek"}, Tab::apps},

@@ -7,6 +7,7 @@
 #include "App/Software/SoftwareViewModel.h"
 #include "Core/SettingsStore.h"
 #include "SoftwareTestSupport.h"
+#include "EnglishStore.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -25,14 +26,9 @@ CleanResult::SkipEntry entry(std::string label, std::string reason) {
 class SoftwareViewModelTest : public QObject {
     Q_OBJECT
 
-    std::shared_ptr<SettingsStore> language_ = std::make_shared<SettingsStore>();
+    test::EnglishStore language_;
 
 private slots:
-    void initTestCase() {
-        Settings::appLanguage.set(*language_, "en");
-        SettingsStore::setStandard(language_);
-    }
-
     void startTabComesFromTheArguments() {
         SoftwareHarness h({"/usr/bin/dovrek", "-stab", "loginItems"});
         QCOMPARE(h.vm->tabName(), QString("loginItems"));

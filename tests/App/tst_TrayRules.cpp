@@ -5,6 +5,8 @@
 #include "Core/SettingsKeys.h"
 #include "App/Tray/TrayRules.h"
 #include "Monitor/TemperatureProvider.h"
+#include "DiskVolumeFixture.h"
+#include "EnglishStore.h"
 
 #include <QLineF>
 #include <QtTest>
@@ -12,6 +14,7 @@
 #include <limits>
 
 using namespace nerul;
+using namespace nerul::test;
 using namespace nerul::TrayRules;
 
 namespace {
@@ -19,19 +22,6 @@ namespace {
 MetricSnapshot empty() {
     MetricSnapshot s;
     return s;
-}
-
-DiskVolume volume(std::uint64_t total, std::uint64_t available, std::optional<std::uint64_t> override = {},
-                  bool external = false) {
-    DiskVolume v;
-    v.id = v.volumeURL = "/";
-    v.name = "Root";
-    v.isInternal = !external;
-    v.isExternal = external;
-    v.totalBytes = total;
-    v.availableBytes = available;
-    v.usedBytesOverride = override;
-    return v;
 }
 
 MetricSnapshot withDisk(DiskVolume v) {
@@ -65,14 +55,9 @@ QStringList texts(const MenuEntry* e) {
 
 class TrayRulesTest : public QObject {
     Q_OBJECT
-    std::shared_ptr<SettingsStore> language_ = std::make_shared<SettingsStore>();
+    test::EnglishStore language_;
 
 private slots:
-    void initTestCase() {
-        Settings::appLanguage.set(*language_, "en");
-        SettingsStore::setStandard(language_);
-    }
-
     void statusCells_data() {
         QTest::addColumn<int>("metric");
         QTest::addColumn<int>("snapshotCase");

@@ -4,6 +4,7 @@
 
 #include "AnalyzeTestSupport.h"
 #include "Core/SettingsKeys.h"
+#include "EnglishStore.h"
 
 #include "App/Analyze/TreemapGridItem.h"
 
@@ -17,7 +18,7 @@ using namespace nerul::test;
 
 class TreemapGridTest : public QObject {
     Q_OBJECT
-    std::shared_ptr<SettingsStore> language_ = std::make_shared<SettingsStore>();
+    test::EnglishStore language_;
 
     /// A tree whose root holds a 600-byte folder, a 300-byte movie and a 2-byte file whose tile is under 2
     /// points thick.
@@ -37,11 +38,6 @@ class TreemapGridTest : public QObject {
     };
 
 private slots:
-    void initTestCase() {
-        Settings::appLanguage.set(*language_, "en");
-        SettingsStore::setStandard(language_);
-    }
-
     void layoutFollowsSizeAndNodes() {
         Fixture f;
         QCOMPARE(f.item.tileCount(), 3);
