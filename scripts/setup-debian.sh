@@ -29,8 +29,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus
   # an independent reader of the freedesktop Trash (Trash tests); strace counts system calls (benchmarks)
   trash-cli strace
-  # side-by-side timing against peer tools, peak memory, and the benchmark trees' generator (benchmarks)
-  hyperfine time python3
+  # the benchmark trees' generator and the side-by-side runs' tables (benchmarks)
+  python3
   # the desktop entry's and the metainfo's validators (tests)
   desktop-file-utils appstream
   # bringing a process's window to the front under X11

@@ -9,6 +9,7 @@
 #include <climits>
 #include <condition_variable>
 #include <map>
+#include <stdexcept>
 
 namespace nerul {
 
@@ -47,6 +48,7 @@ MetricEngine::MetricEngine(Sources sources)
       bluetoothProvider_(sources_.accessories, sources_.runner, sources_.bluetooth),
       temperatureProvider_(sources_.smc), fanProvider_(sources_.smc, sources_.smcProbe),
       gpuProvider_(sources_.graphics, sources_.clock) {
+    if (!sources_.settings) throw std::logic_error("MetricEngine made without a settings store");
     state_->snapshot.timestamp = sources_.clock->now();
 }
 
@@ -63,7 +65,8 @@ MetricEngine& MetricEngine::shared() {
     if (auto* engine = installedEngine().load()) return *engine;
     // Without the application's engine: one without sources that never runs, so every figure stays absent.
     static MetricEngine& unconfigured = []() -> MetricEngine& {
-        static MetricEngine engine{Sources{.clock = std::make_shared<FakeClock>()}};
+        static MetricEngine engine{
+            Sources{.clock = std::make_shared<FakeClock>(), .settings = std::make_shared<SettingsStore>()}};
         engine.shutdown();
         return engine;
     }();
@@ -75,7 +78,7 @@ void MetricEngine::setShared(MetricEngine* engine) {
 }
 
 std::shared_ptr<SettingsStore> MetricEngine::settings() const {
-    return sources_.settings ? sources_.settings : SettingsStore::standardPtr();
+    return sources_.settings;
 }
 
 double MetricEngine::interval() const {

@@ -69,7 +69,7 @@ public:
         /// Runs the system profiler for the accessory batteries.
         std::shared_ptr<CommandRunner> runner;
         std::shared_ptr<Clock> clock;
-        /// Nothing reads SettingsStore::standard() at each use.
+        /// Required: the engine reads its interval and alerts here.
         std::shared_ptr<SettingsStore> settings;
         NotificationHandler notify;
         DiskProvider::Paths diskPaths;

@@ -21,6 +21,7 @@
 #include <QtTest>
 
 #include <filesystem>
+#include <stdexcept>
 
 using namespace nerul;
 using namespace nerul::test;
@@ -190,6 +191,13 @@ private slots:
                              ? static_cast<QObject*>(model.settings())
                              : &model;
         QCOMPARE(owner->property(property.constData()), expected);
+    }
+
+    void aModelWithoutAStoreFailsAtOnce() {
+        Env e;
+        auto env = e.make();
+        env.store = nullptr;
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, AppModel{std::move(env)});
     }
 
     void creationWritesPostsAndStartsNothing() {

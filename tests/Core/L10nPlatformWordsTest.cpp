@@ -47,12 +47,17 @@ const char* const kWords[] = {
     "status bar",
     "AirPods",
     "Live preview",
+    // The autostart entry is what turns launch at login on here, and a processor's name is read, not assumed.
+    "launchctl",
+    "Intel",
 };
 
 // Phrases matched anywhere: folders, and the other platform's names as the translations spell them.
 const char* const kPhrases[] = {
     "~/Library",
     "/Library",
+    "/System",
+    "/private",
     "访达",
     "程序坞",
     "资源库",
@@ -171,6 +176,8 @@ TEST(L10nPlatformWords, TheMatcherFindsWholeWordsAndFoldersOnly) {
     EXPECT_EQ(platformWordsIn("Keep Menu Bar on Exit"), std::vector<std::string>{"Menu Bar"});
     EXPECT_EQ(platformWordsIn("退出时保留菜单栏"), std::vector<std::string>{"菜单栏"});
     EXPECT_TRUE(platformWordsIn("Tray Metrics, Bluetooth Accessories, Preview (sample values)").empty());
+    EXPECT_EQ(platformWordsIn("launchctl load -w failed"), std::vector<std::string>{"launchctl"});
+    EXPECT_EQ(platformWordsIn("Protected: /System, /usr"), std::vector<std::string>{"/System"});
 }
 
 TEST(L10nPlatformWords, NoTableNamesTheOtherPlatformOutsideItsExceptions) {

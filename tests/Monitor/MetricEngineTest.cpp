@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <stdexcept>
 
 using namespace nerul;
 
@@ -93,6 +94,13 @@ struct Rig {
 };
 
 } // namespace
+
+TEST(MetricEngine, IsMadeOnlyWithASettingsStore) {
+    Rig rig;
+    auto sources = rig.sources();
+    sources.settings = nullptr;
+    EXPECT_THROW(MetricEngine{std::move(sources)}, std::logic_error);
+}
 
 TEST(MetricEngine, FirstElementOfASubscriptionIsTheCurrentSnapshot) {
     Rig rig;

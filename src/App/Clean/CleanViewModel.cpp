@@ -79,9 +79,9 @@ CleanViewModel::Environment completed(CleanViewModel::Environment env) {
         if (!env.activity) env.activity = s->activity;
         if (!env.recordClean) env.recordClean = s->recordClean;
     }
-    if (!env.engine || !env.clock)
+    if (!env.engine || !env.clock || !env.settings)
         throw std::logic_error(
-            "CleanViewModel made without its engine or clock and no environment installed");
+            "CleanViewModel made without its engine, clock or settings store and no environment installed");
     return env;
 }
 } // namespace
@@ -102,7 +102,6 @@ CleanViewModel::CleanViewModel(Environment env, QObject* parent)
           },
           [this] { emit lastScanChanged(); }) {
     connect(this, &CleanViewModel::lastScanChanged, this, [this] { lastScanTicker_.reschedule(); });
-    if (!env_.settings) env_.settings = SettingsStore::standardPtr();
     if (!env_.activity) env_.activity = &TaskActivityCenter::shared();
     if (!env_.recordClean)
         env_.recordClean = [](const CleanResult& result) { AppState::shared().recordClean(result); };

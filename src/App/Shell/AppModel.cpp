@@ -96,12 +96,13 @@ std::optional<SettingValue> admitted(const SettingKey& key, SettingValue value) 
 } // namespace
 
 AppModel::AppModel(Environment env, QObject* parent)
-    : QObject(parent), store_(env.store ? env.store : SettingsStore::standardPtr()), homePath_(env.homePath),
+    : QObject(parent), store_(env.store), homePath_(env.homePath),
       metricEngine_(std::move(env.metricEngine)), applyAppearance_(std::move(env.applyAppearance)),
       openURL_(std::move(env.openURL)),
       launchAgent_(appIdentifier, appIdentifier, env.homePath, std::move(env.launchctl), env.executablePath,
                    env.launchAgentsFolder),
       settings_(new AppSettings(this)) {
+    if (!store_) throw std::logic_error("AppModel made without a settings store");
     const SettingsStore& s = *store_;
     const auto& args = env.arguments;
 

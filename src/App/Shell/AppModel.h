@@ -91,7 +91,7 @@ public:
 
     /// What the model reads and drives; the application's own is made by its composition root.
     struct Environment {
-        std::shared_ptr<SettingsStore> store;
+        std::shared_ptr<SettingsStore> store; ///< required
         std::vector<std::string> arguments; ///< the process's arguments, program path first
         std::string homePath;
         std::shared_ptr<Launchctl> launchctl;
