@@ -47,22 +47,7 @@ std::string lowerUnicode(const std::string& s) {
     return out;
 }
 
-bool isSymlink(const std::string& path) {
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
-
 std::optional<std::string> readText(const std::string& path) { return readSmallFile(path, 16u << 20); }
-
-/// Renames without ever replacing what is at `to`: 0, or the error number (EEXIST when something is there).
-int renameNoReplace(const std::string& from, const std::string& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return errno;
-    // File systems without RENAME_NOREPLACE: test first.
-    struct stat st {};
-    if (::lstat(to.c_str(), &st) == 0) return EEXIST;
-    return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-}
 
 /// Writes the whole file atomically, its folder made first (the user's autostart folder may be missing).
 Expected<void, AppError> writeAtomically(const std::string& path, const std::string& text) {
@@ -466,7 +451,7 @@ bool LoginItemsScanner::isPrivilegedTarget(const std::string& path) const {
                                            FSUtil::standardizedPath(s_.paths.libraryLaunchAgents),
                                            FSUtil::standardizedPath(s_.paths.libraryLaunchDaemons)};
     if (std::find(launchd.begin(), launchd.end(), folder) == launchd.end()) return false;
-    return !isSymlink(path);
+    return !FSUtil::isSymlink(path);
 }
 
 std::optional<std::string> LoginItemsScanner::discardCopy(const std::string& path) const {

@@ -19,11 +19,6 @@ namespace nerul {
 
 namespace {
 
-bool isExecutableFile(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
-}
-
 /// The numeric pieces of a version: pieces between dots, each reduced to its numeric characters.
 std::vector<std::int64_t> versionNumbers(const std::string& version) {
     std::vector<std::int64_t> out;
@@ -101,7 +96,7 @@ HomebrewUpdateProvider::HomebrewUpdateProvider(PlatformPaths paths, std::shared_
 
 std::optional<std::string> HomebrewUpdateProvider::brewURL() const {
     for (const std::string& p : paths_.brewPaths)
-        if (isExecutableFile(p)) return p;
+        if (FSUtil::isExecutableFile(p)) return p;
     return std::nullopt;
 }
 
@@ -213,7 +208,7 @@ FlatpakUpdateProvider::FlatpakUpdateProvider(PlatformPaths paths, std::shared_pt
     : paths_(std::move(paths)), runner_(std::move(runner)) {}
 
 bool FlatpakUpdateProvider::available() const {
-    return isExecutableFile(paths_.flatpak);
+    return FSUtil::isExecutableFile(paths_.flatpak);
 }
 
 std::map<std::string, std::string> FlatpakUpdateProvider::updates() const {
@@ -264,7 +259,7 @@ std::map<std::string, std::pair<std::string, std::string>> AptUpdateProvider::pa
 }
 
 bool AptUpdateProvider::available() const {
-    return isExecutableFile(paths_.apt);
+    return FSUtil::isExecutableFile(paths_.apt);
 }
 
 std::map<std::string, std::pair<std::string, std::string>> AptUpdateProvider::upgradable() const {

@@ -62,14 +62,7 @@ std::string LaunchAgent::propertyList(const std::string& executable) const {
 }
 
 std::string LaunchAgent::displayPath(const std::string& path) const {
-    std::string home = home_;
-    while (home.size() > 1 && home.back() == '/')
-        home.pop_back();
-    if (home.empty() || home == "/") return path;
-    if (path == home) return "~";
-    if (path.size() > home.size() && path.compare(0, home.size(), home) == 0 && path[home.size()] == '/')
-        return "~" + path.substr(home.size());
-    return path;
+    return FSUtil::homeRelative(path, home_);
 }
 
 std::string LaunchAgent::entryDisplayPath() const {

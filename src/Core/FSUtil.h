@@ -92,10 +92,17 @@ std::string deletingPathExtension(std::string_view path);
 std::string standardizedPath(std::string_view path);
 /// True when `path` equals `prefix` or lies below it (component-wise).
 bool isPathInside(std::string_view path, std::string_view prefix);
+/// `path` with the home folder written as "~" ("~" itself, or "~/…" below it); other paths, and any path
+/// when the home is empty or "/", as they are.
+std::string homeRelative(std::string_view path, std::string_view home);
 /// An item exists at `path` (links followed).
 bool fileExists(const std::string& path);
 /// An item exists at `path` itself (a dangling link counts).
 bool itemExists(const std::string& path);
+/// `path` itself is a symbolic link.
+bool isSymlink(const std::string& path);
+/// `path` is a regular file (links followed) this process may run.
+bool isExecutableFile(const std::string& path);
 /// The user's home folder: $HOME, else the password database.
 std::string homeDirectory();
 

@@ -65,6 +65,10 @@ enum class FinalLink { follow, refuse };
 std::optional<std::string> readSmallFile(const std::string& path, std::size_t limit = kSmallFileLimit,
                                          FinalLink link = FinalLink::follow);
 
+/// Renames `from` to `to` without ever replacing what is at `to`: 0, or the error number (EEXIST when
+/// something is there). On file systems without an atomic no-replace rename, `to` is tested first.
+int renameNoReplace(const std::string& from, const std::string& to);
+
 /// Replaces `path` with `bytes` so that a reader sees either the old or the new file whole, even after
 /// a crash or power loss: a temporary file in the same folder (close-on-exec), written, synced, given
 /// `mode`, renamed over `path`, and the folder synced. Missing folders are made first. False with

@@ -137,8 +137,8 @@ bool hasRightToLeftLetter(std::string_view text) {
     return false;
 }
 
-std::string found(std::string_view key) {
-    const Table& t = table(language());
+std::string found(std::string_view key, const std::string& code) {
+    const Table& t = table(code);
     if (auto it = t.find(key); it != t.end()) return std::string(it->second);
     const Table& e = en();
     if (auto it = e.find(key); it != e.end()) return std::string(it->second);
@@ -148,11 +148,12 @@ std::string found(std::string_view key) {
 } // namespace
 
 std::string tr(std::string_view key) {
-    std::string text = found(key);
+    const std::string code = language();
+    std::string text = found(key, code);
     // In a language written from right to left, a text without a letter written so (an English text the
     // language's table lacks) is set apart as left-to-right, so that wherever it is drawn its words keep
     // their order and its full stop stays at its end.
-    if (writtenRightToLeft(language()) && !hasRightToLeftLetter(text)) return "\u2066" + text + "\u2069";
+    if (writtenRightToLeft(code) && !hasRightToLeftLetter(text)) return "\u2066" + text + "\u2069";
     return text;
 }
 

@@ -58,6 +58,7 @@ public:
     struct SmallFiles {
         std::int64_t count = 0;
         std::int64_t bytes = 0;
+        friend bool operator==(const SmallFiles&, const SmallFiles&) = default;
     };
     SmallFiles smallFiles() const;
 

@@ -1,9 +1,9 @@
 #include "Monitor/MemoryReleaser.h"
 
+#include "Core/FSUtil.h"
 #include "Core/L10n.h"
 #include "Core/SharedInstance.h"
 
-#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -59,15 +59,8 @@ double MemoryReleaser::cooldownRemaining() const {
     return remaining > 0 ? remaining : 0;
 }
 
-namespace {
-bool isExecutableFile(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
-}
-} // namespace
-
 bool MemoryReleaser::canFree() const {
-    return isExecutableFile(shared_->purgePath);
+    return FSUtil::isExecutableFile(shared_->purgePath);
 }
 
 void MemoryReleaser::waitUntilIdle() {
@@ -79,7 +72,7 @@ MemoryReleaser::ReleaseOutcome MemoryReleaser::attempt(Shared& s, const Measurem
                                                        const Measurement& after) {
     // Without the purge tool nothing here can free memory: dropping the system's caches takes
     // administrator rights. Whatever memory in use does meanwhile is not a release.
-    if (!isExecutableFile(s.purgePath)) return ReleaseOutcome::failed(L10n::tr("mem.releaseNeedsAdmin"));
+    if (!FSUtil::isExecutableFile(s.purgePath)) return ReleaseOutcome::failed(L10n::tr("mem.releaseNeedsAdmin"));
 
     const std::uint64_t atStart = before ? before() : 0;
     const auto purge = s.runner->execute(s.purgePath, {}, purgeTimeoutSeconds);

@@ -83,7 +83,7 @@ SystemInfoProvider::Info SystemInfoProvider::sample() const {
     const double uptime = facts_->uptime();
     info.bootTime =
         clock_->now() - std::chrono::duration_cast<Date::duration>(std::chrono::duration<double>(uptime));
-    info.uptimeSeconds = facts_->uptime();
+    info.uptimeSeconds = uptime;
     info.osName = facts_->osName();
     info.cpuArchitecture = facts_->cpuArchitecture();
     info.isAppleSilicon = facts_->isAppleSilicon();

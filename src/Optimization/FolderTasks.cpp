@@ -84,9 +84,9 @@ OptimizationResult clearingResult(const OptimizationTask& task, const FolderClea
                                   std::string whenClean, bool withSkipped) {
     using Outcome = OptimizationResult::Outcome;
     if (counts.failed == 0) return {task.id(), Outcome::completed, std::move(whenClean), counts.bytes};
-    std::string message = std::to_string(counts.moved) + " " + L10n::tr("common.items");
-    if (withSkipped || counts.skipped > 0)
-        message += ", " + std::to_string(counts.skipped) + " " + L10n::tr("common.skipped");
+    std::string message = withSkipped || counts.skipped > 0
+                              ? movedAndSkippedMessage(counts)
+                              : std::to_string(counts.moved) + " " + L10n::tr("common.items");
     message += ", " + std::to_string(counts.failed) + " " + L10n::tr("opt.failed");
     if (!counts.failure.empty()) message += " \u2014 " + counts.failure;
     return {task.id(), counts.moved > 0 ? Outcome::partial : Outcome::failed, std::move(message),

@@ -1,5 +1,6 @@
 #include "Optimization/OptimizationTask.h"
 
+#include "Core/FSUtil.h"
 #include "Core/L10n.h"
 #include "Core/TextFormat.h"
 #include "Core/TextUtil.h"
@@ -26,11 +27,6 @@ constexpr std::array<std::pair<OptimizationResult::Outcome, std::string_view>, 4
     {OptimizationResult::Outcome::failed, "failed"},
     {OptimizationResult::Outcome::partial, "partial"},
 }};
-
-bool isExecutableFile(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
-}
 
 std::string baseName(const std::string& path) {
     const auto slash = path.rfind('/');
@@ -118,7 +114,7 @@ bool MaintenanceEnvironment::onMac() const {
 std::optional<std::string> MaintenanceEnvironment::locate(const std::string& tool) const {
     if (tool.empty()) return std::nullopt;
     if (tool.find('/') != std::string::npos) {
-        if (isExecutableFile(tool)) return tool;
+        if (FSUtil::isExecutableFile(tool)) return tool;
         return std::nullopt;
     }
     const char* path = std::getenv("PATH");
@@ -128,7 +124,7 @@ std::optional<std::string> MaintenanceEnvironment::locate(const std::string& too
         const std::string_view dir = rest.substr(0, colon);
         if (!dir.empty() && dir.front() == '/') {
             std::string candidate = std::string(dir) + "/" + tool;
-            if (isExecutableFile(candidate)) return candidate;
+            if (FSUtil::isExecutableFile(candidate)) return candidate;
         }
         if (colon == std::string_view::npos) break;
         rest.remove_prefix(colon + 1);
@@ -151,9 +147,6 @@ OptimizationResult OptimizationTask::skipped(std::string message) const {
 }
 OptimizationResult OptimizationTask::failed(std::string message) const {
     return result(OptimizationResult::Outcome::failed, std::move(message));
-}
-OptimizationResult OptimizationTask::partial(std::string message) const {
-    return result(OptimizationResult::Outcome::partial, std::move(message));
 }
 
 ToolStep runTool(CommandRunner& runner, const std::string& path, const std::vector<std::string>& args,

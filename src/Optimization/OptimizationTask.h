@@ -150,7 +150,6 @@ protected:
     OptimizationResult completed(std::string message = "OK") const;
     OptimizationResult skipped(std::string message) const;
     OptimizationResult failed(std::string message) const;
-    OptimizationResult partial(std::string message) const;
 
 private:
     OptimizationTaskInfo info_;

@@ -8,6 +8,7 @@
 #include "Platform/fake/FakeLaunchctl.h"
 
 #include <QColor>
+#include <QList>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -98,13 +99,20 @@ inline QQuickItem* shownItem(QQuickItem* from, const QString& name) {
     return nullptr;
 }
 
+/// Every visible item of that object name under `from` (itself included), through visible items only, in
+/// tree order: an item before its children, children in their stacking order.
+inline QList<QQuickItem*> shownItems(QQuickItem* from, const QString& name) {
+    QList<QQuickItem*> out;
+    if (!from->isVisible()) return out;
+    if (from->objectName() == name) out << from;
+    for (auto* child : from->childItems())
+        out << shownItems(child, name);
+    return out;
+}
+
 /// How many visible items of that object name lie under `from`, through visible items only.
 inline int countShownItems(QQuickItem* from, const QString& name) {
-    if (!from->isVisible()) return 0;
-    int n = from->objectName() == name ? 1 : 0;
-    for (auto* child : from->childItems())
-        n += countShownItems(child, name);
-    return n;
+    return static_cast<int>(shownItems(from, name).size());
 }
 
 } // namespace nerul::test

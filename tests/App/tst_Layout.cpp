@@ -214,15 +214,6 @@ class LayoutTest : public QObject {
             window->grabWindow().save(QStringLiteral("%1/layout-%2-%3-%4.png")
                                           .arg(dir, QString(surface).replace(u'/', u'-'), language_, appearance_));
     }
-    /// Every shown item of that object name under `root`.
-    static QList<QQuickItem*> shownNamed(QQuickItem* root, const QString& name) {
-        QList<QQuickItem*> out;
-        if (!root->isVisible()) return out;
-        if (root->objectName() == name) out << root;
-        for (auto* child : root->childItems())
-            out << shownNamed(child, name);
-        return out;
-    }
     static QRectF sceneRect(const QQuickItem* item) {
         return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
     }
@@ -239,8 +230,8 @@ class LayoutTest : public QObject {
     void checkDirection(QQuickWindow* window, const QString& surface, const char* title, const char* fill,
                         QStringList& problems) {
         const bool rtl = language_ == QLatin1String("ar");
-        const auto titles = shownNamed(window->contentItem(), QString::fromLatin1(title));
-        const auto fills = shownNamed(window->contentItem(), QString::fromLatin1(fill));
+        const auto titles = shownItems(window->contentItem(), QString::fromLatin1(title));
+        const auto fills = shownItems(window->contentItem(), QString::fromLatin1(fill));
         if (titles.isEmpty() || fills.isEmpty())
             problems << QStringLiteral("[%1 %2] %3: no %4 or %5 shown")
                             .arg(language_, appearance_, surface, title, fill);
@@ -479,7 +470,7 @@ private slots:
         settle();
         auto* emblem = shownItem(settings_->contentItem(), QStringLiteral("previewEmblem"));
         QVERIFY(emblem);
-        const auto cells = shownNamed(settings_->contentItem(), QStringLiteral("previewCell"));
+        const auto cells = shownItems(settings_->contentItem(), QStringLiteral("previewCell"));
         QCOMPARE(cells.size(), 8);
         for (const QQuickItem* cell : cells)
             if (const QRectF both = sceneRect(emblem) & sceneRect(cell); !both.isEmpty())

@@ -33,7 +33,6 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
-#include <functional>
 #include <set>
 
 Q_IMPORT_QML_PLUGIN(NerulPlugin)
@@ -325,14 +324,7 @@ private slots:
         QVERIFY(dir.mkpath("Library/Keychains") && dir.mkpath("Library/Application Support/LM Studio"));
         open();
         select("clean");
-        QList<QQuickItem*> items;
-        const std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
-            if (!item->isVisible()) return;
-            if (item->objectName() == QLatin1String("protectedLine")) items << item;
-            for (auto* child : item->childItems())
-                collect(child);
-        };
-        collect(settings_->contentItem());
+        const auto items = shownItems(settings_->contentItem(), QStringLiteral("protectedLine"));
         QVERIFY(!items.isEmpty());
         const PathSafetyValidator gate(home, SafetyScope::clean, app_->store);
         std::set<std::string> listed;

@@ -35,68 +35,54 @@ void expectRect(const TreemapRect& r, double x, double y, double w, double h, co
 
 } // namespace
 
-TEST(TreemapLayout, EachRowIsMeasuredAtItsOwnThickness) {
+TEST(TreemapLayout, WorkedExampleRowByRow) {
     // A row ends when the next node would make it worse than it is at its own thickness, or when it
-    // would grow thicker than the short side. Expected: the tiles one by one, or for nodes of equal size
-    // the number of tiles, each of an equal share of the area, none longer than `ratio` times its width,
-    // and their sides within [`shortest`, `longest`] points.
-    struct Tile {
+    // would grow thicker than the short side: here at the thickness guard, and at 20 against 15. Expected:
+    // the tiles one by one, largest node first.
+    Flat f({3, 15, 50, 4, 20, 8});
+    const auto tiles = f.layout({0, 0, 800, 500});
+    const struct {
+        std::int64_t size;
         double x, y, w, h;
-    };
+    } want[] = {{50, 0, 0, 400, 500},    {20, 400, 0, 400, 200},     {15, 400, 200, 200, 300},
+                {8, 600, 200, 200, 160}, {4, 600, 360, 114.29, 140}, {3, 714.29, 360, 85.71, 140}};
+    ASSERT_EQ(tiles.size(), std::size(want));
+    for (std::size_t i = 0; i < tiles.size(); ++i) {
+        const std::string what = "tile " + std::to_string(i + 1);
+        EXPECT_EQ(tiles[i].id, static_cast<std::int64_t>(i + 1)) << what;
+        ASSERT_NE(tiles[i].node, nullptr) << what;
+        EXPECT_EQ(tiles[i].node->size(), want[i].size) << what;
+        expectRect(tiles[i].rect, want[i].x, want[i].y, want[i].w, want[i].h, what);
+    }
+}
+
+TEST(TreemapLayout, EqualNodesGetSquarishTiles) {
+    // Each row measured at its own thickness: `count` nodes of equal `size` give as many tiles, each of an
+    // equal share of the area, none longer than `ratio` times its width, and their sides within
+    // [`shortest`, `longest`] points.
     struct Case {
         const char* what;
-        std::vector<std::int64_t> sizes;
+        std::size_t count;
+        std::int64_t size;
         TreemapRect rect;
-        std::vector<Tile> tiles;
-        double ratio = 0, shortest = 0, longest = 0;
+        double ratio, shortest, longest;
     };
     const Case cases[] = {
-        {"worked example (rows end at the thickness guard, and at 20 against 15)",
-         {3, 15, 50, 4, 20, 8},
-         {0, 0, 800, 500},
-         {{0, 0, 400, 500},
-          {400, 0, 400, 200},
-          {400, 200, 200, 300},
-          {600, 200, 200, 160},
-          {600, 360, 114.29, 140},
-          {714.29, 360, 85.71, 140}}},
         {"thirty equal nodes: ten columns of three 30 × 33.33 tiles",
-         std::vector<std::int64_t>(30, 10),
+         30,
+         10,
          {0, 0, 300, 100},
-         {},
          33.34 / 29.99,
          29.99,
          33.34},
-        {"forty equal folders in the panel",
-         std::vector<std::int64_t>(40, 7),
-         {0, 0, 610, 640},
-         {},
-         1.6,
-         80,
-         125},
-        {"a thousand equal folders in the panel: about 20 × 20",
-         std::vector<std::int64_t>(1000, 3),
-         {0, 0, 610, 640},
-         {},
-         1.6,
-         15,
-         25},
+        {"forty equal folders in the panel", 40, 7, {0, 0, 610, 640}, 1.6, 80, 125},
+        {"a thousand equal folders in the panel: about 20 × 20", 1000, 3, {0, 0, 610, 640}, 1.6, 15, 25},
     };
     for (const auto& c : cases) {
-        Flat f(c.sizes);
+        Flat f(std::vector<std::int64_t>(c.count, c.size));
         const auto tiles = f.layout(c.rect);
-        if (!c.tiles.empty()) {
-            ASSERT_EQ(tiles.size(), c.tiles.size()) << c.what;
-            for (std::size_t i = 0; i < tiles.size(); ++i) {
-                EXPECT_EQ(tiles[i].id, static_cast<std::int64_t>(i + 1)) << c.what;
-                const Tile& w = c.tiles[i];
-                expectRect(tiles[i].rect, w.x, w.y, w.w, w.h,
-                           std::string(c.what) + ", tile " + std::to_string(i + 1));
-            }
-            continue;
-        }
-        ASSERT_EQ(tiles.size(), c.sizes.size()) << c.what;
-        const double share = c.rect.width * c.rect.height / static_cast<double>(c.sizes.size());
+        ASSERT_EQ(tiles.size(), c.count) << c.what;
+        const double share = c.rect.width * c.rect.height / static_cast<double>(c.count);
         for (const auto& t : tiles) {
             const double w = t.rect.width, h = t.rect.height;
             EXPECT_NEAR(w * h, share, share * 1e-9) << c.what << ", tile " << t.id;

@@ -40,10 +40,23 @@ struct Releaser {
             [result](const ScriptedToolRunner::Call&) -> Expected<ShellResult, AppError> { return result; });
     }
 
+    /// How many measurements the last `run` took.
+    int measurements = 0;
+
     /// One attempt with fixed measurements; the outcome as delivered on the main queue.
     std::optional<Outcome> run(std::uint64_t before, std::uint64_t after) {
+        measurements = 0;
         std::optional<Outcome> out;
-        releaser.release([=] { return before; }, [=] { return after; }, [&](Outcome o) { out = o; });
+        releaser.release(
+            [this, before] {
+                ++measurements;
+                return before;
+            },
+            [this, after] {
+                ++measurements;
+                return after;
+            },
+            [&](Outcome o) { out = o; });
         releaser.waitUntilIdle();
         queue.drain();
         return out;
@@ -76,21 +89,7 @@ TEST(MemoryReleaser, outcomes) {
         Releaser r;
         if (c.purge) r.installPurge(*c.purge);
         EXPECT_EQ(r.releaser.canFree(), c.purge.has_value()) << c.what;
-        int measurements = 0;
-        std::optional<Outcome> out;
-        r.releaser.release(
-            [&] {
-                ++measurements;
-                return c.before;
-            },
-            [&] {
-                ++measurements;
-                return c.after;
-            },
-            [&](Outcome o) { out = o; });
-        r.releaser.waitUntilIdle();
-        r.queue.drain();
-        EXPECT_EQ(out, c.expected) << c.what;
+        EXPECT_EQ(r.run(c.before, c.after), c.expected) << c.what;
         const auto calls = r.runner->calls();
         ASSERT_EQ(calls.size(), c.purge ? 1u : 0u) << c.what;
         if (c.purge) {
@@ -102,7 +101,7 @@ TEST(MemoryReleaser, outcomes) {
         const bool purged = c.expected.kind == Outcome::Kind::freed;
         EXPECT_EQ(r.memory->touches, purged ? 1 : 0) << c.what;
         EXPECT_DOUBLE_EQ(r.clock->sleptSeconds(), purged ? 0.8 : 0) << c.what;
-        EXPECT_EQ(measurements, purged ? 2 : (c.measured ? 1 : 0)) << c.what;
+        EXPECT_EQ(r.measurements, purged ? 2 : (c.measured ? 1 : 0)) << c.what;
     }
 }
 
@@ -119,14 +118,8 @@ TEST(MemoryReleaser, cooldownOfSixtySeconds) {
 
     r.clock->advance(59 - 0.8);
     EXPECT_NEAR(r.releaser.cooldownRemaining(), 1, 1e-9);
-    int measured = 0;
-    std::optional<Outcome> refused;
-    r.releaser.release([&] { return ++measured; }, [&] { return ++measured; },
-                       [&](Outcome o) { refused = o; });
-    r.releaser.waitUntilIdle();
-    r.queue.drain();
-    EXPECT_EQ(refused, Outcome::failed(L10n::tr("mem.releaseCooldown")));
-    EXPECT_EQ(measured, 0);
+    EXPECT_EQ(r.run(1, 2), Outcome::failed(L10n::tr("mem.releaseCooldown")));
+    EXPECT_EQ(r.measurements, 0);
     EXPECT_EQ(r.runner->calls().size(), 1u);
     EXPECT_EQ(changes, 1);
 

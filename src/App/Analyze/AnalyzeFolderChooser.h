@@ -23,7 +23,6 @@ class AnalyzeFolderChooser : public QObject {
     /// Where "~" leads, and the Home button.
     Q_PROPERTY(QString homeFolder READ homeFolder WRITE setHomeFolder NOTIFY homeFolderChanged)
     Q_PROPERTY(bool canGoUp READ canGoUp NOTIFY folderChanged)
-    Q_PROPERTY(int count READ count NOTIFY folderChanged)
 
 public:
     explicit AnalyzeFolderChooser(QObject* parent = nullptr);
@@ -40,7 +39,6 @@ public:
 
     /// Shows the folder that holds the one shown.
     Q_INVOKABLE void goUp();
-    Q_INVOKABLE void goHome() { setFolder(home_); }
     /// The path of row `row`; empty outside the rows.
     Q_INVOKABLE QString pathAt(int row) const;
 

@@ -81,7 +81,7 @@ void AnalyzeNodeListModel::setRows(std::vector<FileNode*> rows, const std::strin
     const FileNode::SmallFiles small = currentSmallFiles();
     // The same rows (a sidebar click among siblings): only the mark moves, so the views keep their
     // delegates and a double click that began on a row still finds it.
-    if (rows == rows_ && root == root_ && small.count == small_.count && small.bytes == small_.bytes) {
+    if (rows == rows_ && root == root_ && small == small_) {
         setMarked(markedPath);
         emit headerChanged();
         return;

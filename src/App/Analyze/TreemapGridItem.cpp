@@ -89,7 +89,7 @@ void TreemapGridItem::nodesChanged() {
     // blocks alone are too little to show.
     if (small.count <= 0) small = {};
     // The same nodes in the same order, of the same folder, keep their layout.
-    if (nodes == nodes_ && folder == folder_ && small.count == small_.count && small.bytes == small_.bytes &&
+    if (nodes == nodes_ && folder == folder_ && small == small_ &&
         !tiles_.empty())
         return;
     const bool sameFolder = folder == folder_;

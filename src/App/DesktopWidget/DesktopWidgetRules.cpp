@@ -1,5 +1,6 @@
 #include "App/DesktopWidget/DesktopWidgetRules.h"
 
+#include "App/Monitor/StatusPageRules.h"
 #include "Core/Format.h"
 #include "Core/L10n.h"
 #include "Core/TextFormat.h"
@@ -75,7 +76,7 @@ std::vector<WidgetCard> widgetCards(const MetricSnapshot& s) {
             const auto& m = *s.memory;
             const double f = static_cast<double>(m.usedBytes) /
                              static_cast<double>(std::max<std::uint64_t>(m.totalBytes, 1));
-            if (m.pressureLevel) c.badge = tr("st.pressure") + " " + std::to_string(*m.pressureLevel) + "/4";
+            if (m.pressureLevel) c.badge = StatusPageRules::pressureText(*m.pressureLevel);
             c.mainValue = Format::percent(f * 100, 0);
             c.subValue = memoryBytes(m.totalBytes);
             c.progress = f;

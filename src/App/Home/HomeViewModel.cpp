@@ -47,7 +47,10 @@ HomeViewModel::HomeViewModel(QObject* parent)
         connect(env_.state, &AppState::journalChanged, this, &HomeViewModel::refresh);
         connect(env_.state, &AppState::lastCleanChanged, this, &HomeViewModel::refresh);
     }
-    language_ = connect(L10nBridge::instance(), &L10nBridge::languageChanged, this, &HomeViewModel::refresh);
+    language_ = connect(L10nBridge::instance(), &L10nBridge::languageChanged, this, [this] {
+        systemInfoStale_ = true;
+        refresh();
+    });
     refresh();
 }
 
@@ -115,7 +118,7 @@ void HomeViewModel::refresh() {
     QVariantMap battery;
     if (auto c = batteryCard(snapshot_)) battery = cardMap("battery", "home.battery", *c);
 
-    QVariantList systemInfo;
+    bool factsChanged = false;
     if (env_.systemInfo && attached_) {
         // The facts are read when the page attaches and again when the uptime they show reaches its next
         // minute, not at every snapshot: the rest of them does not change while the page is on screen.
@@ -124,9 +127,17 @@ void HomeViewModel::refresh() {
             const double uptime = systemFacts_->uptimeSeconds;
             const double untilNextMinute = std::isfinite(uptime) && uptime > 0 ? 60.0 - std::fmod(uptime, 60.0) : 60.0;
             systemFactsDue_ = now + std::chrono::duration_cast<Date::duration>(std::chrono::duration<double>(untilNextMinute));
+            systemInfoStale_ = true;
         }
-        for (const auto& row : systemInfoRows(*systemFacts_, QLocale::system()))
-            systemInfo << QVariantMap{{"icon", qs(row.icon)}, {"label", qs(L10n::tr(row.labelKey))}, {"value", qs(row.value)}};
+        if (systemInfoStale_) {
+            QVariantList systemInfo;
+            for (const auto& row : systemInfoRows(*systemFacts_, QLocale::system()))
+                systemInfo << QVariantMap{{"icon", qs(row.icon)}, {"label", qs(L10n::tr(row.labelKey))}, {"value", qs(row.value)}};
+            factsChanged = replace(systemInfo_, std::move(systemInfo));
+            systemInfoStale_ = false;
+        }
+    } else {
+        factsChanged = replace(systemInfo_, QVariantList{});
     }
 
     QVariantList journal;
@@ -155,7 +166,7 @@ void HomeViewModel::refresh() {
     if (details) emit detailsChanged();
     if (replace(cards_, std::move(cards))) emit cardsChanged();
     if (replace(battery_, std::move(battery))) emit batteryChanged();
-    if (replace(systemInfo_, std::move(systemInfo))) emit systemInfoChanged();
+    if (factsChanged) emit systemInfoChanged();
     if (replace(journal_, std::move(journal))) emit journalChanged();
     if (replace(quickActions_, std::move(quickActions))) emit quickActionsChanged();
 }

@@ -109,6 +109,9 @@ private:
     /// The system card's facts while attached, and when they are read again.
     std::optional<SystemInfoProvider::Info> systemFacts_;
     Date systemFactsDue_{};
+    /// The facts' rows are made again only when the facts are read again or the language changed, not at
+    /// every snapshot.
+    bool systemInfoStale_ = true;
     QVariantMap battery_;
     QMetaObject::Connection language_;
 };

@@ -1,5 +1,6 @@
 #include "App/Optimize/OptimizePageRules.h"
 
+#include "App/Monitor/StatusPageRules.h"
 #include "Core/Format.h"
 #include "Core/L10n.h"
 #include "Core/TextFormat.h"
@@ -95,7 +96,7 @@ std::string impactText(bool needsAdmin, RiskLevel risk) {
 
 std::string pressureLabel(std::optional<int> level) {
     if (!level) return {};
-    return L10n::tr("st.pressure") + " " + std::to_string(*level) + "/4";
+    return StatusPageRules::pressureText(*level);
 }
 
 std::string pressureColor(std::optional<int> level) {

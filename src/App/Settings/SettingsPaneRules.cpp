@@ -148,12 +148,6 @@ std::string thresholdText(double threshold, std::string_view unit) {
     return std::to_string(checkedCast<std::int64_t>(threshold)) + std::string(unit);
 }
 
-std::string homeRelative(std::string_view path, std::string_view home) {
-    if (!home.empty() && home != "/" && FSUtil::isPathInside(path, home))
-        return "~" + std::string(path.substr(home.size()));
-    return std::string(path);
-}
-
 std::vector<std::string> protectedLines(std::string_view home, const PlatformPaths& paths,
                                         const std::function<bool(const std::string&)>& exists) {
     std::vector<std::string> lines;

@@ -3,6 +3,7 @@
 // stepper values, the version badge, the menu-bar metric list and its preview, the alert rows, the
 // protected locations and the user's own protected paths. Pure functions, tested by tables of cases.
 
+#include "Core/FSUtil.h"
 #include "Platform/PlatformPaths.h"
 
 #include <QColor>
@@ -76,7 +77,7 @@ inline constexpr std::array cooldownMinutes{1, 5, 10, 30};
 
 // Clean pane.
 /// `path` with the home folder written "~" ("~/.ssh"); a path outside the home as it is.
-std::string homeRelative(std::string_view path, std::string_view home);
+using FSUtil::homeRelative;
 /// The protected locations as listed, each behind "• ": the folders the safety gate refuses by itself on
 /// this computer (ProtectedPathRegistry::builtInProtectedPaths), the home folder written "~".
 std::vector<std::string> protectedLines(std::string_view home, const PlatformPaths& paths,

@@ -387,14 +387,6 @@ std::optional<LeftoverRunNotice> leftoverRunNotice(const CleanResult& result) {
     return LeftoverRunNotice{skippedText, entryListText(leftAlone)};
 }
 
-std::string homeRelative(const std::string& path, const std::string& home) {
-    if (home.empty() || home == "/") return path;
-    if (path == home) return "~";
-    if (path.size() > home.size() && path.starts_with(home) && path[home.size()] == '/')
-        return "~" + path.substr(home.size());
-    return path;
-}
-
 std::string leftoversEmptyText(const std::vector<std::string>& places) {
     if (places.empty()) return {};
     std::string list;

@@ -4,6 +4,7 @@
 // size and date texts, the outcome of an uninstall run, the matching of running applications, the merge of
 // update sources and the leftover tables. Pure functions, tested by tables of cases.
 
+#include "Core/FSUtil.h"
 #include "Applications/AppModels.h"
 #include "Applications/LoginItems.h"
 #include "Applications/UninstallEngine.h"
@@ -173,7 +174,7 @@ struct LeftoverRunNotice {
 std::optional<LeftoverRunNotice> leftoverRunNotice(const CleanResult& result);
 
 /// `path` with the home folder written "~" ("~/.cache"); any other path as it is.
-std::string homeRelative(const std::string& path, const std::string& home);
+using FSUtil::homeRelative;
 /// The empty leftovers tab's message: what the scan looks for and where ("Nothing older than 30 days is
 /// left from removed apps in ~/.config, ~/.cache."); empty while the places are not known.
 std::string leftoversEmptyText(const std::vector<std::string>& places);

@@ -1,5 +1,6 @@
 #include "App/Tray/TrayRules.h"
 
+#include "App/Monitor/StatusPageRules.h"
 #include "Core/Format.h"
 #include "Core/L10n.h"
 #include "Core/TextFormat.h"
@@ -493,7 +494,7 @@ std::vector<Tile> tiles(const MetricSnapshot& s, const TileInputs& in) {
         const double fraction = total == 0 ? 0 : static_cast<double>(used) / static_cast<double>(total);
         // No badge where the system reports no pressure.
         if (const auto level = s.memory ? s.memory->pressureLevel : std::nullopt) {
-            t.badge = tr("st.pressure") + " " + std::to_string(*level) + "/4";
+            t.badge = StatusPageRules::pressureText(*level);
             t.badgeTone = *level >= 3 ? Tone::danger : *level == 2 ? Tone::warning : Tone::emerald;
         }
         t.value = percentText(fraction);

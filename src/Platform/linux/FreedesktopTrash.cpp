@@ -33,16 +33,6 @@ AppError trashFailure(const std::string& name, int err) {
     return trashFailure(name, std::strerror(err));
 }
 
-// Renames without ever replacing what is at `to`; EEXIST when something is there.
-int renameNoReplace(const std::string& from, const std::string& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return errno;
-    // File systems without RENAME_NOREPLACE: test first (this process is the only writer of the Trash name).
-    struct stat st;
-    if (::lstat(to.c_str(), &st) == 0) return EEXIST;
-    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-}
-
 // A folder that is ours to use: a real directory (not a link) owned by `uid`.
 bool isOwnedDirectory(const std::string& path, uid_t uid) {
     struct stat st;

@@ -37,16 +37,6 @@ void collectEntries(const std::string& folder, const std::string& prefix, int de
     }
 }
 
-bool isExecutable(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
-}
-
-bool isSymlink(const std::string& path) {
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
-
 bool endsWithNoCase(const std::string& s, std::string_view suffix) {
     if (s.size() < suffix.size()) return false;
     for (size_t i = 0; i < suffix.size(); ++i) {
@@ -89,18 +79,21 @@ std::optional<std::string> LinuxInstalledApplications::findProgram(const std::st
     if (s_.programFolders.empty()) return Shell::resolveTool(program);
     for (const std::string& folder : s_.programFolders) {
         const std::string candidate = FSUtil::appendingPathComponent(folder, program);
-        if (isExecutable(candidate)) return candidate;
+        if (FSUtil::isExecutableFile(candidate)) return candidate;
     }
     return std::nullopt;
 }
 
 std::vector<std::string> LinuxInstalledApplications::programFiles(const std::string& program) const {
     const auto found = findProgram(program);
-    if (!found) return {};
+    return found ? filesOfProgramAt(*found) : std::vector<std::string>{};
+}
+
+std::vector<std::string> LinuxInstalledApplications::filesOfProgramAt(const std::string& found) const {
     // The program as found, then where each link leads ("/usr/bin/vim" → "/etc/alternatives/vim" →
     // "/usr/bin/vim.basic"), then the file itself with every folder link resolved.
     std::vector<std::string> links;
-    std::string current = *found;
+    std::string current = found;
     for (int hop = 0; hop < 40; ++hop) {
         if (std::find(links.begin(), links.end(), current) != links.end()) break;
         links.push_back(current);
@@ -112,7 +105,7 @@ std::vector<std::string> LinuxInstalledApplications::programFiles(const std::str
         current = next.lexically_normal().string();
     }
     std::error_code ec;
-    if (const auto real = std::filesystem::canonical(*found, ec); !ec) links.push_back(real.string());
+    if (const auto real = std::filesystem::canonical(found, ec); !ec) links.push_back(real.string());
 
     // The package database names a file as its package ships it: "/bin/nano" where /bin leads into /usr.
     std::string root = s_.systemRoot;
@@ -126,7 +119,7 @@ std::vector<std::string> LinuxInstalledApplications::programFiles(const std::str
         add(*it);
         for (const char* folder : {"bin", "sbin", "lib", "lib32", "lib64", "libx32"}) {
             const std::string merged = root + "/usr/" + folder + "/";
-            if (it->starts_with(merged) && isSymlink(root + "/" + folder)) {
+            if (it->starts_with(merged) && FSUtil::isSymlink(root + "/" + folder)) {
                 add(root + "/" + folder + "/" + it->substr(merged.size()));
                 break;
             }
@@ -194,27 +187,27 @@ std::vector<InstalledApplication> LinuxInstalledApplications::list() const {
                 app.location = FSUtil::fileExists(deployment) ? deployment : path;
                 app.version = flatpakVersion(deployment, app.id);
             }
-            std::vector<std::string> programFilesOfApp;
+            std::optional<std::string> programFound;
             if (app.kind != InstalledApplication::Kind::flatpak) {
                 app.id = desktopId;
                 app.kind = InstalledApplication::Kind::local;
                 const std::string program = DesktopEntry::execProgram(*exec);
+                programFound = findProgram(program);
                 if (endsWithNoCase(program, ".appimage") && program.front() == '/') {
                     app.location = program;
-                } else if (auto resolved = findProgram(program);
-                           resolved && FSUtil::isPathInside(*resolved, s_.home)) {
-                    app.location = *resolved;
+                } else if (programFound && FSUtil::isPathInside(*programFound, s_.home)) {
+                    app.location = *programFound;
                 } else {
                     app.location = path;
                 }
-                programFilesOfApp = programFiles(program);
             }
             if (desktopId != app.id) app.aliases.push_back(desktopId);
             if (auto wm = entry->string(group, "StartupWMClass"); wm && !wm->empty() && *wm != app.id)
                 app.aliases.push_back(*wm);
             if (!seenAppIds.insert(app.id).second) continue;
             if (app.kind != InstalledApplication::Kind::flatpak)
-                needOwner.emplace_back(apps.size(), std::move(programFilesOfApp));
+                needOwner.emplace_back(apps.size(),
+                                       programFound ? filesOfProgramAt(*programFound) : std::vector<std::string>{});
             apps.push_back(std::move(app));
         }
     }

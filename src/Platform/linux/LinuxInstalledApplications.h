@@ -52,6 +52,8 @@ public:
 private:
     /// The program of an Exec line: an absolute path as it stands, a name in the program folders.
     std::optional<std::string> findProgram(const std::string& program) const;
+    /// `programFiles` of the program found at `found`.
+    std::vector<std::string> filesOfProgramAt(const std::string& found) const;
 
     Services s_;
 };
