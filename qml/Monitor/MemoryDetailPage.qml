@@ -126,7 +126,10 @@ SubPageScaffold {
                 }
                 ProminentButton {
                     objectName: "releaseButton"
+                    // Off while a release runs, during the pause after one, and where none can run here
+                    // (the hint beside it says why).
                     enabled: vm.canRelease
+                    opacity: enabled ? 1.0 : 0.55
                     text: L10n.tr("mem.release", L10n.language)
                     tint: Theme.infoBlue
                     onClicked: vm.release()

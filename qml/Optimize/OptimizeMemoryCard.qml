@@ -4,8 +4,8 @@ import QtQuick.Controls
 import Nerul
 
 // The memory card of the optimize page: share of memory in use, the pressure badge, used and available
-// amounts in one unit, the outcome of the last freeing run in its own words, and the button that frees
-// memory, which counts down the pause between two runs.
+// amounts in one unit, the running run's pulsing mark or the outcome of the last one (a failure with its
+// heading and its detail), and the button that frees memory, off with its reason where no release can run.
 MetricCard {
     id: card
     objectName: "optimizeMemoryCard"
@@ -80,10 +80,9 @@ MetricCard {
                 spacing: Theme.spacing.s
                 readonly property color tint: card.vm.memoryPhase === "done" ? Theme.success
                                             : card.vm.memoryPhase === "failed" ? Theme.danger : Theme.infoBlue
-                MiniSpinner {
+                MemoryFreeAnimation {
+                    objectName: "memoryFreeAnimation"
                     visible: card.vm.memoryPhase === "running"
-                    implicitWidth: 14
-                    implicitHeight: 14
                 }
                 SymbolIcon {
                     visible: card.vm.memoryPhase !== "running"
@@ -94,21 +93,39 @@ MetricCard {
                 }
                 Text {
                     objectName: "memoryPhaseText"
-                    Layout.fillWidth: true
+                    Layout.fillWidth: card.vm.memoryPhaseDetail.length === 0
                     text: card.vm.memoryPhaseText
-                    font.pixelSize: 12
-                    font.weight: Font.Medium
+                    font.pixelSize: Theme.fontSize.small
+                    font.weight: card.vm.memoryPhase === "running" ? Font.Normal : Font.Medium
                     color: parent.tint
                     wrapMode: Text.WordWrap
                     maximumLineCount: 2
                     elide: Text.ElideRight
                 }
+                // A failure's detail: the reason it gave, on one line.
+                Text {
+                    objectName: "memoryPhaseDetail"
+                    Layout.fillWidth: true
+                    visible: text.length > 0
+                    text: card.vm.memoryPhaseDetail
+                    font.pixelSize: Theme.fontSize.small
+                    color: Theme.textSecondary
+                    maximumLineCount: 1
+                    elide: Text.ElideRight
+                }
+            }
+            // Where no release can run on this system, the reason the button is off.
+            UnavailableInline {
+                objectName: "freeMemoryUnavailable"
+                Layout.fillWidth: true
+                visible: reason.length > 0
+                reason: card.vm.freeMemoryUnavailableText
             }
         }
         ProminentButton {
             objectName: "freeMemoryButton"
             Layout.alignment: Qt.AlignTop
-            text: card.vm.freeMemoryButtonText
+            text: L10n.tr("opt.freeMemory", L10n.language)
             enabled: card.vm.canFreeMemory
             opacity: enabled ? 1.0 : 0.55
             onClicked: card.vm.freeMemoryNow()

@@ -47,17 +47,22 @@ std::string trimZeros(std::string s) {
 } // namespace
 
 std::string ByteCountFormatter::string(std::int64_t count) const {
-    if (count == 0) return "Zero KB";
+    // Decimal counts name decimal units (1 KB = 1000 bytes); binary ones the binary units (1 KiB = 1024
+    // bytes), and below one KiB the byte symbol, so that no figure reads in a unit it was not divided by.
+    static const char* decimalUnits[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
+    static const char* binaryUnits[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+    const char* const* units = binary ? binaryUnits : decimalUnits;
+    if (count == 0) return std::string("Zero ") + units[0];
     const bool negative = count < 0;
     const double magnitude = std::fabs(static_cast<double>(count));
-    if (magnitude < 1000 && !(binary && magnitude >= 1024)) {
+    const double base = binary ? 1024.0 : 1000.0;
+    if (magnitude < base) {
         const auto n = static_cast<long long>(magnitude);
-        return std::string(negative ? "-" : "") + std::to_string(n) + (n == 1 ? " byte" : " bytes");
+        const char* word = binary ? " B" : n == 1 ? " byte" : " bytes";
+        return std::string(negative ? "-" : "") + std::to_string(n) + word;
     }
-    static const char* units[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
     // Fraction digits grow with the unit: none for KB, one for MB, two from GB on.
     static const int digits[] = {0, 1, 2, 2, 2, 2};
-    const double base = binary ? 1024.0 : 1000.0;
     double v = magnitude / base;
     int u = 0;
     while (u < 5 && v >= base) {
@@ -86,9 +91,9 @@ std::string bytes(std::int64_t count) { return count <= 0 ? "0 KB" : byteCounter
 std::string bytes(std::uint64_t count) {
     return count == 0 ? "0 KB" : byteCounter().string(count > INT64_MAX ? INT64_MAX : static_cast<std::int64_t>(count));
 }
-std::string memory(std::int64_t count) { return count <= 0 ? "0 KB" : byteCounterBinary().string(count); }
+std::string memory(std::int64_t count) { return count <= 0 ? "0 KiB" : byteCounterBinary().string(count); }
 std::string memory(std::uint64_t count) {
-    return count == 0 ? "0 KB"
+    return count == 0 ? "0 KiB"
                       : byteCounterBinary().string(count > INT64_MAX ? INT64_MAX : static_cast<std::int64_t>(count));
 }
 
@@ -107,6 +112,13 @@ std::string rate(double x) {
     if (x < 1024) return printf1("%.0f B/s", x);
     if (x < 1'048'576) return printf1("%.1f KB/s", x / 1024);
     return printf1("%.1f MB/s", x / 1024 / 1024);
+}
+
+std::string memoryRate(double x) {
+    if (!(x >= 0)) x = 0;
+    if (x < 1024) return printf1("%.0f B/s", x);
+    if (x < 1'048'576) return printf1("%.1f KiB/s", x / 1024);
+    return printf1("%.1f MiB/s", x / 1024 / 1024);
 }
 
 std::string percent(double value, int digits) {

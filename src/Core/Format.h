@@ -14,11 +14,13 @@ namespace nerul::Format {
 /// Byte text in decimal units (1 KB = 1000 bytes); 0 or less gives "0 KB".
 std::string bytes(std::int64_t count);
 std::string bytes(std::uint64_t count);
-/// Byte text in binary units (memory sizes); 0 or less gives "0 KB".
+/// Byte text in binary units for memory sizes: "1023 B", "1 KiB", "1.5 MiB", "23.54 GiB"; 0 or less gives
+/// "0 KiB". Every memory figure a page shows is written by this.
 std::string memory(std::int64_t count);
 std::string memory(std::uint64_t count);
 
-/// The shared byte-count formatters themselves (no "0 KB" rule: 0 gives "Zero KB").
+/// The shared byte-count formatters themselves (no "0 KB" rule: 0 gives "Zero KB", or "Zero KiB" in
+/// binary units). The decimal one names KB, MB, GB; the binary one KiB, MiB, GiB.
 struct ByteCountFormatter {
     bool binary = false;
     std::string string(std::int64_t count) const;
@@ -30,6 +32,8 @@ const ByteCountFormatter& byteCounterBinary();
 std::string bytesShort(std::int64_t count);
 /// Transfer rate in binary steps: "0 B/s", "1.5 KB/s", "3.2 MB/s".
 std::string rate(double bytesPerSecond);
+/// A memory rate in binary steps, named as such: "0 B/s", "1.5 KiB/s", "3.2 MiB/s".
+std::string memoryRate(double bytesPerSecond);
 /// A percentage that is already multiplied by 100, with `digits` decimals (a negative count means 0).
 std::string percent(double value, int digits);
 std::string temperature(double celsius, TemperatureUnit unit);

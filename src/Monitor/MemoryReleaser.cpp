@@ -89,13 +89,48 @@ MemoryReleaser::ReleaseOutcome MemoryReleaser::attempt(Shared& s, const Measurem
     return ReleaseOutcome::freed(atEnd < atStart ? atStart - atEnd : 0);
 }
 
+MemoryReleaser::ReleaseOutcome MemoryReleaser::purgeOnce(Shared& s, const Measurement& before,
+                                                         const Measurement& after) {
+    if (!FSUtil::isExecutableFile(s.purgePath))
+        return ReleaseOutcome::failed(L10n::tr("mem.releaseNeedsAdmin"));
+    const std::uint64_t atStart = before ? before() : 0;
+    const auto purge = s.runner->execute(s.purgePath, {}, purgeTimeoutSeconds);
+    if (!purge) return ReleaseOutcome::failed(purge.error().errorDescription());
+    (void)s.clock->sleepFor(settleSeconds);
+    const std::uint64_t atEnd = after ? after() : 0;
+    return ReleaseOutcome::freed(atEnd < atStart ? atStart - atEnd : 0);
+}
+
+namespace {
+void deliverOnMainQueue(const std::function<void(MemoryReleaser::ReleaseOutcome)>& completion,
+                        MemoryReleaser::ReleaseOutcome outcome) {
+    if (completion) MainQueue::shared().post([completion, outcome] { completion(outcome); });
+}
+} // namespace
+
+void MemoryReleaser::runDetached(std::function<ReleaseOutcome()> work,
+                                 std::function<void(ReleaseOutcome)> completion) {
+    auto s = shared_;
+    {
+        std::lock_guard lock(s->m);
+        ++s->running;
+    }
+    std::thread([s, work = std::move(work), completion = std::move(completion)] {
+        deliverOnMainQueue(completion, work());
+        std::lock_guard lock(s->m);
+        --s->running;
+        s->idle.notify_all();
+    }).detach();
+}
+
 void MemoryReleaser::release(Measurement before, Measurement after,
                              std::function<void(ReleaseOutcome)> completion) {
-    auto deliver = [completion = std::move(completion)](ReleaseOutcome outcome) {
-        if (completion) MainQueue::shared().post([completion, outcome] { completion(outcome); });
-    };
+    if (!canFree()) {
+        deliverOnMainQueue(completion, ReleaseOutcome::failed(L10n::tr("mem.releaseNeedsAdmin")));
+        return;
+    }
     if (cooldownRemaining() > 0) {
-        deliver(ReleaseOutcome::failed(L10n::tr("mem.releaseCooldown")));
+        deliverOnMainQueue(completion, ReleaseOutcome::failed(L10n::tr("mem.releaseCooldown")));
         return;
     }
     {
@@ -103,19 +138,16 @@ void MemoryReleaser::release(Measurement before, Measurement after,
         lastReleaseAt_ = shared_->clock->now();
     }
     changed_.emit();
+    runDetached([s = shared_, before = std::move(before), after = std::move(after)] {
+        return attempt(*s, before, after);
+    }, std::move(completion));
+}
 
-    auto s = shared_;
-    {
-        std::lock_guard lock(s->m);
-        ++s->running;
-    }
-    std::thread([s, before = std::move(before), after = std::move(after), deliver = std::move(deliver)] {
-        auto outcome = attempt(*s, before, after);
-        deliver(std::move(outcome));
-        std::lock_guard lock(s->m);
-        --s->running;
-        s->idle.notify_all();
-    }).detach();
+void MemoryReleaser::purge(Measurement before, Measurement after,
+                           std::function<void(ReleaseOutcome)> completion) {
+    runDetached([s = shared_, before = std::move(before), after = std::move(after)] {
+        return purgeOnce(*s, before, after);
+    }, std::move(completion));
 }
 
 } // namespace nerul

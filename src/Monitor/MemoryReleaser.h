@@ -69,10 +69,18 @@ public:
     /// Whether a release can free anything on this system: the purge tool is at hand.
     bool canFree() const;
 
-    /// Called on the GUI thread. During the cooldown, `completion` gets the cooldown message and nothing
-    /// else happens; otherwise the attempt starts a new cooldown and runs on its own thread, where both
+    /// Called on the GUI thread. Where no release can run here, `completion` gets the reason and nothing
+    /// else happens (no cooldown starts for a release that cannot happen); during the cooldown it gets the
+    /// cooldown message; otherwise the attempt starts a new cooldown and runs on its own thread, where both
     /// measurements are taken. `completion` runs on the main queue.
     void release(Measurement before, Measurement after, std::function<void(ReleaseOutcome)> completion);
+
+    /// One run of the purge tool on its own thread, as the optimize page's free button asks for it: the
+    /// cooldown neither holds it back nor starts. Where the tool is missing the outcome is the reason no
+    /// release can run; where it cannot be started, that error; otherwise, whatever its exit status, the
+    /// drop of the caller's figure after the settling pause (0 when it did not drop). `completion` runs on
+    /// the main queue.
+    void purge(Measurement before, Measurement after, std::function<void(ReleaseOutcome)> completion);
 
     /// Blocks until no attempt is running (tests, shutdown).
     void waitUntilIdle();
@@ -80,6 +88,9 @@ public:
 private:
     struct Shared;
     static ReleaseOutcome attempt(Shared& s, const Measurement& before, const Measurement& after);
+    static ReleaseOutcome purgeOnce(Shared& s, const Measurement& before, const Measurement& after);
+    /// Runs `work` on its own thread and hands its outcome to `completion` on the main queue.
+    void runDetached(std::function<ReleaseOutcome()> work, std::function<void(ReleaseOutcome)> completion);
 
     std::shared_ptr<Shared> shared_;
     mutable std::mutex m_;

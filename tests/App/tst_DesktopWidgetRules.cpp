@@ -65,13 +65,24 @@ private slots:
         QCOMPARE(widgetCapsule(s).temperature, std::optional<std::string>("58°C"));
         QCOMPARE(cards[0].badge, std::optional<std::string>("58°C"));
         QCOMPARE(cards[7].subValue, std::string("3 sensors"));
-        QCOMPARE(cards[2].mainValue + cards[2].subValue, std::string("0%0 KB"));
+        QCOMPARE(cards[2].mainValue + cards[2].subValue, std::string("0%0 KiB"));
         QCOMPARE(cards[3].mainValue + cards[3].footerLeft, std::string("0%0 KB"));
         // The memory card carries the pressure only where the system reports one.
         s.memory->pressureLevel = 3;
         QCOMPARE(widgetCards(s)[2].badge, std::optional<std::string>("Pressure 3/4"));
         s.memory->pressureLevel.reset();
         QVERIFY(!widgetCards(s)[2].badge);
+        // Every memory figure of the card, graphics memory too, in binary units: used and cached add up
+        // under the total's unit.
+        constexpr std::uint64_t gib = 1ULL << 30;
+        s.memory->totalBytes = 16 * gib;
+        s.memory->usedBytes = 21 * gib / 2;
+        s.memory->cachedBytes = 3 * gib / 2;
+        s.gpu->memoryUsed = 3 * gib;
+        cards = widgetCards(s);
+        QCOMPARE(cards[2].subValue + "|" + cards[2].footerLeft + "|" + cards[2].footerRight,
+                 std::string("16 GiB|10.5 GiB|1.5 GiB cached"));
+        QCOMPARE(cards[1].subValue, std::string("3 GiB"));
     }
 
     void frameTextRoundTrip_data() {

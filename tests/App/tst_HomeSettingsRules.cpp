@@ -86,17 +86,17 @@ private slots:
         QTest::addColumn<double>("memBar");
         QTest::addColumn<QString>("memTint");
         const quint64 gib = 1ULL << 30;
-        QTest::newRow("quiet") << 0.10 << "infoBlue" << 4 * gib << 16 * gib << "4 GB" << "25% · Available 12 GB"
+        QTest::newRow("quiet") << 0.10 << "infoBlue" << 4 * gib << 16 * gib << "4 GiB" << "25% · Available 12 GiB"
                                << 0.25 << "success";
-        QTest::newRow("at the bounds") << 0.85 << "infoBlue" << 9 * gib << 10 * gib << "9 GB"
-                                       << "90% · Available 1 GB" << 0.9 << "success";
-        QTest::newRow("above them") << 0.851 << "warning" << 95 * gib / 10 << 10 * gib << "9.5 GB"
-                                    << "95% · Available 512 MB" << 0.95 << "warning";
+        QTest::newRow("at the bounds") << 0.85 << "infoBlue" << 9 * gib << 10 * gib << "9 GiB"
+                                       << "90% · Available 1 GiB" << 0.9 << "success";
+        QTest::newRow("above them") << 0.851 << "warning" << 95 * gib / 10 << 10 * gib << "9.5 GiB"
+                                    << "95% · Available 512 MiB" << 0.95 << "warning";
         // A racing read may report more used than total: no wrap-around, the bar stops at 1.
-        QTest::newRow("used above total") << 1.0 << "warning" << 17 * gib << 16 * gib << "17 GB"
-                                          << "100% · Available 0 KB" << 1.0 << "warning";
-        QTest::newRow("no total") << 0.0 << "infoBlue" << quint64(0) << quint64(0) << "0 KB"
-                                  << "0% · Available 0 KB" << 0.0 << "success";
+        QTest::newRow("used above total") << 1.0 << "warning" << 17 * gib << 16 * gib << "17 GiB"
+                                          << "100% · Available 0 KiB" << 1.0 << "warning";
+        QTest::newRow("no total") << 0.0 << "infoBlue" << quint64(0) << quint64(0) << "0 KiB"
+                                  << "0% · Available 0 KiB" << 0.0 << "success";
     }
     void liveCards() {
         QFETCH(double, aggregate);
@@ -201,7 +201,7 @@ private slots:
         QCOMPARE(q(rows[0].value), QStringLiteral("ThinkPad X1 · 20XW"));
         QCOMPARE(q(rows[1].value), QStringLiteral("Debian GNU/Linux 12 (bookworm)"));
         QCOMPARE(q(rows[2].value), QStringLiteral("Intel Core i7 · 8 Cores"));
-        QCOMPARE(q(rows[3].value), QStringLiteral("16 GB"));
+        QCOMPARE(q(rows[3].value), QStringLiteral("16 GiB")); // physical memory, counted in GiB
         QVERIFY(q(rows[8].value).endsWith(QStringLiteral(" · 1d 1h")));
         QCOMPARE(q(rows[8].labelKey), QStringLiteral("sys.bootTime"));
         // A serial number this user may not read is unavailable.

@@ -325,8 +325,8 @@ private slots:
         QTRY_VERIFY(shown("statusPage"));
     }
 
-    // Where no release can run, the release card says so before a press and after it, and never reports
-    // memory as freed, although memory in use goes down meanwhile (other programs' doing).
+    // Where no release can run, the release card says why beside a button that is off: a press runs
+    // nothing, reports nothing as freed and starts no "Available in" countdown.
     void theMemoryPageSaysWhyNothingIsFreed() {
         AppearanceController::apply("dark");
         QtMainQueue mainQueue;
@@ -337,10 +337,12 @@ private slots:
         QTRY_VERIFY(shown("memoryDetailPage"));
         ticks(1);
         QCOMPARE(text("releaseHint"), QString::fromStdString(L10n::tr("mem.releaseHintNeedsAdmin")));
+        QVERIFY(!shown("releaseButton")->isEnabled());
         click("releaseButton");
-        QTRY_VERIFY(shown("releaseResult"));
-        QCOMPARE(text("releaseResult"), QString::fromStdString(L10n::tr("mem.releaseNeedsAdmin")));
-        QVERIFY(!text("releaseResult").contains("Freed"));
+        QCoreApplication::processEvents();
+        QVERIFY(!shown("releaseResult"));
+        QCOMPARE(vmOf("memoryDetailPage")->cooldownText(), QString());
+        QVERIFY(!fakes_.releaser.lastReleaseAt());
         QVERIFY(fakes_.runner->calls().empty());
         snap("memory-release");
         app_->model->closeSub();

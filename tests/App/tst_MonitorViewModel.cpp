@@ -25,7 +25,10 @@
 #include "QtTestSupport.h"
 
 #include <QAbstractItemModelTester>
+#include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <fcntl.h>
@@ -463,6 +466,75 @@ private slots:
         QCOMPARE(memory.value("hasPressure"), QVariant(true));
         QCOMPARE(memory.value("pressureText").toString(), QString("Pressure 2/4"));
         QCOMPARE(memory.value("pressureFigure").toString(), QString("2/4"));
+    }
+
+    // Every memory figure of the monitor pages is a memory size in binary units: the memory card, a
+    // process's memory on the status page and on the memory page, and its growth.
+    void memoryFiguresReadInBinaryUnits() {
+        MetricSnapshot s;
+        s.memory = MemorySample{.totalBytes = 24ULL << 30, .usedBytes = 3ULL << 29, .cachedBytes = 512ULL << 20};
+        s.processes = {ProcessRecord{.id = 7, .name = "editor", .memoryMB = 1536, .user = "me"}};
+        s.processMemory = {{7, "editor", "", 300ULL << 20, 0, 90.0 * 1024, false, 0}};
+        MonitorViewModel status;
+        status.setPage("status");
+        status.applySnapshot(s);
+        const auto memory = status.card("memory");
+        QCOMPARE(memory.value("total").toString() + "|" + memory.value("used").toString() + "|" +
+                     memory.value("cached").toString(),
+                 QString("24 GiB|1.5 GiB|512 MiB"));
+        QCOMPARE(status.rows()->get(0).value("memory").toString(), QString("1.5 GiB"));
+        MonitorViewModel page;
+        page.setPage("memory");
+        page.applySnapshot(s);
+        const auto row = page.rows()->get(0);
+        QCOMPARE(row.value("memory").toString(), QString("300 MiB"));
+        QVERIFY(row.value("summary").toString().endsWith("Memory: 300 MiB"));
+        QCOMPARE(row.value("growth").toString(), QString("1.5 KiB/s"));
+    }
+
+    // The memory page's release: where no purge tool is at hand the button is off with the reason in the
+    // hint, and a press neither runs anything nor starts the cooldown; where one is, a press runs it,
+    // shows what it freed and waits out the cooldown.
+    void theMemoryPageReleasesOnlyWhereItCan() {
+        ManualMainQueue queue;
+        MainQueue::setShared(&queue);
+        const auto restoreQueue = qScopeGuard([] { MainQueue::setShared(nullptr); });
+        auto runner = std::make_shared<ScriptedToolRunner>();
+        for (const bool purgeHere : {false, true}) {
+            auto clock = std::make_shared<FakeClock>();
+            QTemporaryDir root;
+            const QString purge = root.path() + "/purge";
+            if (purgeHere) {
+                QFile f(purge);
+                QVERIFY(f.open(QIODevice::WriteOnly));
+                f.close();
+                QFile::setPermissions(purge, QFile::ReadOwner | QFile::ExeOwner);
+                runner->answer(purge.toStdString(), "");
+            }
+            MemoryReleaser releaser(runner, std::make_shared<FakeMemoryPressure>(), clock, purge.toStdString());
+            MonitorMemoryRelease card(releaser, fakes_.memory);
+            QCOMPARE(card.canRelease(), purgeHere);
+            QCOMPARE(card.hint(),
+                     QString::fromStdString(L10n::tr(purgeHere ? "mem.releaseHint" : "mem.releaseHintNeedsAdmin")));
+            card.release(rig_->engine.get());
+            releaser.waitUntilIdle();
+            queue.drain();
+            if (!purgeHere) {
+                QCOMPARE(card.phase(), QString("idle"));
+                QCOMPARE(card.cooldownText(), QString());
+                QCOMPARE(releaser.cooldownRemaining(), 0.0);
+                QVERIFY(!card.canRelease());
+                continue;
+            }
+            QCOMPARE(card.phase(), QString("done"));
+            QCOMPARE(card.text(), QString("Freed 0 KiB"));
+            QCOMPARE(card.cooldownText(), QString("Available in 59s")); // the 0.8 s settling went by
+            QVERIFY(!card.canRelease());
+            clock->advance(60);
+            QVERIFY(card.canRelease());
+            QCOMPARE(card.cooldownText(), QString());
+        }
+        QCOMPARE(runner->calls().size(), size_t(1));
     }
 
     void memoryRowWithoutOwnerIsStillChecked() {

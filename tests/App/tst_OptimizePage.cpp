@@ -232,29 +232,43 @@ private slots:
         QVERIFY(vm_->shown());
     }
 
-    // A failed release names its reason, and the button stays off, counting down, until the pause is over.
-    void theFreeButtonWaitsOutTheCooldown() {
-        std::optional<double> releasedAt;
-        vm_->setReleaseCooldown([&] {
-            return releasedAt ? std::max(0.0, 60 - (h_->clock->uptime() - *releasedAt)) : 0.0;
-        });
+    // A run shows the pulsing mark; a failure shows its heading and its detail, and the button takes the
+    // next press at once. Where no release can run here, the button is off with its reason.
+    void theFreeButtonRunsAgainAtOnceOrSaysWhyItCannot() {
         auto* button = shown("freeMemoryButton");
+        reveal(button);
         QVERIFY(button && button->isEnabled());
+        QVERIFY(!shown("freeMemoryUnavailable"));
+        const std::size_t before = h_->pendingReleases.size();
         click("freeMemoryButton");
-        releasedAt = h_->clock->uptime();
-        QTRY_COMPARE(h_->pendingReleases.size(), size_t(1));
-        const std::string reason = L10n::tr("mem.releaseNeedsAdmin");
-        h_->pendingReleases[0]({std::nullopt, reason});
-        QTRY_COMPARE(text("memoryPhaseText"), QString::fromStdString(reason));
-        QVERIFY(!button->isEnabled());
-        QCOMPARE(button->property("text").toString(), QString("Available in 60s"));
-        snap("memory-cooldown");
-        h_->clock->advance(30);
-        QTRY_COMPARE(button->property("text").toString(), QString("Available in 30s"));
-        h_->clock->advance(30);
-        QTRY_VERIFY(button->isEnabled());
+        QTRY_COMPARE(h_->pendingReleases.size(), before + 1);
+        auto* mark = shown("memoryFreeAnimation");
+        QVERIFY(mark);
+        QCOMPARE(mark->size(), QSizeF(28, 16));
+        QCOMPARE(text("memoryPhaseText"), QString::fromStdString(L10n::tr("opt.freeMemory.running")));
+        snap("memory-running");
+        h_->pendingReleases.back()({std::nullopt, "Could not start /usr/sbin/purge"});
+        QTRY_COMPARE(text("memoryPhaseText"), QString::fromStdString(L10n::tr("opt.freeMemory.failed")));
+        QCOMPARE(text("memoryPhaseDetail"), QString("Could not start /usr/sbin/purge"));
+        QVERIFY(!shown("memoryFreeAnimation"));
+        QVERIFY(button->isEnabled());
         QCOMPARE(button->property("text").toString(), QString("Free Memory"));
-        vm_->setReleaseCooldown({});
+        snap("memory-failed");
+        click("freeMemoryButton");
+        QTRY_COMPARE(h_->pendingReleases.size(), before + 2);
+        QVERIFY(shown("memoryFreeAnimation"));
+        h_->pendingReleases.back()({0, {}});
+        QTRY_VERIFY(!shown("memoryFreeAnimation"));
+
+        const std::string needsAdmin = L10n::tr("mem.releaseHintNeedsAdmin");
+        vm_->setReleaseUnavailable([needsAdmin] { return needsAdmin; });
+        QTRY_VERIFY(!button->isEnabled());
+        QVERIFY(shown("freeMemoryUnavailable"));
+        QCOMPARE(shown("freeMemoryUnavailable")->property("reason").toString(), QString::fromStdString(needsAdmin));
+        click("freeMemoryButton");
+        QCOMPARE(h_->pendingReleases.size(), before + 2);
+        snap("memory-unavailable");
+        vm_->setReleaseUnavailable({});
     }
 };
 

@@ -269,12 +269,14 @@ private slots:
         QCOMPARE(records.size(), size_t(1));
         QCOMPARE(QString::fromStdString(records[0].summary), QString("optimize: memory purge (0 KB freed)"));
 
-        // A new run within the six seconds keeps its own phase for its own six seconds.
+        // Pressing again while "done" is shown starts a new run at once; it keeps its own phase for its
+        // own six seconds.
         h.clock->advance(4);
+        QVERIFY(h.vm->canFreeMemory());
         h.vm->freeMemoryNow();
-        h.pendingReleases[1]({std::nullopt, "Try again in 56 s"});
+        QCOMPARE(h.vm->memoryPhase(), QString("running"));
+        h.pendingReleases[1]({std::nullopt, "Could not start /usr/sbin/purge"});
         QCOMPARE(h.vm->memoryPhase(), QString("failed"));
-        QCOMPARE(h.vm->memoryPhaseText(), QString("Try again in 56 s"));
         h.clock->advance(3);
         QCOMPARE(h.vm->memoryPhase(), QString("failed"));
         h.clock->advance(3);
@@ -282,8 +284,9 @@ private slots:
         QCOMPARE(h.journal->loadAll().size(), size_t(1)); // a failure writes no record
     }
 
-    // Memory in use that drops while nothing freed it (no purge here) is no release: the card says why
-    // nothing was freed and nothing is journaled as done. Where the purge ran, the card reports the drop.
+    // Where no release can run here the button is off with its reason and a press starts nothing; where
+    // one can, the tool's run is measured and journaled. Memory in use that drops while nothing freed it
+    // is no release.
     void memoryIsFreedOnlyWhenAReleaseRan() {
         for (const bool purgeHere : {false, true}) {
             Harness h;
@@ -298,6 +301,7 @@ private slots:
             MemoryReleaser releaser(h.runner, std::make_shared<FakeMemoryPressure>(),
                                     std::make_shared<FakeClock>(), purge);
             h.rebuild(releaseThrough(releaser));
+            h.vm->setReleaseUnavailable(unavailableThrough(releaser));
             MemoryReading r;
             r.totalBytes = 16ULL << 30;
             r.usedBytes = 10ULL << 30;
@@ -306,19 +310,23 @@ private slots:
             r.usedBytes = 7ULL << 30; // other programs end meanwhile
             h.memory->reading.set(r);
 
+            QCOMPARE(h.vm->canFreeMemory(), purgeHere);
+            QCOMPARE(h.vm->freeMemoryUnavailableText(),
+                     purgeHere ? QString() : QString::fromStdString(L10n::tr("mem.releaseHintNeedsAdmin")));
             h.vm->freeMemoryNow();
             releaser.waitUntilIdle();
             queue.drain();
             MainQueue::setShared(nullptr);
             const auto records = h.journal->loadAll();
+            // Neither page's cooldown starts from this card.
+            QVERIFY(!releaser.lastReleaseAt());
             if (!purgeHere) {
-                QCOMPARE(h.vm->memoryPhase(), QString("failed"));
-                QCOMPARE(h.vm->memoryPhaseText(), QString::fromStdString(L10n::tr("mem.releaseNeedsAdmin")));
+                QCOMPARE(h.vm->memoryPhase(), QString("idle"));
                 QVERIFY(records.empty());
                 QVERIFY(h.runner->calls().empty());
             } else {
                 QCOMPARE(h.vm->memoryPhase(), QString("done"));
-                QCOMPARE(h.vm->memoryPhaseText(), QString("Freed 3 GB of memory"));
+                QCOMPARE(h.vm->memoryPhaseText(), QString("Freed 3 GiB of memory"));
                 QCOMPARE(records.size(), size_t(1));
                 QCOMPARE(records[0].result, OperationOutcome::completed);
                 QCOMPARE(records[0].totalBytes, std::int64_t(3) << 30);
@@ -326,71 +334,56 @@ private slots:
         }
     }
 
-    void theMemoryCardSaysWhyAndWaitsOutTheCooldown() {
+    // The card's rules for each phase, where a release can run and where it cannot: whether the button
+    // takes a press, the phase's line, a failure's detail and the reason the button is off.
+    void theFreeButtonAndThePhaseTexts() {
+        const QString needsAdmin = QString::fromStdString(L10n::tr("mem.releaseHintNeedsAdmin"));
+        struct Case {
+            const char* what;
+            bool canRun;
+            std::optional<OptimizeViewModel::ReleaseOutcome> answer; // none: still running (or not pressed)
+            bool press;
+            const char* phase;
+            bool enabled;
+            QString text, detail;
+        };
+        const Case cases[] = {
+            {"idle", true, std::nullopt, false, "idle", true, "", ""},
+            {"running", true, std::nullopt, true, "running", false, "Asking the system to free memory…", ""},
+            {"freed", true, OptimizeViewModel::ReleaseOutcome{3ULL << 29, {}}, true, "done", true,
+             "Freed 1.5 GiB of memory", ""},
+            {"nothing freed", true, OptimizeViewModel::ReleaseOutcome{0, {}}, true, "done", true,
+             "Memory in use did not go down — nothing was freed", ""},
+            {"failed with a reason", true, OptimizeViewModel::ReleaseOutcome{std::nullopt, "Could not start purge"},
+             true, "failed", true, "Could not free memory", "Could not start purge"},
+            {"failed without one", true, OptimizeViewModel::ReleaseOutcome{std::nullopt, {}}, true, "failed", true,
+             "Could not free memory", ""},
+            {"cannot run here, pressed", false, std::nullopt, true, "idle", false, "", ""},
+        };
+        for (const auto& c : cases) {
+            Harness h;
+            h.vm->setReleaseUnavailable([&c, needsAdmin] { return c.canRun ? std::string() : needsAdmin.toStdString(); });
+            if (c.press) h.vm->freeMemoryNow();
+            if (c.answer) h.pendingReleases.at(0)(*c.answer);
+            QCOMPARE(h.pendingReleases.size(), size_t(c.press && c.canRun ? 1 : 0));
+            QVERIFY2(h.vm->memoryPhase() == c.phase, c.what);
+            QVERIFY2(h.vm->canFreeMemory() == c.enabled, c.what);
+            QVERIFY2(h.vm->memoryPhaseText() == c.text, c.what);
+            QVERIFY2(h.vm->memoryPhaseDetail() == c.detail, c.what);
+            QVERIFY2(h.vm->freeMemoryUnavailableText() == (c.canRun ? QString() : needsAdmin), c.what);
+        }
+    }
+
+    // One unit for the whole card: used and available are memory sizes in GiB and add up to the total.
+    void theMemoryCardReadsInBinaryUnits() {
         Harness h;
         MemoryReading r;
         r.totalBytes = 16ULL << 30;
         r.usedBytes = 10ULL << 30;
         h.memory->reading.set(r);
         h.vm->refreshMemory();
-        // One unit for the whole card: used and available add up to the total.
-        QCOMPARE(h.vm->usedText(), QString("Used 10 GB"));
-        QCOMPARE(h.vm->availableText(), QString("Available 6 GB"));
-
-        // The releaser's cooldown, counted on the test's clock from the start of each release.
-        std::optional<double> releasedAt;
-        h.vm->setReleaseCooldown([&] {
-            return releasedAt ? std::max(0.0, 60 - (h.clock->uptime() - *releasedAt)) : 0.0;
-        });
-        h.vm->setShown(true);
-        QVERIFY(h.vm->canFreeMemory());
-        QCOMPARE(h.vm->freeMemoryButtonText(), QString("Free Memory"));
-
-        h.vm->freeMemoryNow();
-        releasedAt = h.clock->uptime(); // the releaser starts its cooldown as it takes the request
-        QVERIFY(!h.vm->canFreeMemory());
-        QCOMPARE(h.vm->freeMemoryButtonText(), QString("Free Memory")); // running: no countdown yet
-        // The headline is the reason the releaser gave, and nothing contradicts it.
-        const QString needsAdmin = QString::fromStdString(L10n::tr("mem.releaseNeedsAdmin"));
-        h.pendingReleases[0]({std::nullopt, needsAdmin.toStdString()});
-        QCOMPARE(h.vm->memoryPhase(), QString("failed"));
-        QCOMPARE(h.vm->memoryPhaseText(), needsAdmin);
-
-        // The button stays off and counts the cooldown down, second by second.
-        QSignalSpy phase(h.vm.get(), &OptimizeViewModel::memoryPhaseChanged);
-        QVERIFY(!h.vm->canFreeMemory());
-        QCOMPARE(h.vm->freeMemoryButtonText(), QString("Available in 60s"));
-        h.clock->advance(0.5);
-        QCOMPARE(h.vm->freeMemoryButtonText(), QString("Available in 60s"));
-        h.clock->advance(0.5);
-        QCOMPARE(h.vm->freeMemoryButtonText(), QString("Available in 59s"));
-        QCOMPARE(phase.count(), 1);
-        h.vm->freeMemoryNow(); // refused while the cooldown lasts
-        QCOMPARE(h.pendingReleases.size(), size_t(1));
-        h.clock->advance(10);
-        QCOMPARE(h.vm->freeMemoryButtonText(), QString("Available in 49s"));
-        QCOMPARE(h.vm->memoryPhase(), QString("idle")); // the message went after six seconds
-
-        // Hidden, nothing ticks; shown again, the button reads the time left at once.
-        h.vm->setShown(false);
-        QVERIFY(!h.vm->cooldownTicking());
-        QCOMPARE(h.clock->pending(), 0);
-        phase.clear();
-        h.clock->advance(20);
-        QCOMPARE(phase.count(), 0);
-        h.vm->setShown(true);
-        QCOMPARE(phase.count(), 1);
-        QCOMPARE(h.vm->freeMemoryButtonText(), QString("Available in 29s"));
-        h.clock->advance(29);
-        QVERIFY(h.vm->canFreeMemory());
-        QCOMPARE(h.vm->freeMemoryButtonText(), QString("Free Memory"));
-        QVERIFY(!h.vm->cooldownTicking());
-
-        // A failure that brings no reason of its own reads the card's general failure.
-        releasedAt.reset();
-        h.vm->freeMemoryNow();
-        h.pendingReleases[1]({std::nullopt, {}});
-        QCOMPARE(h.vm->memoryPhaseText(), QString::fromStdString(L10n::tr("opt.freeMemory.failed")));
+        QCOMPARE(h.vm->usedText(), QString("Used 10 GiB"));
+        QCOMPARE(h.vm->availableText(), QString("Available 6 GiB"));
     }
 
     void lastRunTextsFollowTheClockWhileShown() {
@@ -439,8 +432,8 @@ private slots:
             QCOMPARE(QString::fromStdString(Rules::pressureColor(level)), QString(color));
         QCOMPARE(QString::fromStdString(Rules::pressureColor(std::nullopt)), QString("infoBlue"));
         QCOMPARE(QString::fromStdString(Rules::pressureLabel(std::nullopt)), QString()); // no badge
-        QCOMPARE(QString::fromStdString(Rules::usedText(0)), QString("Used 0 KB"));
-        QCOMPARE(QString::fromStdString(Rules::availableText(100, 100)), QString("Available 0 KB"));
+        QCOMPARE(QString::fromStdString(Rules::usedText(0)), QString("Used 0 KiB"));
+        QCOMPARE(QString::fromStdString(Rules::availableText(100, 100)), QString("Available 0 KiB"));
         QCOMPARE(Rules::usedFraction(5, 0), 0.0);
         // Canonically equal titles compare equal; order is by code point.
         QVERIFY(!Rules::titleLess("e\u0301", "\u00e9") && !Rules::titleLess("\u00e9", "e\u0301"));

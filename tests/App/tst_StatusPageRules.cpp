@@ -206,8 +206,11 @@ private slots:
     }
 
     void texts() {
-        QCOMPARE(q(processMemoryText(0)), QString("0 KB"));
-        QCOMPARE(q(processMemoryText(1.0 / (2 * 1024 * 1024))), QString("0 KB")); // below one byte
+        // A process's memory is a memory size: MiB from the table, written in binary units.
+        QCOMPARE(q(processMemoryText(0)), QString("0 KiB"));
+        QCOMPARE(q(processMemoryText(1.0 / (2 * 1024 * 1024))), QString("0 KiB")); // below one byte
+        QCOMPARE(q(processMemoryText(512)), QString("512 MiB"));
+        QCOMPARE(q(processMemoryText(1536)), QString("1.5 GiB"));
         QCOMPARE(q(summaryLine("Safari", 412, "1.2 GB", 3.456)),
                  QString("Safari (PID: 412) · Memory: 1.2 GB · CPU: 3.5%"));
         QCOMPARE(q(summaryLine("Safari", 412, "1.2 GB", std::nullopt)),
@@ -215,10 +218,10 @@ private slots:
         QCOMPARE(q(summaryLine("x", 1, "0 KB", 0.0)), QString("x (PID: 1) · Memory: 0 KB · CPU: 0.0%"));
         QCOMPARE(q(copyPidLabel(412)), QString("Copy PID (412)"));
         QCOMPARE(q(growthText(std::nullopt)), QString("—"));
-        QCOMPARE(q(growthText(120.0 * 1024)), QString("2.0 KB/s"));
+        QCOMPARE(q(growthText(120.0 * 1024)), QString("2.0 KiB/s")); // a memory rate
         QCOMPARE(q(byteText(3'400'000)), QString("3.4 MB"));
-        QCOMPARE(q(byteText(3'400'000, true)), QString("3.2 MB"));
-        QCOMPARE(q(byteText(0, true)), QString("0 KB"));
+        QCOMPARE(q(byteText(3'400'000, true)), QString("3.2 MiB"));
+        QCOMPARE(q(byteText(0, true)), QString("0 KiB"));
         QCOMPARE(q(connectionsTrafficLine({1, "p", 0, 0, 0, 0, false, 0})),
                  QString("↓ 0 B/s  ↑ 0 B/s  (Total: 0 KB)"));
         QCOMPARE(q(pressureText(2)), QString("Pressure 2/4"));
@@ -226,14 +229,14 @@ private slots:
         QCOMPARE(q(*processesStatus(1)), QString("1 processes"));
         QVERIFY(!memoryStatus(std::nullopt));
         MemorySample m;
-        QCOMPARE(q(*memoryStatus(m)), QString("0% · 0 KB")); // no total: no division
+        QCOMPARE(q(*memoryStatus(m)), QString("0% · 0 KiB")); // no total: no division
         QCOMPARE(q(*networkStatus(NetworkSample{1.5 * 1048576, 35 * 1024, std::nullopt})), QString("↓ 1.5 MB/s ↑ 35.0 KB/s"));
         GPUSample gpu;
         QVERIFY(!gpuMemoryText(gpu));
         gpu.memoryTotal = 2'000'000'000;
-        QCOMPARE(q(*gpuMemoryText(gpu)), QString("2 GB"));
+        QCOMPARE(q(*gpuMemoryText(gpu)), QString("1.86 GiB")); // graphics memory is memory too
         gpu.memoryUsed = 0;
-        QCOMPARE(q(*gpuMemoryText(gpu)), QString("0 KB / 2 GB"));
+        QCOMPARE(q(*gpuMemoryText(gpu)), QString("0 KiB / 1.86 GiB"));
     }
 
     void diskVolumes() {

@@ -259,9 +259,9 @@ private slots:
         QTest::newRow("cpu sample") << 0 << 1 << "52°C|37%|10 cores|0.374|U: 20%|S: 17%|cyan";
         QTest::newRow("gpu empty") << 1 << 0 << "-|—||0|GPU engine|Unavailable|electricPurple";
         QTest::newRow("gpu named") << 1 << 1 << "M3 Max|42%||0.42|GPU engine|Ready|electricPurple";
-        QTest::newRow("memory empty") << 2 << 0 << "-|0%||0|0 KB|0 KB cached|electricPurple";
+        QTest::newRow("memory empty") << 2 << 0 << "-|0%||0|0 KiB|0 KiB cached|electricPurple";
         QTest::newRow("memory level 4")
-            << 2 << 1 << "Pressure 4/4|50%|2 KB|0.5|1 KB|0 KB cached|electricPurple";
+            << 2 << 1 << "Pressure 4/4|50%|2 KiB|0.5|1 KiB|0 KiB cached|electricPurple";
         QTest::newRow("disk empty") << 3 << 0 << "-|—||0|||amberGold";
         QTest::newRow("disk 500 GB") << 3 << 1 << "120 GB free|76%|Root|0.76|380 GB|500 GB|amberGold";
         QTest::newRow("battery empty") << 5 << 0 << "No battery|—||0|||cyan";

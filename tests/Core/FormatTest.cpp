@@ -43,9 +43,42 @@ TEST(Format, ByteCounts) {
     EXPECT_EQ(Format::bytes(std::int64_t{1'234'567'890}), "1.23 GB");
     EXPECT_EQ(Format::bytes(std::int64_t{999'999}), "1 MB"); // rounding moves to the next unit
     EXPECT_EQ(Format::bytes(std::uint64_t{2'000'000'000'000}), "2 TB");
-    EXPECT_EQ(Format::memory(std::int64_t{1'073'741'824}), "1 GB");
-    EXPECT_EQ(Format::memory(std::int64_t{0}), "0 KB");
-    EXPECT_EQ(Format::memory(std::int64_t{1536} * 1024), "1.5 MB");
+}
+
+// Memory sizes are divided by 1024 and name the binary units; each unit starts at its own 1024.
+TEST(Format, MemoryReadsInBinaryUnits) {
+    test::ScopedLanguage lang("en");
+    constexpr std::int64_t KiB = 1024, MiB = KiB * 1024, GiB = MiB * 1024, TiB = GiB * 1024;
+    const std::pair<std::int64_t, const char*> cases[] = {
+        {-5, "0 KiB"},
+        {0, "0 KiB"},
+        {1, "1 B"},
+        {1000, "1000 B"}, // not yet a KiB, whatever a KB would say
+        {1023, "1023 B"},
+        {KiB, "1 KiB"},
+        {1536, "2 KiB"},               // no fraction digits for KiB
+        {MiB - 1, "1 MiB"},            // 1023.999 KiB rounds up into the next unit
+        {MiB, "1 MiB"},
+        {MiB * 3 / 2, "1.5 MiB"},
+        {GiB - 1, "1 GiB"},
+        {GiB, "1 GiB"},
+        {25'275'236'352, "23.54 GiB"}, // 23.5396… GiB: the same bytes read 25.28 GB in decimal
+        {TiB * 2, "2 TiB"},
+    };
+    for (auto [n, want] : cases) EXPECT_EQ(Format::memory(n), want) << n;
+    EXPECT_EQ(Format::memory(std::uint64_t{0}), "0 KiB");
+    EXPECT_EQ(Format::memory(std::uint64_t{UINT64_MAX}), "8 EiB"); // held to the largest signed count
+    EXPECT_EQ(Format::byteCounterBinary().string(-1536 * 1024), "-1.5 MiB");
+    // Decimal sizes keep their units for the same counts.
+    EXPECT_EQ(Format::bytes(std::int64_t{25'275'236'352}), "25.28 GB");
+    EXPECT_EQ(Format::bytes(std::int64_t{1023}), "1 KB");
+}
+
+TEST(Format, MemoryRate) {
+    const std::pair<double, const char*> cases[] = {
+        {-5, "0 B/s"}, {NAN, "0 B/s"}, {1023.4, "1023 B/s"}, {1536, "1.5 KiB/s"}, {1'048'576, "1.0 MiB/s"},
+    };
+    for (auto [x, want] : cases) EXPECT_EQ(Format::memoryRate(x), want) << x;
 }
 
 TEST(Format, SmartRelativeDate) {

@@ -1,4 +1,5 @@
-// Memory release: cooldown, outcome rules, the pressure step and where the work runs.
+// Memory release: cooldown, outcome rules, the pressure step and where the work runs; and the single
+// purge of the optimize page.
 
 #include "Monitor/MemoryReleaser.h"
 #include "Core/L10n.h"
@@ -32,7 +33,7 @@ struct Releaser {
     }
 
     /// Puts an executable purge tool in place that gives `result` when run.
-    void installPurge(ShellResult result) {
+    void installPurge(Expected<ShellResult, AppError> result) {
         root.write("sbin/purge", "#!/bin/sh\n");
         ::chmod(purge.c_str(), 0755);
         runner->answerWith(
@@ -43,11 +44,12 @@ struct Releaser {
     /// How many measurements the last `run` took.
     int measurements = 0;
 
-    /// One attempt with fixed measurements; the outcome as delivered on the main queue.
-    std::optional<Outcome> run(std::uint64_t before, std::uint64_t after) {
+    /// One attempt with fixed measurements, through `release` or (`purgeOnly`) through `purge`; the outcome
+    /// as delivered on the main queue.
+    std::optional<Outcome> run(std::uint64_t before, std::uint64_t after, bool purgeOnly = false) {
         measurements = 0;
         std::optional<Outcome> out;
-        releaser.release(
+        (releaser.*(purgeOnly ? &MemoryReleaser::purge : &MemoryReleaser::release))(
             [this, before] {
                 ++measurements;
                 return before;
@@ -102,7 +104,55 @@ TEST(MemoryReleaser, outcomes) {
         EXPECT_EQ(r.memory->touches, purged ? 1 : 0) << c.what;
         EXPECT_DOUBLE_EQ(r.clock->sleptSeconds(), purged ? 0.8 : 0) << c.what;
         EXPECT_EQ(r.measurements, purged ? 2 : (c.measured ? 1 : 0)) << c.what;
+        // A release that cannot happen here starts no cooldown.
+        EXPECT_EQ(r.releaser.lastReleaseAt().has_value(), c.purge.has_value()) << c.what;
+        if (!c.purge) {
+            EXPECT_EQ(r.releaser.cooldownRemaining(), 0) << c.what;
+        }
     }
+}
+
+// The optimize page's run: the purge tool once, whatever its exit status, then the drop of the caller's
+// figure; no cooldown holds it back or starts, and no memory is touched.
+TEST(MemoryReleaser, purgeRunsTheToolOnceWithoutTheCooldown) {
+    ShellResult timedOut = ScriptedToolRunner::exited(0);
+    timedOut.timedOut = true;
+    const auto cannotStart = Expected<ShellResult, AppError>(unexpected(AppError::ioFailure("exec failed")));
+    struct Case {
+        const char* what;
+        std::optional<Expected<ShellResult, AppError>> purge; // none: no purge tool on this system
+        std::uint64_t before, after;
+        Outcome expected;
+        int measurements;
+    };
+    const Case cases[] = {
+        {"no purge tool", std::nullopt, 9'000, 6'500, Outcome::failed(L10n::tr("mem.releaseNeedsAdmin")), 0},
+        {"the tool cannot start", cannotStart, 9'000, 6'500,
+         Outcome::failed(AppError::ioFailure("exec failed").errorDescription()), 1},
+        {"purged", ScriptedToolRunner::exited(0), 9'000, 6'500, Outcome::freed(2'500), 2},
+        {"ran with a failing status", ScriptedToolRunner::exited(1), 9'000, 6'500, Outcome::freed(2'500), 2},
+        {"out of time", timedOut, 9'000, 6'500, Outcome::freed(2'500), 2},
+        {"in use went up", ScriptedToolRunner::exited(0), 9'000, 9'100, Outcome::freed(0), 2},
+    };
+    for (const auto& c : cases) {
+        Releaser r;
+        if (c.purge) r.installPurge(*c.purge);
+        EXPECT_EQ(r.run(c.before, c.after, true), c.expected) << c.what;
+        EXPECT_EQ(r.measurements, c.measurements) << c.what;
+        EXPECT_EQ(r.runner->calls().size(), c.purge ? 1u : 0u) << c.what;
+        EXPECT_DOUBLE_EQ(r.clock->sleptSeconds(), c.measurements == 2 ? 0.8 : 0) << c.what;
+        EXPECT_EQ(r.memory->touches, 0) << c.what;
+        EXPECT_FALSE(r.releaser.lastReleaseAt()) << c.what;
+    }
+
+    // The memory page's cooldown does not hold the optimize page's run back.
+    Releaser r;
+    r.installPurge(ScriptedToolRunner::exited(0));
+    ASSERT_TRUE(r.run(5, 1));
+    EXPECT_GT(r.releaser.cooldownRemaining(), 0);
+    EXPECT_EQ(r.run(7, 4, true), Outcome::freed(3));
+    EXPECT_EQ(r.run(7, 6, true), Outcome::freed(1)); // and again at once
+    EXPECT_EQ(r.runner->calls().size(), 3u);
 }
 
 TEST(MemoryReleaser, cooldownOfSixtySeconds) {

@@ -67,7 +67,7 @@ std::vector<WidgetCard> widgetCards(const MetricSnapshot& s) {
         } else {
             c.mainValue = dash;
         }
-        c.subValue = s.gpu && s.gpu->memoryUsed ? fileBytes(*s.gpu->memoryUsed) : dash;
+        c.subValue = s.gpu && s.gpu->memoryUsed ? memoryBytes(*s.gpu->memoryUsed) : dash;
         out.push_back(std::move(c));
     }
     { // memory
@@ -80,8 +80,8 @@ std::vector<WidgetCard> widgetCards(const MetricSnapshot& s) {
             c.mainValue = Format::percent(f * 100, 0);
             c.subValue = memoryBytes(m.totalBytes);
             c.progress = f;
-            c.footerLeft = fileBytes(m.usedBytes);
-            c.footerRight = formatText(tr("tray.cached"), {fileBytes(m.cachedBytes)});
+            c.footerLeft = memoryBytes(m.usedBytes);
+            c.footerRight = formatText(tr("tray.cached"), {memoryBytes(m.cachedBytes)});
         } else {
             c.mainValue = c.subValue = dash;
         }

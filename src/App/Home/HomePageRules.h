@@ -23,7 +23,7 @@ namespace nerul::HomePageRules {
 
 /// Byte text in decimal units; 0 gives "0 KB".
 std::string decimalBytes(std::uint64_t bytes);
-/// Byte text in binary units (memory); 0 gives "0 KB".
+/// Memory in binary units ("16 GiB"); 0 gives "0 KiB".
 std::string memoryBytes(std::uint64_t bytes);
 /// A fraction (0…1) as a whole percentage: "42%".
 std::string percentText(double fraction);

@@ -39,11 +39,11 @@ QString MonitorMemoryRelease::hint() const {
 }
 
 bool MonitorMemoryRelease::canRelease() const {
-    return phase_ != QLatin1String("running") && releaser_.cooldownRemaining() <= 0;
+    return releaser_.canFree() && phase_ != QLatin1String("running") && releaser_.cooldownRemaining() <= 0;
 }
 
 void MonitorMemoryRelease::release(MetricEngine* engine) {
-    if (phase_ == QLatin1String("running")) return;
+    if (!canRelease()) return;
     phase_ = QStringLiteral("running");
     text_.clear();
     emit changed();

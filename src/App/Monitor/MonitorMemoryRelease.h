@@ -29,8 +29,9 @@ public:
     QString cooldownText() const;
     /// What a release does on this system: where it can free memory, how; where it cannot, why not.
     QString hint() const;
+    /// Whether the button takes a press: a release can run here, none is running and the cooldown is over.
     bool canRelease() const;
-    /// Releases memory; the used memory before is read from `engine`'s snapshot.
+    /// Releases memory when it can; the used memory before is read from `engine`'s snapshot.
     void release(MetricEngine* engine);
 
 signals:

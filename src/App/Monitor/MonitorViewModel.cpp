@@ -378,7 +378,7 @@ void MonitorViewModel::rebuildRows() {
         for (const auto& m : R::memoryRows(snapshot_.processMemory, query, sort_)) {
             const auto record = recordFor(m.id);
             const std::uint64_t mem = R::memoryOf(m);
-            const QString fileText = qs(R::byteText(mem));
+            const QString memText = qs(R::byteText(mem, true));
             rows.push_back(QVariantMap{
                 {"key", m.id},
                 {"pid", m.id},
@@ -386,14 +386,14 @@ void MonitorViewModel::rebuildRows() {
                 {"name", qs(m.name)},
                 {"path", qs(m.path)},
                 {"icon", iconSource(m.id, m.path)},
-                {"memory", qs(R::byteText(mem, true))},
+                {"memory", memText},
                 {"growth", qs(R::growthText(m.growthBytesPerMin))},
                 {"growthColor", m.isLeakSuspected ? QStringLiteral("danger") : QStringLiteral("textSecondary")},
                 {"leak", m.isLeakSuspected},
                 {"protected", record ? isProtected(*record) : true},
                 {"menuTitle", qs(R::menuTitle(m.name, m.id))},
                 {"copyPid", qs(R::copyPidLabel(m.id))},
-                {"summary", qs(R::summaryLine(m.name, m.id, fileText.toStdString(), std::nullopt))},
+                {"summary", qs(R::summaryLine(m.name, m.id, memText.toStdString(), std::nullopt))},
             });
         }
         break;

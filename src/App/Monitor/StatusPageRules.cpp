@@ -193,15 +193,13 @@ std::vector<ProcessSocketConnection> filterConnections(const std::vector<Process
 // --- texts ------------------------------------------------------------------------------------------
 
 std::string byteText(std::uint64_t bytes, bool binary) {
+    if (binary) return Format::memory(bytes);
     if (bytes == 0) return "0 KB";
-    const auto count = static_cast<std::int64_t>(std::min<std::uint64_t>(bytes, INT64_MAX));
-    return binary ? Format::byteCounterBinary().string(count) : Format::byteCounter().string(count);
+    return Format::byteCounter().string(static_cast<std::int64_t>(std::min<std::uint64_t>(bytes, INT64_MAX)));
 }
 
 std::string processMemoryText(double memoryMB) {
-    const auto bytes = checkedCast<std::int64_t>(memoryMB * 1024 * 1024);
-    if (bytes < 1) return "0 KB";
-    return Format::byteCounter().string(bytes);
+    return Format::memory(checkedCast<std::int64_t>(memoryMB * 1024 * 1024));
 }
 
 std::string percentText(double fraction) {
@@ -235,7 +233,7 @@ std::string pressureText(int level) {
 
 std::string growthText(std::optional<double> bytesPerMinute) {
     if (!bytesPerMinute) return "—";
-    return Format::rate(*bytesPerMinute / 60);
+    return Format::memoryRate(*bytesPerMinute / 60);
 }
 
 std::string connectionsTrafficLine(const ProcessNetworkRecord& record) {
@@ -277,8 +275,8 @@ std::string thermalText(ThermalStateLevel level) {
 
 std::optional<std::string> gpuMemoryText(const GPUSample& gpu) {
     if (!gpu.memoryTotal) return std::nullopt;
-    if (gpu.memoryUsed) return byteText(*gpu.memoryUsed) + " / " + byteText(*gpu.memoryTotal);
-    return byteText(*gpu.memoryTotal);
+    if (gpu.memoryUsed) return byteText(*gpu.memoryUsed, true) + " / " + byteText(*gpu.memoryTotal, true);
+    return byteText(*gpu.memoryTotal, true);
 }
 
 // --- colour tokens ----------------------------------------------------------------------------------

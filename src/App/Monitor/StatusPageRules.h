@@ -70,9 +70,9 @@ bool isNetworkActive(const ProcessNetworkRecord& record);
 
 // --- texts ------------------------------------------------------------------------------------------
 
-/// A byte count in decimal (`binary` false) or binary units; "0 KB" for 0.
+/// A byte count in decimal units, "0 KB" for 0; or (`binary`) a memory size in binary units, "0 KiB" for 0.
 std::string byteText(std::uint64_t bytes, bool binary = false);
-/// A process table's memory text: "0 KB" below one byte, else decimal units.
+/// A process table's memory text, in binary units: "0 KiB" below one byte.
 std::string processMemoryText(double memoryMB);
 /// A fraction 0…1 as a whole percentage ("42%").
 std::string percentText(double fraction);
@@ -94,7 +94,7 @@ double downloadRate(const ProcessNetworkRecord& record);
 double uploadRate(const ProcessNetworkRecord& record);
 /// "↓ 2.0 KB/s  ↑ 512 B/s  (累计: 3.4 MB)".
 std::string connectionsTrafficLine(const ProcessNetworkRecord& record);
-/// The memory page's status ("56% · 9 GB"); none without a sample.
+/// The memory page's status ("56% · 9 GiB"); none without a sample.
 std::optional<std::string> memoryStatus(const std::optional<MemorySample>& memory);
 /// The network page's status ("↓ 1.2 MB/s ↑ 35.0 KB/s"); none without a sample.
 std::optional<std::string> networkStatus(const std::optional<NetworkSample>& network);

@@ -41,11 +41,11 @@ std::string pressureLabel(std::optional<int> level);
 std::string pressureColor(std::optional<int> level);
 /// Used over total; 0 without a total.
 double usedFraction(std::int64_t used, std::int64_t total);
-/// "Used 8.2 GB" / "Available 7.6 GB" ("0 KB" for nothing). The card's amounts, the freed one included,
-/// are all memory sizes in units of 1024, so that they add up under one unit.
+/// "Used 8.2 GiB" / "Available 7.6 GiB" ("0 KiB" for nothing). The card's amounts, the freed one included,
+/// are all memory sizes in binary units, so that they add up under one unit.
 std::string usedText(std::int64_t used);
 std::string availableText(std::int64_t total, std::int64_t used);
-/// "Freed 1.2 GB of memory" or the nothing-to-free text.
+/// "Freed 1.2 GiB of memory" or the nothing-to-free text.
 std::string freedText(std::int64_t freed);
 /// The journal summary of one memory purge.
 std::string purgeSummary(std::int64_t freed);

@@ -4,6 +4,7 @@
 #include "Monitor/MemoryReleaser.h"
 
 #include "App/Optimize/OptimizeViewModel.h"
+#include "Core/L10n.h"
 #include "Core/SettingsStore.h"
 
 #include <stdexcept>
@@ -34,24 +35,28 @@ void setOptimizeEnvironment(std::shared_ptr<const MaintenanceEnvironment> enviro
 OptimizeViewModel::MemoryRelease releaseThrough(MemoryReleaser& releaser) {
     return [&releaser](OptimizeViewModel::Measurement before, OptimizeViewModel::Measurement after,
                        std::function<void(OptimizeViewModel::ReleaseOutcome)> completion) {
-        releaser.release(std::move(before), std::move(after),
-                         [completion](MemoryReleaser::ReleaseOutcome outcome) {
-                             if (outcome.kind == MemoryReleaser::ReleaseOutcome::Kind::freed)
-                                 completion({outcome.bytes, {}});
-                             else
-                                 completion({std::nullopt, outcome.message});
-                         });
+        releaser.purge(std::move(before), std::move(after),
+                       [completion](MemoryReleaser::ReleaseOutcome outcome) {
+                           if (outcome.kind == MemoryReleaser::ReleaseOutcome::Kind::freed)
+                               completion({outcome.bytes, {}});
+                           else
+                               completion({std::nullopt, outcome.message});
+                       });
     };
+}
+
+OptimizeViewModel::ReleaseUnavailable unavailableThrough(const MemoryReleaser& releaser) {
+    return [&releaser] { return releaser.canFree() ? std::string() : L10n::tr("mem.releaseHintNeedsAdmin"); };
 }
 
 OptimizeViewModel* makeOptimizeViewModel(QObject* parent) {
     const OptimizeEnvironment& env = installedEnvironment();
     if (!env.maintenance || !env.clock || !env.settings || !env.journal)
         throw std::logic_error("makeOptimizeViewModel before an environment was installed");
-    auto release = releaseThrough(MemoryReleaser::shared());
-    auto* vm = new OptimizeViewModel(env.maintenance, env.clock, release, env.settings, env.journal, parent);
-    // The pause between two releases is the releaser's, whichever page started the last one.
-    vm->setReleaseCooldown([] { return MemoryReleaser::shared().cooldownRemaining(); });
+    MemoryReleaser& releaser = MemoryReleaser::shared();
+    auto* vm = new OptimizeViewModel(env.maintenance, env.clock, releaseThrough(releaser), env.settings,
+                                     env.journal, parent);
+    vm->setReleaseUnavailable(unavailableThrough(releaser));
     return vm;
 }
 

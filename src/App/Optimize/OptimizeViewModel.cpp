@@ -340,46 +340,24 @@ void OptimizeViewModel::setPhase(MemoryFreePhase phase) {
     emit memoryPhaseChanged();
 }
 
-void OptimizeViewModel::setReleaseCooldown(Cooldown cooldown) {
-    cooldown_ = std::move(cooldown);
-    followCooldown();
+void OptimizeViewModel::setReleaseUnavailable(ReleaseUnavailable unavailable) {
+    unavailable_ = std::move(unavailable);
     emit memoryPhaseChanged();
-}
-
-double OptimizeViewModel::cooldownLeft() const {
-    const double left = cooldown_ ? cooldown_() : 0;
-    return left > 0 ? left : 0;
-}
-
-void OptimizeViewModel::followCooldown() {
-    cooldownTick_.reset();
-    const double left = cooldownLeft();
-    if (left <= 0 || !shown()) return;
-    // The button shows whole seconds rounded up: the next change is when the count passes a whole one.
-    const double wait = std::max(0.01, left - (std::ceil(left) - 1));
-    cooldownTick_ = clock_->after(wait, [this] {
-        cooldownTick_.reset();
-        emit memoryPhaseChanged();
-        followCooldown();
-    });
 }
 
 void OptimizeViewModel::setShown(bool shown) {
     if (shown == lastRunTicker_.shown()) return;
     lastRunTicker_.setShown(shown);
-    followCooldown();
-    if (shown) emit memoryPhaseChanged(); // the cooldown went on unseen
+    if (shown) emit memoryPhaseChanged(); // whether a release can run is read again
     emit shownChanged();
 }
 
 bool OptimizeViewModel::canFreeMemory() const {
-    return phase_.kind != MemoryFreePhase::Kind::running && cooldownLeft() <= 0;
+    return phase_.kind != MemoryFreePhase::Kind::running && freeMemoryUnavailableText().isEmpty();
 }
 
-QString OptimizeViewModel::freeMemoryButtonText() const {
-    const double left = cooldownLeft();
-    if (left <= 0 || phase_.kind == MemoryFreePhase::Kind::running) return qs(L10n::tr("opt.freeMemory"));
-    return qs(formatText(L10n::tr("mem.cooldownRemaining"), {static_cast<std::int64_t>(std::ceil(left))}));
+QString OptimizeViewModel::freeMemoryUnavailableText() const {
+    return unavailable_ ? qs(unavailable_()) : QString();
 }
 
 QVariantMap OptimizeViewModel::lastRunTexts() const {
@@ -405,7 +383,6 @@ void OptimizeViewModel::freeMemoryNow() {
                  if (!self) return;
                  if (!outcome.freedBytes) {
                      self->setPhase({MemoryFreePhase::Kind::failed, 0, outcome.failure});
-                     self->followCooldown();
                      return;
                  }
                  self->refreshMemory();
@@ -420,9 +397,7 @@ void OptimizeViewModel::freeMemoryNow() {
                  record.summary = OptimizePageRules::purgeSummary(freed);
                  self->journal_->append(record);
                  self->setPhase({MemoryFreePhase::Kind::done, freed, {}});
-                 self->followCooldown();
              });
-    followCooldown();
 }
 
 // MARK: what the page reads
@@ -532,11 +507,13 @@ QString OptimizeViewModel::memoryPhaseText() const {
     case MemoryFreePhase::Kind::idle: return {};
     case MemoryFreePhase::Kind::running: return qs(L10n::tr("opt.freeMemory.running"));
     case MemoryFreePhase::Kind::done: return qs(OptimizePageRules::freedText(phase_.freed));
-    // The headline is the reason itself; the generic text only when the failure came without one.
-    case MemoryFreePhase::Kind::failed:
-        return qs(phase_.message.empty() ? L10n::tr("opt.freeMemory.failed") : phase_.message);
+    case MemoryFreePhase::Kind::failed: return qs(L10n::tr("opt.freeMemory.failed"));
     }
     return {};
+}
+
+QString OptimizeViewModel::memoryPhaseDetail() const {
+    return phase_.kind == MemoryFreePhase::Kind::failed ? qs(phase_.message) : QString();
 }
 
 

@@ -53,15 +53,20 @@ class OptimizeViewModel : public QObject, public BackgroundWork {
     Q_PROPERTY(QString pressureColor READ pressureColor NOTIFY memoryChanged)
     Q_PROPERTY(QString usedText READ usedText NOTIFY memoryChanged)
     Q_PROPERTY(QString availableText READ availableText NOTIFY memoryChanged)
+    /// "idle", "running", "done" or "failed".
     Q_PROPERTY(QString memoryPhase READ memoryPhase NOTIFY memoryPhaseChanged)
+    /// The phase's line: what runs, what was freed, or the failure's heading.
     Q_PROPERTY(QString memoryPhaseText READ memoryPhaseText NOTIFY memoryPhaseChanged)
-    /// The free button: enabled neither during a run nor while the releaser's cooldown lasts, and labelled
-    /// with the seconds left of it meanwhile.
+    /// Under a failure's heading, its detail (the reason it gave); empty otherwise.
+    Q_PROPERTY(QString memoryPhaseDetail READ memoryPhaseDetail NOTIFY memoryPhaseChanged)
+    /// The free button: enabled where a release can run here and none is running. A new run may start
+    /// at once after the last one, whatever it showed.
     Q_PROPERTY(bool canFreeMemory READ canFreeMemory NOTIFY memoryPhaseChanged)
-    Q_PROPERTY(QString freeMemoryButtonText READ freeMemoryButtonText NOTIFY memoryPhaseChanged)
+    /// Why no release can run on this system, shown beside the disabled button; empty where one can.
+    Q_PROPERTY(QString freeMemoryUnavailableText READ freeMemoryUnavailableText NOTIFY memoryPhaseChanged)
     /// When each task last completed, as relative texts by task identifier.
     Q_PROPERTY(QVariantMap lastRunTexts READ lastRunTexts NOTIFY lastRunChanged)
-    /// Whether the page is on screen: only then do the last-run texts and the cooldown follow the clock.
+    /// Whether the page is on screen: only then do the last-run texts follow the clock.
     Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
 
 public:
@@ -86,8 +91,8 @@ public:
         std::string failure;
     };
     using Measurement = std::function<std::uint64_t()>;
-    /// Seconds until the next memory release is allowed (0: now).
-    using Cooldown = std::function<double()>;
+    /// Why no memory release can run on this system; empty where one can.
+    using ReleaseUnavailable = std::function<std::string()>;
     /// Frees memory: measures before, works, measures after; the outcome arrives on the GUI thread.
     using MemoryRelease =
         std::function<void(Measurement before, Measurement after, std::function<void(ReleaseOutcome)> completion)>;
@@ -131,13 +136,12 @@ public:
     std::int64_t memoryTotal() const { return memoryTotal_; }
     std::optional<int> memoryPressure() const { return memoryPressure_; }
     void seedMemory(std::int64_t total, std::int64_t used, std::optional<int> pressure);
-    /// Where the release cooldown is read; without one there is none.
-    void setReleaseCooldown(Cooldown cooldown);
+    /// Where the model learns whether a release can run here; without it one can.
+    void setReleaseUnavailable(ReleaseUnavailable unavailable);
     bool shown() const { return lastRunTicker_.shown(); }
     void setShown(bool shown);
-    /// Whether a timer waits to refresh the last-run texts, or to count down the cooldown.
+    /// Whether a timer waits to refresh the last-run texts.
     bool lastRunTicking() const { return lastRunTicker_.waiting(); }
-    bool cooldownTicking() const { return cooldownTick_ != nullptr; }
 
     std::map<std::string, Date> loadLastRunTimestamps() const;
     void saveLastRunTimestamp(const std::string& id, Date date) const;
@@ -163,8 +167,9 @@ public:
     QString availableText() const;
     QString memoryPhase() const;
     QString memoryPhaseText() const;
+    QString memoryPhaseDetail() const;
     bool canFreeMemory() const;
-    QString freeMemoryButtonText() const;
+    QString freeMemoryUnavailableText() const;
     QVariantMap lastRunTexts() const;
 
 signals:
@@ -186,9 +191,6 @@ private:
     /// Whether the inspected task `id` is listed apart as not available here.
     bool notAvailable(const std::string& id) const;
     void finishRun(std::vector<OptimizationResult> results);
-    double cooldownLeft() const;
-    /// Counts the cooldown down on the button, once per second while it lasts and the page is shown.
-    void followCooldown();
 
     std::shared_ptr<const MaintenanceEnvironment> environment_;
     std::shared_ptr<TimerClock> clock_;
@@ -212,8 +214,7 @@ private:
     MemoryFreePhase phase_;
     std::uint64_t phaseSerial_ = 0;
     std::unique_ptr<TimerClock::Timer> phaseReset_;
-    Cooldown cooldown_;
-    std::unique_ptr<TimerClock::Timer> cooldownTick_;
+    ReleaseUnavailable unavailable_;
     RelativeTimeTicker lastRunTicker_;
 
     std::mutex m_;
@@ -236,9 +237,12 @@ void setOptimizeEnvironment(std::shared_ptr<const MaintenanceEnvironment> enviro
 
 class MemoryReleaser;
 
-/// Memory freeing through `releaser`: its outcome as the view model takes it (the bytes freed, or why none
-/// were).
+/// Memory freeing through `releaser`, one purge per press without the memory page's cooldown: its outcome
+/// as the view model takes it (the bytes freed, or why none were).
 OptimizeViewModel::MemoryRelease releaseThrough(MemoryReleaser& releaser);
+/// Why `releaser` cannot free memory on this system (no purge tool: administrator rights would be
+/// needed); empty where it can.
+OptimizeViewModel::ReleaseUnavailable unavailableThrough(const MemoryReleaser& releaser);
 
 /// The optimize view model on the installed environment, releasing memory through the process's releaser.
 /// Throws std::logic_error while none is installed.

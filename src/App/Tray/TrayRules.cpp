@@ -113,7 +113,7 @@ std::string fileBytes(std::uint64_t n) {
 }
 
 std::string memoryBytes(std::uint64_t n) {
-    return n == 0 ? std::string("0 KB") : Format::byteCounterBinary().string(static_cast<std::int64_t>(n));
+    return Format::memory(n);
 }
 
 std::optional<double> hottestCelsius(const MetricSnapshot& s) {
@@ -498,7 +498,7 @@ std::vector<Tile> tiles(const MetricSnapshot& s, const TileInputs& in) {
             t.badgeTone = *level >= 3 ? Tone::danger : *level == 2 ? Tone::warning : Tone::emerald;
         }
         t.value = percentText(fraction);
-        t.side = total == 0 ? "" : Format::byteCounterBinary().string(static_cast<std::int64_t>(total));
+        t.side = total == 0 ? "" : memoryBytes(total);
         t.bar = fraction;
         t.barTone = Tone::electricPurple;
         t.detailLeft = memoryBytes(used);

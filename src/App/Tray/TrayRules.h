@@ -198,7 +198,7 @@ std::string sensorCountText(std::size_t sensors);
 std::string fanCountText(std::size_t fans);
 /// A rate in bytes per second, short form ("3K"); below zero counts as 0.
 std::string shortBytes(double bytesPerSecond);
-/// A size in decimal (file) and binary (memory) units; 0 reads "0 KB".
+/// A file size in decimal units, 0 reading "0 KB"; a memory size in binary units, 0 reading "0 KiB".
 std::string fileBytes(std::uint64_t n);
 std::string memoryBytes(std::uint64_t n);
 /// One number (after one text) through a printf pattern.
