@@ -14,11 +14,17 @@ Item {
     property real pulse: 0
     readonly property var easeInOut: [0.42, 0, 0.58, 1, 1, 1]
 
-    SequentialAnimation on pulse {
+    SequentialAnimation {
         running: mark.visible
         loops: Animation.Infinite
-        NumberAnimation { from: 0; to: 1; duration: 800; easing.type: Easing.Bezier; easing.bezierCurve: mark.easeInOut }
-        NumberAnimation { from: 1; to: 0; duration: 800; easing.type: Easing.Bezier; easing.bezierCurve: mark.easeInOut }
+        NumberAnimation {
+            target: mark; property: "pulse"; from: 0; to: 1; duration: 800
+            easing.type: Easing.Bezier; easing.bezierCurve: mark.easeInOut
+        }
+        NumberAnimation {
+            target: mark; property: "pulse"; from: 1; to: 0; duration: 800
+            easing.type: Easing.Bezier; easing.bezierCurve: mark.easeInOut
+        }
     }
 
     Rectangle {
