@@ -96,6 +96,9 @@ MemoryReleaser::ReleaseOutcome MemoryReleaser::purgeOnce(Shared& s, const Measur
     const std::uint64_t atStart = before ? before() : 0;
     const auto purge = s.runner->execute(s.purgePath, {}, purgeTimeoutSeconds);
     if (!purge) return ReleaseOutcome::failed(purge.error().errorDescription());
+    // A purge that failed or ran out of time freed nothing, whatever memory in use did meanwhile.
+    if (purge->timedOut || !purge->exitStatus || *purge->exitStatus != 0)
+        return ReleaseOutcome::failed(L10n::tr("mem.releaseNoEffect"));
     (void)s.clock->sleepFor(settleSeconds);
     const std::uint64_t atEnd = after ? after() : 0;
     return ReleaseOutcome::freed(atEnd < atStart ? atStart - atEnd : 0);

@@ -77,8 +77,9 @@ public:
 
     /// One run of the purge tool on its own thread, as the optimize page's free button asks for it: the
     /// cooldown neither holds it back nor starts. Where the tool is missing the outcome is the reason no
-    /// release can run; where it cannot be started, that error; otherwise, whatever its exit status, the
-    /// drop of the caller's figure after the settling pause (0 when it did not drop). `completion` runs on
+    /// release can run; where it cannot be started, that error; where it fails or runs out of time, that it
+    /// freed nothing; otherwise the drop of the caller's figure after the settling pause (0 when it did not
+    /// drop). `completion` runs on
     /// the main queue.
     void purge(Measurement before, Measurement after, std::function<void(ReleaseOutcome)> completion);
 

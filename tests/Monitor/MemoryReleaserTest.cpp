@@ -130,8 +130,9 @@ TEST(MemoryReleaser, purgeRunsTheToolOnceWithoutTheCooldown) {
         {"the tool cannot start", cannotStart, 9'000, 6'500,
          Outcome::failed(AppError::ioFailure("exec failed").errorDescription()), 1},
         {"purged", ScriptedToolRunner::exited(0), 9'000, 6'500, Outcome::freed(2'500), 2},
-        {"ran with a failing status", ScriptedToolRunner::exited(1), 9'000, 6'500, Outcome::freed(2'500), 2},
-        {"out of time", timedOut, 9'000, 6'500, Outcome::freed(2'500), 2},
+        {"ran with a failing status", ScriptedToolRunner::exited(1), 9'000, 6'500,
+         Outcome::failed(L10n::tr("mem.releaseNoEffect")), 1},
+        {"out of time", timedOut, 9'000, 6'500, Outcome::failed(L10n::tr("mem.releaseNoEffect")), 1},
         {"in use went up", ScriptedToolRunner::exited(0), 9'000, 9'100, Outcome::freed(0), 2},
     };
     for (const auto& c : cases) {
