@@ -115,6 +115,7 @@ Window {
                             Text {
                                 id: toastTitle
                                 Layout.fillWidth: true
+                                horizontalAlignment: Text.AlignLeft
                                 text: trayToast.toast.title ?? ""
                                 font.pixelSize: 12; font.weight: Font.DemiBold; color: Theme.textPrimary
                                 elide: Text.ElideRight
@@ -122,6 +123,7 @@ Window {
                             Text {
                                 id: toastMessage
                                 Layout.fillWidth: true
+                                horizontalAlignment: Text.AlignLeft
                                 text: trayToast.toast.message ?? ""
                                 font.pixelSize: 11; color: Theme.textSecondary
                                 elide: Text.ElideRight
