@@ -5,7 +5,8 @@ import QtQuick.Layouts
 import Nerul
 
 // The threshold alerts: the global switch, and for each watched metric whether it is watched, its
-// threshold, how the user is told and how long before telling again. Written to the alert engine at once.
+// threshold, how the user is told (with how a tray alert is shown) and how long before telling again. Written
+// to the alert engine at once.
 ColumnLayout {
     id: pane
     readonly property SettingsPaneModel panes: SettingsPaneModel {}
@@ -160,6 +161,30 @@ ColumnLayout {
                                 onActivated: pane.panes.setAlert(block.modelData.raw, "cooldown", currentValue)
                                 Accessible.name: L10n.tr("alert.cooldown", L10n.language)
                             }
+                        }
+                    }
+                    // How a tray alert reaches the user, under the channel it belongs to.
+                    RowLayout {
+                        objectName: "channelNote"
+                        visible: block.modelData.enabled && block.modelData.channelNote.length > 0
+                        Layout.fillWidth: true
+                        Layout.leftMargin: 24
+                        spacing: 6
+                        SymbolIcon {
+                            Layout.alignment: Qt.AlignTop
+                            Layout.topMargin: 1
+                            Layout.preferredWidth: 12
+                            Layout.preferredHeight: 12
+                            name: "info.circle"
+                            color: Theme.textTertiary
+                        }
+                        Text {
+                            objectName: "channelNoteText"
+                            Layout.fillWidth: true
+                            text: block.modelData.channelNote
+                            wrapMode: Text.WordWrap
+                            font.pixelSize: 11
+                            color: Theme.textSecondary
                         }
                     }
                 }

@@ -4,8 +4,9 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Nerul
 
-// The drop-down panel of the tray item: header, eight live tiles, quick launch, the two hardware switches
-// and a footer into the main window. It closes when it loses the focus or when an action opens something.
+// The drop-down panel of the tray item: header (with the alert toast while one is up), eight live tiles,
+// quick launch, the two hardware switches and a footer into the main window. It closes when it loses the
+// focus or when an action opens something.
 Window {
     id: panel
     width: 360
@@ -78,11 +79,60 @@ Window {
             anchors.margins: 14
             spacing: 8
 
-            // Header.
+            // Header. While an alert toast is up it takes the place of the product name, at the same height,
+            // so nothing below moves; the header's buttons stay.
             RowLayout {
                 spacing: Theme.spacing.m
                 Layout.fillWidth: true
                 Rectangle {
+                    id: trayToast
+                    objectName: "trayToast"
+                    readonly property var toast: panelModel.toast
+                    visible: toast.title !== undefined
+                    Layout.fillWidth: true
+                    implicitHeight: 34
+                    radius: 8
+                    color: Theme.alpha(Theme.warning, panel.light ? 0.14 : 0.18)
+                    border.color: Theme.alpha(Theme.warning, 0.55)
+                    HoverHandler { id: toastHover }
+                    ToolTip.visible: toastHover.hovered && (toastTitle.truncated || toastMessage.truncated)
+                    ToolTip.text: (toast.title ?? "") + "\n" + (toast.message ?? "")
+                    Accessible.role: Accessible.AlertMessage
+                    Accessible.name: ToolTip.text
+                    RowLayout {
+                        anchors.fill: parent
+                        anchors.leftMargin: 8
+                        anchors.rightMargin: 8
+                        spacing: 8
+                        SymbolIcon {
+                            implicitWidth: 16; implicitHeight: 16
+                            name: trayToast.toast.icon ?? "exclamationmark.triangle"
+                            color: Theme.warning
+                        }
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            spacing: 0
+                            Text {
+                                id: toastTitle
+                                Layout.fillWidth: true
+                                horizontalAlignment: Text.AlignLeft
+                                text: trayToast.toast.title ?? ""
+                                font.pixelSize: 12; font.weight: Font.DemiBold; color: Theme.textPrimary
+                                elide: Text.ElideRight
+                            }
+                            Text {
+                                id: toastMessage
+                                Layout.fillWidth: true
+                                horizontalAlignment: Text.AlignLeft
+                                text: trayToast.toast.message ?? ""
+                                font.pixelSize: 11; color: Theme.textSecondary
+                                elide: Text.ElideRight
+                            }
+                        }
+                    }
+                }
+                Rectangle {
+                    visible: !trayToast.visible
                     implicitWidth: 34; implicitHeight: 34; radius: 17
                     color: Theme.alpha(panel.accent, 0.2)
                     border.color: Theme.alpha(panel.accent, 0.6)
@@ -90,6 +140,7 @@ Window {
                     SymbolIcon { anchors.centerIn: parent; width: 16; height: 16; name: "circle.hexagongrid.fill"; color: panel.accent }
                 }
                 ColumnLayout {
+                    visible: !trayToast.visible
                     Layout.fillWidth: true
                     spacing: 2
                     RowLayout {

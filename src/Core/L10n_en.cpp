@@ -16,6 +16,7 @@ constexpr Entry kEntries[] = {
     {"alert.channel.menuBar", "Tray Toast"},
     {"alert.channel.off", "Off"},
     {"alert.channel.system", "System Notification"},
+    {"alert.channel.trayNote", "Tray alerts show on the tray icon and at the top of its panel for 8 seconds. Where no tray shows the icon, they are sent as desktop notifications instead."},
     {"alert.cooldown", "Repeat Cooldown"},
     {"alert.cooldown.1", "1 Minute"},
     {"alert.cooldown.10", "10 Minutes"},

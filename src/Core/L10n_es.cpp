@@ -7,6 +7,7 @@ namespace nerul::L10n::tables {
 namespace {
 // clang-format off
 constexpr Entry kEntries[] = {
+    {"alert.channel.trayNote", "Los avisos de la bandeja se muestran durante 8 segundos en el icono de la bandeja del sistema y en la parte superior de su panel. Si ninguna bandeja muestra el icono, se envían como notificaciones del escritorio."},
     {"an.protected.body", "%@ se queda donde está: está protegido. %@"},
     {"an.dup.groupCount.one", "%@ grupo de duplicados"},
     {"an.dup.groupCount.other", "%@ grupos de duplicados"},

@@ -7,6 +7,7 @@ namespace nerul::L10n::tables {
 namespace {
 // clang-format off
 constexpr Entry kEntries[] = {
+    {"alert.channel.trayNote", "トレイ通知は、トレイアイコンとそのパネル上部に 8 秒間表示されます。アイコンを表示するトレイがない場合は、代わりにデスクトップ通知として送信されます。"},
     {"airpods.lowBatteryBody", "Bluetooth アクセサリの 1 台のバッテリー残量が %d%% です。"},
     {"airpods.lowBatteryTitle", "Bluetooth アクセサリのバッテリー残量低下"},
     {"an.breadcrumb.root", "ルート"},

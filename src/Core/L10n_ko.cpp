@@ -7,6 +7,7 @@ namespace nerul::L10n::tables {
 namespace {
 // clang-format off
 constexpr Entry kEntries[] = {
+    {"alert.channel.trayNote", "트레이 알림은 트레이 아이콘과 패널 상단에 8초 동안 표시됩니다. 아이콘을 표시하는 트레이가 없으면 대신 데스크톱 알림으로 전송됩니다."},
     {"an.protected.body", "%@은(는) 그대로 유지됩니다. 보호된 항목입니다. %@"},
     {"an.dup.groupCount.one", "중복 그룹 %@개"},
     {"an.dup.groupCount.other", "중복 그룹 %@개"},

@@ -7,6 +7,7 @@ namespace nerul::L10n::tables {
 namespace {
 // clang-format off
 constexpr Entry kEntries[] = {
+    {"alert.channel.trayNote", "Оповещения в системном лотке 8 секунд показываются на значке и вверху его панели. Если системного лотка со значком нет, они отправляются как уведомления рабочего стола."},
     {"an.protected.body", "%@ остаётся на месте: объект защищён. %@"},
     {"an.dup.groupCount.one", "Групп дубликатов: %@"},
     {"an.dup.groupCount.other", "Групп дубликатов: %@"},

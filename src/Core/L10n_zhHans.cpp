@@ -16,6 +16,7 @@ constexpr Entry kEntries[] = {
     {"alert.channel.menuBar", "托盘浮动提示"},
     {"alert.channel.off", "关闭"},
     {"alert.channel.system", "系统通知"},
+    {"alert.channel.trayNote", "托盘提示会在托盘图标及其面板顶部显示 8 秒。若没有托盘显示该图标，则改为发送桌面通知。"},
     {"alert.cooldown", "重复提醒间隔"},
     {"alert.cooldown.1", "1 分钟"},
     {"alert.cooldown.10", "10 分钟"},

@@ -139,6 +139,12 @@ std::optional<NotificationChannel> fromRaw(std::string_view raw) {
 std::string label(NotificationChannel c) {
     return L10n::tr(info(c).labelKey);
 }
+bool toTray(NotificationChannel c) {
+    return c == NotificationChannel::menuBar || c == NotificationChannel::both;
+}
+bool toSystem(NotificationChannel c) {
+    return c == NotificationChannel::system || c == NotificationChannel::both;
+}
 
 } // namespace NotificationChannels
 
@@ -267,10 +273,13 @@ void AlertEngine::dispatchAlert(AlertCategory category, double currentValue, con
                                 Date now) {
     const std::string title = AlertCategories::title(category);
     const std::string message = formatText(L10n::tr(info(category).messageKey), {currentValue});
-    AlertNotificationToast toast{Uuid::make(), category, title, message, now};
+    const AlertNotificationToast toast{Uuid::make(), category, title, message, now};
+    const bool toTray = NotificationChannels::toTray(config.channel);
+    const bool toSystem = NotificationChannels::toSystem(config.channel);
 
-    if (config.channel == NotificationChannel::menuBar || config.channel == NotificationChannel::both) {
+    if (toTray) {
         activeToast_ = toast;
+        toastChanged_.emit();
         changed_.emit();
         std::weak_ptr<int> alive = alive_;
         MainQueue::shared().postAfter(toastSeconds, [this, alive, id = toast.id] {
@@ -278,12 +287,14 @@ void AlertEngine::dispatchAlert(AlertCategory category, double currentValue, con
             // Only this toast's own timer clears it, never a newer one.
             if (activeToast_ && activeToast_->id == id) {
                 activeToast_.reset();
+                toastChanged_.emit();
                 changed_.emit();
             }
         });
     }
-    if (config.channel == NotificationChannel::system || config.channel == NotificationChannel::both)
-        sendSystemNotification(title, message);
+    // A toast that no tray shows would be lost: it goes out as a desktop notification instead.
+    const bool toastSeen = toTray && toastShown_ && toastShown_();
+    if (toSystem || (toTray && !toastSeen)) sendSystemNotification(title, message);
 }
 
 void AlertEngine::sendSystemNotification(const std::string& title, const std::string& message) {

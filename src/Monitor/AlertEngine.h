@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -44,6 +45,10 @@ const char* rawValue(NotificationChannel c);
 std::optional<NotificationChannel> fromRaw(std::string_view raw);
 /// The localized label ("System Notification", …).
 std::string label(NotificationChannel c);
+/// The channel shows the alert as a toast on the tray (menuBar, both).
+bool toTray(NotificationChannel c);
+/// The channel sends the alert as a desktop notification (system, both).
+bool toSystem(NotificationChannel c);
 } // namespace NotificationChannels
 
 struct AlertItemConfig {
@@ -85,6 +90,12 @@ public:
 
     /// `changed` fires after every change of the switch, the settings or the toast.
     ChangeSignal& changed() { return changed_; }
+    /// Fires after the toast was set, replaced or cleared (before `changed`).
+    ChangeSignal& toastChanged() { return toastChanged_; }
+
+    /// Tells whether a tray shows the toast now. An alert whose channel is the tray alone goes out as a
+    /// desktop notification as well when it says no or when none is installed, so no alert goes unseen.
+    void setToastShown(std::function<bool()> shown) { toastShown_ = std::move(shown); }
 
     bool isGlobalEnabled() const { return globalEnabled_; }
     /// Stores the switch, also when unchanged.
@@ -117,7 +128,9 @@ private:
     AlertConfigs configs_;
     std::optional<AlertNotificationToast> activeToast_;
     std::map<AlertCategory, Date> lastAlertDates_;
+    std::function<bool()> toastShown_;
     ChangeSignal changed_;
+    ChangeSignal toastChanged_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

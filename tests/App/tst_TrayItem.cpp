@@ -1,18 +1,26 @@
 // The tray item on a private session bus, with a stand-in StatusNotifierWatcher and host: the item
 // registers, its pixmap and label change with a changed snapshot and nothing is sent for an unchanged one,
 // the menu is exported through dbusmenu and its actions run, alerts see every snapshot, and closing the
-// main window hides it once a host shows the item. Keep awake reaches a stand-in ScreenSaver service. The
+// main window hides it once a host shows the item. An alert on the tray channel makes the item ask for
+// attention with the alert in its tool tip for the toast's 8 s, and without a host goes out as a desktop
+// notification. Keep awake reaches a stand-in ScreenSaver service. The
 // icon's separators, its redrawing after a font change and the pixmap's byte order are checked on images.
+
+// First, before any Qt header defines the "emit" keyword: the alert engine's change signal has a member of
+// that name.
+#include "Monitor/AlertEngine.h"
 
 #include "../Monitor/FakeSamplers.h"
 #include "Core/SettingsKeys.h"
 #include "../Monitor/MetricTestSupport.h"
+#include "App/Desktop/DesktopNotificationSink.h"
 #include "App/Shell/WindowManager.h"
 #include "App/Tray/DBusIdleInhibitor.h"
 #include "App/Tray/DBusMenuExporter.h"
 #include "App/Tray/MenuBarController.h"
 #include "App/Tray/StatusCellPainter.h"
 #include "App/Tray/StatusNotifierItem.h"
+#include "Core/MainQueue.h"
 #include "Monitor/MetricEngine.h"
 #include "Platform/fake/FakeIdleInhibitor.h"
 #include "PrivateSessionBus.h"
@@ -25,6 +33,8 @@
 #include <QMutex>
 #include <QScopeGuard>
 #include <QThread>
+
+#include <list>
 #include <QtTest>
 
 using namespace nerul;
@@ -73,6 +83,46 @@ private:
     uint next_ = 100;
 };
 
+class StandInNotifications : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    QList<QPair<QString, QString>> shown; ///< summary, body
+
+public slots:
+    uint Notify(const QString&, uint, const QString&, const QString& summary, const QString& body,
+                const QStringList&, const QVariantMap&, int) {
+        shown.append({summary, body});
+        return static_cast<uint>(shown.size());
+    }
+};
+
+/// The main queue on a clock of the test's: posted work runs at once, delayed work when the test has moved
+/// the clock past its time.
+class SteppedMainQueue final : public MainQueue {
+public:
+    void post(std::function<void()> work) override { work(); }
+    void postAfter(double seconds, std::function<void()> work) override {
+        later_.emplace_back(now_ + seconds, std::move(work));
+    }
+    void advance(double seconds) {
+        now_ += seconds;
+        for (auto it = later_.begin(); it != later_.end();) {
+            if (it->first > now_) {
+                ++it;
+                continue;
+            }
+            auto work = std::move(it->second);
+            it = later_.erase(it);
+            work();
+        }
+    }
+
+private:
+    double now_ = 0;
+    std::list<std::pair<double, std::function<void()>>> later_;
+};
+
 /// A host's view of the item: its signals counted and its properties read over the bus.
 class StandInHost : public QObject {
     Q_OBJECT
@@ -83,9 +133,21 @@ public:
                          SLOT(count()));
         bus_.connect(service_, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "NewIcon", this,
                      SLOT(countIcon()));
+        bus_.connect(service_, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "NewToolTip", this,
+                     SLOT(countToolTip()));
+        bus_.connect(service_, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "NewStatus", this,
+                     SLOT(status(QString)));
     }
     int signals_ = 0;
-    int icons_ = 0; ///< NewIcon alone
+    int icons_ = 0;    ///< NewIcon alone
+    int toolTips_ = 0; ///< NewToolTip alone
+    QStringList statuses; ///< what NewStatus carried
+
+    SniToolTip toolTip() {
+        SniToolTip out;
+        property("ToolTip").value<QDBusArgument>() >> out;
+        return out;
+    }
 
     QVariant property(const QString& name) {
         auto get = QDBusMessage::createMethodCall(service_, "/StatusNotifierItem",
@@ -111,6 +173,8 @@ public:
 public slots:
     void count() { ++signals_; }
     void countIcon() { ++icons_; }
+    void countToolTip() { ++toolTips_; }
+    void status(const QString& s) { statuses << s; }
 
 private:
     QDBusConnection bus_;
@@ -181,6 +245,27 @@ private slots:
                                               QDBusConnection::ExportAllProperties));
         QVERIFY(watcherBus.registerService("org.kde.StatusNotifierWatcher"));
 
+        // Alerts on the engine's scheduler at the test's time, sent through the desktop's notifications to a
+        // stand-in server. Only the processor is watched, on the tray alone.
+        SteppedMainQueue queue;
+        MainQueue::setShared(&queue);
+        auto restoreQueue = qScopeGuard([] { MainQueue::setShared(nullptr); });
+        auto notifyBus = QDBusConnection::connectToBus(address_, "notifications");
+        StandInNotifications notifications;
+        QVERIFY(notifyBus.registerObject("/org/freedesktop/Notifications", &notifications,
+                                         QDBusConnection::ExportAllSlots));
+        QVERIFY(notifyBus.registerService("org.freedesktop.Notifications"));
+        AlertEngine alerts(std::make_shared<SettingsStore>(),
+                           std::make_shared<DesktopNotificationSink>(
+                               QDBusConnection::connectToBus(address_, "notify-client")),
+                           std::make_shared<FakeClock>());
+        {
+            AlertConfigs configs;
+            for (const auto c : AlertCategories::allCases())
+                configs[c] = {c == AlertCategory::cpu, 90, NotificationChannel::menuBar, 5};
+            alerts.setConfigs(configs);
+        }
+
         auto& tray = MenuBarController::shared();
         auto inhibitor = std::make_shared<FakeIdleInhibitor>();
         tray.keepAwake().setInhibitor(inhibitor);
@@ -192,7 +277,9 @@ private slots:
         env.processes = [&] { return rig.engine->sampleProcesses(); };
         env.evaluateAlerts = [&](const MetricSnapshot& s) {
             if (s.cpu) alerted << s.cpu->aggregate;
+            alerts.evaluate(s);
         };
+        env.alerts = &alerts;
         env.fallbackIcon = false;
         WindowManager::shared().setModel(app.model.get());
         QVERIFY(!WindowManager::shared().hidesInsteadOfQuitting());
@@ -324,10 +411,51 @@ private slots:
         rig.engine->stop();
         rig.clock->allow(1);
 
+        // An alert on the tray channel: for the toast's 8 s the item asks for attention and its tool tip
+        // carries the alert, no notification goes out; a snapshot meanwhile changes the label, not the tip.
+        QCOMPARE(host.property("Status").toString(), QStringLiteral("Active"));
+        const int tips = host.toolTips_;
+        tray.receive(snapshot(0.954));
+        QTRY_COMPARE(host.statuses, QStringList{"NeedsAttention"});
+        QTRY_COMPARE(host.toolTips_, tips + 2); // the new label's, then the alert's
+        QCOMPARE(host.property("Status").toString(), QStringLiteral("NeedsAttention"));
+        SniToolTip tip = host.toolTip();
+        QCOMPARE(tip.title, QStringLiteral("High CPU Usage Alert"));
+        QCOMPARE(tip.body, QStringLiteral("CPU usage reached 95%"));
+        QVERIFY(tray.toast());
+        tray.receive(snapshot(0.97));
+        QTRY_COMPARE(host.property("XAyatanaLabel").toString(), QStringLiteral("CPU 97% · MEM 40%"));
+        QCOMPARE(host.toolTip().body, QStringLiteral("CPU usage reached 95%"));
+        queue.advance(7.9);
+        QCOMPARE(host.property("Status").toString(), QStringLiteral("NeedsAttention"));
+        queue.advance(0.1);
+        QTRY_COMPARE(host.statuses, (QStringList{"NeedsAttention", "Active"}));
+        QTRY_COMPARE(host.toolTips_, tips + 3);
+        QCOMPARE(host.property("Status").toString(), QStringLiteral("Active"));
+        tip = host.toolTip();
+        QCOMPARE(tip.title, QStringLiteral("Dovrek"));
+        QCOMPARE(tip.body, QStringLiteral("CPU 97% · MEM 40%"));
+        QVERIFY(!tray.toast());
+        // No notification went out: the server's first one, below, is the next alert's.
+
         // The watcher goes away (the panel restarts): the item is no longer shown, so closing quits.
         watcherBus.unregisterService("org.kde.StatusNotifierWatcher");
         QTRY_VERIFY(!tray.hasTrayHost());
         QVERIFY(!WindowManager::shared().hidesInsteadOfQuitting());
+        // Nothing shows a toast now: an alert on the tray channel goes out as a desktop notification.
+        {
+            auto memory = alerts.configs().at(AlertCategory::memory);
+            memory.enabled = true;
+            memory.threshold = 50;
+            alerts.setConfig(AlertCategory::memory, memory);
+        }
+        MetricSnapshot full = snapshot(0.1);
+        full.memory = MemorySample{1000, 800, 0, 0, 0, 1};
+        tray.receive(full);
+        QTRY_COMPARE(notifications.shown.size(), 1);
+        QCOMPARE(notifications.shown.first(),
+                 (QPair<QString, QString>{"High Memory Usage Alert", "Memory usage reached 80%"}));
+        queue.advance(8);
         // It comes back and the item registers again.
         QVERIFY(watcherBus.registerService("org.kde.StatusNotifierWatcher"));
         QTRY_COMPARE(watcher.registered.size(), 2);

@@ -1,6 +1,11 @@
 // The drop-down panel, the context menu and the desktop widget on screen, in light and dark, without a QML
-// warning: tiles show the snapshot, the keep-awake chip follows what is really held, the widget's buttons
+// warning: tiles show the snapshot, an alert toast shows at the panel's top while it is up, the keep-awake
+// chip follows what is really held, the widget's buttons
 // write their settings before they notify, and its frame is stored in the bottom-left convention.
+
+// First, before any Qt header defines the "emit" keyword: the alert engine's change signal has a member of
+// that name.
+#include "Monitor/AlertEngine.h"
 
 #include "App/Shell/AppearanceController.h"
 #include "Core/SettingsKeys.h"
@@ -131,6 +136,51 @@ private slots:
         QVERIFY(MenuBarController::shared().keepAwake().isHoldingAssertion());
         QVERIFY(model->keepAwakeOn());
         MenuBarController::shared().keepAwake().setMode(KeepAwakeMode::off);
+    }
+
+    void toastAtTheTop() {
+        AppearanceController::apply("dark");
+        QQmlApplicationEngine engine;
+        engine.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Nerul/Tray/TrayPanel.qml")));
+        QCOMPARE(engine.rootObjects().size(), 1);
+        auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+        QVERIFY(window);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto* root = window->contentItem();
+        auto* banner = searchItem(root, "trayToast");
+        QVERIFY(banner);
+        QVERIFY(!banner->isVisible());
+        auto* name = findText(root, "Dovrek");
+        QVERIFY(name);
+        auto* firstTile = findText(root, "CPU");
+        QVERIFY(firstTile);
+        const auto top = [](QQuickItem* item) { return item->mapToScene(QPointF(0, 0)).y(); };
+        const qreal tileTop = top(firstTile);
+
+        auto& tray = MenuBarController::shared();
+        const AlertNotificationToast toast{Uuid::make(), AlertCategory::temperature, "High Temperature Alert",
+                                           "Hardware temperature reached 91°C", Date{}};
+        tray.presentToast(&toast);
+        QTRY_VERIFY(banner->isVisible());
+        for (const char* text : {"High Temperature Alert", "Hardware temperature reached 91°C"})
+            QVERIFY2(findText(banner, QString::fromUtf8(text)), text);
+        // At the top, in the product name's place; nothing below moves.
+        QVERIFY(!name->isVisible());
+        QVERIFY(top(banner) < tileTop);
+        QCOMPARE(top(firstTile), tileTop);
+        snap(window, "tray-panel-toast");
+
+        // A newer toast replaces it; when the last one clears, the panel is as before.
+        const AlertNotificationToast newer{Uuid::make(), AlertCategory::cpu, "High CPU Usage Alert",
+                                           "CPU usage reached 95%", Date{}};
+        tray.presentToast(&newer);
+        QTRY_VERIFY(findText(banner, "CPU usage reached 95%"));
+        QVERIFY(!findText(banner, QString::fromUtf8("Hardware temperature reached 91°C")));
+        tray.presentToast(nullptr);
+        QTRY_VERIFY(!banner->isVisible());
+        QVERIFY(!tray.toast());
+        QVERIFY(name->isVisible());
     }
 
     void contextMenu() {

@@ -29,6 +29,7 @@ struct Alerts {
     std::shared_ptr<FakeNotificationSink> sink = std::make_shared<FakeNotificationSink>();
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     std::unique_ptr<AlertEngine> engine;
+    bool trayShown = true; ///< whether a tray shows the toast
 
     Alerts() {
         MainQueue::setShared(&queue);
@@ -38,7 +39,10 @@ struct Alerts {
         engine.reset();
         MainQueue::setShared(nullptr);
     }
-    void reopen() { engine = std::make_unique<AlertEngine>(store, sink, clock); }
+    void reopen() {
+        engine = std::make_unique<AlertEngine>(store, sink, clock);
+        engine->setToastShown([this] { return trayShown; });
+    }
     void storeConfigs(const std::string& json) {
         store->setData(Settings::alertConfigs.key(), {json.begin(), json.end()});
     }
@@ -249,6 +253,54 @@ TEST(AlertEvaluation, toastsReplaceEachOtherAndEachClearsOnlyItself) {
     EXPECT_TRUE(a.engine->activeToast());
     a.queue.later[1].second();
     EXPECT_FALSE(a.engine->activeToast());
+}
+
+TEST(AlertEvaluation, aToastNoTrayShowsGoesOutAsANotification) {
+    struct Case {
+        const char* what;
+        NotificationChannel channel;
+        std::optional<bool> trayShown; ///< none: nothing tells
+        std::size_t notifications;
+        bool toast;
+    };
+    const Case cases[] = {
+        {"tray shown: the toast alone", NotificationChannel::menuBar, true, 0, true},
+        {"no tray: the toast and a notification", NotificationChannel::menuBar, false, 1, true},
+        {"nothing tells: taken as no tray", NotificationChannel::menuBar, std::nullopt, 1, true},
+        {"both, no tray: one notification, not two", NotificationChannel::both, false, 1, true},
+        {"both, tray shown", NotificationChannel::both, true, 1, true},
+        {"system, tray shown", NotificationChannel::system, true, 1, false},
+    };
+    for (const auto& c : cases) {
+        Alerts a;
+        a.trayShown = c.trayShown.value_or(false);
+        if (!c.trayShown) a.engine->setToastShown(nullptr);
+        a.only(AlertCategory::cpu, c.channel, 90);
+        a.engine->evaluate(cpuAt(0.954));
+        ASSERT_EQ(a.sink->posted.size(), c.notifications) << c.what;
+        EXPECT_EQ(a.engine->activeToast().has_value(), c.toast) << c.what;
+        if (c.notifications) {
+            EXPECT_EQ(a.sink->posted[0], std::make_pair(L10n::tr("alert.cpuTitle"),
+                                                        formatText(L10n::tr("alert.trigger.cpu"), {95.4})))
+                << c.what;
+        }
+    }
+}
+
+TEST(AlertEvaluation, toastObserversSeeItSetAndCleared) {
+    Alerts a;
+    a.only(AlertCategory::cpu, NotificationChannel::menuBar, 90);
+    std::vector<bool> seen; // whether a toast was up at each call
+    a.engine->toastChanged().connect([&] { seen.push_back(a.engine->activeToast().has_value()); });
+    a.engine->setConfig(AlertCategory::cpu, a.engine->configs().at(AlertCategory::cpu)); // settings: not the toast
+    a.engine->evaluate(cpuAt(0.5));
+    EXPECT_TRUE(seen.empty());
+    a.engine->evaluate(cpuAt(0.95));
+    EXPECT_EQ(seen, std::vector<bool>{true});
+    ASSERT_EQ(a.queue.later.size(), 1u);
+    EXPECT_EQ(a.queue.later[0].first, AlertEngine::toastSeconds);
+    a.queue.later[0].second();
+    EXPECT_EQ(seen, (std::vector<bool>{true, false}));
 }
 
 TEST(AlertEvaluation, channelsAndSwitch) {

@@ -143,6 +143,9 @@ QVariantList SettingsPaneModel::alertRows() const {
                            {"threshold", std::isfinite(config.threshold) ? config.threshold : AlertCategories::defaultThreshold(c)},
                            {"thresholdText", qs(SettingsPaneRules::thresholdText(config.threshold, AlertCategories::unitSymbol(c)))},
                            {"channel", qs(NotificationChannels::rawValue(config.channel))},
+                           {"channelNote", NotificationChannels::toTray(config.channel)
+                                               ? localized("alert.channel.trayNote")
+                                               : QString()},
                            {"cooldown", qint64(config.cooldownMinutes)}};
     }
     return out;

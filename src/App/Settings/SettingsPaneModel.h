@@ -37,7 +37,8 @@ class SettingsPaneModel : public QObject {
     Q_PROPERTY(QStringList recommendedMetrics READ recommendedMetrics CONSTANT)
     Q_PROPERTY(bool alertsEnabled READ alertsEnabled WRITE setAlertsEnabled NOTIFY alertsChanged)
     /// One map per alert category: raw, title, icon, unit, min, max, note, enabled, threshold, thresholdText,
-    /// channel, cooldown.
+    /// channel, channelNote (how tray alerts are shown, for a channel that reaches the tray; else empty),
+    /// cooldown.
     Q_PROPERTY(QVariantList alertRows READ alertRows NOTIFY alertsChanged)
     /// Maps of text and value.
     Q_PROPERTY(QVariantList channels READ channels NOTIFY languageChanged)

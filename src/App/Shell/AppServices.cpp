@@ -276,6 +276,7 @@ void AppServices::installViewModelEnvironments() {
     tray.bus = QDBusConnection::sessionBus();
     tray.engine = []() -> MetricEngine& { return MetricEngine::shared(); };
     tray.evaluateAlerts = [](const MetricSnapshot& s) { AlertEngine::shared().evaluate(s); };
+    tray.alerts = &AlertEngine::shared();
     tray.analyzeActivity = &MenuBarController::currentAnalyzeActivity;
     tray.processes = [] { return MetricEngine::shared().sampleProcesses(); };
     MenuBarController::shared().setEnvironment(std::move(tray));

@@ -82,6 +82,7 @@ void MenuBarController::start(AppModel* model, Environment env) {
     env_ = std::move(env);
     if (model) keepAwake_.setMode(model->keepAwakeModeValue());
     putUpItem();
+    followAlerts();
 
     if (model) {
         connect(model, &AppModel::settingChanged, this, [this](const QString& property) {
@@ -118,6 +119,45 @@ void MenuBarController::start(AppModel* model, Environment env) {
             if (!isPopoverShown()) togglePanel(QPoint(area.right() - 200, area.top()));
         });
     }
+}
+
+void MenuBarController::followAlerts() {
+    if (!env_.alerts) return;
+    AlertEngine* alerts = env_.alerts;
+    QPointer<MenuBarController> self(this);
+    alerts->setToastShown([self] { return self && self->hasTrayHost(); });
+    // The engine changes its toast on the main thread: when an alert fires and when its time is up.
+    alerts->toastChanged().connect([self, alerts] {
+        if (!self) return;
+        const auto& toast = alerts->activeToast();
+        self->presentToast(toast ? &*toast : nullptr);
+    });
+    presentToast(alerts->activeToast() ? &*alerts->activeToast() : nullptr);
+}
+
+void MenuBarController::presentToast(const AlertNotificationToast* toast) {
+    if (!toast && !toast_) return;
+    if (toast && toast_ && *toast == *toast_) return;
+    toast_ = toast ? std::make_unique<AlertNotificationToast>(*toast) : nullptr;
+    if (sni_) {
+        if (toast_)
+            sni_->showAlert(QString::fromStdString(toast_->title), QString::fromStdString(toast_->message));
+        else
+            sni_->clearAlert();
+    }
+    if (fallback_) {
+        showFallbackToolTip();
+        if (toast_)
+            fallback_->showMessage(QString::fromStdString(toast_->title), QString::fromStdString(toast_->message),
+                                   QSystemTrayIcon::Warning, int(AlertEngine::toastSeconds * 1000));
+    }
+    emit toastChanged();
+}
+
+void MenuBarController::showFallbackToolTip() {
+    if (!fallback_) return;
+    fallback_->setToolTip(toast_ ? QString::fromStdString(toast_->title + "\n" + toast_->message)
+                                 : fallbackToolTip_);
 }
 
 QRect MenuBarController::panelPlacement(QPoint pointer, const QRect& available, QSize size) {
@@ -257,7 +297,8 @@ void MenuBarController::renderAll() {
             fallback_->setIcon(
                 QIcon::fromTheme(QStringLiteral("io.dovrek.Dovrek"),
                                  QIcon(QStringLiteral(":/desktop/scalable/apps/io.dovrek.Dovrek.svg"))));
-            fallback_->setToolTip(kProductName);
+            fallbackToolTip_ = kProductName;
+            showFallbackToolTip();
         }
         return;
     }
@@ -277,7 +318,8 @@ void MenuBarController::renderAll() {
         for (const auto& image : icons)
             icon.addPixmap(QPixmap::fromImage(image));
         fallback_->setIcon(icon);
-        fallback_->setToolTip(label);
+        fallbackToolTip_ = label;
+        showFallbackToolTip();
     }
 }
 

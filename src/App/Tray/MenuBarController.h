@@ -5,7 +5,8 @@
 // where the desktop runs a StatusNotifierWatcher, and a plain system-tray icon elsewhere. A click opens the
 // drop-down panel at the pointer, the menu lists live figures (the busiest processes read afresh as it
 // opens: the item itself never follows the process list) and the tray's switches. The shell asks it
-// whether the item is really shown: without one, closing the main window quits.
+// whether the item is really shown: without one, closing the main window quits. An alert toast makes the
+// item ask for attention with the alert in its tool tip, and shows at the top of the panel, while it is up.
 
 #include "App/Tray/CleanScreenController.h"
 #include "App/Tray/KeepAwakeController.h"
@@ -27,6 +28,8 @@ class QSystemTrayIcon;
 
 namespace nerul {
 
+class AlertEngine;
+struct AlertNotificationToast;
 class AppModel;
 class LiveMetrics;
 class MetricEngine;
@@ -47,6 +50,9 @@ public:
         /// A process pass now, for the menu's busiest processes (the item does not follow the list).
         std::function<std::vector<ProcessRecord>()> processes;
         bool fallbackIcon = true; ///< use a system-tray icon where no watcher answers
+        /// The alert engine whose toast the item and the panel show; the engine asks `hasTrayHost()`
+        /// whether anything shows it. None: no toasts.
+        AlertEngine* alerts = nullptr;
     };
 
     /// The disk analyzer's running count and progress, from the task-activity centre.
@@ -97,6 +103,13 @@ public:
     /// Appends the entries to a native menu whose items run `perform`.
     void fillMenu(QMenu* menu, const std::vector<TrayRules::MenuEntry>& entries);
 
+    /// The alert toast shown now: while it is up the item asks for attention and its tool tip carries the
+    /// alert, the fallback icon shows it in a balloon and its tool tip, and the panel shows it at its top.
+    /// Set from the alert engine's toast as it changes; null clears it.
+    void presentToast(const AlertNotificationToast* toast);
+    /// Null while no toast is up.
+    const AlertNotificationToast* toast() const { return toast_.get(); }
+
     /// The item on the bus (null without a bus or once it fell back to the tray icon).
     StatusNotifierItem* statusNotifierItem() const { return sni_.get(); }
     QSystemTrayIcon* fallbackIcon() const;
@@ -106,12 +119,15 @@ public:
 
 signals:
     void hasTrayHostChanged();
+    void toastChanged();
 
 private:
     explicit MenuBarController(QObject* parent = nullptr);
     void putUpItem();
     void useFallbackIcon();
     void showMenuAt(QPoint pointer);
+    void followAlerts();
+    void showFallbackToolTip();
     StatusCellStyle currentStyle() const;
 
     Environment env_;
@@ -126,6 +142,8 @@ private:
     QPointer<QSystemTrayIcon> fallback_;
     QPointer<QMenu> fallbackMenu_;
     MetricSnapshot snapshot_;
+    std::unique_ptr<AlertNotificationToast> toast_;
+    QString fallbackToolTip_;
     std::vector<TrayRules::Cell> shownCells_;
     std::optional<StatusCellStyle> shownStyle_;
     bool showsName_ = false;

@@ -108,7 +108,7 @@ public:
     QString category() const { return QStringLiteral("SystemServices"); }
     QString id() const { return QStringLiteral("dovrek"); }
     QString title() const { return QStringLiteral("Dovrek"); }
-    QString status() const { return QStringLiteral("Active"); }
+    QString status() const { return item_->status(); }
     int windowId() const { return 0; }
     // Until the first cells are drawn the host shows the application's themed icon.
     QString iconName() const {
@@ -233,8 +233,33 @@ void StatusNotifierItem::setRegistered(bool registered, bool host) {
     if (isShown() != before) emit shownChanged(isShown());
 }
 
+QString StatusNotifierItem::status() const {
+    return alert_ ? QStringLiteral("NeedsAttention") : QStringLiteral("Active");
+}
+
 SniToolTip StatusNotifierItem::toolTip() const {
+    if (alert_) return {QString(), {}, alert_->title, alert_->message};
     return {QString(), {}, QStringLiteral("Dovrek"), toolTipText_};
+}
+
+void StatusNotifierItem::showAlert(const QString& title, const QString& message) {
+    const bool wasShown = alert_.has_value();
+    if (wasShown && alert_->title == title && alert_->message == message) return;
+    alert_ = Alert{title, message};
+    if (!wasShown) {
+        ++updatesSent_;
+        emit NewStatus(status());
+    }
+    ++updatesSent_;
+    emit NewToolTip();
+}
+
+void StatusNotifierItem::clearAlert() {
+    if (!alert_) return;
+    alert_.reset();
+    updatesSent_ += 2;
+    emit NewStatus(status());
+    emit NewToolTip();
 }
 
 void StatusNotifierItem::setContent(const QList<QImage>& icons, const QString& label,
@@ -260,8 +285,11 @@ void StatusNotifierItem::setContent(const QList<QImage>& icons, const QString& l
     }
     if (toolTip != toolTipText_) {
         toolTipText_ = toolTip;
-        ++updatesSent_;
-        emit NewToolTip();
+        // While an alert is up the tool tip shows the alert; the new text is shown when it clears.
+        if (!alert_) {
+            ++updatesSent_;
+            emit NewToolTip();
+        }
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The tray item as a StatusNotifierItem of our own on the session bus: an icon pixmap drawn from the
 // status cells, the cells' text as a label and tool tip, a click that opens the drop-down panel at the
-// pointer and a menu exported through com.canonical.dbusmenu. The item registers with the desktop's
+// pointer and a menu exported through com.canonical.dbusmenu. While an alert is up the item asks for attention. The item registers with the desktop's
 // StatusNotifierWatcher and registers again when a new watcher appears.
 
 #include <QDBusArgument>
@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace nerul {
 
@@ -61,7 +62,14 @@ public:
     /// New icon images (one per size) and label; sends NewIcon / XAyatanaNewLabel / NewToolTip only for
     /// what changed.
     void setContent(const QList<QImage>& icons, const QString& label, const QString& toolTip);
-    /// How many change signals the item has sent (NewIcon, NewToolTip and the label signal each count one).
+    /// While an alert is up the item asks for attention (status "NeedsAttention") and its tool tip carries
+    /// the alert's title and message; `clearAlert` brings back the normal status and tool tip. Each sends
+    /// NewStatus and NewToolTip when something changed.
+    void showAlert(const QString& title, const QString& message);
+    void clearAlert();
+    bool showsAlert() const { return alert_.has_value(); }
+    /// How many change signals the item has sent (NewIcon, NewToolTip, NewStatus and the label signal each
+    /// count one).
     int updatesSent() const { return updatesSent_; }
 
     DBusMenuExporter& menu() { return *menu_; }
@@ -74,6 +82,7 @@ public:
     // Read by the adaptor.
     SniPixmapList iconPixmaps() const { return pixmaps_; }
     QString label() const { return label_; }
+    QString status() const;
     SniToolTip toolTip() const;
 
 signals:
@@ -98,6 +107,11 @@ private:
     SniPixmapList pixmaps_;
     QString label_;
     QString toolTipText_;
+    struct Alert {
+        QString title;
+        QString message;
+    };
+    std::optional<Alert> alert_;
     int updatesSent_ = 0;
     bool registered_ = false;
     bool hostPresent_ = false;

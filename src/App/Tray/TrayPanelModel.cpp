@@ -10,6 +10,11 @@
 #include "App/Tray/MenuBarController.h"
 #include "App/DesktopWidget/DesktopWidgetRules.h"
 #include "App/Tray/TrayRules.h"
+// The engines' change signal has a member named like Qt's `emit` keyword.
+#pragma push_macro("emit")
+#undef emit
+#include "Monitor/AlertEngine.h"
+#pragma pop_macro("emit")
 #include "Monitor/MetricEngine.h"
 #include "Core/SettingsKeys.h"
 
@@ -43,6 +48,7 @@ TrayPanelModel::TrayPanelModel(QObject* parent) : QObject(parent), live_(std::ma
     connect(live_.get(), &LiveMetrics::snapshotChanged, this, &TrayPanelModel::changed);
     connect(&MenuBarController::shared().keepAwake(), &KeepAwakeController::holdingChanged, this,
             &TrayPanelModel::keepAwakeChanged);
+    connect(&MenuBarController::shared(), &MenuBarController::toastChanged, this, &TrayPanelModel::toastChanged);
     const SettingsStore& store = AppModel::shared()->store();
     collapsed_ = Settings::desktopWidgetCollapsed.get(store);
     locked_ = Settings::desktopWidgetLocked.get(store);
@@ -120,6 +126,14 @@ QVariantList TrayPanelModel::cards() const {
 
 bool TrayPanelModel::keepAwakeOn() const {
     return MenuBarController::shared().keepAwake().isHoldingAssertion();
+}
+
+QVariantMap TrayPanelModel::toast() const {
+    const auto* toast = MenuBarController::shared().toast();
+    if (!toast) return {};
+    return {{"title", qs(toast->title)},
+            {"message", qs(toast->message)},
+            {"icon", qs(AlertCategories::icon(toast->category))}};
 }
 
 void TrayPanelModel::attach() {

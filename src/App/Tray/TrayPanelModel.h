@@ -1,6 +1,7 @@
 #pragma once
 // What the drop-down panel and the desktop widget show: the eight metric tiles, the header, the widget's
-// capsule and cards, rebuilt from the latest snapshot while a view is attached, and the panel's actions.
+// capsule and cards, rebuilt from the latest snapshot while a view is attached, the alert toast up now, and
+// the panel's actions.
 
 #include <QObject>
 #include <QVariantList>
@@ -26,6 +27,9 @@ class TrayPanelModel : public QObject {
     Q_PROPERTY(QVariantMap capsule READ capsule NOTIFY changed)
     Q_PROPERTY(QVariantList cards READ cards NOTIFY changed)
     Q_PROPERTY(bool keepAwakeOn READ keepAwakeOn NOTIFY keepAwakeChanged)
+    /// The alert toast up now, shown at the panel's top: title, message and the category's icon; empty
+    /// while none is up.
+    Q_PROPERTY(QVariantMap toast READ toast NOTIFY toastChanged)
     Q_PROPERTY(bool collapsed READ collapsed NOTIFY widgetFormChanged)
     Q_PROPERTY(bool locked READ locked NOTIFY widgetFormChanged)
 public:
@@ -39,6 +43,7 @@ public:
     QVariantList cards() const;
     /// The keep-awake controller holds an inhibition now.
     bool keepAwakeOn() const;
+    QVariantMap toast() const;
     bool collapsed() const { return collapsed_; }
     bool locked() const { return locked_; }
 
@@ -67,6 +72,7 @@ public:
 signals:
     void changed();
     void keepAwakeChanged();
+    void toastChanged();
     void widgetFormChanged();
     /// The panel should close (emitted before an action's effect).
     void closeRequested();
