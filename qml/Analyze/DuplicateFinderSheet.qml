@@ -71,6 +71,8 @@ Popup {
                     Text {
                         objectName: "duplicateTitle"
                         width: parent.width
+                        // At the start in every language (mirrored in Arabic), whatever the text's own direction.
+                        horizontalAlignment: Text.AlignLeft
                         text: L10n.tr("an.findDuplicates", L10n.language)
                         font.pixelSize: Theme.fontSize.title
                         font.weight: Font.DemiBold
@@ -80,6 +82,8 @@ Popup {
                     Text {
                         objectName: "duplicateMinimum"
                         width: parent.width
+                        // At the start in every language (mirrored in Arabic), whatever the text's own direction.
+                        horizontalAlignment: Text.AlignLeft
                         text: sheet.vm.duplicateMinimumText(L10n.language)
                         font.pixelSize: 11
                         color: Theme.textSecondary
