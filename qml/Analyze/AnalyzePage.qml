@@ -111,6 +111,7 @@ Item {
                 spacing: Theme.spacing.s
                 SymbolIcon { implicitWidth: 13; implicitHeight: 13; name: "exclamationmark.triangle.fill"; color: "orange" }
                 Text {
+                    objectName: "analyzePartialReason"
                     Layout.fillWidth: true
                     text: page.vm.stateMessage
                     font.pixelSize: 12

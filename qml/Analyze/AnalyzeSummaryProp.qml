@@ -2,7 +2,8 @@ import QtQuick
 import Nerul
 
 // One property of the file summary: a small label over its value; a path in monospace on up to three
-// lines, other values on one line, both shortened in the middle.
+// lines, shortened in the middle; other values wrapped at words on up to three lines (a size that tells
+// its space on disk from its length takes two).
 Column {
     id: prop
     property string label
@@ -28,7 +29,8 @@ Column {
         text: prop.value
         font.pixelSize: 11
         color: Theme.textPrimary
-        maximumLineCount: 1
-        elide: Text.ElideMiddle
+        wrapMode: Text.WordWrap
+        maximumLineCount: 3
+        elide: Text.ElideRight
     }
 }

@@ -2,8 +2,9 @@ import QtQuick
 import QtQuick.Layouts
 import Nerul
 
-// The treemap of the current folder with the card of the hovered tile at the bottom. A click on a folder
-// tile opens it; a secondary click asks for the node menu of that tile.
+// The treemap of the current folder with the card of the hovered tile, at the bottom end corner unless the
+// pointer is near there (the placement rule moves it away). A click on a folder tile opens it; a secondary
+// click asks for the node menu of that tile.
 Item {
     id: panel
     objectName: "analyzeTreemapPanel"
@@ -34,10 +35,14 @@ Item {
         objectName: "analyzeHoverCard"
         readonly property var node: grid.hovered
         visible: grid.hasHovered && grid.visible
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        anchors.margins: Theme.spacing.m
+        readonly property rect place: grid.hoverCardRect(Qt.point(grid.x + grid.pointer.x, grid.y + grid.pointer.y),
+                                                         Qt.size(440, implicitHeight),
+                                                         Qt.size(panel.width, panel.height),
+                                                         Theme.spacing.m, L10n.rightToLeft)
+        x: place.x
+        y: place.y
+        width: place.width
+        height: implicitHeight
         implicitHeight: cardRow.implicitHeight + 2 * Theme.spacing.s
         radius: Theme.radius.card
         color: Theme.alpha(Theme.spaceRaised, 0.96)

@@ -42,6 +42,9 @@ Popup {
     FocusScope {
         anchors.fill: parent
         focus: true
+        // The overlay does not take the window's mirroring: the sheet mirrors itself in Arabic.
+        LayoutMirroring.enabled: L10n.rightToLeft
+        LayoutMirroring.childrenInherit: true
         Keys.onShortcutOverride: (event) => { event.accepted = event.key === Qt.Key_Escape }
         Keys.onEscapePressed: if (sheet.vm.findingDuplicates) sheet.vm.cancelFindingDuplicates()
         Keys.onReturnPressed: if (!sheet.vm.findingDuplicates) sheet.done()
@@ -50,30 +53,69 @@ Popup {
             anchors.fill: parent
             spacing: 0
 
-            RowLayout {
+            // The header: the title and what the search compares at the start, the search's controls or
+            // Done at the end. Anchored rather than laid out in a row, so Done keeps to the end from the
+            // first frame whatever the sheet's width was when its contents were first laid out.
+            Item {
+                objectName: "duplicateHeader"
                 Layout.fillWidth: true
-                Layout.margins: Theme.spacing.l
-                Text {
-                    text: L10n.tr("an.findDuplicates", L10n.language)
-                    font.pixelSize: Theme.fontSize.title
-                    font.weight: Font.DemiBold
-                    color: Theme.textPrimary
+                implicitHeight: Math.max(titleColumn.implicitHeight, endRow.implicitHeight) + 2 * Theme.spacing.l
+                Column {
+                    id: titleColumn
+                    anchors.left: parent.left
+                    anchors.right: endRow.left
+                    anchors.leftMargin: Theme.spacing.l
+                    anchors.rightMargin: Theme.spacing.m
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 2
+                    Text {
+                        objectName: "duplicateTitle"
+                        width: parent.width
+                        // At the start in every language (mirrored in Arabic), whatever the text's own direction.
+                        horizontalAlignment: Text.AlignLeft
+                        text: L10n.tr("an.findDuplicates", L10n.language)
+                        font.pixelSize: Theme.fontSize.title
+                        font.weight: Font.DemiBold
+                        color: Theme.textPrimary
+                        elide: Text.ElideRight
+                    }
+                    Text {
+                        objectName: "duplicateMinimum"
+                        width: parent.width
+                        // At the start in every language (mirrored in Arabic), whatever the text's own direction.
+                        horizontalAlignment: Text.AlignLeft
+                        text: sheet.vm.duplicateMinimumText(L10n.language)
+                        font.pixelSize: 11
+                        color: Theme.textSecondary
+                        elide: Text.ElideRight
+                    }
                 }
-                Item { Layout.fillWidth: true }
-                MiniSpinner { visible: sheet.vm.findingDuplicates; implicitWidth: 14; implicitHeight: 14 }
-                AnalyzeButton {
-                    objectName: "duplicateCancel"
-                    visible: sheet.vm.findingDuplicates
-                    text: L10n.tr("common.cancel", L10n.language)
-                    onClicked: sheet.vm.cancelFindingDuplicates()
-                }
-                AnalyzeButton {
-                    objectName: "duplicateDone"
-                    visible: !sheet.vm.findingDuplicates
-                    enabled: !sheet.vm.cleaningDuplicates
-                    prominent: true
-                    text: L10n.tr("common.done", L10n.language)
-                    onClicked: sheet.done()
+                Row {
+                    id: endRow
+                    anchors.right: parent.right
+                    anchors.rightMargin: Theme.spacing.l
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: Theme.spacing.s
+                    MiniSpinner {
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: sheet.vm.findingDuplicates
+                        width: 14
+                        height: 14
+                    }
+                    AnalyzeButton {
+                        objectName: "duplicateCancel"
+                        visible: sheet.vm.findingDuplicates
+                        text: L10n.tr("common.cancel", L10n.language)
+                        onClicked: sheet.vm.cancelFindingDuplicates()
+                    }
+                    AnalyzeButton {
+                        objectName: "duplicateDone"
+                        visible: !sheet.vm.findingDuplicates
+                        enabled: !sheet.vm.cleaningDuplicates
+                        prominent: true
+                        text: L10n.tr("common.done", L10n.language)
+                        onClicked: sheet.done()
+                    }
                 }
             }
             Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.hairline }
@@ -188,16 +230,22 @@ Popup {
                 Item { Layout.fillHeight: true }
                 SymbolIcon { Layout.alignment: Qt.AlignHCenter; implicitWidth: 48; implicitHeight: 48; name: "checkmark.seal"; color: Theme.textSecondary }
                 Text {
-                    Layout.alignment: Qt.AlignHCenter
+                    Layout.fillWidth: true
+                    Layout.leftMargin: Theme.spacing.l
+                    Layout.rightMargin: Theme.spacing.l
                     text: L10n.tr("an.dup.none", L10n.language)
                     font.pixelSize: Theme.fontSize.title
                     font.weight: Font.DemiBold
                     color: Theme.textPrimary
+                    wrapMode: Text.WordWrap
+                    horizontalAlignment: Text.AlignHCenter
                 }
                 Text {
+                    objectName: "duplicateNoneBody"
+                    Layout.fillWidth: true
                     Layout.alignment: Qt.AlignHCenter
                     Layout.maximumWidth: 360
-                    text: L10n.tr("an.dup.none.body", L10n.language)
+                    text: sheet.vm.duplicateNoneText(L10n.language)
                     color: Theme.textSecondary
                     wrapMode: Text.WordWrap
                     horizontalAlignment: Text.AlignHCenter

@@ -93,6 +93,13 @@ constexpr Entry kEntries[] = {
     {"an.pirel.items", "%d items"},
     {"an.smallerFiles.one", "%@ smaller file"},
     {"an.smallerFiles.other", "%@ smaller files"},
+    {"an.links.one", "%@ link"},
+    {"an.links.other", "%@ links"},
+    {"an.smallerFilesAndLinks", "%1$@ and %2$@"},
+    {"an.dup.minimum", "Compares files of %1$@ (%2$@ bytes) or more"},
+    {"an.dup.none.here", "No identical files of %@ or more in this folder."},
+    {"an.skippedFolders.one", "%@ folder skipped (permission denied)"},
+    {"an.skippedFolders.other", "%@ folders skipped (permission denied)"},
     {"an.pirel.pathLabel", "Path"},
     {"an.pirel.percentOfParent", "%.1f%% of parent"},
     {"an.pirel.permissionBody", "Dovrek reads only what your account can read. Ask the folder's owner for read access, or change its mode (for example chmod u+rx), then check again."},
@@ -1047,6 +1054,7 @@ constexpr Entry kEntries[] = {
     {"an.kind.file", "File"},
     {"an.kind.typedFile", "%@ File"},
     {"an.exactSize", "%1$@ (%2$@ bytes)"},
+    {"an.exactSize.onDisk", "%1$@ on disk (%2$@ bytes); length %3$@ bytes"},
 };
 // clang-format on
 } // namespace

@@ -90,6 +90,11 @@ constexpr Entry kEntries[] = {
     {"an.pirel.folders", "%d 个文件夹"},
     {"an.pirel.items", "%d 项"},
     {"an.smallerFiles.other", "%@ 个较小的文件"},
+    {"an.links.other", "%@ 个链接"},
+    {"an.smallerFilesAndLinks", "%1$@和%2$@"},
+    {"an.dup.minimum", "比较 %1$@（%2$@ 字节）及以上的文件"},
+    {"an.dup.none.here", "此文件夹中没有 %@ 及以上的相同文件。"},
+    {"an.skippedFolders.other", "已跳过 %@ 个文件夹（权限被拒绝）"},
     {"an.pirel.pathLabel", "路径"},
     {"an.pirel.percentOfParent", "占上级的 %.1f%%"},
     {"an.pirel.permissionBody", "Dovrek 只读取你的账户能读取的内容。请向该文件夹的所有者申请读取权限，或更改其权限模式（例如 chmod u+rx），然后重新检查。"},
@@ -1033,6 +1038,7 @@ constexpr Entry kEntries[] = {
     {"an.kind.file", "文件"},
     {"an.kind.typedFile", "%@ 文件"},
     {"an.exactSize", "%1$@ (%2$@ 字节)"},
+    {"an.exactSize.onDisk", "磁盘上 %1$@（%2$@ 字节）；长度 %3$@ 字节"},
 };
 // clang-format on
 } // namespace

@@ -278,7 +278,7 @@ public:
         const std::int64_t skipped = skipped_.load();
         if (skipped > 0) {
             out_.yield(DiskScanEvents::Partial{
-                std::to_string(skipped) + " directories skipped (permission denied)", total, files_.load()});
+                std::to_string(skipped) + " directories skipped (permission denied)", total, files_.load(), skipped});
         }
         out_.yield(DiskScanEvents::Completed{std::move(root_), total, files_.load(), folders_.load()});
     }
@@ -402,7 +402,7 @@ private:
         }
         const bool atSlash = folder.isRoot() && rootPath_ == "/";
         std::optional<bool> anchor;
-        std::int64_t ownBytes = 0, ownCount = 0;
+        std::int64_t ownBytes = 0, ownCount = 0, ownLinks = 0;
         for (std::size_t i = 0; i < listing.size(); ++i) {
             if (shouldStop()) throw WalkCancelled{};
             const std::string_view name = listing.nameView(i);
@@ -424,6 +424,7 @@ private:
                 // takes one) are its folder's, as du counts them; its length is its target's, no space.
                 const std::int64_t size = info->allocatedSize.value_or(0);
                 ownBytes += size;
+                ++ownLinks;
                 t.bytes += size;
                 if (isSharedFile(*info))
                     sharedNames.push_back({info->device, info->inode, &folder, static_cast<std::uint32_t>(i),
@@ -492,6 +493,7 @@ private:
         }
         folder.setSize(folder.size() + ownBytes);
         folder.setFileCount(folder.fileCount() + ownCount);
+        folder.setLinkCount(folder.linkCount() + ownLinks);
         return t;
     }
 

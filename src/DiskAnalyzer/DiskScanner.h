@@ -9,7 +9,8 @@
 // a file with several hard links counts once per scan, for the name a breadth-first walk meets first; its
 // other names count as empty files (no node, one item each).
 //
-// The walk never follows symbolic links (they are no items and get no node) and never enters another
+// The walk never follows symbolic links (they are no items and get no node; each folder counts its own)
+// and never enters another
 // mounted file system. It may list
 // folders on several threads; the tree (each folder's children in listing order), the counts and the
 // events are the same as those of a single breadth-first walk.
@@ -44,6 +45,8 @@ struct Partial {
     std::string reason;
     std::int64_t totalBytes = 0;
     std::int64_t fileCount = 0;
+    /// The folders that could not be listed (the count the reason names).
+    std::int64_t skippedFolders = 0;
 };
 struct Failed {
     std::string message;

@@ -24,15 +24,18 @@ FileNodePtr FileNode::makeRoot(std::string_view path, bool isDirectory) {
     tree->rootPath = std::string(path);
     FileNode& r = tree->rootNode;
     r.name_ = tree->rootPath.c_str();
-    r.nameLength_ = static_cast<std::uint32_t>(tree->rootPath.size());
     r.link_.tree = tree.get();
     r.isRoot_ = true;
     r.isDirectory_ = isDirectory;
     return FileNodePtr(tree, &r);
 }
 
+std::string_view FileNode::text() const {
+    return isRoot_ ? std::string_view(link_.tree->rootPath) : std::string_view(name_, nameLength_);
+}
+
 std::string_view FileNode::name() const {
-    std::string_view n(name_, nameLength_);
+    std::string_view n = text();
     if (!isRoot_) return n;
     while (n.size() > 1 && n.back() == '/')
         n.remove_suffix(1);
@@ -42,7 +45,7 @@ std::string_view FileNode::name() const {
 }
 
 std::string FileNode::path() const {
-    if (isRoot_) return std::string(name_, nameLength_);
+    if (isRoot_) return std::string(text());
     // Collect the names up to the root, then write them front to back.
     const FileNode* chain[512];
     std::vector<const FileNode*> deep;
@@ -58,8 +61,9 @@ std::string FileNode::path() const {
         length += p->nameLength_ + 1;
     }
     std::string out;
-    out.reserve(p->nameLength_ + length);
-    out.append(p->name_, p->nameLength_);
+    const std::string_view rootText = p->text();
+    out.reserve(rootText.size() + length);
+    out.append(rootText);
     for (std::size_t i = n; i-- > 0;) {
         const FileNode* node = i < std::size(chain) ? chain[i] : deep[i - std::size(chain)];
         if (out.empty() || out.back() != '/') out.push_back('/');
@@ -73,7 +77,7 @@ int FileNode::pathComponentCount() const {
     const FileNode* p = this;
     for (; !p->isRoot_; p = p->link_.parent)
         ++depth;
-    std::string_view rootPath(p->name_, p->nameLength_);
+    const std::string_view rootPath = p->text();
     int count = rootPath.starts_with('/') ? 1 : 0;
     bool inName = false;
     for (char c : rootPath) {
@@ -99,12 +103,12 @@ void FileNode::setLastModified(std::optional<Date> d) {
 
 FileNode::SmallFiles FileNode::smallFiles() const {
     if (!isDirectory_ || isFlat_) return {};
-    SmallFiles own{fileCount_, size_};
+    SmallFiles own{fileCount_, size_, linkCount_};
     for (const FileNode* c : children_) {
         own.bytes -= c->size_;
         own.count -= c->isDirectory_ ? c->fileCount_ + 1 : 1;
     }
-    return {std::max<std::int64_t>(own.count, 0), std::max<std::int64_t>(own.bytes, 0)};
+    return {std::max<std::int64_t>(own.count, 0), std::max<std::int64_t>(own.bytes, 0), own.links};
 }
 
 FileNode* FileNode::root() {
@@ -162,7 +166,7 @@ FileNode* FileNodeStore::make(FileNode* parent, std::string_view name, bool isDi
     }
     FileNode* n = &nodeChunks_.back()[nodesUsed_++];
     n->name_ = copyName(name);
-    n->nameLength_ = static_cast<std::uint32_t>(name.size());
+    n->nameLength_ = static_cast<std::uint16_t>(name.size());
     n->link_.parent = parent;
     n->isDirectory_ = isDirectory;
     return n;

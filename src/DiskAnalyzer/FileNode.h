@@ -8,6 +8,7 @@
 
 #include "Core/Date.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -52,15 +53,23 @@ public:
     void setFlat(bool flat) { isFlat_ = flat; }
 
     /// The files of a folder that have no node of their own (those below the scanner's node threshold):
-    /// how many and their bytes, the blocks of the folder itself and of its symbolic links with them.
-    /// Derived from the folder's figures less its children's, so it stays right when a child is unlinked
-    /// and its folders' figures drop with it. None for a file or a flat folder.
+    /// how many and their bytes, the blocks of the folder itself and of its symbolic links with them, and
+    /// how many symbolic links the folder holds (links are no items). Derived from the folder's figures
+    /// less its children's, so it stays right when a child is unlinked and its folders' figures drop with
+    /// it. None for a file or a flat folder.
     struct SmallFiles {
         std::int64_t count = 0;
         std::int64_t bytes = 0;
+        std::int64_t links = 0;
+        /// Small files or links: something the folder holds besides its child nodes.
+        bool holdsAny() const { return count > 0 || links > 0; }
         friend bool operator==(const SmallFiles&, const SmallFiles&) = default;
     };
     SmallFiles smallFiles() const;
+
+    /// The symbolic links directly in this folder.
+    std::int64_t linkCount() const { return linkCount_; }
+    void setLinkCount(std::int64_t n) { linkCount_ = static_cast<std::uint32_t>(std::clamp<std::int64_t>(n, 0, UINT32_MAX)); }
 
     /// The containing folder node; nullptr for the root.
     FileNode* parent() const { return isRoot_ ? nullptr : link_.parent; }
@@ -104,10 +113,15 @@ private:
     std::int64_t size_ = 0;
     std::int64_t fileCount_ = 0;
     std::int64_t modifiedNs_ = noDate;
-    std::uint32_t nameLength_ = 0;
-    bool isDirectory_ = false;
-    bool isRoot_ = false;
-    bool isFlat_ = false;
+    std::uint32_t linkCount_ = 0;
+    // A name is at most 255 bytes; the root's text (its whole path) is read from its tree.
+    std::uint16_t nameLength_ = 0;
+    bool isDirectory_ : 1 = false;
+    bool isRoot_ : 1 = false;
+    bool isFlat_ : 1 = false;
+
+    /// The stored name: the component, or the root's whole path.
+    std::string_view text() const;
 };
 
 /// Storage for nodes and their names, in chunks; addresses never move.

@@ -209,14 +209,26 @@ class AnalyzePageTest : public QObject {
         snap("duplicates");
         click("duplicateDone");
         QTRY_VERIFY(!opened("duplicateFinderSheet"));
+        // A search that finds nothing says what it looked for, and where.
+        vm.startFindingDuplicates();
+        QTRY_VERIFY(opened("duplicateFinderSheet"));
+        QCOMPARE(text("duplicateMinimum"), QString("Compares files of 1 MiB (1,048,576 bytes) or more"));
+        QVERIFY(h_->pushDuplicates({Dv::Started{0}}));
+        QVERIFY(h_->finishDuplicates());
+        QTRY_VERIFY(isShown("duplicateNone"));
+        QCOMPARE(text("duplicateNoneBody"), QString("No identical files of 1 MiB or more in this folder."));
+        snap("duplicates-none");
+        click("duplicateDone");
+        QTRY_VERIFY(!opened("duplicateFinderSheet"));
 
         // Partial banner.
         vm.rescan();
         const std::int64_t again = DiskScanner::recomputeSizes(*tree_);
-        QVERIFY(h_->push({Ev::Started{}, Ev::Partial{"3 directories skipped (permission denied)", again, 1},
+        QVERIFY(h_->push({Ev::Started{}, Ev::Partial{"1 directories skipped (permission denied)", again, 1, 1},
                           Ev::Completed{tree_, again, 1, 1}}));
         QVERIFY(h_->finishScan());
         QTRY_VERIFY(isShown("analyzePartialBanner"));
+        QTRY_COMPARE(text("analyzePartialReason"), QString("1 folder skipped (permission denied)"));
 
         // Error, then permission.
         vm.scan(std::string("/media/ada/Backup"));

@@ -181,6 +181,33 @@ private slots:
             QVERIFY2(R::smallFilesText(c.n) == c.smallFiles, what.c_str());
             QVERIFY2(R::duplicateGroupCountText(c.n) == c.groups, what.c_str());
         }
+        // What a folder holds besides its nodes is named for what it holds, each count in its plural;
+        // a partial scan's note counts its folders the same way.
+        using S = FileNode::SmallFiles;
+        struct Held {
+            const char* language;
+            S small;
+            const char* text;
+        };
+        const Held held[] = {
+            {"en", S{200, 0, 0}, "200 smaller files"},
+            {"en", S{0, 86'016, 20}, "20 links"},
+            {"en", S{0, 4'096, 1}, "1 link"},
+            {"en", S{200, 0, 20}, "200 smaller files and 20 links"},
+            {"en", S{1, 0, 1}, "1 smaller file and 1 link"},
+            {"de", S{2, 0, 1}, "2 kleinere Dateien und 1 Link"},
+            {"ja", S{0, 0, 20}, "リンク 20 個"},
+            {"ar", S{200, 0, 20}, "ملفات أصغر: ٢٠٠؛ روابط: ٢٠"},
+        };
+        for (const auto& h : held) {
+            Settings::appLanguage.set(*store_, h.language);
+            QCOMPARE(R::smallFilesText(h.small), std::string(h.text));
+        }
+        Settings::appLanguage.set(*store_, "en");
+        QCOMPARE(R::skippedFoldersText(1), std::string("1 folder skipped (permission denied)"));
+        QCOMPARE(R::skippedFoldersText(3), std::string("3 folders skipped (permission denied)"));
+        Settings::appLanguage.set(*store_, "fr");
+        QCOMPARE(R::skippedFoldersText(1), std::string("1 dossier ignoré (autorisation refusée)"));
         Settings::appLanguage.set(*store_, "en");
         QCOMPARE(R::percentText(12.5), std::string("12.5%"));
         QCOMPARE(R::percentText(0), std::string("0.0%"));
@@ -234,6 +261,11 @@ private slots:
         QCOMPARE(R::exactSizeText(2'500'000), std::string("2.5 MB (2,500,000 bytes)"));
         QCOMPARE(R::exactSizeText(0), std::string("0 KB (0 bytes)"));
         QCOMPARE(R::columnCountText(1), std::string("1 item"));
+        // When the length differs from the space on disk, the text says which is which.
+        QCOMPARE(R::exactSizeText(2'002'944, std::int64_t(2'000'000)),
+                 std::string("2 MB on disk (2,002,944 bytes); length 2,000,000 bytes"));
+        QCOMPARE(R::exactSizeText(4'096, std::int64_t(4'096)), std::string("4 KB (4,096 bytes)"));
+        QCOMPARE(R::exactSizeText(4'096, std::nullopt), std::string("4 KB (4,096 bytes)"));
         // The same texts in Chinese keep their Chinese units.
         Settings::appLanguage.set(*store_, "zh-Hans");
         const auto english = qScopeGuard([this] { Settings::appLanguage.set(*store_, "en"); });
@@ -296,6 +328,51 @@ private slots:
         QCOMPARE(R::wastedBytes(g), std::int64_t(2'000'000));
         QCOMPARE(R::totalWasted({g, g}), std::int64_t(4'000'000));
         QCOMPARE(R::duplicateSummaryText({g}), std::string("1 duplicate group · 2 MB reclaimable"));
+
+        // The minimum is stated in the binary unit it is whole in, and in bytes.
+        QCOMPARE(R::wholeBinaryText(1'048'576), std::string("1 MiB"));
+        QCOMPARE(R::wholeBinaryText(524'288), std::string("512 KiB"));
+        QCOMPARE(R::wholeBinaryText(1'048'575), std::string("1,048,575 B"));
+        QCOMPARE(R::duplicateMinimumText(R::duplicateMinSize),
+                 std::string("Compares files of 1 MiB (1,048,576 bytes) or more"));
+        QCOMPARE(R::duplicateNoneText(R::duplicateMinSize),
+                 std::string("No identical files of 1 MiB or more in this folder."));
+        Settings::appLanguage.set(*store_, "ar");
+        QCOMPARE(R::duplicateNoneText(R::duplicateMinSize),
+                 std::string("لا توجد ملفات متطابقة بحجم ١ MiB أو أكثر في هذا المجلد."));
+        Settings::appLanguage.set(*store_, "en");
+    }
+
+    // The hover card keeps off the tiles about the pointer: it leaves the bottom when the pointer is near
+    // the bottom, and the end when the pointer is near the end (the left in a right-to-left language).
+    void hoverCardPlacement() {
+        // A panel of 800 × 600, a card of 440 × 50, margins of 10: bottom end is (350, 540).
+        struct Case {
+            const char* what;
+            double x, y;
+            bool rtl;
+            TreemapRect want;
+        };
+        const Case cases[] = {
+            {"top start: the default place", 100, 100, false, {350, 540, 440, 50}},
+            {"bottom start: to the top", 100, 560, false, {350, 10, 440, 50}},
+            {"just above the card's band", 100, 529, false, {350, 540, 440, 50}},
+            {"at the band's edge", 100, 530, false, {350, 10, 440, 50}},
+            {"top end: to the start", 700, 100, false, {10, 540, 440, 50}},
+            {"bottom end: to the top start", 790, 590, false, {10, 10, 440, 50}},
+            {"right to left, top start: the default place", 700, 100, true, {10, 540, 440, 50}},
+            {"right to left, bottom end: to the top start", 20, 590, true, {350, 10, 440, 50}},
+        };
+        for (const auto& c : cases) {
+            const TreemapRect r = R::hoverCardRect(c.x, c.y, 440, 50, 800, 600, 10, c.rtl);
+            QVERIFY2(r == c.want, c.what);
+        }
+        // A narrow panel: the card takes its width less the margins, and still leaves the bottom.
+        QVERIFY((R::hoverCardRect(100, 20, 440, 50, 300, 600, 10, false) == TreemapRect{10, 540, 280, 50}));
+        QVERIFY((R::hoverCardRect(100, 580, 440, 50, 300, 600, 10, false) == TreemapRect{10, 10, 280, 50}));
+        // A panel too low for both places: the one farther from the pointer.
+        QVERIFY((R::hoverCardRect(100, 100, 200, 50, 800, 120, 10, false) == TreemapRect{590, 10, 200, 50}));
+        QVERIFY((R::hoverCardRect(100, 20, 200, 50, 800, 120, 10, false) == TreemapRect{590, 60, 200, 50}));
     }
 
     // What a path typed into the folder chooser names: only folders, read as the user means them.

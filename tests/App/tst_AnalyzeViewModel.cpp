@@ -118,10 +118,11 @@ private slots:
 
         SmallTree t;
         const std::int64_t total = DiskScanner::recomputeSizes(*t.root);
-        QVERIFY(h.push({Ev::Partial{"3 directories skipped (permission denied)", total, 4},
+        // The note is shown in the plural form its count takes.
+        QVERIFY(h.push({Ev::Partial{"1 directories skipped (permission denied)", total, 4, 1},
                         Ev::Completed{t.root, total, 4, 3}}));
         QCOMPARE(vm.state().kind, Kind::partial);
-        QCOMPARE(vm.stateMessage(), QString("3 directories skipped (permission denied)"));
+        QCOMPARE(vm.stateMessage(), QString("1 folder skipped (permission denied)"));
         QCOMPARE(vm.screen(), QString("results"));
         QCOMPARE(vm.scanProgress(), 1.0);
         QCOMPARE(vm.totalBytes(), total);

@@ -17,6 +17,7 @@
 #include "../Monitor/FakeSamplers.h"
 #include "../Monitor/MetricTestSupport.h"
 #include "AnalyzeTestSupport.h"
+#include "App/Analyze/TreemapGridItem.h"
 #include "CleanPageTestSupport.h"
 #include "LayoutCheck.h"
 #include "OptimizeTestSupport.h"
@@ -621,6 +622,81 @@ private slots:
         app_->model->setPage(QStringLiteral("optimize"));
         QTRY_VERIFY(shown("page:optimize"));
         check(main_, "optimize", problems);
+        verdict(problems);
+    }
+
+    // The disk analysis page's duplicate sheet from its first opening on (Done at the header's end, the
+    // empty state in the middle of the sheet with its text inside it), and the treemap's hover card with the
+    // pointer near the panel's bottom end corner (the card keeps off the tiles there).
+    void analyzeDuplicateSheetAndHoverCard_data() { rows(); }
+    void analyzeDuplicateSheetAndHoverCard() {
+        applyRow();
+        main_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main_));
+        QStringList problems;
+        const auto fault = [&](const QString& what) {
+            problems << QStringLiteral("[%1 %2] %3").arg(language_, appearance_, what);
+        };
+        const bool rtl = language_ == QLatin1String("ar");
+        app_->model->setPage(QStringLiteral("analyze"));
+        QTRY_VERIFY(shown("page:analyze"));
+        if (!analyzeScanned_) {
+            QVERIFY(analyze_->scanTo(sampleTree(analyze_->path("Home"))));
+            analyzeScanned_ = true;
+        }
+        auto& vm = *analyze_->vm;
+        vm.goToRoot();
+        vm.setColumnMode(false);
+        vm.setVisualMode(true);
+
+        auto* grid = qobject_cast<TreemapGridItem*>(shown("analyzeTreemap"));
+        QVERIFY(grid);
+        QTRY_VERIFY(grid->tileCount() > 0);
+        for (const QPointF at : {QPointF(rtl ? 6 : grid->width() - 6, grid->height() - 6),
+                                 QPointF(grid->width() / 2, grid->height() - 6)}) {
+            grid->pointerMoved(at);
+            QTRY_VERIFY(shown("analyzeHoverCard"));
+            settle();
+            const QRectF card = sceneRect(shown("analyzeHoverCard"));
+            const QPointF pointer = grid->mapToScene(at);
+            // Not over the pointer, nor over the tiles within 40 points of it.
+            if (card.adjusted(-40, -40, 40, 40).contains(pointer))
+                fault(QStringLiteral("analyze/hoverCard: the card %1,%2 %3×%4 covers the pointer's corner %5,%6")
+                          .arg(card.x()).arg(card.y()).arg(card.width()).arg(card.height())
+                          .arg(pointer.x()).arg(pointer.y()));
+            check(main_, "analyze/hoverCard", problems);
+        }
+        grid->pointerMoved(std::nullopt);
+
+        // A search that finds nothing: the sheet opens with it and shows its empty state afterwards.
+        vm.startFindingDuplicates();
+        QTRY_VERIFY(page_.opened("duplicateFinderSheet"));
+        QVERIFY(analyze_->pushDuplicates({DuplicateFindEvents::Started{0}}));
+        QVERIFY(analyze_->finishDuplicates());
+        QTRY_VERIFY(shown("duplicateDone"));
+        QTRY_VERIFY(shown("duplicateNone"));
+        check(main_, "analyze/duplicatesNone", problems);
+        auto* sheet = qobject_cast<QQuickItem*>(page_.popup("duplicateFinderSheet")->property("contentItem").value<QObject*>());
+        QVERIFY(sheet);
+        const QRectF box = sceneRect(sheet);
+        const QRectF done = sceneRect(shown("duplicateDone"));
+        const QRectF title = paintedText(shown("duplicateTitle"));
+        if (done.intersects(title))
+            fault(QStringLiteral("analyze/duplicates: Done %1..%2 lies over the title %3..%4")
+                      .arg(done.left()).arg(done.right()).arg(title.left()).arg(title.right()));
+        // Done sits at the header's end: the right in a left-to-right language, the left in Arabic.
+        const double endGap = rtl ? done.left() - box.left() : box.right() - done.right();
+        if (endGap > 40)
+            fault(QStringLiteral("analyze/duplicates: Done is %1 points from the header's end").arg(endGap));
+        const QRectF none = sceneRect(shown("duplicateNone"));
+        const QRectF body = paintedText(shown("duplicateNoneBody"));
+        if (std::abs(none.center().x() - box.center().x()) > 2 || std::abs(body.center().x() - box.center().x()) > 2)
+            fault(QStringLiteral("analyze/duplicates: the empty state is not centred (%1 and %2 in %3)")
+                      .arg(none.center().x()).arg(body.center().x()).arg(box.center().x()));
+        if (!box.contains(body))
+            fault(QStringLiteral("analyze/duplicates: the empty state's text runs out of the sheet"));
+        QMetaObject::invokeMethod(shown("duplicateDone"), "clicked");
+        QTRY_VERIFY(!page_.opened("duplicateFinderSheet"));
         verdict(problems);
     }
 };

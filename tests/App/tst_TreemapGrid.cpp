@@ -6,6 +6,7 @@
 #include "Core/SettingsKeys.h"
 #include "EnglishStore.h"
 
+#include "App/Analyze/AnalyzeNodeListModel.h"
 #include "App/Analyze/TreemapGridItem.h"
 
 #include <QImage>
@@ -161,6 +162,62 @@ private slots:
         h.vm->drill(noSmall);
         QCOMPARE(item.tileCount(), 1);
         QCOMPARE(item.tiles().front().node, clip);
+    }
+
+    // A folder's symbolic links are no items but their blocks are the folder's: with its own blocks and
+    // small files they make one tile named for what it holds, and a folder of links alone is not empty.
+    void linksTakeTheirShare() {
+        AnalyzeHarness h;
+        FileNodePtr root = FileNode::makeRoot("/l");
+        FileNode* links = folder(root.get(), "links");
+        links->setSize(86'016); // 20 links of one block each and the folder's own block
+        links->setLinkCount(20);
+        FileNode* mixed = folder(root.get(), "mixed");
+        mixed->setSize(4'096 + 200 * 4'096 + 20 * 4'096);
+        mixed->setFileCount(200);
+        mixed->setLinkCount(20);
+        FileNode* big = file(mixed, "big.bin", 1'000'000);
+        QVERIFY(h.scanTo(root));
+        TreemapGridItem item;
+        item.setSize(QSizeF(500, 400));
+        item.setViewModel(h.vm.get());
+
+        h.vm->drill(links);
+        QCOMPARE(item.tileCount(), 1);
+        QCOMPARE(item.tiles().front().node, nullptr);
+        QCOMPARE(item.tiles().front().rect, (TreemapRect{0, 0, 500, 400}));
+        item.pointerMoved(QPointF(10, 10));
+        QCOMPARE(item.hovered()["name"].toString(), QString("20 links"));
+        QCOMPARE(item.hovered()["sizeText"].toString(), QString("86 KB"));
+        QCOMPARE(item.hovered()["shareText"].toString(), QString("(100.0%)"));
+        // The list shows the same row, so the folder does not read as empty.
+        QCOMPARE(h.vm->childList()->count(), 1);
+        const QModelIndex row = h.vm->childList()->index(0);
+        QCOMPARE(row.data(AnalyzeNodeListModel::NameRole).toString(), QString("20 links"));
+        QCOMPARE(row.data(AnalyzeNodeListModel::ShortSizeTextRole).toString(), QString("86 KB"));
+
+        h.vm->goBack();
+        h.vm->drill(mixed);
+        QCOMPARE(item.tileCount(), 2);
+        const TreemapTile* rest = nullptr;
+        for (const auto& t : item.tiles())
+            if (!t.node) rest = &t;
+        QVERIFY(rest);
+        const double restBytes = 4'096 + 200 * 4'096 + 20 * 4'096;
+        QCOMPARE(qRound(rest->rect.width * rest->rect.height / (500.0 * 400.0) * 1000),
+                 qRound(restBytes / double(mixed->size()) * 1000));
+        item.pointerMoved(QPointF(rest->rect.x + 1, rest->rect.y + 1));
+        QCOMPARE(item.hovered()["name"].toString(), QString("200 smaller files and 20 links"));
+        QCOMPARE(h.vm->childList()->count(), 2);
+        QCOMPARE(h.vm->childList()->rows().front(), big);
+
+        // A folder that holds nothing has no tile and no row: it reads as empty.
+        h.vm->goBack();
+        FileNode* empty = folder(root.get(), "empty");
+        empty->setSize(4'096);
+        h.vm->drill(empty);
+        QCOMPARE(item.tileCount(), 0);
+        QCOMPARE(h.vm->childList()->count(), 0);
     }
 
     void paintsByKindAndHover() {

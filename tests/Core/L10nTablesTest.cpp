@@ -300,7 +300,7 @@ const char* const kAddedKeys[] = {
     "tray.peakTemperature", "tray.sensorCount.one", "tray.sensorCount.other",
     "tray.rate", "tray.chargingLine", "tray.onBatteryLine",
     "tray.externalSupply", "tray.noBattery", "tray.shortcuts",
-    "an.kind.file", "an.kind.typedFile", "an.exactSize",
+    "an.kind.file", "an.kind.typedFile", "an.exactSize", "an.exactSize.onDisk",
     "clean.history.lastClean.trash", "clean.history.lastClean.permanent", "clean.detail.status",
     "clean.result.itemsRemoved.one", "clean.result.itemsSkipped.one", "clean.result.itemsFailed.one",
     "clean.result.itemsChanged.one", "sw.installedCount.one", "sw.installedCount.other",
@@ -328,6 +328,9 @@ const char* const kAddedEverywhere[] = {
     "an.dup.copyChanged",       "an.dup.keepChanged",        "an.dup.progress.scanning.one",
     "an.dup.progress.scanning.other", "an.folderPicker.notFolder",
     "mem.releaseHintNeedsAdmin",
+    "an.links.one",             "an.links.other",            "an.smallerFilesAndLinks",
+    "an.dup.minimum",           "an.dup.none.here",          "an.skippedFolders.one",
+    "an.skippedFolders.other",
     "opt.unavailable.title",    "opt.unavailable.noTool",    "opt.unavailable.noTwin",
     "alert.channel.trayNote"};
 
@@ -339,6 +342,7 @@ const char* const kSingularForms[] = {"clean.confirmSubtitle.one",     "common.i
                                       "clean.result.itemsChanged.one", "sw.installedCount.one",
                                       "an.smallerFiles.one",           "an.dup.groupCount.one",
                                       "an.dup.progress.scanning.one",
+                                      "an.links.one",                  "an.skippedFolders.one",
                                       "net.connCount.one"};
 
 // Texts that contain a percent sign that is not a placeholder; they are never used as formats.

@@ -153,6 +153,11 @@ TEST(DiskScannerRealTree, TotalsEqualDuOnTheSameTree) {
     EXPECT_EQ(o.files, 2 + 400 + 6);                  // every name of a regular file
     EXPECT_EQ(o.folders, 6);                          // big, many, empty, sub, deeper, links
     EXPECT_EQ(root.fileCount(), o.files + o.folders); // links counted nowhere
+    // …but each folder knows its own: the links-only folder's blocks are its links' and its own.
+    const FileNode* links = child(root, "links");
+    EXPECT_EQ(links->smallFiles(), (FileNode::SmallFiles{0, links->size(), 7}));
+    EXPECT_EQ(root.linkCount(), 1);
+    EXPECT_EQ(sub->linkCount(), 1);
 }
 
 TEST(DiskScannerRealTree, LinksAreNeverFollowedAndSizesAreOnDisk) {

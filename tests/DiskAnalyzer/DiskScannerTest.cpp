@@ -159,6 +159,9 @@ TEST(DiskScanner, SkipsLinksOtherKindsAndOtherFileSystems) {
     EXPECT_EQ(childNames(root), (std::vector<std::string>{"big-target"}));
     EXPECT_EQ(root.fileCount(), 2);              // big-target and its file; links are no items
     EXPECT_EQ(root.size(), 900 * KiB + 4 * KiB); // but the link's own block is the folder's
+    // The folder names its links beside its small files (none here), with that block.
+    EXPECT_EQ(root.smallFiles(), (FileNode::SmallFiles{0, 4 * KiB, 2}));
+    EXPECT_EQ(child(root, "big-target")->linkCount(), 0);
     EXPECT_EQ(r.first<Ev::Completed>()->fileCount, 1);
     EXPECT_EQ(fs->listCount("/d/mnt"), 0);
     EXPECT_EQ(fs->listCount("/d/bind"), 0);
@@ -376,6 +379,7 @@ TEST(DiskScanner, UnlistableFoldersEndPartial) {
     EXPECT_EQ(r.shape(), "started partial completed");
     const auto* partial = r.first<Ev::Partial>();
     EXPECT_EQ(partial->reason, "3 directories skipped (permission denied)");
+    EXPECT_EQ(partial->skippedFolders, 3);
     EXPECT_EQ(partial->fileCount, 1);
     EXPECT_EQ(partial->totalBytes, 1 * KiB);
     FileNode& root = r.root();

@@ -27,8 +27,6 @@ namespace R = AnalyzePageRules;
 
 namespace {
 
-/// The duplicate search looks at files of 1 MiB or more.
-constexpr std::int64_t duplicateMinSize = 1'048'576;
 
 /// What the duplicate finder recorded of a copy when it hashed it.
 FileIdentity identityOfCopy(const std::string& path, const HashedIdentity& hashed) {
@@ -71,7 +69,7 @@ void AnalyzeDuplicates::start() {
 
     auto run = std::make_unique<AnalyzeRun>();
     run->generation = ++generation_;
-    auto stream = std::make_shared<EventStream<DuplicateFindEvent>>(finder_->find(root, duplicateMinSize));
+    auto stream = std::make_shared<EventStream<DuplicateFindEvent>>(finder_->find(root, R::duplicateMinSize));
     run->cancelStream = [stream] { stream->cancel(); };
     run->consumer = std::jthread(
         [stream, generation = run->generation, target = this, self = QPointer<AnalyzeDuplicates>(this)] {

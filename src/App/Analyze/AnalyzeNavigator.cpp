@@ -6,12 +6,26 @@
 #include "App/Analyze/AnalyzePageRules.h"
 #include "App/Design/QtText.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <utility>
 
 namespace nerul {
 
 namespace R = AnalyzePageRules;
+
+namespace {
+
+/// A file's length as the file system reports it now (the tree keeps its space on disk only); none when
+/// it cannot be read.
+std::optional<std::int64_t> lengthOf(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+    return static_cast<std::int64_t>(st.st_size);
+}
+
+} // namespace
 
 AnalyzeNavigator::AnalyzeNavigator(QObject* parent) : QObject(parent) {
     sidebar_ = new AnalyzeNodeListModel(this);
@@ -289,7 +303,7 @@ QVariantMap AnalyzeNavigator::infoOf(const FileNode* node) const {
         {"shareText", qs(R::shareText(share))},
         {"itemsText", qs(R::itemsText(node->fileCount()))},
         {"kindText", qs(R::kindText(name))},
-        {"exactSizeText", qs(R::exactSizeText(node->size()))},
+        {"exactSizeText", qs(R::exactSizeText(node->size(), node->isDirectory() ? std::nullopt : lengthOf(path)))},
     };
 }
 

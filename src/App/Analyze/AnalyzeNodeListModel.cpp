@@ -43,10 +43,10 @@ QVariant AnalyzeNodeListModel::smallFilesData(int role) const {
     switch (role) {
     case PathRole: return QString();
     case NameRole:
-    case SidebarNameRole: return QString::fromStdString(R::smallFilesText(small_.count));
+    case SidebarNameRole: return QString::fromStdString(R::smallFilesText(small_));
     case IsDirectoryRole: return false;
     case SizeTextRole: return QString::fromStdString(R::byteText(small_.bytes));
-    case ShortSizeTextRole: return QString::fromStdString(Format::bytesShort(small_.bytes));
+    case ShortSizeTextRole: return QString::fromStdString(R::byteText(small_.bytes));
     case ItemsTextRole: return QString::fromStdString(Format::itemCount(small_.count));
     case PercentRole: return share;
     case PercentTextRole: return QString::fromStdString(R::percentText(share));

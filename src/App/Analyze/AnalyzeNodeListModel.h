@@ -4,9 +4,10 @@
 // themselves; the texts are made when a row is read, so a list of many thousand rows costs nothing until
 // it scrolls into view.
 //
-// A folder's list (the child list, a column) ends with one more row for the folder's small files, which
-// have no nodes: "N smaller files" with their bytes, so the rows add up to the folder. That row has no
-// path; it cannot be chosen, opened or moved to the Trash.
+// A folder's list (the child list, a column) ends with one more row for the folder's small files and
+// symbolic links, which have no nodes: "N smaller files", "N links" or both, with their bytes (the
+// folder's own blocks among them), so the rows add up to the folder. That row has no path; it cannot be
+// chosen, opened or moved to the Trash.
 
 #include "DiskAnalyzer/FileNode.h"
 
@@ -78,7 +79,7 @@ signals:
 
 private:
     QVariant smallFilesData(int role) const;
-    bool hasSmallFilesRow() const { return showsSmallFiles_ && small_.count > 0; }
+    bool hasSmallFilesRow() const { return showsSmallFiles_ && small_.holdsAny(); }
     FileNode::SmallFiles currentSmallFiles() const;
 
     std::vector<FileNode*> rows_;

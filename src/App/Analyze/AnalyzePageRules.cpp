@@ -125,6 +125,10 @@ std::string volumeNameFor(std::string_view rootPath) {
     return name;
 }
 
+std::string skippedFoldersText(std::int64_t folders) {
+    return formatText(L10n::tr(Format::pluralKey("an.skippedFolders", folders)), {Format::integer(folders)});
+}
+
 bool probeGrantsAccess(int statErrno) {
     return statErrno != EACCES && statErrno != EPERM;
 }
@@ -147,6 +151,16 @@ std::string itemsText(std::int64_t fileCount) {
 
 std::string smallFilesText(std::int64_t count) {
     return formatText(L10n::tr(Format::pluralKey("an.smallerFiles", count)), {Format::integer(count)});
+}
+
+std::string linksText(std::int64_t count) {
+    return formatText(L10n::tr(Format::pluralKey("an.links", count)), {Format::integer(count)});
+}
+
+std::string smallFilesText(const FileNode::SmallFiles& small) {
+    if (small.links <= 0) return smallFilesText(small.count);
+    if (small.count <= 0) return linksText(small.links);
+    return formatText(L10n::tr("an.smallerFilesAndLinks"), {smallFilesText(small.count), linksText(small.links)});
 }
 
 std::string percentText(double percent) {
@@ -229,6 +243,12 @@ std::string exactSizeText(std::int64_t size) {
     return formatText(L10n::tr("an.exactSize"), {byteText(size), Format::integer(size)});
 }
 
+std::string exactSizeText(std::int64_t size, std::optional<std::int64_t> length) {
+    if (!length || *length == size) return exactSizeText(size);
+    return formatText(L10n::tr("an.exactSize.onDisk"),
+                      {byteText(size), Format::integer(size), Format::integer(*length)});
+}
+
 // Treemap.
 
 TileKind tileKind(std::string_view name, bool isDirectory) {
@@ -252,6 +272,28 @@ TileLabel tileLabel(double width, double height) {
     return TileLabel::none;
 }
 
+TreemapRect hoverCardRect(double pointerX, double pointerY, double cardWidth, double cardHeight, double panelWidth,
+                          double panelHeight, double margin, bool rightToLeft) {
+    const double w = std::clamp(cardWidth, 0.0, std::max(0.0, panelWidth - 2 * margin));
+    const double h = std::max(0.0, cardHeight);
+    // One axis: `far` is the default place's coordinate (bottom or end), `near` the other one. The
+    // pointer's distance is measured along the axis towards the default edge.
+    const auto place = [margin](double pointer, double size, double panel) {
+        const double atFar = panel - margin - size, atNear = margin;
+        const bool nearFar = pointer >= atFar - margin;
+        const bool nearNear = pointer <= atNear + size + margin;
+        if (!nearFar) return atFar;
+        if (!nearNear) return atNear;
+        return pointer > panel / 2 ? atNear : atFar;
+    };
+    const double y = place(pointerY, h, panelHeight);
+    // In a right-to-left language the end is the left edge: measure from the right.
+    const double fromEnd = rightToLeft ? panelWidth - pointerX : pointerX;
+    const double along = place(fromEnd, w, panelWidth);
+    const double x = rightToLeft ? panelWidth - along - w : along;
+    return {x, y, w, h};
+}
+
 std::string firstCharacters(std::string_view text, int count) {
     const QString s = QString::fromUtf8(text.data(), qsizetype(text.size()));
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
@@ -267,6 +309,22 @@ std::string firstCharacters(std::string_view text, int count) {
 }
 
 // Duplicates.
+
+std::string wholeBinaryText(std::int64_t bytes) {
+    static constexpr std::pair<std::int64_t, const char*> units[] = {
+        {std::int64_t(1) << 40, "TiB"}, {std::int64_t(1) << 30, "GiB"}, {std::int64_t(1) << 20, "MiB"}, {1024, "KiB"}};
+    for (const auto& [unit, name] : units)
+        if (bytes >= unit && bytes % unit == 0) return Format::integer(bytes / unit) + " " + name;
+    return Format::integer(bytes) + " B";
+}
+
+std::string duplicateMinimumText(std::int64_t minSize) {
+    return formatText(L10n::tr("an.dup.minimum"), {wholeBinaryText(minSize), Format::integer(minSize)});
+}
+
+std::string duplicateNoneText(std::int64_t minSize) {
+    return formatText(L10n::tr("an.dup.none.here"), {wholeBinaryText(minSize)});
+}
 
 std::int64_t wastedBytes(const DuplicateGroup& group) {
     return group.size * static_cast<std::int64_t>(group.duplicates.size());

@@ -4,6 +4,7 @@
 
 #include "DiskAnalyzer/DuplicateFinder.h"
 #include "DiskAnalyzer/FileNode.h"
+#include "DiskAnalyzer/Treemap.h"
 #include "Monitor/MetricSamples.h"
 #include "Platform/VolumeStats.h"
 
@@ -51,6 +52,8 @@ bool showsFinalizing(double progress);
 std::string scanFolderText(std::string_view path);
 /// The title's volume name of a scan root: its last component, "/" when that is empty.
 std::string volumeNameFor(std::string_view rootPath);
+/// A partial scan's note: "1 folder skipped (permission denied)", "3 folders skipped (permission denied)".
+std::string skippedFoldersText(std::int64_t folders);
 /// The permission probe answers: only a real permission error (EACCES, EPERM) refuses; a probe path that
 /// does not exist, or any other outcome, counts as granted.
 bool probeGrantsAccess(int statErrno);
@@ -65,6 +68,11 @@ std::string sidebarName(std::string_view name);
 std::string itemsText(std::int64_t fileCount);
 /// The row of a folder's small files: "1 smaller file", "21 smaller files".
 std::string smallFilesText(std::int64_t count);
+/// "1 link", "20 links".
+std::string linksText(std::int64_t count);
+/// The name of the row or tile of what a folder holds besides its child nodes, named for what it holds:
+/// "200 smaller files", "20 links", "200 smaller files and 20 links".
+std::string smallFilesText(const FileNode::SmallFiles& small);
 /// One decimal and a percent sign: "12.5%".
 std::string percentText(double percent);
 /// The hover card's share: "(25.0%)".
@@ -88,6 +96,9 @@ FileNode* findNode(FileNode* start, std::string_view path);
 std::string kindText(std::string_view name);
 /// "<size text> (<bytes> bytes)" in the interface language.
 std::string exactSizeText(std::int64_t size);
+/// The summary's size of a file whose space on disk is `size`: as above, or, when its length is known
+/// and differs, which is which: "2 MB on disk (2,002,944 bytes); length 2,000,000 bytes".
+std::string exactSizeText(std::int64_t size, std::optional<std::int64_t> length);
 
 // Treemap.
 
@@ -97,10 +108,27 @@ TileKind tileKind(std::string_view name, bool isDirectory);
 enum class TileLabel { nameAndSize, shortName, none };
 /// Name and size above 70 × 40 points, the first 8 characters above 42 × 22, else nothing.
 TileLabel tileLabel(double width, double height);
+/// Where the hover card goes in the treemap's panel (all in the panel's points, y downwards): at the
+/// bottom against the end edge, `margin` in from both, at most as wide as the panel less its margins.
+/// It moves to the top while the pointer is near the bottom (within the card's height and `margin` of its
+/// place) and to the start while the pointer is near the end, so it never covers the tiles about the
+/// pointer; when the panel is too small for both places, it takes the one farther from the pointer. The
+/// end is the right edge, or the left one in a right-to-left language.
+TreemapRect hoverCardRect(double pointerX, double pointerY, double cardWidth, double cardHeight, double panelWidth,
+                          double panelHeight, double margin, bool rightToLeft);
 /// The first `count` user-perceived characters of a text.
 std::string firstCharacters(std::string_view text, int count);
 
 // Duplicates.
+
+/// The duplicate search looks at files of this length or more (1 MiB).
+inline constexpr std::int64_t duplicateMinSize = 1'048'576;
+/// A byte count in the largest binary unit that holds it whole: "1 MiB", "512 KiB", "1,048,575 B".
+std::string wholeBinaryText(std::int64_t bytes);
+/// The sheet's note of what it compares: "Compares files of 1 MiB (1,048,576 bytes) or more".
+std::string duplicateMinimumText(std::int64_t minSize);
+/// The empty state: "No identical files of 1 MiB or more in this folder."
+std::string duplicateNoneText(std::int64_t minSize);
 
 /// The extra copies' bytes: size × the number of duplicates.
 std::int64_t wastedBytes(const DuplicateGroup& group);

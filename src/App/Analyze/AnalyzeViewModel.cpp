@@ -339,7 +339,8 @@ void AnalyzeViewModel::handle(std::uint64_t generation, const DiskScanEvent& eve
                 if (p > scanProgress_) scanProgress_ = p;
                 setScanProgress(scanProgress_);
             } else if constexpr (std::is_same_v<T, Partial>) {
-                partialReason_ = e.reason;
+                // Shown in the interface language, in the plural form of its count.
+                partialReason_ = e.skippedFolders > 0 ? R::skippedFoldersText(e.skippedFolders) : e.reason;
             } else if constexpr (std::is_same_v<T, Completed>) {
                 const std::string rootPath = e.root ? e.root->path() : std::string();
                 navigator_->showTree(e.root, e.totalBytes, freeBytesOf(rootPath));
@@ -475,6 +476,14 @@ DuplicateGroupListModel* AnalyzeViewModel::duplicateGroupList() const {
 
 QString AnalyzeViewModel::duplicateWastedText() const {
     return duplicates_->wastedText();
+}
+
+QString AnalyzeViewModel::duplicateMinimumText(const QString&) const {
+    return QString::fromStdString(R::duplicateMinimumText(R::duplicateMinSize));
+}
+
+QString AnalyzeViewModel::duplicateNoneText(const QString&) const {
+    return QString::fromStdString(R::duplicateNoneText(R::duplicateMinSize));
 }
 
 QString AnalyzeViewModel::duplicateSummaryText() const {

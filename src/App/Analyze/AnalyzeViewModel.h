@@ -299,6 +299,9 @@ public:
     DuplicateGroupListModel* duplicateGroupList() const;
     int duplicateGroupCount() const { return static_cast<int>(duplicateGroups().size()); }
     QString duplicateWastedText() const;
+    /// What the duplicate sheet compares and its empty state, in the interface language.
+    Q_INVOKABLE QString duplicateMinimumText(const QString& languageDependency = {}) const;
+    Q_INVOKABLE QString duplicateNoneText(const QString& languageDependency = {}) const;
     QString duplicateSummaryText() const;
     QString duplicateGroupCountText() const;
     /// Paths skipped by the last clean-up because they changed since the search.

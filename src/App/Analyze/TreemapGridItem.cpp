@@ -55,7 +55,7 @@ QVariantMap TreemapGridItem::smallFilesInfo() const {
     const double share = folder_ ? R::percentOf(small_.bytes, folder_->size()) : 0.0;
     return QVariantMap{
         {"path", QString()},
-        {"name", QString::fromStdString(R::smallFilesText(small_.count))},
+        {"name", QString::fromStdString(R::smallFilesText(small_))},
         {"isDirectory", false},
         {"isSmallFiles", true},
         {"sizeText", QString::fromStdString(R::byteText(small_.bytes))},
@@ -85,9 +85,9 @@ void TreemapGridItem::nodesChanged() {
     std::vector<FileNode*> nodes = vm_ ? vm_->orderedChildren() : std::vector<FileNode*>{};
     const FileNode* folder = vm_ ? vm_->currentNode() : nullptr;
     FileNode::SmallFiles small = folder ? folder->smallFiles() : FileNode::SmallFiles{};
-    // Without small files there is no such tile (as there is no such row in the lists): the folder's own
-    // blocks alone are too little to show.
-    if (small.count <= 0) small = {};
+    // Without small files or links there is no such tile (as there is no such row in the lists): the
+    // folder's own blocks alone are too little to show.
+    if (!small.holdsAny()) small = {};
     // The same nodes in the same order, of the same folder, keep their layout.
     if (nodes == nodes_ && folder == folder_ && small == small_ &&
         !tiles_.empty())
@@ -155,7 +155,18 @@ QColor TreemapGridItem::tileColor(R::TileKind kind, bool hovered, const QColor& 
     return rgb(0.44, 0.42, 0.82);
 }
 
+QRectF TreemapGridItem::hoverCardRect(QPointF pointer, QSizeF card, QSizeF panel, qreal margin,
+                                      bool rightToLeft) const {
+    const TreemapRect r = R::hoverCardRect(pointer.x(), pointer.y(), card.width(), card.height(), panel.width(),
+                                           panel.height(), margin, rightToLeft);
+    return {r.x, r.y, r.width, r.height};
+}
+
 void TreemapGridItem::pointerMoved(std::optional<QPointF> point) {
+    if (point && *point != pointer_) {
+        pointer_ = *point;
+        emit pointerChanged();
+    }
     const TreemapTile* t = point ? hitTest(*point) : nullptr;
     setHovered(t ? t->node : nullptr, t && !t->node);
 }
@@ -350,7 +361,7 @@ void TreemapGridItem::paint(QPainter* painter) {
         if (!label.ready) {
             label.ready = true;
             // The tile without a node stands for the folder's smaller files.
-            const std::string smallName = t.node ? std::string() : R::smallFilesText(small_.count);
+            const std::string smallName = t.node ? std::string() : R::smallFilesText(small_);
             const std::string_view name = t.node ? t.node->name() : std::string_view(smallName);
             const std::int64_t bytes = t.node ? t.node->size() : small_.bytes;
             label.kind = t.node ? R::tileKind(name, t.node->isDirectory()) : R::TileKind::other;

@@ -1,8 +1,8 @@
 #pragma once
 // The treemap of the disk analysis page: the current folder's children as tiles laid out by the treemap
 // layout, coloured by kind and labelled where they are large enough. The folder's files that have no node
-// ("N smaller files") take their share of the area as one more tile, which cannot be opened or removed,
-// so that every tile's area is its share of the folder. The pointer is resolved to a tile by hit-testing
+// and its symbolic links ("N smaller files", "N links" or both) take their share of the area as one more
+// tile, which cannot be opened or removed, so that every tile's area is its share of the folder. The pointer is resolved to a tile by hit-testing
 // in placement order; hovering publishes the tile's node, a click on a folder opens it and a secondary
 // click asks the page for the node menu.
 //
@@ -40,6 +40,8 @@ class TreemapGridItem : public QQuickPaintedItem {
     Q_PROPERTY(bool hasHovered READ hasHovered NOTIFY hoveredChanged)
     Q_PROPERTY(QColor accentColor READ accentColor WRITE setAccentColor NOTIFY accentColorChanged)
     Q_PROPERTY(int tileCount READ tileCount NOTIFY tilesChanged)
+    /// The pointer over the item, in its points (the last place while it is away).
+    Q_PROPERTY(QPointF pointer READ pointer NOTIFY pointerChanged)
 public:
     explicit TreemapGridItem(QQuickItem* parent = nullptr);
 
@@ -53,6 +55,10 @@ public:
     QColor accentColor() const { return accent_; }
     void setAccentColor(const QColor& c);
     int tileCount() const { return static_cast<int>(tiles_.size()); }
+    QPointF pointer() const { return pointer_; }
+    /// The hover card's place in its panel for the pointer at `pointer` (in the panel's points); see
+    /// AnalyzePageRules::hoverCardRect.
+    Q_INVOKABLE QRectF hoverCardRect(QPointF pointer, QSizeF card, QSizeF panel, qreal margin, bool rightToLeft) const;
     const std::vector<TreemapTile>& tiles() const { return tiles_; }
     QSizeF lastSize() const { return lastSize_; }
 
@@ -88,6 +94,7 @@ signals:
     void hoveredChanged();
     void accentColorChanged();
     void tilesChanged();
+    void pointerChanged();
     void contextMenuRequested(const QString& path, qreal x, qreal y);
 
 protected:
@@ -135,6 +142,7 @@ private:
     QSizeF lastSize_;
     FileNode* hovered_ = nullptr;
     bool hoveredSmallFiles_ = false;
+    QPointF pointer_;
     QColor accent_{QColor::fromRgbF(0.15f, 0.5f, 0.9f)};
     QMetaObject::Connection nodesConnection_;
     QMetaObject::Connection treeConnection_;
