@@ -250,8 +250,9 @@ bool AppResidualScanner::isApplicationID(std::string_view name) {
 
 namespace {
 
-/// Every name under which an installed application may keep a folder, folded: its identifier, the
-/// identifier's last piece, its desktop-file id, window class, name and package; and the Flatpak ids
+/// Every name under which an installed application, shown by the desktop or not, may keep a folder,
+/// folded: its identifier, the identifier's last piece, its desktop-file id, window class, name and
+/// package; and the Flatpak ids
 /// installed for the user or the system (also those without a desktop entry).
 std::unordered_set<std::string> ownerKeys(const std::set<std::string>& installed,
                                           const InstalledApplications* desktop, const PlatformPaths& paths) {
@@ -260,7 +261,7 @@ std::unordered_set<std::string> ownerKeys(const std::set<std::string>& installed
         for (std::string& k : AppDataTwins::matchKeys(id, {}, {}))
             keys.insert(std::move(k));
     if (desktop)
-        for (const InstalledApplication& a : desktop->list()) {
+        for (const InstalledApplication& a : desktop->allInstalled()) {
             for (std::string& k : AppDataTwins::matchKeys(a.id, a.name, a.aliases))
                 keys.insert(std::move(k));
             if (!a.packageName.empty()) keys.insert(AppDataTwins::foldCase(a.packageName));

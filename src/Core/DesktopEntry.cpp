@@ -191,6 +191,28 @@ std::optional<bool> DesktopEntry::boolean(std::string_view group, std::string_vi
     return std::nullopt;
 }
 
+bool DesktopEntry::shownIn(const std::vector<std::string>& currentDesktops) const {
+    const std::vector<std::string> only = stringList("Desktop Entry", "OnlyShowIn");
+    const std::vector<std::string> never = stringList("Desktop Entry", "NotShowIn");
+    for (const std::string& desktop : currentDesktops) {
+        if (std::find(only.begin(), only.end(), desktop) != only.end()) return true;
+        if (std::find(never.begin(), never.end(), desktop) != never.end()) return false;
+    }
+    return !value("Desktop Entry", "OnlyShowIn").has_value();
+}
+
+std::vector<std::string> DesktopEntry::desktopNames(std::string_view xdgCurrentDesktop) {
+    std::vector<std::string> out;
+    while (!xdgCurrentDesktop.empty()) {
+        const auto colon = xdgCurrentDesktop.find(':');
+        const std::string_view part = xdgCurrentDesktop.substr(0, colon);
+        if (!part.empty()) out.emplace_back(part);
+        if (colon == std::string_view::npos) break;
+        xdgCurrentDesktop.remove_prefix(colon + 1);
+    }
+    return out;
+}
+
 std::string DesktopEntry::execProgram(std::string_view exec) {
     while (!exec.empty() && exec.front() == ' ')
         exec.remove_prefix(1);

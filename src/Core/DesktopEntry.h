@@ -50,6 +50,14 @@ public:
     /// "true" or "false" (and the older "1" or "0"); nothing for anything else.
     std::optional<bool> boolean(std::string_view group, std::string_view key) const;
 
+    /// Whether a desktop whose names are `currentDesktops` (in their order, as `desktopNames` gives them;
+    /// empty when none is known) shows the entry by its OnlyShowIn and NotShowIn lists of the
+    /// "Desktop Entry" group: the first name found in either list decides; when none is, an entry with
+    /// OnlyShowIn is not shown and any other is.
+    bool shownIn(const std::vector<std::string>& currentDesktops) const;
+    /// The desktop names of an $XDG_CURRENT_DESKTOP value: its ':'-separated parts, empty ones left out.
+    static std::vector<std::string> desktopNames(std::string_view xdgCurrentDesktop);
+
     /// The keys `localeString` tries for `key` and `locale`, most specific first, `key` itself last.
     static std::vector<std::string> localeKeys(std::string_view key, std::string_view locale);
     /// `raw` with the escapes \s \n \t \r \\ applied; any other backslash is kept as it stands.

@@ -46,8 +46,13 @@ struct InstalledApplication {
 class InstalledApplications {
 public:
     virtual ~InstalledApplications() = default;
-    /// One entry per application, read afresh. Never fails: what cannot be read is left out.
+    /// The applications the desktop shows, one entry per application, read afresh. Never fails: what
+    /// cannot be read is left out.
     virtual std::vector<InstalledApplication> list() const = 0;
+    /// Every installed application, also those the desktop does not show (hidden, for another desktop,
+    /// a program not found) and entries another one of the same id shadows: whatever may still own data.
+    /// One application may appear more than once.
+    virtual std::vector<InstalledApplication> allInstalled() const { return list(); }
 };
 
 /// Last-used dates of applications from a metadata index of the machine.

@@ -199,12 +199,17 @@ private slots:
     void quitAsksFirstThenSendsSigtermThenOffersForce() {
         Child polite(false);
         Child stubborn(true);
-        QVERIFY(polite.pid() > 0 && stubborn.pid() > 0);
+        QVERIFY2(polite.pid() > 0, polite.failure());
+        QVERIFY2(stubborn.pid() > 0, stubborn.failure());
         const auto politeRecord = sampled(polite.pid());
         const auto stubbornRecord = sampled(stubborn.pid());
         QVERIFY(politeRecord && stubbornRecord);
-        if (ProcessMonitor::isSystemProcess(politeRecord->name, politeRecord->user, politeRecord->id, politeRecord->path))
-            QSKIP("the test user's own processes are protected here");
+        if (ProcessMonitor::isSystemProcess(politeRecord->name, politeRecord->user, politeRecord->id,
+                                            politeRecord->path)) {
+            // Root's children run as nobody, an ordinary account: as root this case always runs.
+            QVERIFY2(::geteuid() != 0, "a child run as nobody counts as protected");
+            QSKIP("the test user's own processes are protected here (a system account)");
+        }
 
         MonitorViewModel vm;
         vm.setQuitWaitMs(60'000); // the test ends the wait itself
@@ -247,6 +252,7 @@ private slots:
 
         // Force quit from the menu asks too; Cancel sends nothing.
         Child third(true);
+        QVERIFY2(third.pid() > 0, third.failure());
         const auto thirdRecord = sampled(third.pid());
         QVERIFY(thirdRecord);
         s.processes = {*thirdRecord};
@@ -384,11 +390,16 @@ private slots:
     void actionsReachTheProcessTheRowShowed() {
         Child target(false);
         Child other(false);
+        QVERIFY2(target.pid() > 0, target.failure());
+        QVERIFY2(other.pid() > 0, other.failure());
         const auto targetRecord = sampled(target.pid());
         const auto otherRecord = sampled(other.pid());
         QVERIFY(targetRecord && otherRecord);
-        if (ProcessMonitor::isSystemProcess(targetRecord->name, targetRecord->user, targetRecord->id, targetRecord->path))
-            QSKIP("the test user's own processes are protected here");
+        if (ProcessMonitor::isSystemProcess(targetRecord->name, targetRecord->user, targetRecord->id,
+                                            targetRecord->path)) {
+            QVERIFY2(::geteuid() != 0, "a child run as nobody counts as protected");
+            QSKIP("the test user's own processes are protected here (a system account)");
+        }
         const auto stateOf = [](pid_t pid) {
             const auto stat = LinuxProcessTable::shared()->stat(pid);
             return stat ? stat->state : '?';
@@ -540,7 +551,7 @@ private slots:
     void memoryRowWithoutOwnerIsStillChecked() {
         if (::geteuid() != 0) QSKIP("needs a process of root, which only root can start");
         Child rootChild(false, true);
-        QVERIFY(rootChild.pid() > 0);
+        QVERIFY2(rootChild.pid() > 0, rootChild.failure());
         const auto record = sampled(rootChild.pid());
         QVERIFY(record);
         MonitorViewModel vm;

@@ -223,6 +223,7 @@ TEST_F(ResidualScannerTest, LinuxOrphansAreDataOfApplicationsNoLongerInstalled) 
     folder(".config/com.vendor.Desktop");  // "desktop" owns nothing, not even beside an app named so
     folder(".config/org.other.Inkdraw");   // the installed package "inkdraw"
     folder(".local/share/io.alias.Board"); // an installed entry's desktop-file id
+    folder(".config/org.example.Monitor"); // an entry installed for another desktop only
     root.dir("home/.local/share/flatpak/app/org.kept.Viewer");
     desktopApps->apps = {
         {.id = "org.example.Editor", .name = "Editor", .kind = InstalledApplication::Kind::flatpak},
@@ -233,6 +234,7 @@ TEST_F(ResidualScannerTest, LinuxOrphansAreDataOfApplicationsNoLongerInstalled) 
          .kind = InstalledApplication::Kind::systemPackage,
          .aliases = {"io.alias.Board"},
          .packageName = "inkdraw"}};
+    desktopApps->unshown = {{.id = "org.example.Monitor", .kind = InstalledApplication::Kind::systemPackage}};
 
     // No metadata index on this machine: the Library's rules give nothing, the Linux folders still do.
     const auto items = scanner().orphanLeftovers({"org.bundle.App"});

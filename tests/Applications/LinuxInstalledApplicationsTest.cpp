@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -12,13 +13,20 @@ namespace {
 
 class LinuxInstalledApplicationsTest : public ::testing::Test, public test::SoftwareFixture {
 protected:
-    LinuxInstalledApplications backend() const {
+    LinuxInstalledApplications backend(std::vector<std::string> currentDesktops = {}) const {
         return LinuxInstalledApplications({.home = home,
                                            .paths = paths,
                                            .runner = runner,
                                            .locale = "de_DE.UTF-8",
                                            .programFolders = {root / "usr/bin"},
-                                           .systemRoot = root.path()});
+                                           .systemRoot = root.path(),
+                                           .currentDesktops = std::move(currentDesktops)});
+    }
+    static std::vector<std::string> idsOf(const std::vector<InstalledApplication>& list) {
+        std::vector<std::string> ids;
+        for (const auto& a : list)
+            ids.push_back(a.id);
+        return ids;
     }
     const InstalledApplication* find(const std::vector<InstalledApplication>& list,
                                      const std::string& id) const {
@@ -113,6 +121,12 @@ TEST_F(LinuxInstalledApplicationsTest, EntriesFlatpaksPackagesAndAppImages) {
               (std::vector<std::string>{
                   "-W", "-f=${Package}\\t${Version}\\t${Installed-Size}\\t${source:Package}\\n", "gnome-maps",
                   "konsole"}));
+
+    // Every entry may own data: the hidden ones too, and the system's calc under the user's hidden copy.
+    auto all = idsOf(backend().allInstalled());
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(all, (std::vector<std::string>{"Tool", "calc", "calc", "draw", "hidden", "kde-konsole", "noexec",
+                                             "org.example.Paint", "org.gnome.Maps"}));
 }
 
 // A package database that answers as dpkg-query does: owners of the paths asked ("-S"), and the fields of
@@ -213,6 +227,78 @@ TEST_F(LinuxInstalledApplicationsTest, AnApplicationCountsThePackagesOfItsProgra
     EXPECT_EQ(backend().programFiles(root / "usr/bin/vim"), backend().programFiles("vim"));
     EXPECT_TRUE(backend().programFiles("absent").empty());
     EXPECT_TRUE(backend().programFiles(root / "usr/bin/absent").empty());
+}
+
+// The desktop's own rules decide what is listed: OnlyShowIn/NotShowIn against the current desktop and a
+// TryExec program that must be there. One package behind two entries, one of them for KDE only, is one
+// application's size wherever the desktop shows only one of them.
+TEST_F(LinuxInstalledApplicationsTest, TheCurrentDesktopAndTryExecDecideWhatIsListed) {
+    const std::string apps = "usr/share/applications/";
+    root.write(apps + "gnome-system-monitor.desktop",
+               "[Desktop Entry]\nName=System Monitor\nTryExec=gnome-system-monitor\nExec=gnome-system-monitor\n"
+               "NotShowIn=KDE;\n");
+    root.write(apps + "gnome-system-monitor-kde.desktop",
+               "[Desktop Entry]\nName=GNOME System Monitor\nTryExec=gnome-system-monitor\n"
+               "Exec=gnome-system-monitor\nOnlyShowIn=KDE;\n");
+    root.write(apps + "gnome-only.desktop", "[Desktop Entry]\nName=G\nExec=g\nOnlyShowIn=GNOME;Unity;\n");
+    root.write(apps + "everywhere.desktop", "[Desktop Entry]\nName=E\nExec=e\nTryExec=\n");
+    root.write(apps + "not-installed.desktop", "[Desktop Entry]\nName=N\nExec=n\nTryExec=absent\n");
+    const std::string tool = root.file("opt/tool/run", 1);
+    const std::string data = root.file("opt/tool/data", 1); // no execute permission
+    root.write(apps + "by-path.desktop", "[Desktop Entry]\nName=P\nExec=run\nTryExec=" + tool + "\n");
+    root.write(apps + "not-a-program.desktop", "[Desktop Entry]\nName=D\nExec=run\nTryExec=" + data + "\n");
+    root.write(apps + "relative.desktop", "[Desktop Entry]\nName=R\nExec=run\nTryExec=usr/bin/g\n");
+    root.write(apps + "hidden.desktop", "[Desktop Entry]\nName=H\nExec=h\nNoDisplay=true\n");
+    root.file("usr/bin/gnome-system-monitor", 10);
+    root.file("usr/bin/g", 10);
+    for (const std::string& program : {root / "usr/bin/gnome-system-monitor", root / "usr/bin/g", tool})
+        std::filesystem::permissions(program, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
+    root.file("usr/bin/dpkg-query", 1);
+
+    FakeDpkg dpkg;
+    dpkg.owners = {{root / (apps + "gnome-system-monitor.desktop"), "gnome-system-monitor"},
+                   {root / (apps + "gnome-system-monitor-kde.desktop"), "gnome-system-monitor"},
+                   {root / "usr/bin/gnome-system-monitor", "gnome-system-monitor"}};
+    dpkg.packages = {{"gnome-system-monitor", "42.0-2\t5279\tgnome-system-monitor"}};
+    runner->answerOthers(dpkg);
+
+    struct Case {
+        const char* desktop;
+        std::vector<std::string> currentDesktops;
+        std::vector<std::string> ids;
+        const char* monitor; ///< the one application that carries the package
+    };
+    const Case cases[] = {
+        {"GNOME", {"GNOME"}, {"by-path", "everywhere", "gnome-only", "gnome-system-monitor"}, "gnome-system-monitor"},
+        {"KDE", {"KDE"}, {"by-path", "everywhere", "gnome-system-monitor-kde"}, "gnome-system-monitor-kde"},
+        {"unset", {}, {"by-path", "everywhere", "gnome-system-monitor"}, "gnome-system-monitor"},
+        {"ubuntu:GNOME", {"ubuntu", "GNOME"}, {"by-path", "everywhere", "gnome-only", "gnome-system-monitor"},
+         "gnome-system-monitor"},
+    };
+    for (const Case& c : cases) {
+        auto list = backend(c.currentDesktops).list();
+        std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+        EXPECT_EQ(idsOf(list), c.ids) << c.desktop;
+        std::vector<std::string> carriers;
+        for (const auto& a : list)
+            for (const auto& p : a.packages)
+                if (p.name == "gnome-system-monitor") carriers.push_back(a.id);
+        EXPECT_EQ(carriers, std::vector<std::string>{c.monitor}) << c.desktop;
+        const auto* monitor = find(list, c.monitor);
+        ASSERT_NE(monitor, nullptr) << c.desktop;
+        EXPECT_EQ(monitor->size, 5279 * 1024) << c.desktop;
+    }
+
+    // What may own data is every entry, whatever the desktop shows.
+    auto all = idsOf(backend({"GNOME"}).allInstalled());
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(all, (std::vector<std::string>{"by-path", "everywhere", "gnome-only", "gnome-system-monitor",
+                                             "gnome-system-monitor-kde", "hidden", "not-a-program", "not-installed",
+                                             "relative"}));
+    for (const auto& a : backend({"GNOME"}).allInstalled())
+        if (a.id.starts_with("gnome-system-monitor")) {
+            EXPECT_EQ(a.packageName, "gnome-system-monitor") << a.id;
+        }
 }
 
 TEST(DpkgOwnersTest, ParsesOwnerLines) {

@@ -26,11 +26,18 @@
 
 namespace nerul::test {
 
-/// Desktop applications as the test lists them.
+/// Desktop applications as the test lists them: those the desktop shows, and those installed beside them
+/// that it does not show.
 class ListedApplications final : public InstalledApplications {
 public:
     std::vector<InstalledApplication> apps;
+    std::vector<InstalledApplication> unshown;
     std::vector<InstalledApplication> list() const override { return apps; }
+    std::vector<InstalledApplication> allInstalled() const override {
+        auto all = apps;
+        all.insert(all.end(), unshown.begin(), unshown.end());
+        return all;
+    }
 };
 
 class SoftwareFixture {

@@ -142,6 +142,43 @@ TEST(DesktopEntry, LocaleMatchingOrder) {
               (Strings{"Name[ca_ES@valencia]", "Name[ca_ES]", "Name[ca@valencia]", "Name[ca]", "Name"}));
 }
 
+// Which desktops show an entry: the first current desktop named in OnlyShowIn or NotShowIn decides; with
+// none named (or none known), an OnlyShowIn entry stays hidden and any other is shown.
+TEST(DesktopEntry, ShownInTheCurrentDesktops) {
+    struct Case {
+        const char* keys;
+        const char* xdgCurrentDesktop;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"", "GNOME", true},
+        {"", "", true},
+        {"OnlyShowIn=KDE;\n", "KDE", true},
+        {"OnlyShowIn=KDE;\n", "GNOME", false},
+        {"OnlyShowIn=KDE;\n", "", false}, // unset: never shown
+        {"OnlyShowIn=GNOME;KDE;\n", "KDE", true},
+        {"OnlyShowIn=KDE;\n", "ubuntu:GNOME:KDE", true}, // any of the list
+        {"OnlyShowIn=kde;\n", "KDE", false},              // names are case-sensitive
+        {"OnlyShowIn=\n", "GNOME", false},
+        {"NotShowIn=KDE;\n", "KDE", false},
+        {"NotShowIn=KDE;\n", "GNOME", true},
+        {"NotShowIn=KDE;\n", "", true}, // unset: shown
+        {"NotShowIn=KDE;\n", "GNOME:KDE", false},
+        {"NotShowIn=ubuntu;\nOnlyShowIn=GNOME;\n", "ubuntu:GNOME", false}, // the first match decides
+        {"NotShowIn=ubuntu;\nOnlyShowIn=GNOME;\n", "GNOME:ubuntu", true},
+        {"OnlyShowIn=XFCE;\n", "::XFCE:", true}, // empty parts are no names
+    };
+    for (const auto& c : cases) {
+        const auto e = DesktopEntry::parse(std::string("[Desktop Entry]\nName=A\n") + c.keys);
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->shownIn(DesktopEntry::desktopNames(c.xdgCurrentDesktop)), c.shown)
+            << c.keys << " under \"" << c.xdgCurrentDesktop << '"';
+    }
+    EXPECT_EQ(DesktopEntry::desktopNames("ubuntu:GNOME"), (Strings{"ubuntu", "GNOME"}));
+    EXPECT_EQ(DesktopEntry::desktopNames("::X-Cinnamon:"), (Strings{"X-Cinnamon"}));
+    EXPECT_TRUE(DesktopEntry::desktopNames("").empty());
+}
+
 TEST(DesktopEntry, BadInputNeverCrashes) {
     // Not a key file at all: no group, or binary data.
     EXPECT_FALSE(DesktopEntry::parse(""));

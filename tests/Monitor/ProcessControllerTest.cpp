@@ -277,7 +277,7 @@ using Child = test::SleepingChild;
 
 TEST(ProcessActionsOnRealProcesses, pauseResumeLowerRestoreAndQuit) {
     Child child;
-    ASSERT_GT(child.pid(), 0);
+    ASSERT_GT(child.pid(), 0) << child.failure();
     auto table = LinuxProcessTable::shared();
     auto control = std::make_shared<LinuxProcessControl>(table);
     auto clock = Clock::system();
@@ -289,8 +289,11 @@ TEST(ProcessActionsOnRealProcesses, pauseResumeLowerRestoreAndQuit) {
         if (r.id == child.pid()) record = r;
     ASSERT_TRUE(record);
     EXPECT_EQ(record->name, "sleep");
-    if (ProcessMonitor::isSystemProcess(record->name, record->user, record->id, record->path))
+    if (ProcessMonitor::isSystemProcess(record->name, record->user, record->id, record->path)) {
+        // Root's children run as nobody, an ordinary account: as root this case always runs.
+        ASSERT_NE(::geteuid(), 0u) << "a child run as nobody counts as protected";
         GTEST_SKIP() << "the test user's own processes are protected here (user " << record->user << ")";
+    }
 
     // Pause and resume.
     auto paused = center.suspend(*record);

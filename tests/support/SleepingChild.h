@@ -1,11 +1,14 @@
 #pragma once
 // A real child process for the tests of process actions: it runs `sleep 600`, owned by "nobody" when the
-// tests run as root (root's processes are protected) unless `asRoot`; with `ignoreTerm` it ignores SIGTERM
-// (kept across exec). Its id is above the lowest, protected ones. Killed and reaped at the end.
+// tests run as root (root's processes are protected, nobody's are ordinary ones root may signal) unless
+// `asRoot`; with `ignoreTerm` it ignores SIGTERM (kept across exec). Its id is above the lowest, protected
+// ones. Killed and reaped at the end. A child that could not start says why (`failure`) and has no pid.
 
 #include "Core/Shell.h"
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
@@ -25,26 +28,47 @@ public:
             if (p > 150) break;
         }
         const auto sleepTool = Shell::resolveTool("/bin/sleep");
-        if (!sleepTool) return;
+        if (!sleepTool) {
+            failure_ = "no /bin/sleep";
+            return;
+        }
         int ready[2];
-        if (::pipe2(ready, O_CLOEXEC) != 0) return;
+        if (::pipe2(ready, O_CLOEXEC) != 0) {
+            failure_ = std::string("no pipe: ") + std::strerror(errno);
+            return;
+        }
         pid_ = ::fork();
         if (pid_ == 0) {
             ::close(ready[0]);
+            // What failed, before exec closes the pipe: 's' for the account, 'e' for exec, then errno.
+            const auto fail = [&](char step) {
+                const int error = errno;
+                const char report[] = {step, static_cast<char>(error)};
+                (void)!::write(ready[1], report, sizeof report);
+                ::_exit(126);
+            };
             if (ignoreTerm) ::signal(SIGTERM, SIG_IGN);
             if (::geteuid() == 0 && !asRoot) {
                 ::setgroups(0, nullptr);
-                if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(126);
+                if (::setgid(65534) != 0 || ::setuid(65534) != 0) fail('s');
             }
             const char* argv[] = {"sleep", "600", nullptr};
             ::execv(sleepTool->c_str(), const_cast<char* const*>(argv));
-            ::_exit(127);
+            fail('e');
         }
         ::close(ready[1]);
-        char c;
-        while (::read(ready[0], &c, 1) < 0 && errno == EINTR) {
+        char report[2];
+        ssize_t got;
+        while ((got = ::read(ready[0], report, sizeof report)) < 0 && errno == EINTR) {
         }
-        ::close(ready[0]); // closed by exec: the child now runs sleep
+        ::close(ready[0]); // closed by exec without a word: the child now runs sleep
+        if (got > 0) {
+            ::waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+            failure_ = std::string(report[0] == 's' ? "could not run the child as nobody: "
+                                                    : "could not start sleep: ") +
+                       std::strerror(got > 1 ? static_cast<unsigned char>(report[1]) : 0);
+        }
     }
     ~SleepingChild() {
         if (pid_ > 0 && !reaped_) {
@@ -56,6 +80,8 @@ public:
     SleepingChild& operator=(const SleepingChild&) = delete;
 
     pid_t pid() const { return pid_; }
+    /// Why the child did not start; empty when it runs.
+    const char* failure() const { return failure_.c_str(); }
     /// Waits for the next change of state (stopped, continued, ended); the wait status.
     int waitState() {
         int status = 0;
@@ -80,6 +106,7 @@ public:
 private:
     pid_t pid_ = -1;
     bool reaped_ = false;
+    std::string failure_;
 };
 
 } // namespace nerul::test

@@ -150,7 +150,21 @@ std::string LinuxInstalledApplications::flatpakVersion(const std::string& deploy
     return "-";
 }
 
+bool LinuxInstalledApplications::tryExecFound(const std::string& program) const {
+    if (program.empty()) return true;
+    if (program.find('/') != std::string::npos) return program.front() == '/' && FSUtil::isExecutableFile(program);
+    return findProgram(program).has_value();
+}
+
 std::vector<InstalledApplication> LinuxInstalledApplications::list() const {
+    return read(false);
+}
+
+std::vector<InstalledApplication> LinuxInstalledApplications::allInstalled() const {
+    return read(true);
+}
+
+std::vector<InstalledApplication> LinuxInstalledApplications::read(bool everyEntry) const {
     std::vector<InstalledApplication> apps;
     std::set<std::string> seenIds;      // desktop-file ids: the first folder wins
     std::set<std::string> seenAppIds;
@@ -163,14 +177,20 @@ std::vector<InstalledApplication> LinuxInstalledApplications::list() const {
         std::vector<std::pair<std::string, std::string>> entries;
         collectEntries(folder, "", 0, entries);
         for (const auto& [fileId, path] : entries) {
-            if (!seenIds.insert(fileId).second) continue;
+            if (!seenIds.insert(fileId).second && !everyEntry) continue;
             auto entry = DesktopEntry::load(path);
             if (!entry || !entry->hasGroup(group)) continue;
             if (entry->string(group, "Type").value_or("Application") != "Application") continue;
-            if (entry->boolean(group, "NoDisplay").value_or(false) || entry->boolean(group, "Hidden").value_or(false))
-                continue;
-            const auto exec = entry->string(group, "Exec");
-            if (!exec || exec->empty()) continue;
+            const std::string exec = entry->string(group, "Exec").value_or("");
+            if (!everyEntry) {
+                // What the desktop leaves out of its menus.
+                if (entry->boolean(group, "NoDisplay").value_or(false) ||
+                    entry->boolean(group, "Hidden").value_or(false))
+                    continue;
+                if (exec.empty()) continue;
+                if (!tryExecFound(entry->string(group, "TryExec").value_or(""))) continue;
+                if (!entry->shownIn(s_.currentDesktops)) continue;
+            }
 
             InstalledApplication app;
             const std::string desktopId = fileId.substr(0, fileId.size() - 8);
@@ -191,9 +211,9 @@ std::vector<InstalledApplication> LinuxInstalledApplications::list() const {
             if (app.kind != InstalledApplication::Kind::flatpak) {
                 app.id = desktopId;
                 app.kind = InstalledApplication::Kind::local;
-                const std::string program = DesktopEntry::execProgram(*exec);
+                const std::string program = DesktopEntry::execProgram(exec);
                 programFound = findProgram(program);
-                if (endsWithNoCase(program, ".appimage") && program.front() == '/') {
+                if (endsWithNoCase(program, ".appimage") && program.starts_with('/')) {
                     app.location = program;
                 } else if (programFound && FSUtil::isPathInside(*programFound, s_.home)) {
                     app.location = *programFound;
@@ -204,7 +224,7 @@ std::vector<InstalledApplication> LinuxInstalledApplications::list() const {
             if (desktopId != app.id) app.aliases.push_back(desktopId);
             if (auto wm = entry->string(group, "StartupWMClass"); wm && !wm->empty() && *wm != app.id)
                 app.aliases.push_back(*wm);
-            if (!seenAppIds.insert(app.id).second) continue;
+            if (!seenAppIds.insert(app.id).second && !everyEntry) continue;
             if (app.kind != InstalledApplication::Kind::flatpak)
                 needOwner.emplace_back(apps.size(),
                                        programFound ? filesOfProgramAt(*programFound) : std::vector<std::string>{});

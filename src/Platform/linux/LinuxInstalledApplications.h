@@ -1,8 +1,9 @@
 #pragma once
 // The desktop applications of this machine: every desktop entry of $XDG_DATA_HOME/applications and the
 // "applications" folders of $XDG_DATA_DIRS (Flatpak's exports included; the first entry of one id wins),
-// leaving out those with NoDisplay=true, Hidden=true, no Exec, or another Type than Application; and the
-// AppImages in ~/Applications that no entry names. A Flatpak entry (X-Flatpak) takes its version and
+// leaving out those of another Type than Application and those the desktop does not show: NoDisplay=true,
+// Hidden=true, no Exec, a TryExec program not found, or OnlyShowIn/NotShowIn against the current desktop;
+// and the AppImages in ~/Applications that no entry names. A Flatpak entry (X-Flatpak) takes its version and
 // location from the deployment; the owners of the other entries and of the programs their Exec lines run
 // come from one `dpkg-query -S` call and their versions, sizes and source packages from one
 // `dpkg-query -W` call; the rest are local applications. An application of a package counts the package
@@ -31,12 +32,16 @@ public:
         std::vector<std::string> programFolders;
         /// The root below which /bin, /sbin and /lib may be links into /usr; empty: "/".
         std::string systemRoot;
+        /// The names of the current desktop, most specific first ($XDG_CURRENT_DESKTOP); empty: unset.
+        std::vector<std::string> currentDesktops;
     };
 
     explicit LinuxInstalledApplications(Services services);
     /// This session's folders and tools.
 
     std::vector<InstalledApplication> list() const override;
+    /// Every entry of Type Application in every folder, shown or not, shadowed or not; and the AppImages.
+    std::vector<InstalledApplication> allInstalled() const override;
 
     /// The folders searched for entries, most important first.
     std::vector<std::string> applicationFolders() const;
@@ -50,6 +55,11 @@ public:
     static std::string flatpakVersion(const std::string& deployment, const std::string& id);
 
 private:
+    /// `list`, or with `everyEntry` `allInstalled`.
+    std::vector<InstalledApplication> read(bool everyEntry) const;
+    /// Whether the program of a TryExec value is there: an absolute path an executable file, a name one
+    /// in the program folders; an empty value names none and passes.
+    bool tryExecFound(const std::string& program) const;
     /// The program of an Exec line: an absolute path as it stands, a name in the program folders.
     std::optional<std::string> findProgram(const std::string& program) const;
     /// `programFiles` of the program found at `found`.

@@ -2,6 +2,7 @@
 #include "Platform/linux/LinuxWalkFileSystem.h"
 
 #include "Core/Clock.h"
+#include "Core/DesktopEntry.h"
 #include "Core/FSUtil.h"
 #include "Monitor/SystemSamplers.h"
 #include "Platform/XdgDirs.h"
@@ -28,6 +29,8 @@
 #include "Platform/linux/XdgAutostartLaunchctl.h"
 #include "Safety/RemovalService.h"
 #include "Safety/SafetyPlatform.h"
+
+#include <cstdlib>
 
 namespace nerul {
 
@@ -74,6 +77,7 @@ LinuxPlatform::installedApplications(std::shared_ptr<CommandRunner> runner) {
     s.home = FSUtil::homeDirectory();
     s.paths = PlatformPaths::fromEnvironment(s.home);
     s.runner = std::move(runner);
+    if (const char* desktop = std::getenv("XDG_CURRENT_DESKTOP")) s.currentDesktops = DesktopEntry::desktopNames(desktop);
     return std::make_shared<LinuxInstalledApplications>(s);
 }
 
