@@ -636,7 +636,7 @@ constexpr Entry kEntries[] = {
     {"rule.pkgcache", "Package Manager Cache"},
     {"rule.pkgcache.desc", "npm, pnpm, Homebrew, pip, Cargo, Go caches. Re-download requires network and time."},
     {"rule.temp", "Temporary Files"},
-    {"rule.temp.desc", "Older items in the system temporary directory, unused for 3+ days."},
+    {"rule.temp.desc", "Older items in the system temporary directory, unused for 7+ days."},
     {"rule.usercache", "User & Application Cache"},
     {"rule.usercache.desc", "Caches written by apps in ~/.cache. Apps rebuild them as needed."},
     {"set.about.buildInfo", "Official Build Version"},

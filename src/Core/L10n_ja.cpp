@@ -571,7 +571,7 @@ constexpr Entry kEntries[] = {
     {"rule.pkgcache", "パッケージマネージャのキャッシュ"},
     {"rule.pkgcache.desc", "npm、pnpm、Homebrew、pip、Cargo、Go のキャッシュ。再ダウンロードにはネットワークと時間が必要です。"},
     {"rule.temp", "一時ファイル"},
-    {"rule.temp.desc", "システムの一時ディレクトリ内で 3 日以上使われていない古い項目。"},
+    {"rule.temp.desc", "システムの一時ディレクトリ内で 7 日以上使われていない古い項目。"},
     {"rule.usercache", "ユーザとアプリケーションのキャッシュ"},
     {"rule.usercache.desc", "アプリが ~/.cache に書き込んだキャッシュ。アプリが必要に応じて再構築します。"},
     {"set.advanced", "詳細"},

@@ -625,7 +625,7 @@ constexpr Entry kEntries[] = {
     {"rule.pkgcache", "包管理器缓存"},
     {"rule.pkgcache.desc", "npm、pnpm、Homebrew、pip、Cargo、Go 缓存。重新下载需要网络和时间。"},
     {"rule.temp", "临时文件"},
-    {"rule.temp.desc", "系统临时目录中 3 天以上未使用的旧项目。"},
+    {"rule.temp.desc", "系统临时目录中 7 天以上未使用的旧项目。"},
     {"rule.usercache", "用户与应用缓存"},
     {"rule.usercache.desc", "应用写入 ~/.cache 的缓存，应用会按需重建。"},
     {"set.about.buildInfo", "正式构建版本"},
