@@ -72,6 +72,7 @@ constexpr Entry kEntries[] = {
     {"net.noActivity", "Keine Netzwerkaktivität pro Prozess erkannt"},
     {"opt.unavailable.noTool", "Benötigt %@, das nicht installiert ist"},
     {"opt.unavailable.noTwin", "Auf diesem System gibt es nichts dieser Art"},
+    {"opt.task.caches.detail.two", "Verschiebt die Cache-Ordner in %@ und %@ von Apps, die nicht laufen, in den Papierkorb."},
     {"opt.unavailable.title", "Auf diesem System nicht verfügbar"},
     {"pm.actions", "Weitere Aktionen"},
     {"pm.badge.backgrounded", "Hintergrund"},

@@ -72,6 +72,7 @@ constexpr Entry kEntries[] = {
     {"net.noActivity", "No se detectó actividad de red por proceso"},
     {"opt.unavailable.noTool", "Requiere %@, que no está instalado"},
     {"opt.unavailable.noTwin", "En este sistema no existe nada de este tipo"},
+    {"opt.task.caches.detail.two", "Mueve a la papelera las carpetas de caché de %@ y %@ de las apps que no están en ejecución."},
     {"opt.unavailable.title", "No disponible en este sistema"},
     {"pm.actions", "Más acciones"},
     {"pm.badge.backgrounded", "Segundo plano"},

@@ -80,6 +80,7 @@ constexpr Entry kEntries[] = {
     {"net.noActivity", "Aucune activité réseau détectée par processus"},
     {"opt.unavailable.noTool", "Nécessite %@, qui n'est pas installé"},
     {"opt.unavailable.noTwin", "Rien de tel n'existe sur ce système"},
+    {"opt.task.caches.detail.two", "Place dans la corbeille les dossiers de cache de %@ et de %@ appartenant aux apps qui ne sont pas ouvertes."},
     {"opt.unavailable.title", "Non disponible sur ce système"},
     {"pm.actions", "Autres actions"},
     {"pm.badge.backgrounded", "Arrière-plan"},

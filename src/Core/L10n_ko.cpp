@@ -72,6 +72,7 @@ constexpr Entry kEntries[] = {
     {"net.noActivity", "프로세스별 네트워크 활동이 감지되지 않음"},
     {"opt.unavailable.noTool", "%@이(가) 필요하지만 설치되어 있지 않습니다"},
     {"opt.unavailable.noTwin", "이 시스템에는 이런 종류의 항목이 없습니다"},
+    {"opt.task.caches.detail.two", "%@ 및 %@에 있는, 실행 중이 아닌 앱의 캐시 폴더를 휴지통으로 옮깁니다."},
     {"opt.unavailable.title", "이 시스템에서는 사용할 수 없음"},
     {"pm.actions", "기타 동작"},
     {"pm.badge.backgrounded", "백그라운드"},

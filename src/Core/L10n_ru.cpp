@@ -72,6 +72,7 @@ constexpr Entry kEntries[] = {
     {"net.noActivity", "Сетевая активность процессов не обнаружена"},
     {"opt.unavailable.noTool", "Требуется %@, но он не установлен"},
     {"opt.unavailable.noTwin", "В этой системе нет ничего подобного"},
+    {"opt.task.caches.detail.two", "Перемещает в корзину папки кэша в %@ и %@ тех приложений, которые не запущены."},
     {"opt.unavailable.title", "Недоступно в этой системе"},
     {"pm.actions", "Другие действия"},
     {"pm.badge.backgrounded", "Фон"},

@@ -328,7 +328,8 @@ const char* const kAddedEverywhere[] = {
     "an.dup.copyChanged",       "an.dup.keepChanged",        "an.dup.progress.scanning.one",
     "an.dup.progress.scanning.other", "an.folderPicker.notFolder",
     "mem.releaseHintNeedsAdmin",
-    "opt.unavailable.title",    "opt.unavailable.noTool",    "opt.unavailable.noTwin"};
+    "opt.unavailable.title",    "opt.unavailable.noTool",    "opt.unavailable.noTwin",
+    "opt.task.caches.detail.two"};
 
 // Plural forms of languages that have them: Chinese and Japanese count with one form ("other").
 const char* const kSingularForms[] = {"clean.confirmSubtitle.one",     "common.itemCount.one",
