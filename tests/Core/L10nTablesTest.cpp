@@ -329,7 +329,8 @@ const char* const kAddedEverywhere[] = {
     "an.dup.progress.scanning.other", "an.folderPicker.notFolder",
     "mem.releaseHintNeedsAdmin",
     "opt.unavailable.title",    "opt.unavailable.noTool",    "opt.unavailable.noTwin",
-    "opt.task.caches.detail.two"};
+    "opt.task.caches.detail.two", "sw.residual.why.settings",  "sw.residual.why.state",
+    "sw.residual.why.flatpak"};
 
 // Plural forms of languages that have them: Chinese and Japanese count with one form ("other").
 const char* const kSingularForms[] = {"clean.confirmSubtitle.one",     "common.itemCount.one",
