@@ -909,7 +909,7 @@ constexpr Entry kEntries[] = {
     {"sw.login.hint.vpn", "VPN / network filter"},
     {"sw.login.impact.background", "Background task of '%@'. Turning it off may delay its sync/updates until you open the app."},
     {"sw.login.impact.daemon", "System daemon. Disabling may affect the app's core features. Reversible."},
-    {"sw.login.impact.reversible", "Turning it off stops '%@' from auto-starting. The app still works when opened manually. Reversible: toggle back on anytime."},
+    {"sw.login.impact.reversible", "Turning it off stops '%@' from auto-starting. The app still works when opened manually. Reversible: once it is off, its Restore button turns it back on."},
     {"sw.login.permissionDenied", "Failed to update \"%@\" (%@). Check that your autostart folder (~/.config/autostart) is yours and writable."},
     {"sw.login.privilege.canceled", "Administrator authorization was canceled — \"%@\" was not changed."},
     {"sw.login.readonly", "Managed by the system"},

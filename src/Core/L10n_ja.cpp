@@ -832,7 +832,7 @@ constexpr Entry kEntries[] = {
     {"sw.login.hint.vpn", "VPN / ネットワークフィルタ"},
     {"sw.login.impact.background", "「%@」のバックグラウンドタスク。オフにすると、アプリを開くまで同期やアップデートが遅れる場合があります。"},
     {"sw.login.impact.daemon", "システムデーモン。無効にするとアプリの主要機能に影響する場合があります。元に戻せます。"},
-    {"sw.login.impact.reversible", "オフにすると「%@」は自動起動しなくなります。手動で開けばアプリは引き続き使えます。元に戻せます：いつでもオンに戻せます。"},
+    {"sw.login.impact.reversible", "オフにすると「%@」は自動起動しなくなります。手動で開けばアプリは引き続き使えます。元に戻せます：オフにした後は「復元」ボタンでオンに戻せます。"},
     {"sw.login.permissionDenied", "「%@」を更新できませんでした（%@）。自動起動フォルダ（~/.config/autostart）があなたの所有で書き込み可能か確認してください。"},
     {"sw.login.privilege.canceled", "管理者の承認がキャンセルされました — 「%@」は変更されていません。"},
     {"sw.login.readonly", "システムが管理"},

@@ -897,7 +897,7 @@ constexpr Entry kEntries[] = {
     {"sw.login.hint.vpn", "VPN / 网络过滤器"},
     {"sw.login.impact.background", "“%@”的后台任务。关闭后，其同步或更新可能会推迟到你打开该应用时。"},
     {"sw.login.impact.daemon", "系统守护进程。停用可能影响应用的核心功能。可随时恢复。"},
-    {"sw.login.impact.reversible", "关闭后“%@”将不再自动启动。手动打开时应用仍可正常使用。可逆：随时可以重新打开。"},
+    {"sw.login.impact.reversible", "关闭后“%@”将不再自动启动。手动打开时应用仍可正常使用。可逆：关闭后，点按其“恢复”按钮即可重新打开。"},
     {"sw.login.permissionDenied", "无法更新“%@”（%@）。请确认你的自动启动文件夹（~/.config/autostart）归你所有且可写入。"},
     {"sw.login.privilege.canceled", "管理员授权已取消——“%@”未被更改。"},
     {"sw.login.readonly", "由系统管理"},
