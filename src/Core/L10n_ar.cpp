@@ -72,7 +72,7 @@ constexpr Entry kEntries[] = {
     {"net.noActivity", "لم يُكتشف أي نشاط شبكة للعمليات"},
     {"opt.unavailable.noTool", "يتطلب %@، وهو غير مثبّت"},
     {"opt.unavailable.noTwin", "لا يوجد شيء من هذا النوع على هذا النظام"},
-    {"opt.task.caches.detail.two", "ينقل إلى سلة المهملات مجلدات ذاكرة التخزين المؤقت في ‎%@ و‎%@ للتطبيقات غير المشغَّلة."},
+    {"opt.task.caches.detail.two", "ينقل إلى سلة المهملات مجلدات ذاكرة التخزين المؤقت في \u2066%@\u2069 و\u2066%@\u2069 للتطبيقات غير المشغَّلة."},
     {"opt.unavailable.title", "غير متاح على هذا النظام"},
     {"pm.actions", "إجراءات أخرى"},
     {"pm.badge.backgrounded", "في الخلفية"},
