@@ -89,7 +89,7 @@ std::vector<Location> locations(const PlatformPaths& paths, const std::string& i
     const std::vector<std::string> keys = matchKeys(id, name, aliases);
     const std::vector<std::string> exact = exactKeys(id, aliases, desktopEntry);
     std::vector<Location> out;
-    auto scanFolder = [&](const std::string& folder, ResidualKind kind, bool idOnly) {
+    auto scanFolder = [&](const std::string& folder, ResidualKind kind, ResidualPlace place, bool idOnly) {
         if (folder.empty()) return;
         const std::string idKey = foldCase(id);
         for (const std::string& entry : names(folder)) {
@@ -102,15 +102,15 @@ std::vector<Location> locations(const PlatformPaths& paths, const std::string& i
             if (!FSUtil::fileExists(path)) continue;
             const bool named = idOnly || std::find(exact.begin(), exact.end(), folded) != exact.end();
             if (std::none_of(out.begin(), out.end(), [&](const Location& l) { return l.path == path; }))
-                out.push_back({path, kind, named});
+                out.push_back({path, kind, place, named});
         }
     };
     if (keys.empty()) return out;
-    scanFolder(paths.xdgConfigHome, ResidualKind::appSupport, false);
-    scanFolder(paths.xdgDataHome, ResidualKind::appSupport, false);
-    scanFolder(paths.xdgCacheHome, ResidualKind::caches, false);
-    scanFolder(paths.xdgStateHome, ResidualKind::logs, false);
-    scanFolder(paths.flatpakAppsHome, ResidualKind::containers, true);
+    scanFolder(paths.xdgConfigHome, ResidualKind::appSupport, ResidualPlace::settings, false);
+    scanFolder(paths.xdgDataHome, ResidualKind::appSupport, ResidualPlace::data, false);
+    scanFolder(paths.xdgCacheHome, ResidualKind::caches, ResidualPlace::cache, false);
+    scanFolder(paths.xdgStateHome, ResidualKind::logs, ResidualPlace::state, false);
+    scanFolder(paths.flatpakAppsHome, ResidualKind::containers, ResidualPlace::flatpak, true);
     return out;
 }
 

@@ -16,6 +16,7 @@ namespace nerul::AppDataTwins {
 struct Location {
     std::string path;
     ResidualKind kind; ///< appSupport (config and data), caches, logs (state) or containers (Flatpak)
+    ResidualPlace place = ResidualPlace::settings;
     /// Named exactly after the application: its identifier or its desktop-file id (a Flatpak folder always
     /// is). A folder found only by the application's name, window class or the identifier's last piece
     /// may as well be another application's.

@@ -113,6 +113,10 @@ inline constexpr std::array allResidualKinds{
 std::string_view rawValue(ResidualKind v);
 std::optional<ResidualKind> residualKindFromRaw(std::string_view raw);
 
+/// The base folder a residual item lies in. A Linux base folder says what the item is (its settings, data,
+/// cache, state or Flatpak data) better than the kind it shares with the Library's folders.
+enum class ResidualPlace { library, settings, data, cache, state, flatpak };
+
 enum class ResidualClassification { own, shared, system, vendorParent, unknownOwner };
 std::string_view rawValue(ResidualClassification v);
 std::optional<ResidualClassification> residualClassificationFromRaw(std::string_view raw);
@@ -127,6 +131,7 @@ struct ResidualItem {
     double confidence = 0;
     std::string whyRelated;
     std::string owner;
+    ResidualPlace place = ResidualPlace::library;
 
     /// A fresh id and the identity of `url` taken now.
     static ResidualItem make(std::string url, ResidualKind kind, std::int64_t size,
@@ -135,7 +140,8 @@ struct ResidualItem {
 
     /// "org.example.PhotoTool" → "Example PhotoTool"; owners of fewer than two pieces unchanged.
     std::string displayOwner() const;
-    /// Where the item comes from, in the interface language.
+    /// Where the item comes from, in the interface language: the Linux base folder it lies in, else its
+    /// kind.
     std::string originExplanation() const;
 
     friend bool operator==(const ResidualItem&, const ResidualItem&) = default;

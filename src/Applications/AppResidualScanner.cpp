@@ -108,9 +108,11 @@ std::vector<ResidualItem> AppResidualScanner::scanFor(const std::string& id,
                                                       const AppRecord* app) const {
     std::vector<ResidualItem> items;
     auto keep = [&](const std::string& path, ResidualKind kind, ResidualClassification cls, double confidence,
-                    const char* why) {
-        if (auto size = keptSize(path))
+                    const char* why, ResidualPlace place = ResidualPlace::library) {
+        if (auto size = keptSize(path)) {
             items.push_back(ResidualItem::make(path, kind, *size, cls, confidence, why, id));
+            items.back().place = place;
+        }
     };
 
     std::optional<std::string> bundle = given;
@@ -151,11 +153,12 @@ std::vector<ResidualItem> AppResidualScanner::scanFor(const std::string& id,
         // piece) may hold another installation's data, so it is kept out of what leaves with the app.
         if (!twin.exact) {
             keep(twin.path, twin.kind, ResidualClassification::shared, 0.5,
-                 "Named like this app — may belong to another app");
+                 "Named like this app — may belong to another app", twin.place);
             continue;
         }
         keep(twin.path, twin.kind, own, 0.95,
-             twin.kind == ResidualKind::containers ? "Bundle sandbox container" : "Bundle-named directory");
+             twin.kind == ResidualKind::containers ? "Bundle sandbox container" : "Bundle-named directory",
+             twin.place);
     }
 
     const std::string groups = L + "/Group Containers";
@@ -280,22 +283,24 @@ struct OrphanFolder {
     std::string path;
     ResidualKind kind;
     double confidence;
-    bool twin; ///< a Linux base folder: only folders shaped like reverse-DNS identifiers count
+    ResidualPlace place; ///< not the Library: a Linux base folder, where only folders shaped like
+                         ///< reverse-DNS identifiers count
+    bool twin() const { return place != ResidualPlace::library; }
 };
 
 std::vector<OrphanFolder> orphanFolders(const std::string& home, const PlatformPaths& paths) {
     const std::string L = FSUtil::appendingPathComponent(home, "Library");
     return {
-        {L + "/Application Support", ResidualKind::appSupport, 0.75, false},
-        {paths.xdgConfigHome, ResidualKind::appSupport, 0.75, true},
-        {paths.xdgDataHome, ResidualKind::appSupport, 0.75, true},
-        {L + "/Caches", ResidualKind::caches, 0.95, false},
-        {paths.xdgCacheHome, ResidualKind::caches, 0.95, true},
-        {L + "/Logs", ResidualKind::logs, 0.95, false},
-        {paths.xdgStateHome, ResidualKind::logs, 0.95, true},
-        {L + "/Containers", ResidualKind::containers, 0.75, false},
-        {paths.flatpakAppsHome, ResidualKind::containers, 0.75, true},
-        {L + "/Preferences", ResidualKind::preferences, 0.85, false},
+        {L + "/Application Support", ResidualKind::appSupport, 0.75, ResidualPlace::library},
+        {paths.xdgConfigHome, ResidualKind::appSupport, 0.75, ResidualPlace::settings},
+        {paths.xdgDataHome, ResidualKind::appSupport, 0.75, ResidualPlace::data},
+        {L + "/Caches", ResidualKind::caches, 0.95, ResidualPlace::library},
+        {paths.xdgCacheHome, ResidualKind::caches, 0.95, ResidualPlace::cache},
+        {L + "/Logs", ResidualKind::logs, 0.95, ResidualPlace::library},
+        {paths.xdgStateHome, ResidualKind::logs, 0.95, ResidualPlace::state},
+        {L + "/Containers", ResidualKind::containers, 0.75, ResidualPlace::library},
+        {paths.flatpakAppsHome, ResidualKind::containers, 0.75, ResidualPlace::flatpak},
+        {L + "/Preferences", ResidualKind::preferences, 0.85, ResidualPlace::library},
     };
 }
 
@@ -304,7 +309,7 @@ std::vector<OrphanFolder> orphanFolders(const std::string& home, const PlatformP
 std::vector<std::string> AppResidualScanner::orphanPlaces() const {
     std::vector<std::string> out;
     for (const OrphanFolder& f : orphanFolders(s_.home, s_.paths)) {
-        if (f.path.empty() || (!f.twin && !FSUtil::isDirectory(f.path))) continue;
+        if (f.path.empty() || (!f.twin() && !FSUtil::isDirectory(f.path))) continue;
         if (std::find(out.begin(), out.end(), f.path) == out.end()) out.push_back(f.path);
     }
     return out;
@@ -345,7 +350,7 @@ std::vector<ResidualItem> AppResidualScanner::orphanLeftovers(const std::set<std
             // Linux base folders also hold the desktop's own files ("mimeapps.list", "gtk-3.0"): only a
             // folder named by an application id is taken there, and never one an installed application
             // may keep under that name.
-            if (f.twin && (!isDirectoryNoFollow(path) || !isApplicationID(owner) || mayBeOwned(owner)))
+            if (f.twin() && (!isDirectoryNoFollow(path) || !isApplicationID(owner) || mayBeOwned(owner)))
                 continue;
             if (auto modified = FSUtil::modifiedDate(path)) {
                 // Younger than the minimum age, or dated in the future.
@@ -357,7 +362,8 @@ std::vector<ResidualItem> AppResidualScanner::orphanLeftovers(const std::set<std
             if (!measured || measured->size < 1025) continue;
             found.push_back(ResidualItem::make(path, f.kind, measured->size, ResidualClassification::own,
                                                f.confidence, "Orphan — original app not installed", owner));
-            if (f.twin) twins.insert(found.back().id);
+            found.back().place = f.place;
+            if (f.twin()) twins.insert(found.back().id);
         }
     }
     // The Library's candidates still need the metadata index to find no application for them.

@@ -29,7 +29,7 @@ std::optional<CleanRuleRow> row(std::string_view id) {
 }
 
 TemporaryFilesConstants temporaryFilesConstants() {
-    // Seven days (the rule's description text says three).
+    // Seven days, as the rule's description says.
     return {604800.0};
 }
 

@@ -5,6 +5,7 @@
 #include "Core/Clock.h"
 #include "Core/FSUtil.h"
 #include "Core/L10n.h"
+#include "Core/TextFormat.h"
 #include "Platform/ProcessSnapshot.h"
 #include "Platform/RunningApplications.h"
 #include "Safety/RemovalService.h"
@@ -114,6 +115,21 @@ std::vector<std::string> CacheMaintenanceTask::folders() const {
     std::vector<std::string> out{join(env().home, "Library/Caches")};
     if (!env().paths.xdgCacheHome.empty()) out.push_back(env().paths.xdgCacheHome);
     return out;
+}
+
+std::vector<std::string> CacheMaintenanceTask::describedFolders() const {
+    const std::string library = join(env().home, "Library/Caches");
+    std::vector<std::string> out;
+    if (!env().paths.xdgCacheHome.empty()) out.push_back(env().paths.xdgCacheHome);
+    if (out.empty() || FSUtil::isDirectory(library)) out.push_back(library);
+    return out;
+}
+
+std::string CacheMaintenanceTask::detail() const {
+    std::vector<FormatArg> named;
+    for (const auto& folder : describedFolders())
+        named.emplace_back(FSUtil::homeRelative(folder, env().home));
+    return formatText(L10n::tr(named.size() > 1 ? "opt.task.caches.detail.two" : "opt.task.caches.detail"), named);
 }
 
 OptimizationInspection CacheMaintenanceTask::inspect() const {

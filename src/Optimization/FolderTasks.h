@@ -51,6 +51,11 @@ public:
     OptimizationResult execute() const override;
     /// ~/Library/Caches, then $XDG_CACHE_HOME where it is known.
     std::vector<std::string> folders() const;
+    /// The folders the task clears on this machine, as its description names them: $XDG_CACHE_HOME where
+    /// it is known, then ~/Library/Caches where that folder exists (or where it is the only place known).
+    std::vector<std::string> describedFolders() const;
+    /// "Moves the cache folders in ~/.cache …", naming `describedFolders` as the home sees them now.
+    std::string detail() const override;
 };
 
 class FontCacheTask final : public OptimizationTask {

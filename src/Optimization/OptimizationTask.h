@@ -134,7 +134,8 @@ public:
 
     const std::string& id() const { return info_.id; }
     const std::string& title() const { return info_.title; }
-    const std::string& detail() const { return info_.detail; }
+    /// What the task does on this machine; a task whose work depends on the folders it finds names them.
+    virtual std::string detail() const { return info_.detail; }
     const std::string& expected() const { return info_.expected; }
     RiskLevel risk() const { return info_.risk; }
     bool needsAdmin() const { return info_.needsAdmin; }

@@ -401,7 +401,7 @@ private slots:
         QTRY_VERIFY(!opened("restoreQuestion"));
         // The fake Trash holds none of the items: all three fail, the result shows in the warning colour.
         QTRY_VERIFY(isShown("restoreResult"));
-        QCOMPARE(text("restoreResult"), QString("Restored 0 items (0 KB)"));
+        QCOMPARE(text("restoreResult"), QString("Restored 0 items (0 KB)."));
         QVERIFY(opened("historySheet"));
         QCOMPARE(h_->vm->stateName(), QString("results")); // the page left the done view
         // Nothing was left to put back: the record is gone and the empty state stands in the sheet's middle.
@@ -445,9 +445,9 @@ private slots:
         QTRY_VERIFY(!opened("restoreQuestion"));
         QTRY_VERIFY(isShown("restoreResult"));
         QCOMPARE(text("restoreResult"),
-                 QString("Restored 3 items (3 KB) 3 of them under a new name, thumbnails 1, "
-                         "session-restore-of-a-rather-long-application-name 1.jsonlz4, report 1.pdf, because their "
-                         "own name was taken."));
+                 QString("Restored 3 items (3 KB). 3 of them under a new name: thumbnails 1, "
+                         "session-restore-of-a-rather-long-application-name 1.jsonlz4, report 1.pdf (their own "
+                         "name was taken)."));
         QVERIFY(QFile::exists(home_.filePath("cache/thumbnails 1/large/a.png")));
         QVERIFY(QFile::exists(home_.filePath("cache/report 1.pdf")));
 

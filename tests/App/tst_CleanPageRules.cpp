@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -161,9 +162,35 @@ private slots:
         // Items restored under a new name are named by where they went, the first three of them.
         QCOMPARE(q(restoredRenamedLine({})), QString());
         QCOMPARE(q(restoredRenamedLine({"/home/u/.cache/thumbnails 1"})),
-                 QString("1 of them under a new name, thumbnails 1, because their own name was taken."));
+                 QString("1 of them under a new name: thumbnails 1 (their own name was taken)."));
         QCOMPARE(q(restoredRenamedLine({"/a/x 1", "/a/y 1.txt", "/a/z 2", "/a/w 1"})),
-                 QString("4 of them under a new name, x 1, y 1.txt, z 2, \u2026, because their own name was taken."));
+                 QString("4 of them under a new name: x 1, y 1.txt, z 2, \u2026 (their own name was taken)."));
+    }
+
+    // A restore's message is two sentences, each with its full stop; Chinese and Japanese put no space after
+    // theirs.
+    void restoreMessage() {
+        const std::vector<std::string> renamed{"/h/.cache/thumbnails 1", "/h/.cache/report 1.pdf"};
+        struct Case {
+            const char* language;
+            int restored;
+            std::vector<std::string> renamedTo;
+            QString text;
+        };
+        const Case cases[] = {
+            {"en", 3, renamed,
+             "Restored 3 items (3 KB). 2 of them under a new name: thumbnails 1, report 1.pdf (their own name "
+             "was taken)."},
+            {"en", 0, {}, "Restored 0 items (3 KB)."},
+            {"zh-Hans", 3, renamed, "已恢复 3 项（3 KB）。其中 2 个以新名称恢复：thumbnails 1, report 1.pdf（原名称已被占用）。"},
+            {"ja", 3, renamed,
+             "3 項目を復元しました（3 KB）。そのうち 2 個は新しい名前で復元しました：thumbnails 1, report 1.pdf（元の名前が使われていたため）。"},
+        };
+        const auto english = qScopeGuard([this] { Settings::appLanguage.set(*language_, "en"); });
+        for (const auto& c : cases) {
+            Settings::appLanguage.set(*language_, c.language);
+            QCOMPARE(q(restoreResultText(c.restored, 3000, c.renamedTo)), c.text);
+        }
     }
 
     void confirmationRisk() {
@@ -378,7 +405,7 @@ private slots:
         model.setRestoreTarget(id(3));
         QVERIFY(model.confirmRestore());
         QVERIFY(model.hasLastOutcome());
-        QCOMPARE(model.lastOutcomeText(), QString("Restored 0 items (0 KB)"));
+        QCOMPARE(model.lastOutcomeText(), QString("Restored 0 items (0 KB)."));
         QCOMPARE(model.lastOutcomeColor(), QString("warning"));
         QCOMPARE(model.restoreTarget(), QString());
 
@@ -392,7 +419,7 @@ private slots:
         // A new restore takes the footer back.
         model.setRestoreTarget(id(4));
         QVERIFY(model.confirmRestore());
-        QCOMPARE(model.lastOutcomeText(), QString("Restored 0 items (0 KB)"));
+        QCOMPARE(model.lastOutcomeText(), QString("Restored 0 items (0 KB)."));
     }
 
     void fileIconsFromTheTheme() {

@@ -372,6 +372,21 @@ private slots:
         QCOMPARE(loginControl(item(LoginItemOrigin::unknown, LoginItemKind::launchAgent, true)), std::string("restore"));
         QCOMPARE(loginControl(item(LoginItemOrigin::thirdParty, LoginItemKind::loginItem, false)),
                  std::string("switch"));
+
+        // Switched off, a login item or agent shows Restore; its note says that this button brings it
+        // back, in every language that has the note.
+        for (const auto kind : {LoginItemKind::loginItem, LoginItemKind::launchAgent}) {
+            auto off = item(LoginItemOrigin::thirdParty, kind, true);
+            off.label = "com.vendor.Sync";
+            QCOMPARE(loginControl(off), std::string("restore"));
+            for (const char* language : {"en", "zh-Hans", "ja"}) {
+                Settings::appLanguage.set(*language_, language);
+                const std::string note = off.impactAdvice();
+                QVERIFY2(note.find(L10n::tr("sw.login.restore")) != std::string::npos, note.c_str());
+                QVERIFY2(note.find("vendor") != std::string::npos, note.c_str());
+            }
+            Settings::appLanguage.set(*language_, "en");
+        }
     }
 
     void bannerTexts() {

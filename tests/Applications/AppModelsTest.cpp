@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 #include <unordered_set>
 
 namespace nerul {
@@ -61,7 +62,7 @@ TEST(ResidualItemTest, OriginExplanationByKindWithTheRawOwner) {
     ResidualItem item;
     item.owner = "com.example.app";
     const std::pair<ResidualKind, std::string> cases[] = {
-        {ResidualKind::appSupport, "Application Support data of “com.example.app” (uninstalled)"},
+        {ResidualKind::appSupport, "Data of “com.example.app” (uninstalled)"},
         {ResidualKind::caches, "Cache of “com.example.app” — no impact when deleted"},
         {ResidualKind::preferences, "Preferences of “com.example.app” — only useful after reinstall"},
         {ResidualKind::logs, "Log files of “com.example.app”"},
@@ -75,6 +76,24 @@ TEST(ResidualItemTest, OriginExplanationByKindWithTheRawOwner) {
         item.kind = kind;
         EXPECT_EQ(item.originExplanation(), text) << rawValue(kind);
     }
+
+    // A Linux base folder says what the item is, whatever kind it shares with the Library's folders.
+    const std::tuple<ResidualPlace, ResidualKind, std::string> places[] = {
+        {ResidualPlace::settings, ResidualKind::appSupport, "Settings of “com.example.app” (uninstalled)"},
+        {ResidualPlace::data, ResidualKind::appSupport, "Data of “com.example.app” (uninstalled)"},
+        {ResidualPlace::cache, ResidualKind::caches, "Cache of “com.example.app” — no impact when deleted"},
+        {ResidualPlace::state, ResidualKind::logs, "Saved state of “com.example.app” (uninstalled)"},
+        {ResidualPlace::flatpak, ResidualKind::containers,
+         "Flatpak data of “com.example.app” (may contain user data)"},
+    };
+    for (const auto& [place, kind, text] : places) {
+        item.place = place;
+        item.kind = kind;
+        EXPECT_EQ(item.originExplanation(), text) << text;
+    }
+    test::ScopedLanguage japanese("ja");
+    item.place = ResidualPlace::settings;
+    EXPECT_EQ(item.originExplanation(), "「com.example.app」の設定（アンインストール済み）");
 }
 
 TEST(ResidualItemTest, RawValuesMatchExactly) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 namespace nerul {
 namespace {
@@ -144,6 +145,15 @@ TEST_F(ResidualScannerTest, LinuxTwinsOfADesktopApplication) {
                                 {"/.cache/org.example.draw", ResidualKind::caches, own},
                                 {"/.local/state/draw", ResidualKind::logs, shared},
                                 {"/.var/app/org.example.Draw", ResidualKind::containers, own}}));
+    // Each is described as the kind of folder it is.
+    std::vector<std::string> said;
+    for (const auto& i : items)
+        if (i.kind != ResidualKind::application) said.push_back(i.originExplanation());
+    EXPECT_EQ(said, (std::vector<std::string>{"Settings of “org.example.Draw” (uninstalled)",
+                                              "Data of “org.example.Draw” (uninstalled)",
+                                              "Cache of “org.example.Draw” — no impact when deleted",
+                                              "Saved state of “org.example.Draw” (uninstalled)",
+                                              "Flatpak data of “org.example.Draw” (may contain user data)"}));
 }
 
 TEST_F(ResidualScannerTest, APackagesInstalledSizeStandsForItsDesktopEntry) {
@@ -250,6 +260,17 @@ TEST_F(ResidualScannerTest, LinuxOrphansAreDataOfApplicationsNoLongerInstalled) 
                        {"/.var/app/org.gone.Paint", ResidualKind::containers}}));
     for (const auto& i : items)
         EXPECT_EQ(i.owner, FSUtil::lastPathComponent(i.url));
+
+    // A leftover is described as the kind of folder it is in.
+    const std::map<std::string, std::string> said = {
+        {"/.config/org.gone.Widget", "Settings of “org.gone.Widget” (uninstalled)"},
+        {"/.local/share/org.gone.Notes", "Data of “org.gone.Notes” (uninstalled)"},
+        {"/.var/app/org.gone.Paint", "Flatpak data of “org.gone.Paint” (may contain user data)"}};
+    for (const auto& i : items) {
+        if (const auto it = said.find(i.url.substr(home.size())); it != said.end()) {
+            EXPECT_EQ(i.originExplanation(), it->second);
+        }
+    }
 }
 
 TEST_F(ResidualScannerTest, OrphanPlacesAreTheFoldersTheScanLooksIn) {

@@ -147,7 +147,7 @@ TEST_F(LoginItemsTest, DerivedTexts) {
     EXPECT_EQ(r.vendorName(), "vendor");
     EXPECT_EQ(r.impactAdvice(),
               "Turning it off stops 'vendor' from auto-starting. The app still works when opened manually. "
-              "Reversible: toggle back on anytime.");
+              "Reversible: once it is off, its Restore button turns it back on.");
     r.kind = LoginItemKind::launchDaemon;
     EXPECT_EQ(r.impactAdvice(), "System daemon. Disabling may affect the app's core features. Reversible.");
     r.label = "";

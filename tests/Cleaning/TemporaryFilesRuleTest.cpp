@@ -8,12 +8,23 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
+#include <utility>
 
 using namespace nerul;
 using namespace nerul::test;
 
-TEST(TemporaryFilesRule, CatalogueInterval) {
-    EXPECT_EQ(TemporaryFilesRule().staleInterval(), 604800.0);
+TEST(TemporaryFilesRule, CatalogueIntervalAndTheAgeItsDescriptionNames) {
+    const TemporaryFilesRule rule;
+    EXPECT_EQ(rule.staleInterval(), 604800.0);
+    // Every table that describes the rule names the age it really uses, in whole days.
+    const std::string days = std::to_string(static_cast<int>(rule.staleInterval() / 86'400));
+    const std::pair<const char*, std::string> described[] = {
+        {"en", days + "+ days"}, {"zh-Hans", days + " 天以上"}, {"ja", days + " 日以上"}};
+    for (const auto& [language, age] : described) {
+        ScopedLanguage scoped(language);
+        EXPECT_NE(rule.descriptionText().find(age), std::string::npos) << language << ": " << rule.descriptionText();
+    }
 }
 
 TEST(TemporaryFilesRule, StaleByTheNewestFileInside) {
@@ -63,7 +74,7 @@ TEST(TemporaryFilesRule, StaleByTheNewestFileInside) {
     for (const auto& i : *items) {
         const std::string name = FSUtil::lastPathComponent(i.url);
         EXPECT_EQ(i.owner, "System");
-        EXPECT_EQ(i.reason, "Older items in the system temporary directory, unused for 3+ days.");
+        EXPECT_EQ(i.reason, "Older items in the system temporary directory, unused for 7+ days.");
         EXPECT_EQ(i.recovery, "Regenerable");
         EXPECT_EQ(i.risk, RiskLevel::medium);
         EXPECT_EQ(i.inUse, name == "com.example.app") << name;

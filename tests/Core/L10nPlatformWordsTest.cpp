@@ -37,6 +37,7 @@ const char* const kWords[] = {
     "Launch Services",
     "Full Disk Access",
     "Saved Application State",
+    "Application Support",
     "Library",
     "Sparkle",
     // The status item is the tray here, its accessory batteries any Bluetooth accessory's, and the settings'
@@ -178,6 +179,7 @@ TEST(L10nPlatformWords, TheMatcherFindsWholeWordsAndFoldersOnly) {
     EXPECT_TRUE(platformWordsIn("Tray Metrics, Bluetooth Accessories, Preview (sample values)").empty());
     EXPECT_EQ(platformWordsIn("launchctl load -w failed"), std::vector<std::string>{"launchctl"});
     EXPECT_EQ(platformWordsIn("Protected: /System, /usr"), std::vector<std::string>{"/System"});
+    EXPECT_EQ(platformWordsIn("“%@”的 Application Support 数据"), std::vector<std::string>{"Application Support"});
 }
 
 TEST(L10nPlatformWords, NoTableNamesTheOtherPlatformOutsideItsExceptions) {

@@ -332,7 +332,8 @@ const char* const kAddedEverywhere[] = {
     "an.dup.minimum",           "an.dup.none.here",          "an.skippedFolders.one",
     "an.skippedFolders.other",
     "opt.unavailable.title",    "opt.unavailable.noTool",    "opt.unavailable.noTwin",
-    "alert.channel.trayNote"};
+    "alert.channel.trayNote",   "opt.task.caches.detail.two", "sw.residual.why.settings",
+    "sw.residual.why.state",    "sw.residual.why.flatpak"};
 
 // Plural forms of languages that have them: Chinese and Japanese count with one form ("other").
 const char* const kSingularForms[] = {"clean.confirmSubtitle.one",     "common.itemCount.one",

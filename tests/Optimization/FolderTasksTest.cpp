@@ -73,6 +73,38 @@ TEST(CacheMaintenanceTask, alsoClearsTheLinuxCacheFolderKeepingWhatRunsAndItsOwn
     EXPECT_EQ(run(empty, "caches").message, "N/A");
 }
 
+// The description names the folders the task clears on this home: the Linux cache folder always, the
+// Library's cache folder only while it exists, and a cache folder outside the home by its full path.
+TEST(CacheMaintenanceTask, describesTheFoldersItClearsOnThisHome) {
+    MaintenanceFixture f(false);
+    const OptimizationTaskRegistry registry(f.env);
+    const auto task = registry.task("caches");
+    EXPECT_EQ(task->detail(), "Moves the cache folders in ~/.cache of apps that are not running to the Trash.");
+
+    f.root.file("home/Library/Caches/com.example.gone/x", 10);
+    f.root.file("home/.cache/example/x", 10);
+    f.root.write("proc/4242/comm", "firefox\n"); // what runs can be seen
+    EXPECT_EQ(task->detail(),
+              "Moves the cache folders in ~/.cache and ~/Library/Caches of apps that are not running to the Trash.");
+    {
+        test::ScopedLanguage chinese("zh-Hans");
+        EXPECT_EQ(task->detail(), "将 ~/.cache 和 ~/Library/Caches 中未运行应用的缓存文件夹移到回收站。");
+    }
+    // Both folders named are the ones it clears.
+    EXPECT_EQ(task->execute().message, "2 items, 0 Skipped");
+    EXPECT_FALSE(fs::exists(f.root / "home/Library/Caches/com.example.gone"));
+    EXPECT_FALSE(fs::exists(f.root / "home/.cache/example"));
+
+    fs::remove_all(f.root / "home/Library");
+    EXPECT_EQ(task->detail(), "Moves the cache folders in ~/.cache of apps that are not running to the Trash.");
+
+    MaintenanceFixture elsewhere(false);
+    elsewhere.env->paths.xdgCacheHome = elsewhere.root / "var-cache";
+    EXPECT_EQ(OptimizationTaskRegistry(elsewhere.env).task("caches")->detail(),
+              "Moves the cache folders in " + elsewhere.root / "var-cache" +
+                  " of apps that are not running to the Trash.");
+}
+
 // A child the Trash refuses (a folder the user may not change) failed; it was not kept on purpose. The
 // task fails when nothing went, is partial when some went, and reports what went by its size.
 TEST(FolderTasks, refusedRemovalsFailTheTaskWithTheirReason) {

@@ -93,12 +93,8 @@ QString CleanHistoryModel::lastOutcomeText() const {
                              CleanPageRules::byteText(r.freedBytes)}));
     }
     if (latest_ != Latest::restore || !lastRestore_) return {};
-    std::string text = formatText(L10n::tr("clean.history.restoreResult"),
-                                  {Format::itemCount(lastRestore_->restored), CleanPageRules::byteText(lastRestore_->bytes)});
     // An item whose name was taken went back beside it under a new one: the user has to know where.
-    if (const auto renamed = CleanPageRules::restoredRenamedLine(lastRestore_->renamedTo); !renamed.empty())
-        text += " " + renamed;
-    return qs(text);
+    return qs(CleanPageRules::restoreResultText(lastRestore_->restored, lastRestore_->bytes, lastRestore_->renamedTo));
 }
 
 QString CleanHistoryModel::lastOutcomeColor() const {

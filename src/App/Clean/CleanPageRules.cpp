@@ -167,6 +167,13 @@ std::string restoredRenamedLine(const std::vector<std::string>& renamedTo) {
     return formatText(L10n::tr("clean.history.restoredRenamed"), {renamedTo.size(), names});
 }
 
+std::string restoreResultText(int restored, std::int64_t bytes, const std::vector<std::string>& renamedTo) {
+    std::string text = formatText(L10n::tr("clean.history.restoreResult"), {Format::itemCount(restored), byteText(bytes)});
+    const std::string renamed = restoredRenamedLine(renamedTo);
+    if (renamed.empty()) return text;
+    return text + (text.ends_with("\u3002") ? "" : " ") + renamed;
+}
+
 CleanScanResult pruned(const CleanScanResult& result, const std::vector<FileItem>& submitted,
                        const std::vector<Uuid>& keep) {
     std::unordered_set<Uuid> gone;

@@ -87,6 +87,10 @@ std::string restoreResultColorToken(int failed);
 /// The sentence after a restore's result that says which items went back under a new name (the first
 /// three names where they came to; "…" for the rest); empty when none did.
 std::string restoredRenamedLine(const std::vector<std::string>& renamedTo);
+/// A restore's message: the sentence that counts what went back and its size, then the sentence of
+/// `restoredRenamedLine` where there is one, a space between them unless the first ends in an ideographic
+/// full stop.
+std::string restoreResultText(int restored, std::int64_t bytes, const std::vector<std::string>& renamedTo);
 
 /// The candidates left after executing `submitted`: every submitted item leaves the list except those
 /// the engine failed to remove (`keep`), and candidates left without items are dropped.
