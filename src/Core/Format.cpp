@@ -108,13 +108,7 @@ std::string bytesShort(std::int64_t n) {
 }
 
 std::string rate(double x) {
-    if (!(x >= 0)) x = 0;
-    if (x < 1024) return printf1("%.0f B/s", x);
-    if (x < 1'048'576) return printf1("%.1f KB/s", x / 1024);
-    return printf1("%.1f MB/s", x / 1024 / 1024);
-}
-
-std::string memoryRate(double x) {
+    // Divided in binary steps, so named in binary units.
     if (!(x >= 0)) x = 0;
     if (x < 1024) return printf1("%.0f B/s", x);
     if (x < 1'048'576) return printf1("%.1f KiB/s", x / 1024);

@@ -30,10 +30,8 @@ const ByteCountFormatter& byteCounterBinary();
 
 /// Compact byte text in steps of 1024: "0", "512B", "12K", "340M", "1.5G", "2.0T".
 std::string bytesShort(std::int64_t count);
-/// Transfer rate in binary steps: "0 B/s", "1.5 KB/s", "3.2 MB/s".
+/// Transfer rate in binary steps and units: "0 B/s", "1.5 KiB/s", "3.2 MiB/s".
 std::string rate(double bytesPerSecond);
-/// A memory rate in binary steps, named as such: "0 B/s", "1.5 KiB/s", "3.2 MiB/s".
-std::string memoryRate(double bytesPerSecond);
 /// A percentage that is already multiplied by 100, with `digits` decimals (a negative count means 0).
 std::string percent(double value, int digits);
 std::string temperature(double celsius, TemperatureUnit unit);

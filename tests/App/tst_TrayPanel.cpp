@@ -111,7 +111,7 @@ private slots:
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         auto* root = window->contentItem();
-        for (const char* text : {"37%", "U: 20%", "120 GB free", "Pressure 2/4", "3.2 MB/s", "81%", "2345",
+        for (const char* text : {"37%", "U: 20%", "120 GB free", "Pressure 2/4", "3.2 MiB/s", "81%", "2345",
                                  "1200-5800", "AMD Radeon 780M", "CPU", "16 GiB", "9 GiB", "3 GiB cached"})
             QVERIFY2(findText(root, QString::fromUtf8(text)), text);
         snap(window, "tray-panel-" + appearance);

@@ -19,7 +19,7 @@ TEST(Format, BytesShortSteps) {
 
 TEST(Format, Rate) {
     const std::pair<double, const char*> cases[] = {
-        {-5, "0 B/s"}, {NAN, "0 B/s"}, {1023.6, "1024 B/s"}, {1536, "1.5 KB/s"}, {1'048'576, "1.0 MB/s"}, {0, "0 B/s"},
+        {-5, "0 B/s"}, {NAN, "0 B/s"}, {1023.6, "1024 B/s"}, {1536, "1.5 KiB/s"}, {1'048'576, "1.0 MiB/s"}, {0, "0 B/s"},
     };
     for (auto [x, want] : cases) EXPECT_EQ(Format::rate(x), want) << x;
 }
@@ -72,13 +72,6 @@ TEST(Format, MemoryReadsInBinaryUnits) {
     // Decimal sizes keep their units for the same counts.
     EXPECT_EQ(Format::bytes(std::int64_t{25'275'236'352}), "25.28 GB");
     EXPECT_EQ(Format::bytes(std::int64_t{1023}), "1 KB");
-}
-
-TEST(Format, MemoryRate) {
-    const std::pair<double, const char*> cases[] = {
-        {-5, "0 B/s"}, {NAN, "0 B/s"}, {1023.4, "1023 B/s"}, {1536, "1.5 KiB/s"}, {1'048'576, "1.0 MiB/s"},
-    };
-    for (auto [x, want] : cases) EXPECT_EQ(Format::memoryRate(x), want) << x;
 }
 
 TEST(Format, SmartRelativeDate) {

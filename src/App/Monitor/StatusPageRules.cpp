@@ -233,7 +233,7 @@ std::string pressureText(int level) {
 
 std::string growthText(std::optional<double> bytesPerMinute) {
     if (!bytesPerMinute) return "—";
-    return Format::memoryRate(*bytesPerMinute / 60);
+    return Format::rate(*bytesPerMinute / 60);
 }
 
 std::string connectionsTrafficLine(const ProcessNetworkRecord& record) {

@@ -92,11 +92,11 @@ std::string growthText(std::optional<double> bytesPerMinute);
 /// A network record's rate, 0 when unknown.
 double downloadRate(const ProcessNetworkRecord& record);
 double uploadRate(const ProcessNetworkRecord& record);
-/// "↓ 2.0 KB/s  ↑ 512 B/s  (累计: 3.4 MB)".
+/// "↓ 2.0 KiB/s  ↑ 512 B/s  (累计: 3.4 MB)".
 std::string connectionsTrafficLine(const ProcessNetworkRecord& record);
 /// The memory page's status ("56% · 9 GiB"); none without a sample.
 std::optional<std::string> memoryStatus(const std::optional<MemorySample>& memory);
-/// The network page's status ("↓ 1.2 MB/s ↑ 35.0 KB/s"); none without a sample.
+/// The network page's status ("↓ 1.2 MiB/s ↑ 35.0 KiB/s"); none without a sample.
 std::optional<std::string> networkStatus(const std::optional<NetworkSample>& network);
 /// The processes page's status ("350 processes"); none for an empty list.
 std::optional<std::string> processesStatus(std::size_t count);
