@@ -92,6 +92,8 @@ Item {
                 objectName: "rowSummary"
                 Layout.fillWidth: true
                 text: row.summary
+                // Set, so a mirrored layout starts it at the right whatever the text's own direction.
+                horizontalAlignment: Text.AlignLeft
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 font.pixelSize: 11
@@ -100,6 +102,7 @@ Item {
             Text {
                 Layout.fillWidth: true
                 text: row.path
+                horizontalAlignment: Text.AlignLeft
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 font.pixelSize: 10

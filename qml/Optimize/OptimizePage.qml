@@ -198,6 +198,9 @@ Item {
                                         Text {
                                             Layout.fillWidth: true
                                             text: unavailableRow.modelData.title
+                                            // Set, so a mirrored layout starts it at the right whatever
+                                            // the text's own direction.
+                                            horizontalAlignment: Text.AlignLeft
                                             elide: Text.ElideRight
                                             font.pixelSize: 13
                                             font.weight: Font.Medium
@@ -207,6 +210,7 @@ Item {
                                             objectName: "unavailableReason:" + unavailableRow.modelData.id
                                             Layout.fillWidth: true
                                             text: unavailableRow.modelData.reason
+                                            horizontalAlignment: Text.AlignLeft
                                             wrapMode: Text.Wrap
                                             font.pixelSize: Theme.fontSize.small
                                             color: Theme.textTertiary

@@ -60,6 +60,8 @@ ColumnLayout {
                     objectName: "taskSubline:" + row.task.id
                     Layout.fillWidth: true
                     text: row.task.subline
+                    // Set, so a mirrored layout starts it at the right whatever the text's own direction.
+                    horizontalAlignment: Text.AlignLeft
                     elide: Text.ElideRight
                     font.pixelSize: Theme.fontSize.small
                     color: row.task.applicable ? Theme.textSecondary : Theme.warning

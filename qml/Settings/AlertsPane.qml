@@ -70,6 +70,9 @@ ColumnLayout {
                             visible: block.modelData.note.length > 0
                             Layout.fillWidth: true
                             text: block.modelData.note
+                            // Set, so a mirrored layout starts it at the right whatever the text's own
+                            // direction.
+                            horizontalAlignment: Text.AlignLeft
                             font.pixelSize: 11
                             color: Theme.textSecondary
                             elide: Text.ElideRight

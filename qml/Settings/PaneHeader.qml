@@ -27,6 +27,8 @@ RowLayout {
             objectName: "paneTitle"
             Layout.fillWidth: true
             text: header.title
+            // Set, so a mirrored layout puts it beside the symbol whatever the text's own direction.
+            horizontalAlignment: Text.AlignLeft
             font.pixelSize: 22
             font.weight: Font.DemiBold
             color: Theme.textPrimary
@@ -35,6 +37,7 @@ RowLayout {
         Text {
             Layout.fillWidth: true
             text: header.subtitle
+            horizontalAlignment: Text.AlignLeft
             font.pixelSize: 12
             color: Theme.textSecondary
             wrapMode: Text.Wrap

@@ -37,8 +37,19 @@ Window {
         return 0
     }
 
-    onVisibleChanged: if (visible) selected = paneModel.preselected
-    onSelectedChanged: sidebar.currentIndex = indexOf(selected)
+    // Each pane opens at its top, with its title and first switch in view, whatever the pane before it
+    // was scrolled to.
+    function scrollToTop() {
+        (detailScroll.contentItem as Flickable).contentY = 0
+    }
+    onVisibleChanged: if (visible) {
+        selected = paneModel.preselected
+        scrollToTop()
+    }
+    onSelectedChanged: {
+        sidebar.currentIndex = indexOf(selected)
+        scrollToTop()
+    }
     // A control that takes the keyboard focus is scrolled into view.
     Component.onCompleted: KeyboardNavigation.follow(settingsWindow)
 

@@ -24,6 +24,11 @@ using Table = std::unordered_map<std::string_view, std::string_view>;
 /// letter written so (English, where the language's table lacks the key) comes wrapped in U+2066 … U+2069,
 /// so it keeps its left-to-right order, full stop last, in a mirrored view.
 std::string tr(std::string_view key);
+/// A figure with its unit ("11.7 MB", "1.2 MB/s") as it is joined into a sentence of the current language.
+/// In a language written from right to left it comes set apart as left-to-right (U+2066 … U+2069), so it
+/// reads "11.7 MB" among the words around it and not "MB 11.7"; elsewhere, and when it holds a letter
+/// written from right to left, it comes as it is.
+std::string figure(std::string_view text);
 /// The current language code: "en", "zh-Hans", "ja", "fr", "de", "es", "ru", "ko", "ar" or whatever
 /// other text the setting holds.
 std::string language();

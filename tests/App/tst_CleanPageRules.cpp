@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTextLayout>
 #include <QtTest>
 
 #include <thread>
@@ -241,6 +242,47 @@ private slots:
         std::vector<FileItem> unknown{makeItem("/a", 1), makeItem("/b", 1)};
         unknown[1].fileCount = -1;
         QCOMPARE(totalFiles(unknown), std::int64_t(-1));
+    }
+
+    // Each of the page's sentences with a size, drawn as one line, shows the size's number before its unit,
+    // left to right, in Arabic (the words around it right to left, or a line of English fallbacks) as in
+    // English.
+    void sizesReadNumberThenUnit() {
+        const auto drawnInOrder = [](const QString& line, Qt::LayoutDirection direction) {
+            QTextLayout layout(line, QFont());
+            QTextOption option;
+            option.setTextDirection(direction);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            QTextLine drawn = layout.createLine();
+            layout.endLayout();
+            // Inside each piece ("2|.5", "M|B"), where no direction change makes a cursor's place ambiguous.
+            const int number = line.indexOf(QLatin1String("2.5")), unit = line.indexOf(QLatin1String("MB"));
+            return number >= 0 && unit > number && drawn.cursorToX(number + 1) < drawn.cursorToX(unit + 1);
+        };
+        const auto result = makeResult({makeCandidate("usercache", {makeItem("/a", 2'500'000)})}, 3);
+        const LastScan last{now - std::chrono::hours(2), 2'500'000};
+        // A line takes the direction of its first letter, or the interface's.
+        const std::pair<const char*, Qt::LayoutDirection> languages[] = {{"ar", Qt::RightToLeft},
+                                                                         {"en", Qt::LeftToRight}};
+        for (const auto& [language, own] : languages) {
+            Settings::appLanguage.set(*language_, language);
+            const std::pair<const char*, std::string> lines[] = {
+                {"header", *heroStatus(last, now)},
+                {"idle", idleCenterLine(last, now)},
+                {"results", resultsStatus(&result)},
+                {"selection", selectionSummary(2'500'000, 1)},
+                {"confirm", confirmSubtitle(1, 2'500'000)},
+            };
+            for (const auto& [name, line] : lines)
+                for (const auto direction : {Qt::LayoutDirectionAuto, own})
+                    QVERIFY2(drawnInOrder(q(line), direction),
+                             qPrintable(QStringLiteral("%1 %2 (direction %3): %4")
+                                            .arg(language, name)
+                                            .arg(int(direction))
+                                            .arg(q(line))));
+        }
+        Settings::appLanguage.set(*language_, "en");
     }
 
     void pruning() {

@@ -6,12 +6,16 @@
 // it is, the chain of items above it, the surface, the language and the appearance. Elided texts are
 // allowed and are listed as debug lines. In Arabic the drop-down panel and the desktop widget are mirrored
 // (labels at the right, bars filling from the right), and in every language the tray preview's emblem keeps
-// clear of its cells. With DOVREK_SCREENSHOT_DIR set, pictures of every surface are saved.
+// clear of its cells. Each settings pane opens at its top; the reasons a clean left items behind read whole;
+// in Arabic a left-to-right text starts where its mirrored row's text does. With DOVREK_SCREENSHOT_DIR set,
+// pictures of every surface are saved.
 
 // First, before any Qt header defines the "emit" keyword: the alert engine's change signal has a member of
 // that name.
 #include "Monitor/AlertEngine.h"
+#include "Core/L10n.h"
 #include "Core/SettingsKeys.h"
+#include "Core/TextFormat.h"
 #include "MonitorTestSupport.h"
 
 #include "../Monitor/FakeSamplers.h"
@@ -266,6 +270,37 @@ class LayoutTest : public QObject {
         if (partial == 0)
             problems
                 << QStringLiteral("[%1 %2] %3: no bar is partly filled").arg(language_, appearance_, surface);
+    }
+    /// In a mirrored window every text with room to spare in its box starts at the box's right, where the
+    /// mirrored row's text begins: a left-to-right text too (an English text the language's table lacks, a
+    /// name), which Qt would otherwise align by its own direction. A text centred or set to the row's end
+    /// keeps its place, and a field's placeholder stands where the field's own text will.
+    void checkStartSide(QQuickItem* root, const QString& surface, QStringList& problems) {
+        if (language_ != QLatin1String("ar")) return;
+        // Laid out as drawn: a wrapped text that a layout narrowed takes its lines on polish.
+        for (int frame = 0; frame < 10; ++frame) {
+            root->window()->grabWindow();
+            QCoreApplication::processEvents();
+        }
+        const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            if (!item->isVisible() || item->opacity() <= 0.01) return;
+            if (item->inherits("QQuickText") && !item->inherits("QQuickPlaceholderText") &&
+                !item->property("text").toString().trimmed().isEmpty()) {
+                const int set = item->property("horizontalAlignment").toInt();
+                const int effective = item->property("effectiveHorizontalAlignment").toInt();
+                const bool room = item->width() > item->property("contentWidth").toReal() + 2 ||
+                                  item->property("lineCount").toInt() > 1;
+                // Set or mirrored, a text starting at the leading end reads AlignRight here; one left at
+                // AlignLeft on both counts follows its own left-to-right direction.
+                if (room && set == Qt::AlignLeft && effective == Qt::AlignLeft)
+                    problems << QStringLiteral("[%1 %2] %3: %4 %5 starts at the left of its box  [in %6]")
+                                    .arg(language_, appearance_, surface, LayoutCheck::describe(item),
+                                         LayoutCheck::where(item), LayoutCheck::path(item));
+            }
+            for (auto* child : item->childItems())
+                walk(child);
+        };
+        walk(root);
     }
     static void rows() {
         QTest::addColumn<QString>("language");
@@ -697,6 +732,136 @@ private slots:
             fault(QStringLiteral("analyze/duplicates: the empty state's text runs out of the sheet"));
         QMetaObject::invokeMethod(shown("duplicateDone"), "clicked");
         QTRY_VERIFY(!page_.opened("duplicateFinderSheet"));
+        verdict(problems);
+    }
+
+    // Each settings pane opens at its top: after the cleaning pane was scrolled to its end, the alerts pane
+    // shows its title and its master switch.
+    void settingsPaneOpensAtTop_data() { rows(); }
+    void settingsPaneOpensAtTop() {
+        applyRow();
+        WindowManager::shared().openSettingsWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(settings_));
+        settings_->setProperty("selected", QStringLiteral("clean"));
+        QTRY_VERIFY(shownItem(settings_->contentItem(), QStringLiteral("pane:clean")));
+        settle();
+        auto* detail = shownItem(settings_->contentItem(), QStringLiteral("settingsDetail"));
+        QVERIFY(detail);
+        auto* flick = detail->property("contentItem").value<QQuickItem*>();
+        QVERIFY(flick);
+        const qreal end = flick->property("contentHeight").toReal() - flick->height();
+        QVERIFY2(end > 100, "the cleaning pane is taller than its view");
+        flick->setProperty("contentY", end);
+        settle();
+        settings_->setProperty("selected", QStringLiteral("alerts"));
+        QTRY_VERIFY(shownItem(settings_->contentItem(), QStringLiteral("pane:alerts")));
+        settle();
+        const QRectF view = sceneRect(detail);
+        for (const char* name : {"paneTitle", "alertsSwitch"}) {
+            auto* item = shownItem(settings_->contentItem(), QString::fromLatin1(name));
+            QVERIFY2(item, name);
+            QVERIFY2(view.contains(sceneRect(item)),
+                     qPrintable(QStringLiteral("%1 %2 lies outside the pane's view %3,%4 %5x%6")
+                                    .arg(name, LayoutCheck::where(item))
+                                    .arg(view.x())
+                                    .arg(view.y())
+                                    .arg(view.width())
+                                    .arg(view.height())));
+        }
+        settings_->close();
+    }
+
+    // Why items stayed behind after a clean reads whole: each reason of a skipped, failed or changed item
+    // wraps inside its row, and in Arabic starts at the row's right like the item's name.
+    void cleanOutcome_data() { rows(); }
+    void cleanOutcome() {
+        applyRow();
+        main_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main_));
+        app_->model->setPage(QStringLiteral("clean"));
+        QTRY_VERIFY(shown("page:clean"));
+        const std::string home = app_->home.path().toStdString();
+        std::vector<FileItem> items;
+        for (const char* name : {"data.bin", "index", "thumbnails-of-the-holiday-pictures", "report.log"})
+            items.push_back(makeItem(home + "/.cache/com.example.editor/" + name, 184'000'000));
+        QVERIFY(clean_->scanTo(makeResult({makeCandidate("usercache", items)})));
+        clean_->vm->selectAll();
+        // The reasons as the removal gives them, in the interface language.
+        CleanResult result;
+        result.removedCount = 1;
+        result.freedBytes = 184'000'000;
+        result.skipped = {{"data.bin", L10n::tr("clean.protectReason.inUse")},
+                          {"index", L10n::tr("clean.result.missing")}};
+        result.failed = {{"report.log", "Operation failed: Permission denied (/home/alice/.cache/com.example.editor)"}};
+        const std::string changed = "thumbnails-of-the-holiday-pictures";
+        result.changedBeforeExecution = {{changed, formatText(L10n::tr("error.revalidation"), {changed})}};
+        clean_->engine->onExecute = [result](const std::vector<FileItem>&, DeletionMode, const CleanEngine::Progress&,
+                                             std::stop_token) -> Expected<CleanResult, AppError> { return result; };
+        clean_->vm->confirmAndExecute(QStringLiteral("trash"));
+        QTRY_VERIFY(shown("cleanDone"));
+        QStringList problems;
+        check(main_, "clean/done", problems);
+        checkStartSide(shown("cleanDone"), "clean/done", problems);
+        QStringList reasons;
+        for (const auto* list : {&result.skipped, &result.failed, &result.changedBeforeExecution})
+            for (const auto& entry : *list)
+                reasons << QString::fromStdString(entry.reason);
+        const auto shownReasons = shownItems(shown("cleanDone"), QStringLiteral("outcomeReason"));
+        QCOMPARE(shownReasons.size(), reasons.size());
+        for (const QQuickItem* reason : shownReasons) {
+            const QString text = reason->property("text").toString();
+            QVERIFY2(reasons.contains(text), qPrintable(text));
+            if (reason->property("truncated").toBool() || reason->property("elide").toInt() != Qt::ElideNone)
+                problems << QStringLiteral("[%1 %2] clean/done: %3 is cut").arg(language_, appearance_, LayoutCheck::describe(reason));
+            // Inside its box, from one side to the other.
+            QQuickItem* box = reason->parentItem();
+            while (box && !box->objectName().startsWith(QLatin1String("outcome:")))
+                box = box->parentItem();
+            QVERIFY(box);
+            if (!sceneRect(box).contains(sceneRect(reason)))
+                problems << QStringLiteral("[%1 %2] clean/done: %3 %4 runs out of its box %5")
+                                .arg(language_, appearance_, LayoutCheck::describe(reason), LayoutCheck::where(reason),
+                                     LayoutCheck::where(box));
+        }
+        clean_->engine->onExecute = {};
+        clean_->vm->showResultsOrIdle();
+        verdict(problems);
+    }
+
+    // In Arabic a text that the language's table lacks, or a name, starts where its mirrored row's text
+    // begins: on every settings pane (the pane's title beside its symbol), on the clean page's results and
+    // on the system tuning page (the names of the tasks not available here).
+    void mirroredRows_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("appearance");
+        QTest::newRow("ar-light") << "ar" << "light";
+    }
+    void mirroredRows() {
+        applyRow();
+        QStringList problems;
+        WindowManager::shared().openSettingsWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(settings_));
+        for (const char* raw : {"general", "clean", "status", "menuBar", "alerts", "privacy"}) {
+            settings_->setProperty("selected", QString::fromLatin1(raw));
+            QTRY_VERIFY(shownItem(settings_->contentItem(), QStringLiteral("pane:") + raw));
+            checkStartSide(settings_->contentItem(), QStringLiteral("settings/") + raw, problems);
+        }
+        settings_->close();
+        main_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main_));
+        app_->model->setPage(QStringLiteral("optimize"));
+        QTRY_VERIFY(shown("page:optimize"));
+        QTRY_VERIFY(shown("optimizeUnavailable"));
+        checkStartSide(shown("page:optimize"), "optimize", problems);
+        app_->model->setPage(QStringLiteral("clean"));
+        QTRY_VERIFY(shown("page:clean"));
+        const std::string home = app_->home.path().toStdString();
+        QVERIFY(clean_->scanTo(makeResult(
+            {makeCandidate("usercache", {makeItem(home + "/.cache/google-chrome/Default/Cache/index", 11'700'000,
+                                                  RiskTier::regenerable, "Google Chrome")})},
+            2)));
+        QTRY_VERIFY(shown("cleanResults"));
+        checkStartSide(shown("cleanResults"), "clean/results", problems);
         verdict(problems);
     }
 };

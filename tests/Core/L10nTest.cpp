@@ -102,6 +102,30 @@ TEST(L10n, EnglishInARightToLeftLanguageKeepsItsDirection) {
     }
 }
 
+// A figure joined into a sentence of a right-to-left language is set apart as left-to-right, so its unit
+// stays after its number; one already in the language's letters, an empty one and every figure of a
+// left-to-right language come as they are.
+TEST(L10n, AFigureKeepsItsUnitAfterItsNumber) {
+    struct Case {
+        const char* language;
+        const char* figure;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"ar", "11.7 MB", "\u206611.7 MB\u2069"},
+        {"ar", "1.2 MB/s", "\u20661.2 MB/s\u2069"},
+        {"he", "0 KB", "\u20660 KB\u2069"},
+        {"ar", "\u0665 \u062b", "\u0665 \u062b"}, // "5 s" in Arabic letters
+        {"ar", "", ""},
+        {"en", "11.7 MB", "11.7 MB"},
+        {"de", "11,7 MB", "11,7 MB"},
+    };
+    for (const auto& c : cases) {
+        test::ScopedLanguage lang(c.language);
+        EXPECT_EQ(L10n::figure(c.figure), c.shown) << c.language << " " << c.figure;
+    }
+}
+
 TEST(L10n, ChangingTheSettingChangesTheNextLookup) {
     test::ScopedSettings settings;
     L10n::overridePreferredLanguages(std::vector<std::string>{"en"});

@@ -37,12 +37,12 @@ std::optional<LastScan> lastScanDisplay(const CleanScanResult* result, const Set
 std::optional<std::string> heroStatus(const std::optional<LastScan>& last, Date now) {
     if (!last) return std::nullopt;
     return L10n::tr("clean.lastScan") + " " + Format::relativeDate(last->date, now) + " \u00b7 " +
-           byteText(last->bytes);
+           L10n::figure(byteText(last->bytes));
 }
 
 std::string idleCenterLine(const std::optional<LastScan>& last, Date now) {
     if (last && last->bytes > 0)
-        return byteText(last->bytes) + " \u00b7 " + L10n::tr("clean.lastScan") + " " +
+        return L10n::figure(byteText(last->bytes)) + " \u00b7 " + L10n::tr("clean.lastScan") + " " +
                Format::relativeDate(last->date, now);
     return L10n::tr("clean.subtitle");
 }
@@ -111,12 +111,13 @@ double recentFindOpacity(int position) {
 std::string resultsStatus(const CleanScanResult* result) {
     const std::int64_t total = result ? result->totalReclaimable() : 0;
     const int protectedCount = result ? result->protectedCount : 0;
-    return byteText(total) + " \u00b7 " + L10n::tr("clean.protectedSkipped") + ": " +
+    return L10n::figure(byteText(total)) + " \u00b7 " + L10n::tr("clean.protectedSkipped") + ": " +
            std::to_string(protectedCount);
 }
 
 std::string selectionSummary(std::int64_t bytes, int count) {
-    return L10n::tr("clean.selectedSize") + ": " + byteText(bytes) + " \u00b7 " + Format::itemCount(count);
+    return L10n::tr("clean.selectedSize") + ": " + L10n::figure(byteText(bytes)) + " \u00b7 " +
+           Format::itemCount(count);
 }
 
 std::string confirmRiskKey(const std::vector<FileItem>& items) {
@@ -130,7 +131,7 @@ std::string confirmRiskKey(bool anyCostly) {
 
 std::string confirmSubtitle(int count, std::int64_t bytes) {
     return formatText(L10n::tr(Format::pluralKey("clean.confirmSubtitle", count)),
-                      {Format::integer(count), byteText(bytes)});
+                      {Format::integer(count), L10n::figure(byteText(bytes))});
 }
 
 std::string executeCounter(int done, int total) {

@@ -31,6 +31,9 @@ std::string byteText(std::int64_t bytes);
 /// stored bytes that are not finite or lie outside the signed 64-bit range read as 0.
 std::optional<LastScan> lastScanDisplay(const CleanScanResult* result, const SettingsStore& store);
 
+// In the sentences below the bytes are a figure set apart (L10n::figure): in a right-to-left language they
+// still read "11.7 MB".
+
 /// The idle header's status line: "Last scan <relative date> · <bytes>"; none without a last scan.
 std::optional<std::string> heroStatus(const std::optional<LastScan>& last, Date now);
 /// The idle view's centre line: "<bytes> · Last scan <relative date>" for a last scan above 0 bytes,

@@ -577,7 +577,8 @@ QString SoftwareViewModel::successTitle() const {
 
 QString SoftwareViewModel::successFreedText() const {
     if (!uninstallSuccess_ || uninstallSuccess_->freed < 1) return {};
-    return qs(formatText(L10n::tr("sw.uninstall.freed"), {Format::byteCounter().string(uninstallSuccess_->freed)}));
+    return qs(formatText(L10n::tr("sw.uninstall.freed"),
+                         {L10n::figure(Format::byteCounter().string(uninstallSuccess_->freed))}));
 }
 
 void SoftwareViewModel::setError(std::optional<std::string> message, std::optional<std::string> failedApp,
