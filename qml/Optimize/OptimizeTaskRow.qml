@@ -136,8 +136,11 @@ ColumnLayout {
                         color: detailLine.modelData.tint
                     }
                     Text {
+                        objectName: "taskDetailText"
                         Layout.fillWidth: true
                         text: detailLine.modelData.text
+                        // Set, so a mirrored layout starts it beside its mark whatever the text's own direction.
+                        horizontalAlignment: Text.AlignLeft
                         wrapMode: Text.Wrap
                         font.pixelSize: Theme.fontSize.small
                         color: Theme.textSecondary

@@ -52,6 +52,8 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
+#include <functional>
+
 Q_IMPORT_QML_PLUGIN(NerulPlugin)
 
 using namespace nerul;
@@ -852,6 +854,17 @@ private slots:
         app_->model->setPage(QStringLiteral("optimize"));
         QTRY_VERIFY(shown("page:optimize"));
         QTRY_VERIFY(shown("optimizeUnavailable"));
+        // A task's details open too: their English lines start beside their marks.
+        QQuickItem* info = nullptr;
+        std::function<void(QQuickItem*)> findInfo = [&](QQuickItem* item) {
+            if (info || !item->isVisible()) return;
+            if (item->objectName().startsWith(QLatin1String("taskInfo:"))) info = item;
+            for (auto* child : item->childItems()) findInfo(child);
+        };
+        findInfo(shown("page:optimize"));
+        QVERIFY(info);
+        QMetaObject::invokeMethod(info, "clicked");
+        QTRY_VERIFY(shown("taskDetailText"));
         checkStartSide(shown("page:optimize"), "optimize", problems);
         app_->model->setPage(QStringLiteral("clean"));
         QTRY_VERIFY(shown("page:clean"));
