@@ -78,6 +78,17 @@ void snap(QQuickWindow* window, const QString& name) {
         window->grabWindow().save(dir + "/" + name + ".png");
 }
 
+// Loads the drop-down panel into `engine` and shows it; `window` stays null when that fails.
+void openPanel(QQmlApplicationEngine& engine, QQuickWindow*& window) {
+    engine.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Nerul/Tray/TrayPanel.qml")));
+    QCOMPARE(engine.rootObjects().size(), 1);
+    auto* shown = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    QVERIFY(shown);
+    shown->show();
+    QVERIFY(QTest::qWaitForWindowExposed(shown));
+    window = shown;
+}
+
 } // namespace
 
 class TrayPanelTest : public QObject {
@@ -104,12 +115,9 @@ private slots:
         QFETCH(QString, appearance);
         AppearanceController::apply(appearance);
         QQmlApplicationEngine engine;
-        engine.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Nerul/Tray/TrayPanel.qml")));
-        QCOMPARE(engine.rootObjects().size(), 1);
-        auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+        QQuickWindow* window = nullptr;
+        openPanel(engine, window);
         QVERIFY(window);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
         auto* root = window->contentItem();
         for (const char* text : {"37%", "U: 20%", "120 GB free", "Pressure 2/4", "3.2 MiB/s", "81%", "2345",
                                  "1200-5800", "AMD Radeon 780M", "CPU", "16 GiB", "9 GiB", "3 GiB cached"})
@@ -141,12 +149,9 @@ private slots:
     void toastAtTheTop() {
         AppearanceController::apply("dark");
         QQmlApplicationEngine engine;
-        engine.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Nerul/Tray/TrayPanel.qml")));
-        QCOMPARE(engine.rootObjects().size(), 1);
-        auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+        QQuickWindow* window = nullptr;
+        openPanel(engine, window);
         QVERIFY(window);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
         auto* root = window->contentItem();
         auto* banner = searchItem(root, "trayToast");
         QVERIFY(banner);
