@@ -2,6 +2,7 @@
 
 #include "Core/L10n.h"
 #include "Core/TextFormat.h"
+#include "Core/TextUtil.h"
 
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
@@ -78,15 +79,7 @@ ResidualItem ResidualItem::make(std::string url, ResidualKind kind, std::int64_t
 }
 
 std::string ResidualItem::displayOwner() const {
-    std::vector<std::string_view> pieces;
-    std::string_view rest(owner);
-    while (!rest.empty()) {
-        const size_t dot = rest.find('.');
-        const std::string_view piece = rest.substr(0, dot);
-        if (!piece.empty()) pieces.push_back(piece);
-        if (dot == std::string_view::npos) break;
-        rest.remove_prefix(dot + 1);
-    }
+    const std::vector<std::string_view> pieces = splitFields(owner, ".");
     if (pieces.size() < 2) return owner;
     return capitalizeFirst(pieces[pieces.size() - 2]) + " " + capitalizeFirst(pieces.back());
 }

@@ -255,8 +255,7 @@ namespace {
 
 /// Every name under which an installed application, shown by the desktop or not, may keep a folder,
 /// folded: its identifier, the identifier's last piece, its desktop-file id, window class, name and
-/// package; and the Flatpak ids
-/// installed for the user or the system (also those without a desktop entry).
+/// package; and the Flatpak ids installed for the user or the system (also those without a desktop entry).
 std::unordered_set<std::string> ownerKeys(const std::set<std::string>& installed,
                                           const InstalledApplications* desktop, const PlatformPaths& paths) {
     std::unordered_set<std::string> keys;

@@ -202,15 +202,8 @@ bool DesktopEntry::shownIn(const std::vector<std::string>& currentDesktops) cons
 }
 
 std::vector<std::string> DesktopEntry::desktopNames(std::string_view xdgCurrentDesktop) {
-    std::vector<std::string> out;
-    while (!xdgCurrentDesktop.empty()) {
-        const auto colon = xdgCurrentDesktop.find(':');
-        const std::string_view part = xdgCurrentDesktop.substr(0, colon);
-        if (!part.empty()) out.emplace_back(part);
-        if (colon == std::string_view::npos) break;
-        xdgCurrentDesktop.remove_prefix(colon + 1);
-    }
-    return out;
+    const auto parts = splitFields(xdgCurrentDesktop, ":");
+    return {parts.begin(), parts.end()};
 }
 
 std::string DesktopEntry::execProgram(std::string_view exec) {

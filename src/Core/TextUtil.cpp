@@ -38,8 +38,7 @@ std::optional<std::uint64_t> kilobyteField(std::string_view text, std::string_vi
     return bytes;
 }
 
-std::vector<std::string_view> splitFields(std::string_view line) {
-    constexpr std::string_view separators = " \t\r\v\f";
+std::vector<std::string_view> splitFields(std::string_view line, std::string_view separators) {
     std::vector<std::string_view> fields;
     std::size_t pos = 0;
     while (pos < line.size()) {

@@ -37,8 +37,9 @@ template <class F> void forEachLine(std::string_view text, F f) {
         pos = eol + 1;
     }
 }
-/// Splits on runs of blanks (spaces, tabs, carriage returns, vertical tabs, form feeds).
-std::vector<std::string_view> splitFields(std::string_view line);
+/// Splits on runs of `separators` (by default blanks: spaces, tabs, carriage returns, vertical tabs, form
+/// feeds), so no field is empty: "a::b:" at ":" gives "a" and "b".
+std::vector<std::string_view> splitFields(std::string_view line, std::string_view separators = " \t\r\v\f");
 /// The value of the first "Key:   1234 kB" line of a procfs text (meminfo, status), in bytes; nothing
 /// when there is no such line or its value is not a number.
 std::optional<std::uint64_t> kilobyteField(std::string_view text, std::string_view key);

@@ -10,10 +10,9 @@
 // other names count as empty files (no node, one item each).
 //
 // The walk never follows symbolic links (they are no items and get no node; each folder counts its own)
-// and never enters another
-// mounted file system. It may list
-// folders on several threads; the tree (each folder's children in listing order), the counts and the
-// events are the same as those of a single breadth-first walk.
+// and never enters another mounted file system. It may list folders on several threads; the tree (each
+// folder's children in listing order), the counts and the events are the same as those of a single
+// breadth-first walk.
 
 #include "Core/Clock.h"
 #include "Core/EventStream.h"

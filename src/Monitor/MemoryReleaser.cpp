@@ -69,36 +69,25 @@ void MemoryReleaser::waitUntilIdle() {
 }
 
 MemoryReleaser::ReleaseOutcome MemoryReleaser::attempt(Shared& s, const Measurement& before,
-                                                       const Measurement& after) {
+                                                       const Measurement& after, Caller caller) {
     // Without the purge tool nothing here can free memory: dropping the system's caches takes
     // administrator rights. Whatever memory in use does meanwhile is not a release.
     if (!FSUtil::isExecutableFile(s.purgePath)) return ReleaseOutcome::failed(L10n::tr("mem.releaseNeedsAdmin"));
 
     const std::uint64_t atStart = before ? before() : 0;
     const auto purge = s.runner->execute(s.purgePath, {}, purgeTimeoutSeconds);
+    // The optimize page names why the tool could not start; the memory page says only that nothing went.
+    if (!purge && caller == Caller::optimizePage) return ReleaseOutcome::failed(purge.error().errorDescription());
+    // A purge that failed or ran out of time freed nothing, whatever memory in use did meanwhile.
     const bool purged = purge && !purge->timedOut && purge->exitStatus && *purge->exitStatus == 0;
     if (!purged) return ReleaseOutcome::failed(L10n::tr("mem.releaseNoEffect"));
 
     // Touching the block only helps when the system can spare it; with less than twice the block
     // available it would push the user's own work out to swap instead.
-    if (const auto available = s.memory->availableBytes(); available && *available >= 2 * blockBytes)
-        (void)s.memory->touchAnonymous(blockBytes);
+    if (caller == Caller::memoryPage)
+        if (const auto available = s.memory->availableBytes(); available && *available >= 2 * blockBytes)
+            (void)s.memory->touchAnonymous(blockBytes);
 
-    (void)s.clock->sleepFor(settleSeconds);
-    const std::uint64_t atEnd = after ? after() : 0;
-    return ReleaseOutcome::freed(atEnd < atStart ? atStart - atEnd : 0);
-}
-
-MemoryReleaser::ReleaseOutcome MemoryReleaser::purgeOnce(Shared& s, const Measurement& before,
-                                                         const Measurement& after) {
-    if (!FSUtil::isExecutableFile(s.purgePath))
-        return ReleaseOutcome::failed(L10n::tr("mem.releaseNeedsAdmin"));
-    const std::uint64_t atStart = before ? before() : 0;
-    const auto purge = s.runner->execute(s.purgePath, {}, purgeTimeoutSeconds);
-    if (!purge) return ReleaseOutcome::failed(purge.error().errorDescription());
-    // A purge that failed or ran out of time freed nothing, whatever memory in use did meanwhile.
-    if (purge->timedOut || !purge->exitStatus || *purge->exitStatus != 0)
-        return ReleaseOutcome::failed(L10n::tr("mem.releaseNoEffect"));
     (void)s.clock->sleepFor(settleSeconds);
     const std::uint64_t atEnd = after ? after() : 0;
     return ReleaseOutcome::freed(atEnd < atStart ? atStart - atEnd : 0);
@@ -142,14 +131,14 @@ void MemoryReleaser::release(Measurement before, Measurement after,
     }
     changed_.emit();
     runDetached([s = shared_, before = std::move(before), after = std::move(after)] {
-        return attempt(*s, before, after);
+        return attempt(*s, before, after, Caller::memoryPage);
     }, std::move(completion));
 }
 
 void MemoryReleaser::purge(Measurement before, Measurement after,
                            std::function<void(ReleaseOutcome)> completion) {
     runDetached([s = shared_, before = std::move(before), after = std::move(after)] {
-        return purgeOnce(*s, before, after);
+        return attempt(*s, before, after, Caller::optimizePage);
     }, std::move(completion));
 }
 

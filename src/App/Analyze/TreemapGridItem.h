@@ -2,9 +2,9 @@
 // The treemap of the disk analysis page: the current folder's children as tiles laid out by the treemap
 // layout, coloured by kind and labelled where they are large enough. The folder's files that have no node
 // and its symbolic links ("N smaller files", "N links" or both) take their share of the area as one more
-// tile, which cannot be opened or removed, so that every tile's area is its share of the folder. The pointer is resolved to a tile by hit-testing
-// in placement order; hovering publishes the tile's node, a click on a folder opens it and a secondary
-// click asks the page for the node menu.
+// tile, which cannot be opened or removed, so that every tile's area is its share of the folder. The
+// pointer is resolved to a tile by hit-testing in placement order; hovering publishes the tile's node, a
+// click on a folder opens it and a secondary click asks the page for the node menu.
 //
 // The layout is redone only when the item's size or the list of nodes changes; hovering only repaints.
 // Painting keeps to cheap raster work: a tile large enough for its rounded corners is drawn from a small

@@ -1,3 +1,7 @@
+// First, before any Qt header defines the "emit" keyword: the alert engine's change signal has a member of
+// that name.
+#include "Monitor/AlertEngine.h"
+
 #include "App/Tray/MenuBarController.h"
 
 #include "App/Shell/AppLifecycle.h"
@@ -9,11 +13,6 @@
 #include "Core/NotificationCenter.h"
 #include "App/Tray/DBusMenuExporter.h"
 #include "App/Tray/StatusNotifierItem.h"
-// The engines' change signal has a member named like Qt's `emit` keyword.
-#pragma push_macro("emit")
-#undef emit
-#include "Monitor/AlertEngine.h"
-#pragma pop_macro("emit")
 #include "Monitor/MetricEngine.h"
 
 #include <QActionGroup>

@@ -1,8 +1,9 @@
 #pragma once
 // The tray item as a StatusNotifierItem of our own on the session bus: an icon pixmap drawn from the
 // status cells, the cells' text as a label and tool tip, a click that opens the drop-down panel at the
-// pointer and a menu exported through com.canonical.dbusmenu. While an alert is up the item asks for attention. The item registers with the desktop's
-// StatusNotifierWatcher and registers again when a new watcher appears.
+// pointer and a menu exported through com.canonical.dbusmenu. While an alert is up the item asks for
+// attention. The item registers with the desktop's StatusNotifierWatcher and registers again when a new
+// watcher appears.
 
 #include <QDBusArgument>
 #include <QDBusConnection>

@@ -1,3 +1,7 @@
+// First, before any Qt header defines the "emit" keyword: the alert engine's change signal has a member of
+// that name.
+#include "Monitor/AlertEngine.h"
+
 #include "App/Tray/TrayPanelModel.h"
 
 #include "App/Shell/AppLifecycle.h"
@@ -10,11 +14,6 @@
 #include "App/Tray/MenuBarController.h"
 #include "App/DesktopWidget/DesktopWidgetRules.h"
 #include "App/Tray/TrayRules.h"
-// The engines' change signal has a member named like Qt's `emit` keyword.
-#pragma push_macro("emit")
-#undef emit
-#include "Monitor/AlertEngine.h"
-#pragma pop_macro("emit")
 #include "Monitor/MetricEngine.h"
 #include "Core/SettingsKeys.h"
 
