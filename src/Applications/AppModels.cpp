@@ -87,12 +87,18 @@ std::string ResidualItem::displayOwner() const {
 std::string ResidualItem::originExplanation() const {
     std::string_view key;
     switch (place) {
-    case ResidualPlace::settings: return formatText(L10n::tr("sw.residual.why.settings"), {owner});
-    case ResidualPlace::data: return formatText(L10n::tr("sw.residual.why.support"), {owner});
-    case ResidualPlace::cache: return formatText(L10n::tr("sw.residual.why.caches"), {owner});
-    case ResidualPlace::state: return formatText(L10n::tr("sw.residual.why.state"), {owner});
-    case ResidualPlace::flatpak: return formatText(L10n::tr("sw.residual.why.flatpak"), {owner});
-    case ResidualPlace::library: break;
+    case ResidualPlace::settings:
+        return formatText(L10n::tr("sw.residual.why.settings"), {owner});
+    case ResidualPlace::data:
+        return formatText(L10n::tr("sw.residual.why.support"), {owner});
+    case ResidualPlace::cache:
+        return formatText(L10n::tr("sw.residual.why.caches"), {owner});
+    case ResidualPlace::state:
+        return formatText(L10n::tr("sw.residual.why.state"), {owner});
+    case ResidualPlace::flatpak:
+        return formatText(L10n::tr("sw.residual.why.flatpak"), {owner});
+    case ResidualPlace::library:
+        break;
     }
     switch (kind) {
     case ResidualKind::appSupport: key = "sw.residual.why.support"; break;

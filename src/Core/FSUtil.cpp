@@ -417,7 +417,8 @@ bool isPathInside(std::string_view path, std::string_view prefix) {
 }
 
 std::string homeRelative(std::string_view path, std::string_view home) {
-    while (home.size() > 1 && home.back() == '/') home.remove_suffix(1);
+    while (home.size() > 1 && home.back() == '/')
+        home.remove_suffix(1);
     if (home.empty() || home == "/" || !isPathInside(path, home)) return std::string(path);
     return "~" + std::string(path.substr(home.size()));
 }

@@ -91,10 +91,13 @@ std::string bytes(std::int64_t count) { return count <= 0 ? "0 KB" : byteCounter
 std::string bytes(std::uint64_t count) {
     return count == 0 ? "0 KB" : byteCounter().string(count > INT64_MAX ? INT64_MAX : static_cast<std::int64_t>(count));
 }
-std::string memory(std::int64_t count) { return count <= 0 ? "0 KiB" : byteCounterBinary().string(count); }
+std::string memory(std::int64_t count) {
+    return count <= 0 ? "0 KiB" : byteCounterBinary().string(count);
+}
 std::string memory(std::uint64_t count) {
-    return count == 0 ? "0 KiB"
-                      : byteCounterBinary().string(count > INT64_MAX ? INT64_MAX : static_cast<std::int64_t>(count));
+    return count == 0
+               ? "0 KiB"
+               : byteCounterBinary().string(count > INT64_MAX ? INT64_MAX : static_cast<std::int64_t>(count));
 }
 
 std::string bytesShort(std::int64_t n) {

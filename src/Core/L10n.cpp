@@ -161,7 +161,8 @@ std::string figure(std::string_view text) {
     // Digits take the direction of the words before them, and the unit after them its own: in a mirrored
     // sentence the unit would come first. Set apart, the figure keeps its order as one piece. A figure
     // written in the language's own letters already reads the language's way.
-    if (text.empty() || !writtenRightToLeft(language()) || hasRightToLeftLetter(text)) return std::string(text);
+    if (text.empty() || !writtenRightToLeft(language()) || hasRightToLeftLetter(text))
+        return std::string(text);
     return "\u2066" + std::string(text) + "\u2069";
 }
 

@@ -277,8 +277,9 @@ public:
 
         const std::int64_t skipped = skipped_.load();
         if (skipped > 0) {
-            out_.yield(DiskScanEvents::Partial{
-                std::to_string(skipped) + " directories skipped (permission denied)", total, files_.load(), skipped});
+            out_.yield(
+                DiskScanEvents::Partial{std::to_string(skipped) + " directories skipped (permission denied)",
+                                        total, files_.load(), skipped});
         }
         out_.yield(DiskScanEvents::Completed{std::move(root_), total, files_.load(), folders_.load()});
     }

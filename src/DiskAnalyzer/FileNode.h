@@ -69,7 +69,9 @@ public:
 
     /// The symbolic links directly in this folder.
     std::int64_t linkCount() const { return linkCount_; }
-    void setLinkCount(std::int64_t n) { linkCount_ = static_cast<std::uint32_t>(std::clamp<std::int64_t>(n, 0, UINT32_MAX)); }
+    void setLinkCount(std::int64_t n) {
+        linkCount_ = static_cast<std::uint32_t>(std::clamp<std::int64_t>(n, 0, UINT32_MAX));
+    }
 
     /// The containing folder node; nullptr for the root.
     FileNode* parent() const { return isRoot_ ? nullptr : link_.parent; }

@@ -72,12 +72,14 @@ MemoryReleaser::ReleaseOutcome MemoryReleaser::attempt(Shared& s, const Measurem
                                                        const Measurement& after, Caller caller) {
     // Without the purge tool nothing here can free memory: dropping the system's caches takes
     // administrator rights. Whatever memory in use does meanwhile is not a release.
-    if (!FSUtil::isExecutableFile(s.purgePath)) return ReleaseOutcome::failed(L10n::tr("mem.releaseNeedsAdmin"));
+    if (!FSUtil::isExecutableFile(s.purgePath))
+        return ReleaseOutcome::failed(L10n::tr("mem.releaseNeedsAdmin"));
 
     const std::uint64_t atStart = before ? before() : 0;
     const auto purge = s.runner->execute(s.purgePath, {}, purgeTimeoutSeconds);
     // The optimize page names why the tool could not start; the memory page says only that nothing went.
-    if (!purge && caller == Caller::optimizePage) return ReleaseOutcome::failed(purge.error().errorDescription());
+    if (!purge && caller == Caller::optimizePage)
+        return ReleaseOutcome::failed(purge.error().errorDescription());
     // A purge that failed or ran out of time freed nothing, whatever memory in use did meanwhile.
     const bool purged = purge && !purge->timedOut && purge->exitStatus && *purge->exitStatus == 0;
     if (!purged) return ReleaseOutcome::failed(L10n::tr("mem.releaseNoEffect"));
@@ -130,16 +132,16 @@ void MemoryReleaser::release(Measurement before, Measurement after,
         lastReleaseAt_ = shared_->clock->now();
     }
     changed_.emit();
-    runDetached([s = shared_, before = std::move(before), after = std::move(after)] {
-        return attempt(*s, before, after, Caller::memoryPage);
-    }, std::move(completion));
+    runDetached([s = shared_, before = std::move(before),
+                 after = std::move(after)] { return attempt(*s, before, after, Caller::memoryPage); },
+                std::move(completion));
 }
 
 void MemoryReleaser::purge(Measurement before, Measurement after,
                            std::function<void(ReleaseOutcome)> completion) {
-    runDetached([s = shared_, before = std::move(before), after = std::move(after)] {
-        return attempt(*s, before, after, Caller::optimizePage);
-    }, std::move(completion));
+    runDetached([s = shared_, before = std::move(before),
+                 after = std::move(after)] { return attempt(*s, before, after, Caller::optimizePage); },
+                std::move(completion));
 }
 
 } // namespace nerul

@@ -91,7 +91,8 @@ private:
     /// Who asked: the memory page's release also touches a block of memory before measuring.
     enum class Caller { memoryPage, optimizePage };
     /// One purge and its measurement.
-    static ReleaseOutcome attempt(Shared& s, const Measurement& before, const Measurement& after, Caller caller);
+    static ReleaseOutcome attempt(Shared& s, const Measurement& before, const Measurement& after,
+                                  Caller caller);
     /// Runs `work` on its own thread and hands its outcome to `completion` on the main queue.
     void runDetached(std::function<ReleaseOutcome()> work, std::function<void(ReleaseOutcome)> completion);
 

@@ -129,7 +129,8 @@ std::string CacheMaintenanceTask::detail() const {
     std::vector<FormatArg> named;
     for (const auto& folder : describedFolders())
         named.emplace_back(FSUtil::homeRelative(folder, env().home));
-    return formatText(L10n::tr(named.size() > 1 ? "opt.task.caches.detail.two" : "opt.task.caches.detail"), named);
+    return formatText(L10n::tr(named.size() > 1 ? "opt.task.caches.detail.two" : "opt.task.caches.detail"),
+                      named);
 }
 
 OptimizationInspection CacheMaintenanceTask::inspect() const {

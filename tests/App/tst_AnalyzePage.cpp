@@ -224,8 +224,9 @@ class AnalyzePageTest : public QObject {
         // Partial banner.
         vm.rescan();
         const std::int64_t again = DiskScanner::recomputeSizes(*tree_);
-        QVERIFY(h_->push({Ev::Started{}, Ev::Partial{"1 directories skipped (permission denied)", again, 1, 1},
-                          Ev::Completed{tree_, again, 1, 1}}));
+        QVERIFY(
+            h_->push({Ev::Started{}, Ev::Partial{"1 directories skipped (permission denied)", again, 1, 1},
+                      Ev::Completed{tree_, again, 1, 1}}));
         QVERIFY(h_->finishScan());
         QTRY_VERIFY(isShown("analyzePartialBanner"));
         QTRY_COMPARE(text("analyzePartialReason"), QString("1 folder skipped (permission denied)"));

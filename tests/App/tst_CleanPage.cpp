@@ -444,10 +444,11 @@ private slots:
         click("restoreConfirm");
         QTRY_VERIFY(!opened("restoreQuestion"));
         QTRY_VERIFY(isShown("restoreResult"));
-        QCOMPARE(text("restoreResult"),
-                 QString("Restored 3 items (3 KB). 3 of them under a new name: thumbnails 1, "
-                         "session-restore-of-a-rather-long-application-name 1.jsonlz4, report 1.pdf (their own "
-                         "name was taken)."));
+        QCOMPARE(
+            text("restoreResult"),
+            QString("Restored 3 items (3 KB). 3 of them under a new name: thumbnails 1, "
+                    "session-restore-of-a-rather-long-application-name 1.jsonlz4, report 1.pdf (their own "
+                    "name was taken)."));
         QVERIFY(QFile::exists(home_.filePath("cache/thumbnails 1/large/a.png")));
         QVERIFY(QFile::exists(home_.filePath("cache/report 1.pdf")));
 

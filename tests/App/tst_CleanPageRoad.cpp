@@ -142,9 +142,10 @@ private slots:
         historyModel.setRestoreTarget(id);
         QVERIFY(historyModel.confirmRestore());
         QCOMPARE(historyModel.rowCount(), 0);
-        QCOMPARE(historyModel.lastOutcomeText(),
-                 QString("Restored 2 items (16 KB). 1 of them under a new name: com.example 1.editor (their own "
-                         "name was taken)."));
+        QCOMPARE(
+            historyModel.lastOutcomeText(),
+            QString("Restored 2 items (16 KB). 1 of them under a new name: com.example 1.editor (their own "
+                    "name was taken)."));
         QVERIFY(QFileInfo(home_ + "/.cache/com.example 1.editor").isDir());
         QCOMPARE(historyModel.lastOutcomeColor(), QString("success"));
         QVERIFY(QFileInfo::exists(home_ + "/.cache/com.example 1.editor/blobs/b42"));

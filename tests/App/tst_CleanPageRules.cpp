@@ -164,8 +164,9 @@ private slots:
         QCOMPARE(q(restoredRenamedLine({})), QString());
         QCOMPARE(q(restoredRenamedLine({"/home/u/.cache/thumbnails 1"})),
                  QString("1 of them under a new name: thumbnails 1 (their own name was taken)."));
-        QCOMPARE(q(restoredRenamedLine({"/a/x 1", "/a/y 1.txt", "/a/z 2", "/a/w 1"})),
-                 QString("4 of them under a new name: x 1, y 1.txt, z 2, \u2026 (their own name was taken)."));
+        QCOMPARE(
+            q(restoredRenamedLine({"/a/x 1", "/a/y 1.txt", "/a/z 2", "/a/w 1"})),
+            QString("4 of them under a new name: x 1, y 1.txt, z 2, \u2026 (their own name was taken)."));
     }
 
     // A restore's message is two sentences, each with its full stop; Chinese and Japanese put no space after
@@ -180,12 +181,15 @@ private slots:
         };
         const Case cases[] = {
             {"en", 3, renamed,
-             "Restored 3 items (3 KB). 2 of them under a new name: thumbnails 1, report 1.pdf (their own name "
+             "Restored 3 items (3 KB). 2 of them under a new name: thumbnails 1, report 1.pdf (their own "
+             "name "
              "was taken)."},
             {"en", 0, {}, "Restored 0 items (3 KB)."},
-            {"zh-Hans", 3, renamed, "已恢复 3 项（3 KB）。其中 2 个以新名称恢复：thumbnails 1, report 1.pdf（原名称已被占用）。"},
+            {"zh-Hans", 3, renamed,
+             "已恢复 3 项（3 KB）。其中 2 个以新名称恢复：thumbnails 1, report 1.pdf（原名称已被占用）。"},
             {"ja", 3, renamed,
-             "3 項目を復元しました（3 KB）。そのうち 2 個は新しい名前で復元しました：thumbnails 1, report 1.pdf（元の名前が使われていたため）。"},
+             "3 項目を復元しました（3 KB）。そのうち 2 個は新しい名前で復元しました：thumbnails 1, report "
+             "1.pdf（元の名前が使われていたため）。"},
         };
         const auto english = qScopeGuard([this] { Settings::appLanguage.set(*language_, "en"); });
         for (const auto& c : cases) {
@@ -268,10 +272,8 @@ private slots:
         for (const auto& [language, own] : languages) {
             Settings::appLanguage.set(*language_, language);
             const std::pair<const char*, std::string> lines[] = {
-                {"header", *heroStatus(last, now)},
-                {"idle", idleCenterLine(last, now)},
-                {"results", resultsStatus(&result)},
-                {"selection", selectionSummary(2'500'000, 1)},
+                {"header", *heroStatus(last, now)},         {"idle", idleCenterLine(last, now)},
+                {"results", resultsStatus(&result)},        {"selection", selectionSummary(2'500'000, 1)},
                 {"confirm", confirmSubtitle(1, 2'500'000)},
             };
             for (const auto& [name, line] : lines)

@@ -86,8 +86,8 @@ private slots:
         QTest::addColumn<double>("memBar");
         QTest::addColumn<QString>("memTint");
         const quint64 gib = 1ULL << 30;
-        QTest::newRow("quiet") << 0.10 << "infoBlue" << 4 * gib << 16 * gib << "4 GiB" << "25% · Available 12 GiB"
-                               << 0.25 << "success";
+        QTest::newRow("quiet") << 0.10 << "infoBlue" << 4 * gib << 16 * gib << "4 GiB"
+                               << "25% · Available 12 GiB" << 0.25 << "success";
         QTest::newRow("at the bounds") << 0.85 << "infoBlue" << 9 * gib << 10 * gib << "9 GiB"
                                        << "90% · Available 1 GiB" << 0.9 << "success";
         QTest::newRow("above them") << 0.851 << "warning" << 95 * gib / 10 << 10 * gib << "9.5 GiB"

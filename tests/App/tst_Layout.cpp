@@ -12,10 +12,10 @@
 
 // First, before any Qt header defines the "emit" keyword: the alert engine's change signal has a member of
 // that name.
-#include "Monitor/AlertEngine.h"
 #include "Core/L10n.h"
 #include "Core/SettingsKeys.h"
 #include "Core/TextFormat.h"
+#include "Monitor/AlertEngine.h"
 #include "MonitorTestSupport.h"
 
 #include "../Monitor/FakeSamplers.h"
@@ -698,9 +698,14 @@ private slots:
             const QPointF pointer = grid->mapToScene(at);
             // Not over the pointer, nor over the tiles within 40 points of it.
             if (card.adjusted(-40, -40, 40, 40).contains(pointer))
-                fault(QStringLiteral("analyze/hoverCard: the card %1,%2 %3×%4 covers the pointer's corner %5,%6")
-                          .arg(card.x()).arg(card.y()).arg(card.width()).arg(card.height())
-                          .arg(pointer.x()).arg(pointer.y()));
+                fault(QStringLiteral(
+                          "analyze/hoverCard: the card %1,%2 %3×%4 covers the pointer's corner %5,%6")
+                          .arg(card.x())
+                          .arg(card.y())
+                          .arg(card.width())
+                          .arg(card.height())
+                          .arg(pointer.x())
+                          .arg(pointer.y()));
             check(main_, "analyze/hoverCard", problems);
         }
         grid->pointerMoved(std::nullopt);
@@ -713,23 +718,30 @@ private slots:
         QTRY_VERIFY(shown("duplicateDone"));
         QTRY_VERIFY(shown("duplicateNone"));
         check(main_, "analyze/duplicatesNone", problems);
-        auto* sheet = qobject_cast<QQuickItem*>(page_.popup("duplicateFinderSheet")->property("contentItem").value<QObject*>());
+        auto* sheet = qobject_cast<QQuickItem*>(
+            page_.popup("duplicateFinderSheet")->property("contentItem").value<QObject*>());
         QVERIFY(sheet);
         const QRectF box = sceneRect(sheet);
         const QRectF done = sceneRect(shown("duplicateDone"));
         const QRectF title = paintedText(shown("duplicateTitle"));
         if (done.intersects(title))
             fault(QStringLiteral("analyze/duplicates: Done %1..%2 lies over the title %3..%4")
-                      .arg(done.left()).arg(done.right()).arg(title.left()).arg(title.right()));
+                      .arg(done.left())
+                      .arg(done.right())
+                      .arg(title.left())
+                      .arg(title.right()));
         // Done sits at the header's end: the right in a left-to-right language, the left in Arabic.
         const double endGap = rtl ? done.left() - box.left() : box.right() - done.right();
         if (endGap > 40)
             fault(QStringLiteral("analyze/duplicates: Done is %1 points from the header's end").arg(endGap));
         const QRectF none = sceneRect(shown("duplicateNone"));
         const QRectF body = paintedText(shown("duplicateNoneBody"));
-        if (std::abs(none.center().x() - box.center().x()) > 2 || std::abs(body.center().x() - box.center().x()) > 2)
+        if (std::abs(none.center().x() - box.center().x()) > 2 ||
+            std::abs(body.center().x() - box.center().x()) > 2)
             fault(QStringLiteral("analyze/duplicates: the empty state is not centred (%1 and %2 in %3)")
-                      .arg(none.center().x()).arg(body.center().x()).arg(box.center().x()));
+                      .arg(none.center().x())
+                      .arg(body.center().x())
+                      .arg(box.center().x()));
         if (!box.contains(body))
             fault(QStringLiteral("analyze/duplicates: the empty state's text runs out of the sheet"));
         QMetaObject::invokeMethod(shown("duplicateDone"), "clicked");
@@ -794,11 +806,13 @@ private slots:
         result.freedBytes = 184'000'000;
         result.skipped = {{"data.bin", L10n::tr("clean.protectReason.inUse")},
                           {"index", L10n::tr("clean.result.missing")}};
-        result.failed = {{"report.log", "Operation failed: Permission denied (/home/alice/.cache/com.example.editor)"}};
+        result.failed = {
+            {"report.log", "Operation failed: Permission denied (/home/alice/.cache/com.example.editor)"}};
         const std::string changed = "thumbnails-of-the-holiday-pictures";
         result.changedBeforeExecution = {{changed, formatText(L10n::tr("error.revalidation"), {changed})}};
-        clean_->engine->onExecute = [result](const std::vector<FileItem>&, DeletionMode, const CleanEngine::Progress&,
-                                             std::stop_token) -> Expected<CleanResult, AppError> { return result; };
+        clean_->engine->onExecute =
+            [result](const std::vector<FileItem>&, DeletionMode, const CleanEngine::Progress&,
+                     std::stop_token) -> Expected<CleanResult, AppError> { return result; };
         clean_->vm->confirmAndExecute(QStringLiteral("trash"));
         QTRY_VERIFY(shown("cleanDone"));
         QStringList problems;
@@ -814,7 +828,8 @@ private slots:
             const QString text = reason->property("text").toString();
             QVERIFY2(reasons.contains(text), qPrintable(text));
             if (reason->property("truncated").toBool() || reason->property("elide").toInt() != Qt::ElideNone)
-                problems << QStringLiteral("[%1 %2] clean/done: %3 is cut").arg(language_, appearance_, LayoutCheck::describe(reason));
+                problems << QStringLiteral("[%1 %2] clean/done: %3 is cut")
+                                .arg(language_, appearance_, LayoutCheck::describe(reason));
             // Inside its box, from one side to the other.
             QQuickItem* box = reason->parentItem();
             while (box && !box->objectName().startsWith(QLatin1String("outcome:")))
@@ -822,8 +837,8 @@ private slots:
             QVERIFY(box);
             if (!sceneRect(box).contains(sceneRect(reason)))
                 problems << QStringLiteral("[%1 %2] clean/done: %3 %4 runs out of its box %5")
-                                .arg(language_, appearance_, LayoutCheck::describe(reason), LayoutCheck::where(reason),
-                                     LayoutCheck::where(box));
+                                .arg(language_, appearance_, LayoutCheck::describe(reason),
+                                     LayoutCheck::where(reason), LayoutCheck::where(box));
         }
         clean_->engine->onExecute = {};
         clean_->vm->showResultsOrIdle();
@@ -836,7 +851,8 @@ private slots:
     void mirroredRows_data() {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("appearance");
-        QTest::newRow("ar-light") << "ar" << "light";
+        QTest::newRow("ar-light") << "ar"
+                                  << "light";
     }
     void mirroredRows() {
         applyRow();
@@ -859,7 +875,8 @@ private slots:
         std::function<void(QQuickItem*)> findInfo = [&](QQuickItem* item) {
             if (info || !item->isVisible()) return;
             if (item->objectName().startsWith(QLatin1String("taskInfo:"))) info = item;
-            for (auto* child : item->childItems()) findInfo(child);
+            for (auto* child : item->childItems())
+                findInfo(child);
         };
         findInfo(shown("page:optimize"));
         QVERIFY(info);
@@ -870,8 +887,8 @@ private slots:
         QTRY_VERIFY(shown("page:clean"));
         const std::string home = app_->home.path().toStdString();
         QVERIFY(clean_->scanTo(makeResult(
-            {makeCandidate("usercache", {makeItem(home + "/.cache/google-chrome/Default/Cache/index", 11'700'000,
-                                                  RiskTier::regenerable, "Google Chrome")})},
+            {makeCandidate("usercache", {makeItem(home + "/.cache/google-chrome/Default/Cache/index",
+                                                  11'700'000, RiskTier::regenerable, "Google Chrome")})},
             2)));
         QTRY_VERIFY(shown("cleanResults"));
         checkStartSide(shown("cleanResults"), "clean/results", problems);

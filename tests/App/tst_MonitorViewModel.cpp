@@ -483,7 +483,8 @@ private slots:
     // process's memory on the status page and on the memory page, and its growth.
     void memoryFiguresReadInBinaryUnits() {
         MetricSnapshot s;
-        s.memory = MemorySample{.totalBytes = 24ULL << 30, .usedBytes = 3ULL << 29, .cachedBytes = 512ULL << 20};
+        s.memory =
+            MemorySample{.totalBytes = 24ULL << 30, .usedBytes = 3ULL << 29, .cachedBytes = 512ULL << 20};
         s.processes = {ProcessRecord{.id = 7, .name = "editor", .memoryMB = 1536, .user = "me"}};
         s.processMemory = {{7, "editor", "", 300ULL << 20, 0, 90.0 * 1024, false, 0}};
         MonitorViewModel status;
@@ -522,11 +523,12 @@ private slots:
                 QFile::setPermissions(purge, QFile::ReadOwner | QFile::ExeOwner);
                 runner->answer(purge.toStdString(), "");
             }
-            MemoryReleaser releaser(runner, std::make_shared<FakeMemoryPressure>(), clock, purge.toStdString());
+            MemoryReleaser releaser(runner, std::make_shared<FakeMemoryPressure>(), clock,
+                                    purge.toStdString());
             MonitorMemoryRelease card(releaser, fakes_.memory);
             QCOMPARE(card.canRelease(), purgeHere);
-            QCOMPARE(card.hint(),
-                     QString::fromStdString(L10n::tr(purgeHere ? "mem.releaseHint" : "mem.releaseHintNeedsAdmin")));
+            QCOMPARE(card.hint(), QString::fromStdString(
+                                      L10n::tr(purgeHere ? "mem.releaseHint" : "mem.releaseHintNeedsAdmin")));
             card.release(rig_->engine.get());
             releaser.waitUntilIdle();
             queue.drain();

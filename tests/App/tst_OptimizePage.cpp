@@ -264,7 +264,8 @@ private slots:
         vm_->setReleaseUnavailable([needsAdmin] { return needsAdmin; });
         QTRY_VERIFY(!button->isEnabled());
         QVERIFY(shown("freeMemoryUnavailable"));
-        QCOMPARE(shown("freeMemoryUnavailable")->property("reason").toString(), QString::fromStdString(needsAdmin));
+        QCOMPARE(shown("freeMemoryUnavailable")->property("reason").toString(),
+                 QString::fromStdString(needsAdmin));
         click("freeMemoryButton");
         QCOMPARE(h_->pendingReleases.size(), before + 2);
         snap("memory-unavailable");

@@ -354,15 +354,17 @@ private slots:
              "Freed 1.5 GiB of memory", ""},
             {"nothing freed", true, OptimizeViewModel::ReleaseOutcome{0, {}}, true, "done", true,
              "Memory in use did not go down — nothing was freed", ""},
-            {"failed with a reason", true, OptimizeViewModel::ReleaseOutcome{std::nullopt, "Could not start purge"},
-             true, "failed", true, "Could not free memory", "Could not start purge"},
-            {"failed without one", true, OptimizeViewModel::ReleaseOutcome{std::nullopt, {}}, true, "failed", true,
-             "Could not free memory", ""},
+            {"failed with a reason", true,
+             OptimizeViewModel::ReleaseOutcome{std::nullopt, "Could not start purge"}, true, "failed", true,
+             "Could not free memory", "Could not start purge"},
+            {"failed without one", true, OptimizeViewModel::ReleaseOutcome{std::nullopt, {}}, true, "failed",
+             true, "Could not free memory", ""},
             {"cannot run here, pressed", false, std::nullopt, true, "idle", false, "", ""},
         };
         for (const auto& c : cases) {
             Harness h;
-            h.vm->setReleaseUnavailable([&c, needsAdmin] { return c.canRun ? std::string() : needsAdmin.toStdString(); });
+            h.vm->setReleaseUnavailable(
+                [&c, needsAdmin] { return c.canRun ? std::string() : needsAdmin.toStdString(); });
             if (c.press) h.vm->freeMemoryNow();
             if (c.answer) h.pendingReleases.at(0)(*c.answer);
             QCOMPARE(h.pendingReleases.size(), size_t(c.press && c.canRun ? 1 : 0));

@@ -280,12 +280,14 @@ private slots:
         QCOMPARE(alerts_->configs().at(AlertCategory::cpu).cooldownMinutes, 30);
         QCOMPARE(alerts_->configs().at(AlertCategory::memory).channel, NotificationChannel::off);
         // A channel that reaches the tray says beside it how a tray alert is shown; the others say nothing.
-        const QString note = QStringLiteral("Tray alerts show on the tray icon and at the top of its panel for 8 "
-                                            "seconds. Where no tray shows the icon, they are sent as desktop "
-                                            "notifications instead.");
+        const QString note =
+            QStringLiteral("Tray alerts show on the tray icon and at the top of its panel for 8 "
+                           "seconds. Where no tray shows the icon, they are sent as desktop "
+                           "notifications instead.");
         QTRY_VERIFY(!shown("channelNote", shown("alertBlock:memory")));
         QCOMPARE(shown("channelNoteText", shown("alertBlock:gpu"))->property("text").toString(), note);
-        const std::pair<const char*, bool> channels[] = {{"system", false}, {"menuBar", true}, {"both", true}};
+        const std::pair<const char*, bool> channels[] = {
+            {"system", false}, {"menuBar", true}, {"both", true}};
         for (const auto& [channel, noted] : channels) {
             panes()->setAlert("gpu", "channel", channel);
             QTRY_COMPARE(bool(shown("channelNote", shown("alertBlock:gpu"))), noted);

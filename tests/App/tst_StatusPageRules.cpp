@@ -230,7 +230,8 @@ private slots:
         QVERIFY(!memoryStatus(std::nullopt));
         MemorySample m;
         QCOMPARE(q(*memoryStatus(m)), QString("0% · 0 KiB")); // no total: no division
-        QCOMPARE(q(*networkStatus(NetworkSample{1.5 * 1048576, 35 * 1024, std::nullopt})), QString("↓ 1.5 MiB/s ↑ 35.0 KiB/s"));
+        QCOMPARE(q(*networkStatus(NetworkSample{1.5 * 1048576, 35 * 1024, std::nullopt})),
+                 QString("↓ 1.5 MiB/s ↑ 35.0 KiB/s"));
         GPUSample gpu;
         QVERIFY(!gpuMemoryText(gpu));
         gpu.memoryTotal = 2'000'000'000;

@@ -11,7 +11,6 @@
 #include "Monitor/AlertEngine.h"
 
 #include "../Monitor/FakeSamplers.h"
-#include "Core/SettingsKeys.h"
 #include "../Monitor/MetricTestSupport.h"
 #include "App/Desktop/DesktopNotificationSink.h"
 #include "App/Shell/WindowManager.h"
@@ -21,6 +20,7 @@
 #include "App/Tray/StatusCellPainter.h"
 #include "App/Tray/StatusNotifierItem.h"
 #include "Core/MainQueue.h"
+#include "Core/SettingsKeys.h"
 #include "Monitor/MetricEngine.h"
 #include "Platform/fake/FakeIdleInhibitor.h"
 #include "PrivateSessionBus.h"
@@ -34,8 +34,8 @@
 #include <QScopeGuard>
 #include <QThread>
 
-#include <list>
 #include <QtTest>
+#include <list>
 
 using namespace nerul;
 using namespace nerul::test;
@@ -139,8 +139,8 @@ public:
                      SLOT(status(QString)));
     }
     int signals_ = 0;
-    int icons_ = 0;    ///< NewIcon alone
-    int toolTips_ = 0; ///< NewToolTip alone
+    int icons_ = 0;       ///< NewIcon alone
+    int toolTips_ = 0;    ///< NewToolTip alone
     QStringList statuses; ///< what NewStatus carried
 
     SniToolTip toolTip() {

@@ -125,8 +125,8 @@ TEST_F(LinuxInstalledApplicationsTest, EntriesFlatpaksPackagesAndAppImages) {
     // Every entry may own data: the hidden ones too, and the system's calc under the user's hidden copy.
     auto all = idsOf(backend().allInstalled());
     std::sort(all.begin(), all.end());
-    EXPECT_EQ(all, (std::vector<std::string>{"Tool", "calc", "calc", "draw", "hidden", "kde-konsole", "noexec",
-                                             "org.example.Paint", "org.gnome.Maps"}));
+    EXPECT_EQ(all, (std::vector<std::string>{"Tool", "calc", "calc", "draw", "hidden", "kde-konsole",
+                                             "noexec", "org.example.Paint", "org.gnome.Maps"}));
 }
 
 // A package database that answers as dpkg-query does: owners of the paths asked ("-S"), and the fields of
@@ -234,9 +234,10 @@ TEST_F(LinuxInstalledApplicationsTest, AnApplicationCountsThePackagesOfItsProgra
 // application's size wherever the desktop shows only one of them.
 TEST_F(LinuxInstalledApplicationsTest, TheCurrentDesktopAndTryExecDecideWhatIsListed) {
     const std::string apps = "usr/share/applications/";
-    root.write(apps + "gnome-system-monitor.desktop",
-               "[Desktop Entry]\nName=System Monitor\nTryExec=gnome-system-monitor\nExec=gnome-system-monitor\n"
-               "NotShowIn=KDE;\n");
+    root.write(
+        apps + "gnome-system-monitor.desktop",
+        "[Desktop Entry]\nName=System Monitor\nTryExec=gnome-system-monitor\nExec=gnome-system-monitor\n"
+        "NotShowIn=KDE;\n");
     root.write(apps + "gnome-system-monitor-kde.desktop",
                "[Desktop Entry]\nName=GNOME System Monitor\nTryExec=gnome-system-monitor\n"
                "Exec=gnome-system-monitor\nOnlyShowIn=KDE;\n");
@@ -252,7 +253,8 @@ TEST_F(LinuxInstalledApplicationsTest, TheCurrentDesktopAndTryExecDecideWhatIsLi
     root.file("usr/bin/gnome-system-monitor", 10);
     root.file("usr/bin/g", 10);
     for (const std::string& program : {root / "usr/bin/gnome-system-monitor", root / "usr/bin/g", tool})
-        std::filesystem::permissions(program, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
+        std::filesystem::permissions(program, std::filesystem::perms::owner_exec,
+                                     std::filesystem::perm_options::add);
     root.file("usr/bin/dpkg-query", 1);
 
     FakeDpkg dpkg;
@@ -269,10 +271,15 @@ TEST_F(LinuxInstalledApplicationsTest, TheCurrentDesktopAndTryExecDecideWhatIsLi
         const char* monitor; ///< the one application that carries the package
     };
     const Case cases[] = {
-        {"GNOME", {"GNOME"}, {"by-path", "everywhere", "gnome-only", "gnome-system-monitor"}, "gnome-system-monitor"},
+        {"GNOME",
+         {"GNOME"},
+         {"by-path", "everywhere", "gnome-only", "gnome-system-monitor"},
+         "gnome-system-monitor"},
         {"KDE", {"KDE"}, {"by-path", "everywhere", "gnome-system-monitor-kde"}, "gnome-system-monitor-kde"},
         {"unset", {}, {"by-path", "everywhere", "gnome-system-monitor"}, "gnome-system-monitor"},
-        {"ubuntu:GNOME", {"ubuntu", "GNOME"}, {"by-path", "everywhere", "gnome-only", "gnome-system-monitor"},
+        {"ubuntu:GNOME",
+         {"ubuntu", "GNOME"},
+         {"by-path", "everywhere", "gnome-only", "gnome-system-monitor"},
          "gnome-system-monitor"},
     };
     for (const Case& c : cases) {
@@ -293,8 +300,8 @@ TEST_F(LinuxInstalledApplicationsTest, TheCurrentDesktopAndTryExecDecideWhatIsLi
     auto all = idsOf(backend({"GNOME"}).allInstalled());
     std::sort(all.begin(), all.end());
     EXPECT_EQ(all, (std::vector<std::string>{"by-path", "everywhere", "gnome-only", "gnome-system-monitor",
-                                             "gnome-system-monitor-kde", "hidden", "not-a-program", "not-installed",
-                                             "relative"}));
+                                             "gnome-system-monitor-kde", "hidden", "not-a-program",
+                                             "not-installed", "relative"}));
     for (const auto& a : backend({"GNOME"}).allInstalled())
         if (a.id.starts_with("gnome-system-monitor")) {
             EXPECT_EQ(a.packageName, "gnome-system-monitor") << a.id;

@@ -23,7 +23,8 @@ TEST(TemporaryFilesRule, CatalogueIntervalAndTheAgeItsDescriptionNames) {
         {"en", days + "+ days"}, {"zh-Hans", days + " 天以上"}, {"ja", days + " 日以上"}};
     for (const auto& [language, age] : described) {
         ScopedLanguage scoped(language);
-        EXPECT_NE(rule.descriptionText().find(age), std::string::npos) << language << ": " << rule.descriptionText();
+        EXPECT_NE(rule.descriptionText().find(age), std::string::npos)
+            << language << ": " << rule.descriptionText();
     }
 }
 

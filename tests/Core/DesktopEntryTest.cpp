@@ -158,7 +158,7 @@ TEST(DesktopEntry, ShownInTheCurrentDesktops) {
         {"OnlyShowIn=KDE;\n", "", false}, // unset: never shown
         {"OnlyShowIn=GNOME;KDE;\n", "KDE", true},
         {"OnlyShowIn=KDE;\n", "ubuntu:GNOME:KDE", true}, // any of the list
-        {"OnlyShowIn=kde;\n", "KDE", false},              // names are case-sensitive
+        {"OnlyShowIn=kde;\n", "KDE", false},             // names are case-sensitive
         {"OnlyShowIn=\n", "GNOME", false},
         {"NotShowIn=KDE;\n", "KDE", false},
         {"NotShowIn=KDE;\n", "GNOME", true},

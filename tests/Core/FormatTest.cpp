@@ -19,7 +19,8 @@ TEST(Format, BytesShortSteps) {
 
 TEST(Format, Rate) {
     const std::pair<double, const char*> cases[] = {
-        {-5, "0 B/s"}, {NAN, "0 B/s"}, {1023.6, "1024 B/s"}, {1536, "1.5 KiB/s"}, {1'048'576, "1.0 MiB/s"}, {0, "0 B/s"},
+        {-5, "0 B/s"},       {NAN, "0 B/s"},           {1023.6, "1024 B/s"},
+        {1536, "1.5 KiB/s"}, {1'048'576, "1.0 MiB/s"}, {0, "0 B/s"},
     };
     for (auto [x, want] : cases) EXPECT_EQ(Format::rate(x), want) << x;
 }
@@ -56,8 +57,8 @@ TEST(Format, MemoryReadsInBinaryUnits) {
         {1000, "1000 B"}, // not yet a KiB, whatever a KB would say
         {1023, "1023 B"},
         {KiB, "1 KiB"},
-        {1536, "2 KiB"},               // no fraction digits for KiB
-        {MiB - 1, "1 MiB"},            // 1023.999 KiB rounds up into the next unit
+        {1536, "2 KiB"},    // no fraction digits for KiB
+        {MiB - 1, "1 MiB"}, // 1023.999 KiB rounds up into the next unit
         {MiB, "1 MiB"},
         {MiB * 3 / 2, "1.5 MiB"},
         {GiB - 1, "1 GiB"},
@@ -65,7 +66,8 @@ TEST(Format, MemoryReadsInBinaryUnits) {
         {25'275'236'352, "23.54 GiB"}, // 23.5396… GiB: the same bytes read 25.28 GB in decimal
         {TiB * 2, "2 TiB"},
     };
-    for (auto [n, want] : cases) EXPECT_EQ(Format::memory(n), want) << n;
+    for (auto [n, want] : cases)
+        EXPECT_EQ(Format::memory(n), want) << n;
     EXPECT_EQ(Format::memory(std::uint64_t{0}), "0 KiB");
     EXPECT_EQ(Format::memory(std::uint64_t{UINT64_MAX}), "8 EiB"); // held to the largest signed count
     EXPECT_EQ(Format::byteCounterBinary().string(-1536 * 1024), "-1.5 MiB");

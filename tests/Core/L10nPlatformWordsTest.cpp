@@ -179,7 +179,8 @@ TEST(L10nPlatformWords, TheMatcherFindsWholeWordsAndFoldersOnly) {
     EXPECT_TRUE(platformWordsIn("Tray Metrics, Bluetooth Accessories, Preview (sample values)").empty());
     EXPECT_EQ(platformWordsIn("launchctl load -w failed"), std::vector<std::string>{"launchctl"});
     EXPECT_EQ(platformWordsIn("Protected: /System, /usr"), std::vector<std::string>{"/System"});
-    EXPECT_EQ(platformWordsIn("“%@”的 Application Support 数据"), std::vector<std::string>{"Application Support"});
+    EXPECT_EQ(platformWordsIn("“%@”的 Application Support 数据"),
+              std::vector<std::string>{"Application Support"});
 }
 
 TEST(L10nPlatformWords, NoTableNamesTheOtherPlatformOutsideItsExceptions) {

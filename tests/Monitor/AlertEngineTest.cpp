@@ -292,7 +292,8 @@ TEST(AlertEvaluation, toastObserversSeeItSetAndCleared) {
     a.only(AlertCategory::cpu, NotificationChannel::menuBar, 90);
     std::vector<bool> seen; // whether a toast was up at each call
     a.engine->toastChanged().connect([&] { seen.push_back(a.engine->activeToast().has_value()); });
-    a.engine->setConfig(AlertCategory::cpu, a.engine->configs().at(AlertCategory::cpu)); // settings: not the toast
+    a.engine->setConfig(AlertCategory::cpu,
+                        a.engine->configs().at(AlertCategory::cpu)); // settings: not the toast
     a.engine->evaluate(cpuAt(0.5));
     EXPECT_TRUE(seen.empty());
     a.engine->evaluate(cpuAt(0.95));

@@ -79,13 +79,14 @@ TEST(CacheMaintenanceTask, describesTheFoldersItClearsOnThisHome) {
     MaintenanceFixture f(false);
     const OptimizationTaskRegistry registry(f.env);
     const auto task = registry.task("caches");
-    EXPECT_EQ(task->detail(), "Moves the cache folders in ~/.cache of apps that are not running to the Trash.");
+    EXPECT_EQ(task->detail(),
+              "Moves the cache folders in ~/.cache of apps that are not running to the Trash.");
 
     f.root.file("home/Library/Caches/com.example.gone/x", 10);
     f.root.file("home/.cache/example/x", 10);
     f.root.write("proc/4242/comm", "firefox\n"); // what runs can be seen
-    EXPECT_EQ(task->detail(),
-              "Moves the cache folders in ~/.cache and ~/Library/Caches of apps that are not running to the Trash.");
+    EXPECT_EQ(task->detail(), "Moves the cache folders in ~/.cache and ~/Library/Caches of apps that are not "
+                              "running to the Trash.");
     {
         test::ScopedLanguage chinese("zh-Hans");
         EXPECT_EQ(task->detail(), "将 ~/.cache 和 ~/Library/Caches 中未运行应用的缓存文件夹移到回收站。");
@@ -96,7 +97,8 @@ TEST(CacheMaintenanceTask, describesTheFoldersItClearsOnThisHome) {
     EXPECT_FALSE(fs::exists(f.root / "home/.cache/example"));
 
     fs::remove_all(f.root / "home/Library");
-    EXPECT_EQ(task->detail(), "Moves the cache folders in ~/.cache of apps that are not running to the Trash.");
+    EXPECT_EQ(task->detail(),
+              "Moves the cache folders in ~/.cache of apps that are not running to the Trash.");
 
     MaintenanceFixture elsewhere(false);
     elsewhere.env->paths.xdgCacheHome = elsewhere.root / "var-cache";

@@ -8,10 +8,10 @@
 
 #include <cerrno>
 #include <cstring>
-#include <string>
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <string>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>

@@ -27,7 +27,6 @@ namespace R = AnalyzePageRules;
 
 namespace {
 
-
 /// What the duplicate finder recorded of a copy when it hashed it.
 FileIdentity identityOfCopy(const std::string& path, const HashedIdentity& hashed) {
     FileIdentity id;

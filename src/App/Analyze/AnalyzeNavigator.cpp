@@ -303,7 +303,8 @@ QVariantMap AnalyzeNavigator::infoOf(const FileNode* node) const {
         {"shareText", qs(R::shareText(share))},
         {"itemsText", qs(R::itemsText(node->fileCount()))},
         {"kindText", qs(R::kindText(name))},
-        {"exactSizeText", qs(R::exactSizeText(node->size(), node->isDirectory() ? std::nullopt : lengthOf(path)))},
+        {"exactSizeText",
+         qs(R::exactSizeText(node->size(), node->isDirectory() ? std::nullopt : lengthOf(path)))},
     };
 }
 

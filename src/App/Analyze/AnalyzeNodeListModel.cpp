@@ -43,10 +43,12 @@ QVariant AnalyzeNodeListModel::smallFilesData(int role) const {
     switch (role) {
     case PathRole: return QString();
     case NameRole:
-    case SidebarNameRole: return QString::fromStdString(R::smallFilesText(small_));
+    case SidebarNameRole:
+        return QString::fromStdString(R::smallFilesText(small_));
     case IsDirectoryRole: return false;
     case SizeTextRole: return QString::fromStdString(R::byteText(small_.bytes));
-    case ShortSizeTextRole: return QString::fromStdString(R::byteText(small_.bytes));
+    case ShortSizeTextRole:
+        return QString::fromStdString(R::byteText(small_.bytes));
     case ItemsTextRole: return QString::fromStdString(Format::itemCount(small_.count));
     case PercentRole: return share;
     case PercentTextRole: return QString::fromStdString(R::percentText(share));

@@ -160,7 +160,8 @@ std::string linksText(std::int64_t count) {
 std::string smallFilesText(const FileNode::SmallFiles& small) {
     if (small.links <= 0) return smallFilesText(small.count);
     if (small.count <= 0) return linksText(small.links);
-    return formatText(L10n::tr("an.smallerFilesAndLinks"), {smallFilesText(small.count), linksText(small.links)});
+    return formatText(L10n::tr("an.smallerFilesAndLinks"),
+                      {smallFilesText(small.count), linksText(small.links)});
 }
 
 std::string percentText(double percent) {
@@ -272,8 +273,8 @@ TileLabel tileLabel(double width, double height) {
     return TileLabel::none;
 }
 
-TreemapRect hoverCardRect(double pointerX, double pointerY, double cardWidth, double cardHeight, double panelWidth,
-                          double panelHeight, double margin, bool rightToLeft) {
+TreemapRect hoverCardRect(double pointerX, double pointerY, double cardWidth, double cardHeight,
+                          double panelWidth, double panelHeight, double margin, bool rightToLeft) {
     const double w = std::clamp(cardWidth, 0.0, std::max(0.0, panelWidth - 2 * margin));
     const double h = std::max(0.0, cardHeight);
     // One axis: `far` is the default place's coordinate (bottom or end), `near` the other one. The
@@ -311,8 +312,10 @@ std::string firstCharacters(std::string_view text, int count) {
 // Duplicates.
 
 std::string wholeBinaryText(std::int64_t bytes) {
-    static constexpr std::pair<std::int64_t, const char*> units[] = {
-        {std::int64_t(1) << 40, "TiB"}, {std::int64_t(1) << 30, "GiB"}, {std::int64_t(1) << 20, "MiB"}, {1024, "KiB"}};
+    static constexpr std::pair<std::int64_t, const char*> units[] = {{std::int64_t(1) << 40, "TiB"},
+                                                                     {std::int64_t(1) << 30, "GiB"},
+                                                                     {std::int64_t(1) << 20, "MiB"},
+                                                                     {1024, "KiB"}};
     for (const auto& [unit, name] : units)
         if (bytes >= unit && bytes % unit == 0) return Format::integer(bytes / unit) + " " + name;
     return Format::integer(bytes) + " B";

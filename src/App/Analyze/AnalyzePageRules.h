@@ -114,8 +114,8 @@ TileLabel tileLabel(double width, double height);
 /// place) and to the start while the pointer is near the end, so it never covers the tiles about the
 /// pointer; when the panel is too small for both places, it takes the one farther from the pointer. The
 /// end is the right edge, or the left one in a right-to-left language.
-TreemapRect hoverCardRect(double pointerX, double pointerY, double cardWidth, double cardHeight, double panelWidth,
-                          double panelHeight, double margin, bool rightToLeft);
+TreemapRect hoverCardRect(double pointerX, double pointerY, double cardWidth, double cardHeight,
+                          double panelWidth, double panelHeight, double margin, bool rightToLeft);
 /// The first `count` user-perceived characters of a text.
 std::string firstCharacters(std::string_view text, int count);
 

@@ -89,9 +89,7 @@ void TreemapGridItem::nodesChanged() {
     // folder's own blocks alone are too little to show.
     if (!small.holdsAny()) small = {};
     // The same nodes in the same order, of the same folder, keep their layout.
-    if (nodes == nodes_ && folder == folder_ && small == small_ &&
-        !tiles_.empty())
-        return;
+    if (nodes == nodes_ && folder == folder_ && small == small_ && !tiles_.empty()) return;
     const bool sameFolder = folder == folder_;
     nodes_ = std::move(nodes);
     folder_ = folder;
@@ -157,8 +155,8 @@ QColor TreemapGridItem::tileColor(R::TileKind kind, bool hovered, const QColor& 
 
 QRectF TreemapGridItem::hoverCardRect(QPointF pointer, QSizeF card, QSizeF panel, qreal margin,
                                       bool rightToLeft) const {
-    const TreemapRect r = R::hoverCardRect(pointer.x(), pointer.y(), card.width(), card.height(), panel.width(),
-                                           panel.height(), margin, rightToLeft);
+    const TreemapRect r = R::hoverCardRect(pointer.x(), pointer.y(), card.width(), card.height(),
+                                           panel.width(), panel.height(), margin, rightToLeft);
     return {r.x, r.y, r.width, r.height};
 }
 

@@ -58,7 +58,8 @@ public:
     QPointF pointer() const { return pointer_; }
     /// The hover card's place in its panel for the pointer at `pointer` (in the panel's points); see
     /// AnalyzePageRules::hoverCardRect.
-    Q_INVOKABLE QRectF hoverCardRect(QPointF pointer, QSizeF card, QSizeF panel, qreal margin, bool rightToLeft) const;
+    Q_INVOKABLE QRectF hoverCardRect(QPointF pointer, QSizeF card, QSizeF panel, qreal margin,
+                                     bool rightToLeft) const;
     const std::vector<TreemapTile>& tiles() const { return tiles_; }
     QSizeF lastSize() const { return lastSize_; }
 

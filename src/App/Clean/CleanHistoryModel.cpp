@@ -94,7 +94,8 @@ QString CleanHistoryModel::lastOutcomeText() const {
     }
     if (latest_ != Latest::restore || !lastRestore_) return {};
     // An item whose name was taken went back beside it under a new one: the user has to know where.
-    return qs(CleanPageRules::restoreResultText(lastRestore_->restored, lastRestore_->bytes, lastRestore_->renamedTo));
+    return qs(CleanPageRules::restoreResultText(lastRestore_->restored, lastRestore_->bytes,
+                                                lastRestore_->renamedTo));
 }
 
 QString CleanHistoryModel::lastOutcomeColor() const {

@@ -169,7 +169,8 @@ std::string restoredRenamedLine(const std::vector<std::string>& renamedTo) {
 }
 
 std::string restoreResultText(int restored, std::int64_t bytes, const std::vector<std::string>& renamedTo) {
-    std::string text = formatText(L10n::tr("clean.history.restoreResult"), {Format::itemCount(restored), byteText(bytes)});
+    std::string text =
+        formatText(L10n::tr("clean.history.restoreResult"), {Format::itemCount(restored), byteText(bytes)});
     const std::string renamed = restoredRenamedLine(renamedTo);
     if (renamed.empty()) return text;
     return text + (text.ends_with("\u3002") ? "" : " ") + renamed;

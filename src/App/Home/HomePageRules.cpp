@@ -120,7 +120,8 @@ std::string formatUptime(double seconds) {
 
 std::vector<InfoRow> systemInfoRows(const SystemInfoProvider::Info& info, const QLocale& locale) {
     char memory[32];
-    std::snprintf(memory, sizeof memory, "%.0f GiB", std::isfinite(info.physicalMemoryGB) ? info.physicalMemoryGB : 0.0);
+    std::snprintf(memory, sizeof memory, "%.0f GiB",
+                  std::isfinite(info.physicalMemoryGB) ? info.physicalMemoryGB : 0.0);
     const QDateTime boot = QDateTime::fromMSecsSinceEpoch(
         checkedCast<std::int64_t>(std::round(secondsSince1970(info.bootTime) * 1000)));
     return {

@@ -60,7 +60,8 @@ void MonitorMemoryRelease::release(MetricEngine* engine) {
         if (!self) return;
         if (outcome.kind == MemoryReleaser::ReleaseOutcome::Kind::freed) {
             self->phase_ = QStringLiteral("done");
-            self->text_ = qs(formatText(L10n::tr("mem.releasedBytes"), {L10n::figure(R::byteText(outcome.bytes, true))}));
+            self->text_ = qs(
+                formatText(L10n::tr("mem.releasedBytes"), {L10n::figure(R::byteText(outcome.bytes, true))}));
         } else {
             self->phase_ = QStringLiteral("failed");
             self->text_ = qs(outcome.message);

@@ -507,7 +507,8 @@ QString OptimizeViewModel::memoryPhaseText() const {
     case MemoryFreePhase::Kind::idle: return {};
     case MemoryFreePhase::Kind::running: return qs(L10n::tr("opt.freeMemory.running"));
     case MemoryFreePhase::Kind::done: return qs(OptimizePageRules::freedText(phase_.freed));
-    case MemoryFreePhase::Kind::failed: return qs(L10n::tr("opt.freeMemory.failed"));
+    case MemoryFreePhase::Kind::failed:
+        return qs(L10n::tr("opt.freeMemory.failed"));
     }
     return {};
 }
@@ -515,6 +516,5 @@ QString OptimizeViewModel::memoryPhaseText() const {
 QString OptimizeViewModel::memoryPhaseDetail() const {
     return phase_.kind == MemoryFreePhase::Kind::failed ? qs(phase_.message) : QString();
 }
-
 
 } // namespace nerul

@@ -132,21 +132,23 @@ QVariantList SettingsPaneModel::alertRows() const {
     for (AlertCategory c : AlertCategories::allCases()) {
         const auto it = env_.alerts->configs().find(c);
         const AlertItemConfig config = it != env_.alerts->configs().end() ? it->second : AlertItemConfig::defaults(c);
-        out << QVariantMap{{"raw", qs(AlertCategories::rawValue(c))},
-                           {"title", qs(AlertCategories::title(c))},
-                           {"icon", qs(AlertCategories::icon(c))},
-                           {"unit", qs(AlertCategories::unitSymbol(c))},
-                           {"min", AlertCategories::minThreshold(c)},
-                           {"max", AlertCategories::maxThreshold(c)},
-                           {"note", c == AlertCategory::battery ? localized("alert.batteryNote") : QString()},
-                           {"enabled", config.enabled},
-                           {"threshold", std::isfinite(config.threshold) ? config.threshold : AlertCategories::defaultThreshold(c)},
-                           {"thresholdText", qs(SettingsPaneRules::thresholdText(config.threshold, AlertCategories::unitSymbol(c)))},
-                           {"channel", qs(NotificationChannels::rawValue(config.channel))},
-                           {"channelNote", NotificationChannels::toTray(config.channel)
-                                               ? localized("alert.channel.trayNote")
-                                               : QString()},
-                           {"cooldown", qint64(config.cooldownMinutes)}};
+        out << QVariantMap{
+            {"raw", qs(AlertCategories::rawValue(c))},
+            {"title", qs(AlertCategories::title(c))},
+            {"icon", qs(AlertCategories::icon(c))},
+            {"unit", qs(AlertCategories::unitSymbol(c))},
+            {"min", AlertCategories::minThreshold(c)},
+            {"max", AlertCategories::maxThreshold(c)},
+            {"note", c == AlertCategory::battery ? localized("alert.batteryNote") : QString()},
+            {"enabled", config.enabled},
+            {"threshold",
+             std::isfinite(config.threshold) ? config.threshold : AlertCategories::defaultThreshold(c)},
+            {"thresholdText",
+             qs(SettingsPaneRules::thresholdText(config.threshold, AlertCategories::unitSymbol(c)))},
+            {"channel", qs(NotificationChannels::rawValue(config.channel))},
+            {"channelNote",
+             NotificationChannels::toTray(config.channel) ? localized("alert.channel.trayNote") : QString()},
+            {"cooldown", qint64(config.cooldownMinutes)}};
     }
     return out;
 }

@@ -4,7 +4,6 @@
 // size and date texts, the outcome of an uninstall run, the matching of running applications, the merge of
 // update sources and the leftover tables. Pure functions, tested by tables of cases.
 
-#include "Core/FSUtil.h"
 #include "Applications/AppModels.h"
 #include "Applications/LoginItems.h"
 #include "Applications/UninstallEngine.h"
@@ -12,6 +11,7 @@
 #include "Cleaning/CleanModels.h"
 #include "Core/CleanResult.h"
 #include "Core/Date.h"
+#include "Core/FSUtil.h"
 #include "Platform/RunningApplications.h"
 
 #include <cstdint>

@@ -4,15 +4,15 @@
 
 #include "App/Tray/MenuBarController.h"
 
+#include "App/Monitor/LiveMetrics.h"
 #include "App/Shell/AppLifecycle.h"
 #include "App/Shell/AppModel.h"
 #include "App/Shell/SharedObject.h"
-#include "App/Monitor/LiveMetrics.h"
 #include "App/Shell/TaskActivityCenter.h"
 #include "App/Shell/WindowManager.h"
-#include "Core/NotificationCenter.h"
 #include "App/Tray/DBusMenuExporter.h"
 #include "App/Tray/StatusNotifierItem.h"
+#include "Core/NotificationCenter.h"
 #include "Monitor/MetricEngine.h"
 
 #include <QActionGroup>
@@ -147,8 +147,9 @@ void MenuBarController::presentToast(const AlertNotificationToast* toast) {
     if (fallback_) {
         showFallbackToolTip();
         if (toast_)
-            fallback_->showMessage(QString::fromStdString(toast_->title), QString::fromStdString(toast_->message),
-                                   QSystemTrayIcon::Warning, int(AlertEngine::toastSeconds * 1000));
+            fallback_->showMessage(QString::fromStdString(toast_->title),
+                                   QString::fromStdString(toast_->message), QSystemTrayIcon::Warning,
+                                   int(AlertEngine::toastSeconds * 1000));
     }
     emit toastChanged();
 }

@@ -47,7 +47,8 @@ TrayPanelModel::TrayPanelModel(QObject* parent) : QObject(parent), live_(std::ma
     connect(live_.get(), &LiveMetrics::snapshotChanged, this, &TrayPanelModel::changed);
     connect(&MenuBarController::shared().keepAwake(), &KeepAwakeController::holdingChanged, this,
             &TrayPanelModel::keepAwakeChanged);
-    connect(&MenuBarController::shared(), &MenuBarController::toastChanged, this, &TrayPanelModel::toastChanged);
+    connect(&MenuBarController::shared(), &MenuBarController::toastChanged, this,
+            &TrayPanelModel::toastChanged);
     const SettingsStore& store = AppModel::shared()->store();
     collapsed_ = Settings::desktopWidgetCollapsed.get(store);
     locked_ = Settings::desktopWidgetLocked.get(store);

@@ -152,7 +152,8 @@ std::string LinuxInstalledApplications::flatpakVersion(const std::string& deploy
 
 bool LinuxInstalledApplications::tryExecFound(const std::string& program) const {
     if (program.empty()) return true;
-    if (program.find('/') != std::string::npos) return program.front() == '/' && FSUtil::isExecutableFile(program);
+    if (program.find('/') != std::string::npos)
+        return program.front() == '/' && FSUtil::isExecutableFile(program);
     return findProgram(program).has_value();
 }
 
@@ -226,8 +227,8 @@ std::vector<InstalledApplication> LinuxInstalledApplications::read(bool everyEnt
                 app.aliases.push_back(*wm);
             if (!seenAppIds.insert(app.id).second && !everyEntry) continue;
             if (app.kind != InstalledApplication::Kind::flatpak)
-                needOwner.emplace_back(apps.size(),
-                                       programFound ? filesOfProgramAt(*programFound) : std::vector<std::string>{});
+                needOwner.emplace_back(apps.size(), programFound ? filesOfProgramAt(*programFound)
+                                                                 : std::vector<std::string>{});
             apps.push_back(std::move(app));
         }
     }

@@ -77,7 +77,8 @@ LinuxPlatform::installedApplications(std::shared_ptr<CommandRunner> runner) {
     s.home = FSUtil::homeDirectory();
     s.paths = PlatformPaths::fromEnvironment(s.home);
     s.runner = std::move(runner);
-    if (const char* desktop = std::getenv("XDG_CURRENT_DESKTOP")) s.currentDesktops = DesktopEntry::desktopNames(desktop);
+    if (const char* desktop = std::getenv("XDG_CURRENT_DESKTOP"))
+        s.currentDesktops = DesktopEntry::desktopNames(desktop);
     return std::make_shared<LinuxInstalledApplications>(s);
 }
 
