@@ -27,6 +27,8 @@ packages=(
   fonts-noto-core
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus
+  # reading the screen back as xwd does (the on-screen window test)
+  x11-apps
   # an independent reader of the freedesktop Trash (Trash tests); strace counts system calls (benchmarks)
   trash-cli strace
   # the benchmark trees' generator and the side-by-side runs' tables (benchmarks)

@@ -3,6 +3,7 @@
 #include "App/Shell/AppDelegate.h"
 #include "App/Shell/AppServices.h"
 #include "App/Desktop/DesktopIdentity.h"
+#include "App/Desktop/X11Colormaps.h"
 #include "App/Home/HomeViewModel.h"
 #include "App/Shell/QuickBackend.h"
 #include "App/Shell/SingleInstance.h"
@@ -191,6 +192,8 @@ int main(int argc, char* argv[]) {
     QApplication::setOrganizationDomain(QStringLiteral("dovrek.io"));
     QApplication::setDesktopFileName(QString::fromLatin1(nerul::appIdentifier));
     nerul::selectQuickBackend();
+    // Under X11 every window can be read back from the screen as it shows there.
+    nerul::X11Colormaps::install();
     // Decorations rest in a window left alone for a while: a still window costs nothing.
     nerul::WindowPresence::setTimesInput(true);
 
