@@ -64,6 +64,8 @@ Item {
                                 width: parent.width - 2 * Theme.spacing.m
                                 Text {
                                     width: parent.width / 2
+                                    // At the header's start, mirrored too.
+                                    horizontalAlignment: Text.AlignLeft
                                     text: column.modelData.countText
                                     font.pixelSize: 10
                                     color: Theme.textTertiary
@@ -135,13 +137,18 @@ Item {
                                         }
                                     }
                                     Text {
+                                        objectName: "columnRowName"
                                         width: parent.width - 16 - trail.width - 2 * Theme.spacing.s
                                         anchors.verticalCenter: parent.verticalCenter
                                         text: row.name
                                         font.pixelSize: 12
                                         font.weight: row.isMarked ? Font.Medium : Font.Normal
                                         color: row.isMarked ? Theme.textPrimary : row.isSmallFiles ? Theme.textTertiary : Theme.textSecondary
-                                        elide: Text.ElideMiddle
+                                        // A name that does not fit is cut at its end ("200 smaller files a…");
+                                        // set to start at the row's start, so a mirrored row begins it beside
+                                        // its icon whatever its own direction.
+                                        elide: Text.ElideRight
+                                        horizontalAlignment: Text.AlignLeft
                                     }
                                     Item {
                                         id: trail

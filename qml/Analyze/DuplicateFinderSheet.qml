@@ -259,7 +259,7 @@ Popup {
                 Layout.margins: Theme.spacing.l
                 visible: groups.visible
                 Item { Layout.fillWidth: true }
-                Text { text: sheet.vm.duplicateSummaryText; font.pixelSize: 11; color: Theme.textSecondary }
+                Text { objectName: "duplicateSummary"; text: sheet.vm.duplicateSummaryText; font.pixelSize: 11; color: Theme.textSecondary }
                 AnalyzeButton {
                     objectName: "duplicateCleanUp"
                     prominent: true

@@ -200,8 +200,11 @@ CleanSheet {
                             Layout.fillWidth: true
                             Layout.preferredWidth: 1
                             spacing: 2
+                            // The name, its path and its owner are set to start at the row's start, so a
+                            // mirrored row begins them beside the icon whatever their own direction.
                             Text {
                                 Layout.fillWidth: true
+                                horizontalAlignment: Text.AlignLeft
                                 text: row.name
                                 elide: Text.ElideMiddle
                                 maximumLineCount: 1
@@ -211,6 +214,7 @@ CleanSheet {
                             }
                             Text {
                                 Layout.fillWidth: true
+                                horizontalAlignment: Text.AlignLeft
                                 text: row.path
                                 elide: Text.ElideMiddle
                                 maximumLineCount: 1
@@ -223,6 +227,7 @@ CleanSheet {
                             objectName: "cell:owner"
                             Layout.preferredWidth: 130
                             Layout.leftMargin: Theme.spacing.s
+                            horizontalAlignment: Text.AlignLeft
                             text: row.owner
                             elide: Text.ElideRight
                             maximumLineCount: 1

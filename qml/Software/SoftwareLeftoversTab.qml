@@ -67,6 +67,7 @@ Item {
                 Text { text: L10n.tr("common.loading", L10n.language); font.pixelSize: Theme.fontSize.small; color: Theme.textSecondary }
             }
             EmptyStateView {
+                objectName: "leftoversEmpty"
                 anchors.fill: parent
                 visible: !tab.vm.loadingLeftovers && tab.vm.leftoverCount === 0
                 icon: "checkmark.seal"

@@ -4,6 +4,8 @@
 #include "Core/L10n.h"
 #include "Core/TextFormat.h"
 
+#include <unicode/brkiter.h>
+#include <unicode/dcfmtsym.h>
 #include <unicode/locid.h>
 #include <unicode/numberformatter.h>
 #include <unicode/plurrule.h>
@@ -218,6 +220,52 @@ std::string integer(std::int64_t value) {
     std::string out;
     text.toUTF8String(out);
     return out;
+}
+
+std::string localDigits(std::string_view text) {
+    using S = icu::DecimalFormatSymbols;
+    static constexpr S::ENumberFormatSymbol digitSymbols[] = {
+        S::kZeroDigitSymbol,  S::kOneDigitSymbol,  S::kTwoDigitSymbol, S::kThreeDigitSymbol,
+        S::kFourDigitSymbol,  S::kFiveDigitSymbol, S::kSixDigitSymbol, S::kSevenDigitSymbol,
+        S::kEightDigitSymbol, S::kNineDigitSymbol};
+    UErrorCode status = U_ZERO_ERROR;
+    const S symbols(interfaceLocale(), status);
+    if (U_FAILURE(status) || symbols.getSymbol(S::kZeroDigitSymbol) == icu::UnicodeString(u'0'))
+        return std::string(text);
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (isDigit(c)) {
+            symbols.getSymbol(digitSymbols[c - '0']).toUTF8String(out);
+        } else if (c == '.' && i > 0 && isDigit(text[i - 1]) && i + 1 < text.size() && isDigit(text[i + 1])) {
+            symbols.getSymbol(S::kDecimalSeparatorSymbol).toUTF8String(out);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string unbrokenPath(std::string_view path) {
+    // Between whole characters only: a joiner inside one (before an accent) would split how it is drawn.
+    const icu::UnicodeString text =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(path.data(), static_cast<int32_t>(path.size())));
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<icu::BreakIterator> characters(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status) || !characters) return std::string(path);
+    characters->setText(text);
+    icu::UnicodeString out;
+    int32_t start = characters->first();
+    for (int32_t end = characters->next(); end != icu::BreakIterator::DONE;
+         start = end, end = characters->next()) {
+        if (start > 0) out.append(char16_t(0x2060));
+        out.append(text, start, end - start);
+    }
+    std::string result;
+    out.toUTF8String(result);
+    return result;
 }
 
 namespace {

@@ -48,6 +48,13 @@ std::string smartRelativeDate(std::optional<Date> date, Date now);
 
 /// An integer with the interface language's digits and grouping ("163,884"; "١٦٣٬٨٨٤" in Arabic).
 std::string integer(std::int64_t value);
+/// `text` with its digits in the interface language's own digits, a point between two of them as that
+/// language's decimal separator ("2.5 MB" reads "٢٫٥ MB" in Arabic), so a figure written in Latin digits
+/// matches the counts beside it. A language that writes Latin digits gets the text as it is.
+std::string localDigits(std::string_view text);
+/// A path as it is joined into a sentence: its characters held together by U+2060 WORD JOINER, so that a
+/// wrapped sentence breaks around the path and never inside it ("~/.local/" at one line's end).
+std::string unbrokenPath(std::string_view path);
 /// The key of the interface language's plural form of `key` for `count`: key + "." + the count's plural
 /// category ("one", "few", "other" …) when the language's table has it, else key + ".other".
 std::string pluralKey(std::string_view key, std::int64_t count);

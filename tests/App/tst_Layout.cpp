@@ -46,9 +46,13 @@
 #include "Platform/fake/FakeProcessControl.h"
 #include "Platform/fake/FakeProcessTable.h"
 
+#include <QGlyphRun>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
@@ -303,6 +307,81 @@ class LayoutTest : public QObject {
                 walk(child);
         };
         walk(root);
+    }
+    /// Where a text item's characters paint, in reading order of the screen: line by line, left to right
+    /// within a line; only the characters that draw a glyph, as the item's font and width lay them out.
+    struct PaintedCharacter {
+        int line;
+        qreal x;
+        int index;
+    };
+    static std::vector<PaintedCharacter> paintedCharacters(const QQuickItem* item) {
+        const QString text = item->property("text").toString();
+        QTextLayout layout(text, item->property("font").value<QFont>());
+        QTextOption option;
+        // The item's wrap modes are the text option's.
+        option.setWrapMode(QTextOption::WrapMode(item->property("wrapMode").toInt()));
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+            line.setLineWidth(item->width());
+        layout.endLayout();
+        std::vector<PaintedCharacter> out;
+        for (int i = 0; i < text.size(); ++i) {
+            QRectF box;
+            for (const QGlyphRun& run : layout.glyphRuns(i, 1))
+                box |= run.boundingRect();
+            if (!box.isEmpty())
+                out.push_back({layout.lineForTextPosition(i).lineNumber(), box.center().x(), i});
+        }
+        std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
+            return a.line != b.line ? a.line < b.line : a.x < b.x;
+        });
+        return out;
+    }
+    /// Why `piece` of the item's text does not read whole on screen: split over two lines, another character
+    /// painted among its own, or (left to right) its characters out of their order; empty when it reads
+    /// whole.
+    static QString readsWhole(const QQuickItem* item, const QString& piece, bool leftToRight) {
+        const QString text = item->property("text").toString();
+        const auto at = text.indexOf(piece);
+        if (at < 0) return QStringLiteral("has no \"%1\"").arg(piece);
+        const auto painted = paintedCharacters(item);
+        std::vector<std::size_t> own; // positions in the painted order
+        for (std::size_t k = 0; k < painted.size(); ++k)
+            if (painted[k].index >= at && painted[k].index < at + piece.size()) own.push_back(k);
+        if (own.empty()) return QStringLiteral("paints nothing of \"%1\"").arg(piece);
+        if (painted[own.front()].line != painted[own.back()].line)
+            return QStringLiteral("breaks \"%1\" over two lines").arg(piece);
+        if (own.back() - own.front() + 1 != own.size())
+            return QStringLiteral("paints other characters inside \"%1\"").arg(piece);
+        for (std::size_t k = 1; leftToRight && k < own.size(); ++k)
+            if (painted[own[k]].index < painted[own[k - 1]].index)
+                return QStringLiteral("paints \"%1\" out of its order").arg(piece);
+        return {};
+    }
+    /// Whether every character of `first` paints before every one of `second` as the item's one line reads
+    /// (from the right in a right-to-left paragraph).
+    static bool readsBefore(const QQuickItem* item, const QString& first, const QString& second) {
+        const QString text = item->property("text").toString();
+        const auto a = text.indexOf(first), b = text.indexOf(second);
+        if (a < 0 || b < 0) return false;
+        const bool rtl = text.isRightToLeft();
+        qreal lastOfFirst = rtl ? 1e9 : -1e9, firstOfSecond = rtl ? -1e9 : 1e9;
+        for (const auto& c : paintedCharacters(item)) {
+            if (c.index >= a && c.index < a + first.size())
+                lastOfFirst = rtl ? std::min(lastOfFirst, c.x) : std::max(lastOfFirst, c.x);
+            if (c.index >= b && c.index < b + second.size())
+                firstOfSecond = rtl ? std::max(firstOfSecond, c.x) : std::min(firstOfSecond, c.x);
+        }
+        return rtl ? lastOfFirst > firstOfSecond : lastOfFirst < firstOfSecond;
+    }
+    /// The scripts of the digits in `text`, by the code of their zero ("0", "٠").
+    static QSet<char32_t> digitKinds(const QString& text) {
+        QSet<char32_t> zeros;
+        for (const QChar c : text)
+            if (c.isDigit()) zeros.insert(c.unicode() - char32_t(c.digitValue()));
+        return zeros;
     }
     static void rows() {
         QTest::addColumn<QString>("language");
@@ -892,6 +971,170 @@ private slots:
             2)));
         QTRY_VERIFY(shown("cleanResults"));
         checkStartSide(shown("cleanResults"), "clean/results", problems);
+        verdict(problems);
+    }
+
+    // Names, paths and figures read whole. The column browser cuts a row's name at its end; the empty
+    // leftovers tab never breaks a place inside itself; "/tmp" reads left to right in the cleaning pane's
+    // sentence; the duplicate sheet's footer reads its count, then its size, in one kind of digits; and in
+    // Arabic the names in the column browser and in Deep Clean's item sheet start beside their icons.
+    void namesPathsAndFiguresReadWhole_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("appearance");
+        for (const char* l : {"en", "ar"})
+            QTest::newRow(l) << l << "light";
+    }
+    void namesPathsAndFiguresReadWhole() {
+        applyRow();
+        QStringList problems;
+        const auto fault = [&](const QString& what) {
+            problems << QStringLiteral("[%1 %2] %3").arg(language_, appearance_, what);
+        };
+        main_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main_));
+
+        // A folder of small files and links beside two files, one with a long name.
+        app_->model->setPage(QStringLiteral("analyze"));
+        QTRY_VERIFY(shown("page:analyze"));
+        auto root = FileNode::makeRoot(analyze_->path("Columns"));
+        FileNode* mixed = folder(root.get(), "mixed");
+        mixed->setSize(4'096 + 200 * 4'096 + 20 * 4'096);
+        mixed->setFileCount(200);
+        mixed->setLinkCount(20);
+        FileNode* keep = file(mixed, "recording-of-the-meeting-with-the-whole-team.mp4", 1'000'000);
+        file(mixed, "big.bin", 2'000'000);
+        FileNode* copy1 = file(root.get(), "copy-1.mp4", 1'000'000);
+        FileNode* copy2 = file(root.get(), "copy-2.mp4", 1'000'000);
+        QVERIFY(analyze_->scanTo(root));
+        analyzeScanned_ = false; // the other tests scan their own tree again
+        auto& vm = *analyze_->vm;
+        vm.setVisualMode(false);
+        vm.setColumnMode(true);
+        vm.drill(mixed);
+        QTRY_VERIFY(shown("col_1"));
+        check(main_, "analyze/columns", problems);
+        int cut = 0;
+        for (const QQuickItem* name :
+             shownItems(shown("analyzeColumnBrowser"), QStringLiteral("columnRowName"))) {
+            if (!name->property("truncated").toBool()) continue;
+            ++cut;
+            if (name->property("elide").toInt() != Qt::ElideRight)
+                fault(QStringLiteral("analyze/columns: %1 is not cut at its end")
+                          .arg(LayoutCheck::describe(name)));
+        }
+        if (cut == 0) fault(QStringLiteral("analyze/columns: no row name is long enough to be cut"));
+        checkStartSide(shown("analyzeColumnBrowser"), "analyze/columns", problems);
+
+        // The footer of the duplicate sheet.
+        vm.startFindingDuplicates();
+        QTRY_VERIFY(page_.opened("duplicateFinderSheet"));
+        const DuplicateGroup group{"1:aa", 1'000'000, keep->shared(), {copy1->shared(), copy2->shared()}};
+        QVERIFY(
+            analyze_->pushDuplicates({DuplicateFindEvents::Started{4}, DuplicateFindEvents::GroupFound{group},
+                                      DuplicateFindEvents::Completed{{group}, 4, 0}}));
+        QVERIFY(analyze_->finishDuplicates());
+        QTRY_VERIFY(shown("duplicateSummary"));
+        check(main_, "analyze/duplicates", problems);
+        const QQuickItem* summary = shown("duplicateSummary");
+        const QString footer = summary->property("text").toString();
+        const QString count = vm.duplicateGroupCountText();
+        const QString size = QRegularExpression(QStringLiteral(R"(\p{Nd}[\p{Nd}.\x{066B}]* [KMGT]?B)"))
+                                 .match(footer)
+                                 .captured();
+        if (digitKinds(footer).size() != 1)
+            fault(QStringLiteral("analyze/duplicates: the footer \"%1\" mixes digits").arg(footer));
+        for (const auto& [piece, ltr] : {std::pair{count, false}, std::pair{size, true}})
+            if (const QString why = readsWhole(summary, piece, ltr); !why.isEmpty())
+                fault(QStringLiteral("analyze/duplicates: the footer \"%1\" %2").arg(footer, why));
+        if (!readsBefore(summary, count, size))
+            fault(QStringLiteral(
+                      "analyze/duplicates: the footer \"%1\" does not read its count before its size")
+                      .arg(footer));
+        QMetaObject::invokeMethod(shown("duplicateDone"), "clicked");
+        QTRY_VERIFY(!page_.opened("duplicateFinderSheet"));
+        vm.setColumnMode(false);
+
+        // The empty leftovers tab names where it looked.
+        app_->model->setPage(QStringLiteral("software"));
+        QTRY_VERIFY(shown("page:software"));
+        std::vector<std::string> places;
+        {
+            auto& e = *software_->engine;
+            std::lock_guard g(e.m);
+            e.leftovers.clear();
+            places = e.places;
+        }
+        // Cleaned on their tab: its list lets go of its rows as they leave.
+        software_->vm->setTabName("leftovers");
+        QTRY_VERIFY(!software_->vm->loadingLeftovers());
+        settle();
+        if (software_->vm->leftoverCount() > 0) {
+            software_->vm->selectAllLeftovers();
+            software_->vm->cleanSelectedLeftovers();
+        }
+        QTRY_COMPARE(software_->vm->leftoverCount(), 0);
+        QTRY_VERIFY(shown("leftoversEmpty"));
+        check(main_, "software/leftoversEmpty", problems);
+        const QQuickItem* where = shownItem(shown("leftoversEmpty"), QStringLiteral("stateMessage"));
+        QVERIFY(where);
+        const QString message = where->property("text").toString();
+        // No line may break inside a place at any width: no break falls between two of its characters.
+        QString plain;
+        QList<qsizetype> shownAt; // where each character of `plain` stands in `message`
+        for (qsizetype i = 0; i < message.size(); ++i)
+            if (message[i] != QChar(0x2060)) {
+                plain += message[i];
+                shownAt << i;
+            }
+        for (const std::string& raw : places) {
+            const QString place = QString::fromStdString(raw);
+            const auto at = plain.indexOf(place);
+            if (at < 0) {
+                fault(QStringLiteral("software/leftoversEmpty: \"%1\" does not name %2").arg(message, place));
+                continue;
+            }
+            QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, message);
+            breaks.setPosition(shownAt[at]);
+            const qsizetype next = breaks.toNextBoundary();
+            if (next >= 0 && next <= shownAt[at + place.size() - 1])
+                fault(QStringLiteral("software/leftoversEmpty: a line may break inside %1 (after \"%2\")")
+                          .arg(place, message.mid(shownAt[at], next - shownAt[at])));
+            if (const QString why = readsWhole(
+                    where, message.mid(shownAt[at], shownAt[at + place.size() - 1] - shownAt[at] + 1), true);
+                !why.isEmpty())
+                fault(QStringLiteral("software/leftoversEmpty: the message %1").arg(why));
+        }
+        software_->vm->setTabName("apps");
+
+        // "/tmp" in the cleaning pane's sentence.
+        WindowManager::shared().openSettingsWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(settings_));
+        settings_->setProperty("selected", QStringLiteral("clean"));
+        QTRY_VERIFY(shownItem(settings_->contentItem(), QStringLiteral("pane:clean")));
+        settle();
+        const QQuickItem* intro = shownItem(settings_->contentItem(), QStringLiteral("protectedIntro"));
+        QVERIFY(intro);
+        if (const QString why = readsWhole(intro, QStringLiteral("/tmp"), true); !why.isEmpty())
+            fault(QStringLiteral("settings/clean: the protected paths' sentence %1").arg(why));
+        settings_->close();
+
+        // Deep Clean's item sheet.
+        app_->model->setPage(QStringLiteral("clean"));
+        QTRY_VERIFY(shown("page:clean"));
+        const std::string home = app_->home.path().toStdString();
+        QVERIFY(clean_->scanTo(makeResult(
+            {makeCandidate("usercache", {makeItem(home + "/.cache/com.example.editor/thumbnails", 184'000'000,
+                                                  RiskTier::regenerable, "com.example.editor"),
+                                         makeItem(home + "/.cache/org.sample.Viewer/index.db", 800'000,
+                                                  RiskTier::regenerable, "org.sample.Viewer")})},
+            2)));
+        cleanScanned_ = false;
+        clean_->vm->openDetail(0);
+        QTRY_VERIFY(shown("detailList"));
+        check(main_, "clean/detail", problems);
+        checkStartSide(shown("detailList")->parentItem(), "clean/detail", problems);
+        clean_->vm->closeDetail();
+        QTRY_VERIFY(!clean_->vm->hasDetail());
         verdict(problems);
     }
 };

@@ -295,7 +295,8 @@ private slots:
         QTRY_COMPARE(vm.leftoverCount(), 0);
         // Emptied, the tab says where it looked.
         QTRY_COMPARE(text("stateTitle"), QString("No leftover data"));
-        QCOMPARE(text("stateMessage"),
+        // The places hold together by joiners that draw nothing.
+        QCOMPARE(text("stateMessage").remove(QChar(0x2060)),
                  QString("Nothing older than 30 days is left from removed apps in ~/.config, "
                          "~/.local/share, ~/.cache, ~/.local/state, ~/.var/app."));
         {

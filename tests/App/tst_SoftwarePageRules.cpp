@@ -347,12 +347,20 @@ private slots:
         QCOMPARE(homeRelative("/home/user2/.cache", "/home/u"), std::string("/home/user2/.cache"));
         QCOMPARE(homeRelative("/srv/cache", "/home/u"), std::string("/srv/cache"));
         QCOMPARE(homeRelative("/srv/cache", "/"), std::string("/srv/cache"));
+        // Each place held together by word joiners (U+2060), which draw nothing.
+        const auto read = [](std::string text) {
+            for (auto at = text.find("\u2060"); at != std::string::npos; at = text.find("\u2060"))
+                text.erase(at, 3);
+            return text;
+        };
         QCOMPARE(leftoversEmptyText({}), std::string());
-        QCOMPARE(leftoversEmptyText({"~/.config", "~/.var/app", "/srv/cache"}),
-                 std::string("Nothing older than 30 days is left from removed apps in ~/.config, ~/.var/app, "
-                             "/srv/cache."));
+        const std::string english = leftoversEmptyText({"~/.config", "~/.var/app", "/srv/cache"});
+        QCOMPARE(read(english),
+                 std::string("Nothing older than 30 days is left from removed apps in ~/.config, "
+                             "~/.var/app, /srv/cache."));
+        QVERIFY(english.find("~\u2060/\u2060.\u2060c") != std::string::npos);
         Settings::appLanguage.set(*language_, "ja");
-        QCOMPARE(leftoversEmptyText({"~/.cache"}),
+        QCOMPARE(read(leftoversEmptyText({"~/.cache"})),
                  std::string("~/.cache に、削除したアプリの 30 日より古いデータは残っていません。"));
         Settings::appLanguage.set(*language_, "en");
     }

@@ -367,7 +367,7 @@ private slots:
         QTRY_COMPARE(h.vm->leftoverCount(), 0);
         QCOMPARE(h.vm->errorText(), QString("Leftovers that could not be cleaned: 1 \u00b7 1 item skipped"));
         // Emptied, the tab says what it looked for and where.
-        QCOMPARE(h.vm->leftoversEmptyText(),
+        QCOMPARE(h.vm->leftoversEmptyText().remove(QChar(0x2060)),
                  QString("Nothing older than 30 days is left from removed apps in ~/.config, ~/.local/share, "
                          "~/.cache, ~/.local/state, ~/.var/app."));
     }

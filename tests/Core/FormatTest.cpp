@@ -131,6 +131,40 @@ TEST(Format, CountsTakeTheLanguagesPluralForm) {
     }
 }
 
+// A figure beside a count takes the count's digits: Arabic writes its own digits and decimal separator, the
+// other languages keep the figure as it is (German keeps its point: sizes read "1.5 MB" everywhere).
+TEST(Format, AFigureTakesTheDigitsOfTheCountsBesideIt) {
+    struct Case {
+        const char* language;
+        const char* figure;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"ar", "2 MB", "\u0662 MB"},
+        {"ar", "20.72 GB", "\u0662\u0660\u066b\u0667\u0662 GB"},
+        {"ar", "999 bytes", "\u0669\u0669\u0669 bytes"},
+        {"ar", "v1.", "v\u0661."}, // a point that is not between two digits stays
+        {"en", "20.72 GB", "20.72 GB"},
+        {"de", "1.5 MB", "1.5 MB"},
+        {"ja", "2 MB", "2 MB"},
+    };
+    for (const auto& c : cases) {
+        test::ScopedLanguage lang(c.language);
+        EXPECT_EQ(Format::localDigits(c.figure), c.shown) << c.language << " " << c.figure;
+        EXPECT_EQ(Format::localDigits("2"), Format::integer(2)) << c.language;
+    }
+}
+
+// A path joined into a sentence holds together: a joiner between each of its characters, none inside one
+// (an accent stays on its letter) and none at its ends.
+TEST(Format, APathHoldsTogether) {
+    const std::string wj = "\u2060";
+    EXPECT_EQ(Format::unbrokenPath("~/.a"), "~" + wj + "/" + wj + "." + wj + "a");
+    EXPECT_EQ(Format::unbrokenPath("/e\u0301/\u65e5"), "/" + wj + "e\u0301" + wj + "/" + wj + "\u65e5");
+    EXPECT_EQ(Format::unbrokenPath("x"), "x");
+    EXPECT_EQ(Format::unbrokenPath(""), "");
+}
+
 TEST(Format, RelativeDateChangesWhenItsWordingDoes) {
     const Date now = dateFromSeconds(1'800'000'000);
     const double day = 86400;

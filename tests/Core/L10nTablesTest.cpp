@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <regex>
 #include <set>
 #include <span>
 #include <sstream>
@@ -596,4 +597,29 @@ TEST(L10nTables, MissingKeysFallBackToEnglishWhileCoveredOnesAreTranslated) {
             EXPECT_EQ(shown, rtl ? "\u2066" + english + "\u2069" : english) << c.language << " " << c.key;
         }
     }
+}
+
+// In Arabic a path keeps its own direction: each path of a text, and the placeholder a list of paths fills,
+// stands inside an isolate (U+2066 … U+2069), one left-to-right piece whatever stands around it; a bare mark
+// (U+200E) only sets the direction of the characters beside it.
+TEST(L10nTables, ArabicPathsKeepTheirOwnDirection) {
+    const std::regex path(R"((~?/[A-Za-z0-9._-]+)+/?)");
+    const std::string open = "\u2066", close = "\u2069";
+    for (const auto& e : L10n::tables::ar()) {
+        const std::string text(e.text);
+        EXPECT_EQ(text.find("\u200e"), std::string::npos) << e.key << ": " << text;
+        EXPECT_EQ(text.find("\u200f"), std::string::npos) << e.key << ": " << text;
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), path); it != std::sregex_iterator();
+             ++it) {
+            const auto at = static_cast<std::size_t>(it->position());
+            const auto opened = text.rfind(open, at), closed = text.rfind(close, at);
+            const bool inside = opened != std::string::npos &&
+                                (closed == std::string::npos || closed < opened) &&
+                                text.find(close, at) != std::string::npos;
+            EXPECT_TRUE(inside) << e.key << ": " << it->str();
+        }
+    }
+    // The places the empty leftovers tab names are one list of paths.
+    EXPECT_NE(std::string(L10n::ar().at("sw.leftovers.empty.where")).find(open + "%@" + close),
+              std::string::npos);
 }

@@ -345,8 +345,11 @@ std::string duplicateGroupCountText(std::int64_t groups) {
 }
 
 std::string duplicateSummaryText(const std::vector<DuplicateGroup>& groups) {
-    return formatText(L10n::tr("an.dup.summary"), {duplicateGroupCountText(static_cast<std::int64_t>(groups.size())),
-                                                    byteText(totalWasted(groups))});
+    // The size in the digits of the count before it, and in a right-to-left language set apart, so that it
+    // reads whole after the count and not with its number taken into the count's words.
+    return formatText(L10n::tr("an.dup.summary"),
+                      {duplicateGroupCountText(static_cast<std::int64_t>(groups.size())),
+                       L10n::figure(Format::localDigits(byteText(totalWasted(groups))))});
 }
 
 std::string duplicateCleanUpTitle(int moved, int total) {

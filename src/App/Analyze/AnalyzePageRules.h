@@ -135,7 +135,8 @@ std::int64_t wastedBytes(const DuplicateGroup& group);
 std::int64_t totalWasted(const std::vector<DuplicateGroup>& groups);
 /// "1 duplicate group", "3 duplicate groups".
 std::string duplicateGroupCountText(std::int64_t groups);
-/// The sheet's footer: the group count and the bytes the extra copies take.
+/// The sheet's footer: the group count and the bytes the extra copies take, the bytes in the count's digits
+/// ("1 duplicate group · 2 MB reclaimable"; in Arabic both in Arabic-Indic digits).
 std::string duplicateSummaryText(const std::vector<DuplicateGroup>& groups);
 /// The title of a clean-up that left copies behind: "Moved 3 of 4 copies to the Trash"; the error title
 /// when none moved.

@@ -390,8 +390,9 @@ std::optional<LeftoverRunNotice> leftoverRunNotice(const CleanResult& result) {
 std::string leftoversEmptyText(const std::vector<std::string>& places) {
     if (places.empty()) return {};
     std::string list;
+    // A wrapped sentence breaks between the places, never inside one.
     for (const std::string& p : places)
-        list += (list.empty() ? "" : ", ") + p;
+        list += (list.empty() ? "" : ", ") + Format::unbrokenPath(p);
     return formatText(L10n::tr("sw.leftovers.empty.where"), {list});
 }
 

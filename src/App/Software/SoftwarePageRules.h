@@ -176,7 +176,8 @@ std::optional<LeftoverRunNotice> leftoverRunNotice(const CleanResult& result);
 /// `path` with the home folder written "~" ("~/.cache"); any other path as it is.
 using FSUtil::homeRelative;
 /// The empty leftovers tab's message: what the scan looks for and where ("Nothing older than 30 days is
-/// left from removed apps in ~/.config, ~/.cache."); empty while the places are not known.
+/// left from removed apps in ~/.config, ~/.cache."), each place held together so that a line breaks only
+/// between them; empty while the places are not known.
 std::string leftoversEmptyText(const std::vector<std::string>& places);
 
 /// The trailing control of a login item's row: "readonlySystem", "readonlyBackground", "restore", "switch".
