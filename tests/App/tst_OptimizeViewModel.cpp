@@ -267,7 +267,7 @@ private slots:
         QCOMPARE(h.vm->memoryPhaseText(), QString("Memory in use did not go down — nothing was freed"));
         auto records = h.journal->loadAll();
         QCOMPARE(records.size(), size_t(1));
-        QCOMPARE(QString::fromStdString(records[0].summary), QString("optimize: memory purge (0 KB freed)"));
+        QCOMPARE(QString::fromStdString(records[0].summary), QString("optimize: memory purge (0 KiB freed)"));
 
         // Pressing again while "done" is shown starts a new run at once; it keeps its own phase for its
         // own six seconds.
@@ -330,6 +330,9 @@ private slots:
                 QCOMPARE(records.size(), size_t(1));
                 QCOMPARE(records[0].result, OperationOutcome::completed);
                 QCOMPARE(records[0].totalBytes, std::int64_t(3) << 30);
+                // The journal writes the amount as the card shows it.
+                QCOMPARE(QString::fromStdString(records[0].summary),
+                         QString("optimize: memory purge (3 GiB freed)"));
             }
         }
     }
