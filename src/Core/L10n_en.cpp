@@ -502,7 +502,7 @@ constexpr Entry kEntries[] = {
     {"opt.impact.admin", "Impact: needs administrator rights, which Dovrek never asks for; for an ordinary user the task is skipped."},
     {"opt.impact.high", "Impact: system-level operation. Requires admin authorization; a reboot may be needed afterwards."},
     {"opt.impact.low", "Impact: safe to run. Auto-generated data (caches etc.) will be rebuilt; your files are untouched."},
-    {"opt.impact.medium", "Impact: moderate — temporary side effects possible (e.g. rebuilding the desktop search index takes a while). No data loss."},
+    {"opt.impact.medium", "Impact: moderate — temporary side effects possible. No data loss."},
     {"opt.inspect", "Inspect"},
     {"opt.inspecting", "Analyzing system…"},
     {"opt.memoryStatus", "Memory Status"},

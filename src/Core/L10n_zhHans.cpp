@@ -489,7 +489,7 @@ constexpr Entry kEntries[] = {
     {"opt.impact.admin", "影响：需要管理员权限，而 Dovrek 从不请求该权限；普通用户运行时此任务会被跳过。"},
     {"opt.impact.high", "影响：系统级操作。需要管理员授权，之后可能需要重启。"},
     {"opt.impact.low", "影响：可安全运行。自动生成的数据（如缓存）会重建，你的文件不受影响。"},
-    {"opt.impact.medium", "影响：中等——可能有短暂副作用（例如桌面搜索重建索引需要一段时间）。不会丢失数据。"},
+    {"opt.impact.medium", "影响：中等——可能有短暂副作用。不会丢失数据。"},
     {"opt.inspect", "检查"},
     {"opt.inspecting", "正在分析系统…"},
     {"opt.memoryStatus", "内存状态"},

@@ -425,6 +425,30 @@ private slots:
         QCOMPARE(text(), QString("12 min. ago"));
     }
 
+    // A task's impact line speaks of its own kind of effect: the network renewal's line gives no example of
+    // another task (the search index rebuild), in any language that has the line.
+    void anImpactLineNamesNoOtherTask() {
+        Harness h;
+        h.installTool("ip");
+        h.installTool("networkctl");
+        h.vm->inspectAll();
+        h.settle();
+        const auto dhcpImpact = [&] {
+            for (const auto& g : h.vm->groups())
+                for (const auto& row : g.toMap()["tasks"].toList())
+                    if (row.toMap()["id"] == "dhcp") return row.toMap()["impact"].toString();
+            return QString();
+        };
+        const std::pair<const char*, QString> searchIndex[] = {
+            {"en", "search"}, {"zh-Hans", "搜索"}, {"ja", "検索"}};
+        for (const auto& [language, word] : searchIndex) {
+            Settings::appLanguage.set(SettingsStore::standard(), language);
+            const QString line = dhcpImpact();
+            QVERIFY2(!line.isEmpty() && !line.contains(word), qPrintable(QString(language) + ": " + line));
+        }
+        Settings::appLanguage.set(SettingsStore::standard(), "en");
+    }
+
     void pageRules() {
         Settings::appLanguage.set(SettingsStore::standard(), "en");
         QCOMPARE(Rules::groupFor(""), Rules::Group::maintenance);
