@@ -166,6 +166,10 @@ QString CleanViewModel::stateName() const {
     return {};
 }
 
+QString CleanViewModel::ruleDescriptionText(const QString& ruleID, const QString&) const {
+    return QString::fromStdString(ruleDescription(ruleID.toStdString()));
+}
+
 void CleanViewModel::showResultsOrIdle() {
     setState(scanResult_ ? UIState::results() : UIState::idle());
 }

@@ -192,6 +192,9 @@ public:
     std::string ruleDescription(const std::string& ruleID) const {
         return env_.engine->ruleDescription(ruleID);
     }
+    /// The same for QML; the language argument only makes a binding read it again when it changes.
+    Q_INVOKABLE QString ruleDescriptionText(const QString& ruleID,
+                                            const QString& languageDependency = {}) const;
     /// The selected items' identifiers (built on each call: for inspection, not for per-row reads).
     std::unordered_set<Uuid> selection() const { return selection_.ids(); }
     bool isSelected(const Uuid& id) const { return selection_.isSelected(id); }
