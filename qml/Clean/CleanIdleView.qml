@@ -96,7 +96,8 @@ Item {
                 }
                 Text {
                     Layout.fillWidth: true
-                    text: L10n.tr("rule.usercache.desc", L10n.language)
+                    objectName: "idleRuleLine"
+                    text: idle.vm.ruleDescriptionText("usercache", L10n.language)
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WordWrap
                     font.pixelSize: 11

@@ -294,6 +294,13 @@ ScanContext CleanEngine::makeContext(const std::string& ruleTitle, ScanContext::
     return shared_->makeContext(ruleTitle, std::move(reporter), std::move(stop));
 }
 
+std::string CleanEngine::ruleDescription(const std::string& id) const {
+    const Shared& s = *shared_;
+    for (const auto& rule : s.registry.rules())
+        if (rule->id() == id) return rule->describe(s.services.home, s.services.paths);
+    return L10n::tr("rule." + id + ".desc");
+}
+
 std::unordered_set<std::string> CleanEngine::runningBundleIDs() const {
     return shared_->runningBundleIDs();
 }

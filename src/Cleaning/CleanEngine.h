@@ -102,6 +102,10 @@ public:
     Expected<CleanResult, AppError> execute(const std::vector<FileItem>& selection, DeletionMode mode,
                                             Progress progress = {}, std::stop_token stop = {});
 
+    /// The description of the rule `id` as it reads on the engine's home (the table's text for an id the
+    /// registry does not hold).
+    std::string ruleDescription(const std::string& id) const;
+
     /// The bundle identifiers of the running applications the engine sees.
     std::unordered_set<std::string> runningBundleIDs() const;
 

@@ -14,6 +14,10 @@ std::string CleanRule::descriptionText() const {
     return L10n::tr("rule." + id_ + ".desc");
 }
 
+std::string CleanRule::describe(const std::string&, const PlatformPaths&) const {
+    return descriptionText();
+}
+
 std::shared_ptr<RulePreparation> CleanRule::prepare(const ScanContext&) const {
     return nullptr;
 }

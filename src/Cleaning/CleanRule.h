@@ -150,6 +150,9 @@ public:
     /// The localized title ("rule." + id) and description ("rule." + id + ".desc"), looked up now.
     std::string title() const;
     std::string descriptionText() const;
+    /// The description as it reads on the home `home` with `paths`: a rule whose text names the folders it
+    /// searches names them as its search finds them there. The table's text by default.
+    virtual std::string describe(const std::string& home, const PlatformPaths& paths) const;
 
     /// The rule's search. Runs on the scan's thread; returns the items in the rule's own order.
     virtual RuleItems scan(const ScanContext& context) const = 0;

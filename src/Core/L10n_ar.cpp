@@ -150,7 +150,6 @@ constexpr Entry kEntries[] = {
     {"set.section.language", "اللغة"},
     {"set.section.protected", "المسارات المحمية"},
     {"set.section.refresh", "التحديث"},
-    {"set.section.scanning", "الفحص"},
     {"set.section.system", "النظام"},
     {"set.status.subtitle", "تردد التحديث والإشعارات."},
     {"set.tempUnit", "وحدة الحرارة"},

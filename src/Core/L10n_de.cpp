@@ -153,7 +153,6 @@ constexpr Entry kEntries[] = {
     {"set.section.language", "Sprache"},
     {"set.section.protected", "Geschützte Pfade"},
     {"set.section.refresh", "Aktualisierung"},
-    {"set.section.scanning", "Scannen"},
     {"set.section.system", "System"},
     {"set.showJournal", "Protokoll in „Dateien“ zeigen"},
     {"set.status.subtitle", "Aktualisierungsfrequenz und Benachrichtigungen."},

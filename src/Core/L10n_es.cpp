@@ -152,7 +152,6 @@ constexpr Entry kEntries[] = {
     {"set.section.language", "Idioma"},
     {"set.section.protected", "Rutas protegidas"},
     {"set.section.refresh", "Actualización"},
-    {"set.section.scanning", "Análisis"},
     {"set.section.system", "Sistema"},
     {"set.status.subtitle", "Frecuencia de actualización y notificaciones."},
     {"set.tempUnit", "Unidad de temperatura"},

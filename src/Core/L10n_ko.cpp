@@ -150,7 +150,6 @@ constexpr Entry kEntries[] = {
     {"set.section.language", "언어"},
     {"set.section.protected", "보호된 경로"},
     {"set.section.refresh", "새로 고침"},
-    {"set.section.scanning", "스캔"},
     {"set.section.system", "시스템"},
     {"set.status.subtitle", "새로 고침 빈도와 알림."},
     {"set.tempUnit", "온도 단위"},

@@ -150,7 +150,6 @@ constexpr Entry kEntries[] = {
     {"set.section.language", "Язык"},
     {"set.section.protected", "Защищённые пути"},
     {"set.section.refresh", "Обновление"},
-    {"set.section.scanning", "Сканирование"},
     {"set.section.system", "Система"},
     {"set.status.subtitle", "Частота обновления и уведомления."},
     {"set.tempUnit", "Единица температуры"},

@@ -2,6 +2,7 @@
 
 #include "Core/FSUtil.h"
 #include "Core/L10n.h"
+#include "Core/TextFormat.h"
 #include "Core/TextUtil.h"
 #include "Optimization/FolderTasks.h"
 #include "Platform/MemoryStats.h"
@@ -24,6 +25,12 @@ std::string toolName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+/// A folder as a description names it: below the home with "~"; one whose base folder is not known by
+/// the variable that would name it.
+std::string described(const std::string& folder, const std::string& home, std::string_view unknown) {
+    return folder.empty() ? std::string(unknown) : FSUtil::homeRelative(folder, home);
+}
+
 /// Runs the steps in order; every step runs, and the first failure is the task's.
 struct Steps {
     CommandRunner& runner;
@@ -40,13 +47,24 @@ struct Steps {
 
 // MARK: previews
 
+std::string QuickLookTask::thumbnailFolder() const {
+    if (env().onMac()) return join(env().home, "Library/Caches/QuickLookThumbnailing");
+    return env().paths.xdgCacheHome.empty() ? std::string() : join(env().paths.xdgCacheHome, "thumbnails");
+}
+
+std::string QuickLookTask::detail() const {
+    const FormatArg folder(described(thumbnailFolder(), env().home, "$XDG_CACHE_HOME/thumbnails"));
+    return formatText(L10n::tr("opt.task.ql.detail"), {&folder, 1});
+}
+
 OptimizationInspection QuickLookTask::inspect() const {
     if (!env().onMac()) {
-        if (env().paths.xdgCacheHome.empty())
+        const std::string folder = thumbnailFolder();
+        if (folder.empty())
             return OptimizationInspection::unavailable(OptimizationInspection::nothingOfItsKind(), kDash, 0);
-        return inspectFolders({join(env().paths.xdgCacheHome, "thumbnails")}, true);
+        return inspectFolders({folder}, true);
     }
-    const bool folder = FSUtil::isDirectory(join(env().home, "Library/Caches/QuickLookThumbnailing"));
+    const bool folder = FSUtil::isDirectory(thumbnailFolder());
     const bool tool = env().locate(env().tools.qlmanage).has_value();
     std::string detail = folder ? L10n::tr("opt.detected") : kDash;
     if (folder && tool) return OptimizationInspection::ok(std::move(detail), 1);
@@ -59,8 +77,7 @@ OptimizationInspection QuickLookTask::inspect() const {
 
 OptimizationResult QuickLookTask::execute() const {
     if (!env().onMac()) {
-        const std::string folder =
-            env().paths.xdgCacheHome.empty() ? std::string() : join(env().paths.xdgCacheHome, "thumbnails");
+        const std::string folder = thumbnailFolder();
         if (folder.empty() || !FSUtil::isDirectory(folder)) return skipped("N/A");
         const auto service = env().makeRemovalService();
         const FolderClearing counts = clearFolder(*service, folder, [](const std::string&) { return false; });
@@ -160,18 +177,19 @@ OptimizationResult KextCacheTask::execute() const {
 
 // MARK: application database
 
-namespace {
-
-std::string userApplications(const MaintenanceEnvironment& env) {
-    return env.paths.xdgDataHome.empty() ? std::string() : join(env.paths.xdgDataHome, "applications");
+std::string LaunchServicesTask::applicationsFolder() const {
+    return env().paths.xdgDataHome.empty() ? std::string() : join(env().paths.xdgDataHome, "applications");
 }
 
-} // namespace
+std::string LaunchServicesTask::detail() const {
+    const FormatArg folder(described(applicationsFolder(), env().home, "$XDG_DATA_HOME/applications"));
+    return formatText(L10n::tr("opt.task.launchServices.detail"), {&folder, 1});
+}
 
 OptimizationInspection LaunchServicesTask::inspect() const {
     if (!env().onMac()) {
         const std::string name = toolName(env().tools.updateDesktopDatabase);
-        const std::string folder = userApplications(env());
+        const std::string folder = applicationsFolder();
         if (!env().locate(env().tools.updateDesktopDatabase))
             return OptimizationInspection::unavailable(OptimizationInspection::missingTool(name), name, 1);
         if (!folder.empty() && FSUtil::isDirectory(folder)) return OptimizationInspection::ok(name, 1);
@@ -186,7 +204,7 @@ OptimizationResult LaunchServicesTask::execute() const {
     Steps steps{*env().runner, {}};
     if (!env().onMac()) {
         const auto tool = env().locate(env().tools.updateDesktopDatabase);
-        const std::string folder = userApplications(env());
+        const std::string folder = applicationsFolder();
         if (!tool || folder.empty() || !FSUtil::isDirectory(folder)) return skipped("N/A");
         steps.run(*tool, {folder}, 30);
     } else {
@@ -198,12 +216,24 @@ OptimizationResult LaunchServicesTask::execute() const {
 
 // MARK: icon caches
 
-std::vector<std::string> IconCacheTask::userIconThemes() const {
-    std::vector<std::string> themes;
+std::vector<std::string> IconCacheTask::iconThemeFolders() const {
     std::vector<std::string> roots;
     if (!env().paths.xdgDataHome.empty()) roots.push_back(join(env().paths.xdgDataHome, "icons"));
     roots.push_back(join(env().home, ".icons"));
-    for (const auto& root : roots)
+    return roots;
+}
+
+std::string IconCacheTask::detail() const {
+    std::vector<FormatArg> named;
+    if (env().paths.xdgDataHome.empty()) named.emplace_back(std::string("$XDG_DATA_HOME/icons"));
+    for (const auto& folder : iconThemeFolders())
+        named.emplace_back(described(folder, env().home, ""));
+    return formatText(L10n::tr("opt.task.iconCache.detail"), named);
+}
+
+std::vector<std::string> IconCacheTask::userIconThemes() const {
+    std::vector<std::string> themes;
+    for (const auto& root : iconThemeFolders())
         for (const auto& theme : FSUtil::children(root))
             if (FSUtil::isDirectory(theme) && FSUtil::fileExists(join(theme, "index.theme")))
                 themes.push_back(theme);

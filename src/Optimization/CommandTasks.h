@@ -14,6 +14,11 @@ public:
     using OptimizationTask::OptimizationTask;
     OptimizationInspection inspect() const override;
     OptimizationResult execute() const override;
+    /// The thumbnail cache: $XDG_CACHE_HOME/thumbnails, whose children go to the Trash (empty where that
+    /// folder is not known); qlmanage's own folder on macOS.
+    std::string thumbnailFolder() const;
+    /// "Moves the thumbnails in ~/.cache/thumbnails …", naming `thumbnailFolder` as the home sees it.
+    std::string detail() const override;
 };
 
 /// The search index: mdutil -E; here tracker3 or balooctl.
@@ -46,6 +51,10 @@ public:
     using OptimizationTask::OptimizationTask;
     OptimizationInspection inspect() const override;
     OptimizationResult execute() const override;
+    /// The folder update-desktop-database works on: $XDG_DATA_HOME/applications (empty where not known).
+    std::string applicationsFolder() const;
+    /// "Runs update-desktop-database on ~/.local/share/applications …", naming `applicationsFolder`.
+    std::string detail() const override;
 };
 
 /// Icon caches: restarting Dock and Finder; here gtk-update-icon-cache on the user's icon themes.
@@ -54,8 +63,13 @@ public:
     using OptimizationTask::OptimizationTask;
     OptimizationInspection inspect() const override;
     OptimizationResult execute() const override;
-    /// The user's icon themes that have an index.theme ($XDG_DATA_HOME/icons/*, ~/.icons/*).
+    /// The folders that hold the user's icon themes: $XDG_DATA_HOME/icons (where known), then ~/.icons.
+    std::vector<std::string> iconThemeFolders() const;
+    /// The user's icon themes that have an index.theme, from `iconThemeFolders`.
     std::vector<std::string> userIconThemes() const;
+    /// "Runs gtk-update-icon-cache on your icon themes in ~/.local/share/icons and ~/.icons …", naming
+    /// `iconThemeFolders` as the home sees them.
+    std::string detail() const override;
 };
 
 /// Inactive memory: purge when memory is under pressure. An ordinary user has no such tool here.

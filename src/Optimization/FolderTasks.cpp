@@ -118,11 +118,7 @@ std::vector<std::string> CacheMaintenanceTask::folders() const {
 }
 
 std::vector<std::string> CacheMaintenanceTask::describedFolders() const {
-    const std::string library = join(env().home, "Library/Caches");
-    std::vector<std::string> out;
-    if (!env().paths.xdgCacheHome.empty()) out.push_back(env().paths.xdgCacheHome);
-    if (out.empty() || FSUtil::isDirectory(library)) out.push_back(library);
-    return out;
+    return UserCacheRule::describedFolders(env().home, env().paths);
 }
 
 std::string CacheMaintenanceTask::detail() const {

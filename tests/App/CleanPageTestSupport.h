@@ -32,6 +32,8 @@ public:
     ExecuteBody onExecute;
 
     int ruleCount() const override { return rules; }
+    /// A rule's description as a real engine would word it for the folders of its home.
+    std::string ruleDescription(const std::string& id) const override { return id + " in ~/alt cache"; }
     void setPaused(bool paused) override {
         std::lock_guard g(m_);
         pauseCalls_.push_back(paused);

@@ -133,6 +133,8 @@ private slots:
         QTRY_VERIFY(isShown("cleanIdle"));
         QCOMPARE(text("heroStatus"), QString("Last scan 2 hr. ago \u00b7 2.5 GB"));
         QCOMPARE(text("idleLine"), QString("2.5 GB \u00b7 Last scan 2 hr. ago"));
+        // The user-cache rule's line names the folder its search uses on this home, as the engine words it.
+        QCOMPARE(text("idleRuleLine"), QString("usercache in ~/alt cache"));
         QCOMPARE(shown("historyButton")->opacity(), 0.4); // no runs recorded yet
         snap("idle");
         click("historyButton"); // opens the empty history all the same

@@ -2,8 +2,8 @@
 // catalogue of rules, on a fixture Linux home (its caches in ~/.cache, found through the XDG locations):
 // scan, select, confirm the move to the Trash, read the result, and restore the run from the history.
 
+#include "App/Clean/CleanCandidateListModel.h"
 #include "App/Clean/CleanHistoryModel.h"
-#include "Core/SettingsKeys.h"
 #include "App/Clean/CleanViewModel.h"
 #include "App/Shell/QtMainQueue.h"
 #include "App/Shell/TaskActivityCenter.h"
@@ -12,6 +12,7 @@
 #include "Cleaning/CleanHistoryStore.h"
 #include "Cleaning/CleanRuleRegistry.h"
 #include "Core/FSUtil.h"
+#include "Core/SettingsKeys.h"
 #include "Core/SettingsStore.h"
 #include "Core/Shell.h"
 #include "Platform/fake/FakeRunningApplications.h"
@@ -111,6 +112,9 @@ private slots:
         QCOMPARE(vm.scanResult()->candidates.size(), 2u);
         QCOMPARE(vm.scanResult()->candidates[0].id, std::string("usercache"));
         QCOMPARE(vm.scanResult()->candidates[1].id, std::string("browsercache"));
+        // A row says where its rule looked on this home.
+        QCOMPARE(vm.candidates()->index(0).data(CleanCandidateListModel::DescriptionRole).toString(),
+                 QString("Caches written by apps in ~/.cache. Apps rebuild them as needed."));
         QCOMPARE(vm.scanResult()->totalReclaimable(), 16000);
         QCOMPARE(vm.itemsFound(), 2);
         QCOMPARE(vm.completedRules(), vm.totalRules());

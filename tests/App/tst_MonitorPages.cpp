@@ -313,6 +313,23 @@ private slots:
         click("sheetDone");
         QTRY_VERIFY(!shown("sheetName"));
 
+        // A process's session total is one figure in one unit: its row and its sheet both read 3,400,000
+        // bytes as 3.2 MiB.
+        QStringList rowTexts;
+        std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+            if (item->inherits("QQuickText") && item->isVisible())
+                rowTexts << item->property("text").toString();
+            for (auto* child : item->childItems())
+                collect(child);
+        };
+        collect(shown("detailRow:2002"));
+        QVERIFY2(rowTexts.contains("3.2 MiB"), qPrintable(rowTexts.join(" | ")));
+        vm->openConnections(2002);
+        QTRY_COMPARE(text("sheetName"), QString("code"));
+        QVERIFY2(text("sheetTraffic").endsWith("(Total: 3.2 MiB)"), qPrintable(text("sheetTraffic")));
+        click("sheetDone");
+        QTRY_VERIFY(!shown("sheetName"));
+
         app_->model->openSub(AppModel::SubPage::processes);
         QTRY_VERIFY(shown("processDetailPage"));
         auto* processes = vmOf("processDetailPage");

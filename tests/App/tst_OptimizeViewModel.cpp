@@ -267,7 +267,7 @@ private slots:
         QCOMPARE(h.vm->memoryPhaseText(), QString("Memory in use did not go down — nothing was freed"));
         auto records = h.journal->loadAll();
         QCOMPARE(records.size(), size_t(1));
-        QCOMPARE(QString::fromStdString(records[0].summary), QString("optimize: memory purge (0 KB freed)"));
+        QCOMPARE(QString::fromStdString(records[0].summary), QString("optimize: memory purge (0 KiB freed)"));
 
         // Pressing again while "done" is shown starts a new run at once; it keeps its own phase for its
         // own six seconds.
@@ -330,6 +330,9 @@ private slots:
                 QCOMPARE(records.size(), size_t(1));
                 QCOMPARE(records[0].result, OperationOutcome::completed);
                 QCOMPARE(records[0].totalBytes, std::int64_t(3) << 30);
+                // The journal writes the amount as the card shows it.
+                QCOMPARE(QString::fromStdString(records[0].summary),
+                         QString("optimize: memory purge (3 GiB freed)"));
             }
         }
     }
@@ -420,6 +423,30 @@ private slots:
         h.vm->setShown(true);
         QCOMPARE(changed.count(), 5);
         QCOMPARE(text(), QString("12 min. ago"));
+    }
+
+    // A task's impact line speaks of its own kind of effect: the network renewal's line gives no example of
+    // another task (the search index rebuild), in any language that has the line.
+    void anImpactLineNamesNoOtherTask() {
+        Harness h;
+        h.installTool("ip");
+        h.installTool("networkctl");
+        h.vm->inspectAll();
+        h.settle();
+        const auto dhcpImpact = [&] {
+            for (const auto& g : h.vm->groups())
+                for (const auto& row : g.toMap()["tasks"].toList())
+                    if (row.toMap()["id"] == "dhcp") return row.toMap()["impact"].toString();
+            return QString();
+        };
+        const std::pair<const char*, QString> searchIndex[] = {
+            {"en", "search"}, {"zh-Hans", "搜索"}, {"ja", "検索"}};
+        for (const auto& [language, word] : searchIndex) {
+            Settings::appLanguage.set(SettingsStore::standard(), language);
+            const QString line = dhcpImpact();
+            QVERIFY2(!line.isEmpty() && !line.contains(word), qPrintable(QString(language) + ": " + line));
+        }
+        Settings::appLanguage.set(SettingsStore::standard(), "en");
     }
 
     void pageRules() {

@@ -223,7 +223,7 @@ private slots:
         QCOMPARE(q(byteText(3'400'000, true)), QString("3.2 MiB"));
         QCOMPARE(q(byteText(0, true)), QString("0 KiB"));
         QCOMPARE(q(connectionsTrafficLine({1, "p", 0, 0, 0, 0, false, 0})),
-                 QString("↓ 0 B/s  ↑ 0 B/s  (Total: 0 KB)"));
+                 QString("↓ 0 B/s  ↑ 0 B/s  (Total: 0 KiB)"));
         QCOMPARE(q(pressureText(2)), QString("Pressure 2/4"));
         QVERIFY(!processesStatus(0));
         QCOMPARE(q(*processesStatus(1)), QString("1 processes"));

@@ -159,7 +159,7 @@ TEST(LinuxTwins, EachRuleFindsBothLayoutsWithTheSameOwnerAndTier) {
         EXPECT_EQ(offers(f, *items), c.offered) << c.name;
         for (const auto& i : *items) {
             EXPECT_EQ(i.tier, rule->tier()) << i.url;
-            EXPECT_EQ(i.reason, rule->descriptionText()) << i.url;
+            EXPECT_EQ(i.reason, rule->describe(f.home, f.paths)) << i.url;
             EXPECT_FALSE(i.inUse) << i.url;
         }
     }

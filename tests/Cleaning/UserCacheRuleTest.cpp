@@ -74,7 +74,8 @@ TEST(UserCacheRule, WhatIsOffered) {
         for (const auto& i : *items) {
             EXPECT_FALSE(i.inUse);
             EXPECT_EQ(i.owner, FSUtil::lastPathComponent(i.url));
-            EXPECT_EQ(i.reason, "Caches written by apps in ~/.cache. Apps rebuild them as needed.");
+            // Only the home's own cache folder is searched here, and the description says so.
+            EXPECT_EQ(i.reason, "Caches written by apps in ~/Library/Caches. Apps rebuild them as needed.");
             EXPECT_EQ(i.recovery, "Regenerable");
             EXPECT_EQ(i.tier, RiskTier::regenerable);
             EXPECT_TRUE(i.canRegenerate);
@@ -94,6 +95,45 @@ TEST(UserCacheRule, WhatIsOffered) {
             EXPECT_EQ(app->fileCount, 2);
         }
     }
+}
+
+// With XDG_CACHE_HOME elsewhere the rule searches there, not ~/.cache, and its description (on every item
+// and on the clean page's row) names that folder, and the home's own cache folder beside it while it exists.
+TEST(UserCacheRule, TheDescriptionNamesTheCacheFoldersSearchedOnThisHome) {
+    CleaningFixture f;
+    f.useLinuxFolders();
+    f.paths.xdgCacheHome = f.homePath("alt cache");
+    f.homeFile("alt cache/com.example.viewer/data", 5000);
+    f.homeFile(".cache/com.example.stale/data", 5000); // the convention's place, not this session's
+    const auto engine = f.engine(CleanRuleRegistry::of({std::make_shared<UserCacheRule>()}));
+    const std::string one = "Caches written by apps in ~/alt cache. Apps rebuild them as needed.";
+
+    auto items = f.run(UserCacheRule());
+    ASSERT_TRUE(items);
+    EXPECT_EQ(names(*items), std::vector<std::string>{"com.example.viewer"});
+    EXPECT_EQ(items->front().reason, one);
+    EXPECT_EQ(engine->ruleDescription("usercache"), one);
+
+    f.homeFile("Library/Caches/com.example.old/data", 5000);
+    const std::string both =
+        "Caches written by apps in ~/alt cache and ~/Library/Caches. Apps rebuild them as needed.";
+    items = f.run(UserCacheRule());
+    ASSERT_TRUE(items);
+    EXPECT_EQ(sortedNames(*items), (std::vector<std::string>{"com.example.old", "com.example.viewer"}));
+    for (const auto& i : *items)
+        EXPECT_EQ(i.reason, both) << i.url;
+    EXPECT_EQ(engine->ruleDescription("usercache"), both);
+    {
+        ScopedLanguage chinese("zh-Hans");
+        EXPECT_EQ(engine->ruleDescription("usercache"),
+                  "应用写入 ~/alt cache 和 ~/Library/Caches 的缓存，应用会按需重建。");
+    }
+
+    // A cache folder outside the home is named by its full path.
+    f.paths.xdgCacheHome = f.root / "var/cache-alice";
+    EXPECT_EQ(UserCacheRule().describe(f.home, f.paths),
+              "Caches written by apps in " + f.root / "var/cache-alice" +
+                  " and ~/Library/Caches. Apps rebuild them as needed.");
 }
 
 TEST(UserCacheRule, OffersInListingOrderAndReportsProgress) {

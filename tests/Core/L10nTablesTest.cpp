@@ -270,13 +270,73 @@ const Group kFrenchKeys[] = {
      "uninstall.freed uninstall.irreversible uninstall.preparing uninstall.willRemove "
      "uninstalling"},
 };
+// The keys of the list that no page reads: the tables leave them out.
+const Group kUnread[] = {
+    {"airpods", "lowBatteryBody lowBatteryTitle"},
+    {"an",
+     "breadcrumb.root cancel chooseFolder dup.groups dup.none.body empty.title files filter.100mb "
+     "filter.1gb filter.500mb filter.5gb folders largeFiles largeFilter pirel.files pirel.folders "
+     "pirel.items pirel.pathLabel pirel.percentOfParent pirel.scanningHint removedMidScan rescan "
+     "results scanDisk scanResult.failed scanResult.freed scanning scanningTitle sizeAllocated "
+     "sizeApparent sizeTotal sortBy sortBy.modified sortBy.name sortBy.size tooLarge unicodeHint "
+     "volumes"},
+    {"app", "closeWindowKeepMenuBar move.body move.cancel move.confirm move.title quit"},
+    {"clean",
+     "cancel cancelled.body confirmBody confirmBody.permanent createdBy detailRow.app "
+     "detailRow.modified detailRow.path detailRow.size executing explainHeader filter.all "
+     "filter.expensive filter.regenerable found history.failed history.restored inUseHeader "
+     "lastModified log.empty log.protected ownerHeader protect protectList.add protectList.empty "
+     "protectList.remove protectReason protectRule protectedList reason reclaimable recoverHeader "
+     "regenCost regenCost.extreme regenCost.high regenCost.low regenCost.medium report.freed "
+     "report.skipped report.viewDetails sel select shared sharedHeader skip skipRule "
+     "summary.recoveryHint summary.title summary.trashHint summary.willDelete"},
+    {"cleanScreen", "start"},
+    {"common",
+     "about all allCores confirm copyPath empty fdaHint ipad iphone lastUpdated notAvailable "
+     "notAvailableDetail openSystemSettings optional recheck.permission requiresAttention stale "
+     "thisMac"},
+    {"home", "cleanHint goAnalyze goClean goSoftware goStatus lastClean"},
+    {"hud", "silentFanless"},
+    {"keepAwake", "until"},
+    {"mb",
+     "cleanScreen cleanScreen.hint keepAwake keepAwake.active keepAwake.always keepAwake.off "
+     "keepAwake.until openMain topProcesses"},
+    {"menubar", "disks.all disks.short"},
+    {"nav", "short.home taskRunning"},
+    {"opt",
+     "authorize authorizeAll completed completed.body inspect risk.admin run skippedReason "
+     "task.caches.skipped task.estimatedEffect task.expected task.inspectResult task.lastRun "
+     "task.result.skipped task.risk task.runNow task.simulator task.simulator.detail "
+     "task.simulator.expected task.state task.xpcCache task.xpcCache.detail task.xpcCache.expected"},
+    {"proc", "ctx.copyMenu"},
+    {"rule", "installdata.gate.modified installdata.gate.pending installer installer.desc langfiles.desc"},
+    {"set",
+     "advanced clean general language.en language.ja language.zh menuBarMetrics openOnLogin "
+     "operationJournal privacy protectedList scanning scanning.cancel section.scanning showInFinder "
+     "status system"},
+    {"st",
+     "battery.cycles battery.health batteryHealth bundleId celsius condition cpu.byCore "
+     "cpu.efficiency cpu.frequency cpu.performance cpu.physicalCores disk diskUsage engine ethernet "
+     "explain fahrenheit fan gpu.engine gpu.renderer history.long history.medium history.short max "
+     "min net.down net.ip net.ssid net.up path pinned processCpu processDetail processSort "
+     "processSort.cpu processSort.mem processSort.name protectedProcess ramping read stable "
+     "systemCpu temperature.short temperatureUnit thermalState.hint utilization vpn wifi write"},
+    {"sw",
+     "app.renamed app.renamed.body app.replaced app.unknownOwnership.body backgroundItems "
+     "confirmUninstall groupContainers installed installedN lastOpened lastUsed.justNow "
+     "lastUsed.never lastUsed.unknown leftovers.empty.body leftovers.owner residuals.detected "
+     "residuals.empty tab.apps tab.loginItems tab.residuals tab.searchHint tab.updates "
+     "uninstall.risk.high uninstall.risk.low uninstall.risk.medium unused.180d unused.30d "
+     "unused.365d unused.90d updateAvailable"},
+    {"sys", "modelId"},
+};
 // clang-format on
 
 // Keys that pages add beyond the list; English, Simplified Chinese and Japanese carry them.
 const char* const kAddedKeys[] = {
     "clean.history.restoredRenamed",
     "rule.ai-history",        "rule.ai-history.desc",     "rule.browsercache",
-    "rule.chatcache",         "common.minimize",          "common.quit",
+    "rule.chatcache",
     "clean.result.missing",   "clean.result.itemsFailed", "clean.result.itemsChanged",
     "clean.result.whyFailed", "clean.result.whyChanged",  "launchAgent.failed",
     "launchAgent.noProgram",  "opt.failure.launch",       "opt.failure.timeout",
@@ -291,16 +351,13 @@ const char* const kAddedKeys[] = {
     "an.summary.path",
     "sw.source.flatpak",         "sw.source.local",             "sw.source.package",
     "sw.packageManaged",         "sw.updates.notChecked",
-    "tray.cores", "tray.gpuEngine", "tray.gpuUnified",
+    "tray.cores", "tray.gpuEngine",
     "tray.gpuReady", "tray.cached", "tray.analyzing",
     "tray.analyzingDisk", "tray.available", "tray.fastCharging",
-    "tray.batteryHealthy", "tray.desktopPower", "tray.remaining",
-    "tray.externalPower", "tray.fanCount.one", "tray.fanCount.other",
-    "tray.silent", "tray.fanControl", "tray.passiveCooling",
+    "tray.batteryHealthy", "tray.remaining", "tray.fanCount.one", "tray.fanCount.other", "tray.fanControl",
     "tray.hot", "tray.warm", "tray.cool",
     "tray.peakTemperature", "tray.sensorCount.one", "tray.sensorCount.other",
-    "tray.rate", "tray.chargingLine", "tray.onBatteryLine",
-    "tray.externalSupply", "tray.noBattery", "tray.shortcuts",
+    "tray.rate", "tray.chargingLine", "tray.onBatteryLine", "tray.noBattery", "tray.shortcuts",
     "an.kind.file", "an.kind.typedFile", "an.exactSize", "an.exactSize.onDisk",
     "clean.history.lastClean.trash", "clean.history.lastClean.permanent", "clean.detail.status",
     "clean.result.itemsRemoved.one", "clean.result.itemsSkipped.one", "clean.result.itemsFailed.one",
@@ -308,7 +365,7 @@ const char* const kAddedKeys[] = {
     "net.connCount.one", "net.connCount.other",
     "launchAgent.removeFailed", "launchAgent.reason.description", "launchAgent.reason.program",
     "launchAgent.reason.unknown",
-    "sw.updates.noSources", "sw.updates.noSources.detail"};
+    "sw.updates.noSources", "sw.updates.noSources.detail", "rule.usercache.desc.two"};
 
 // Keys that pages add beyond the list and that every table carries: texts that were fixed in
 // Chinese for every language, and texts new to this system.
@@ -386,6 +443,10 @@ KeySet operator+(KeySet a, const KeySet& b) {
 
 const KeySet& listed() {
     static const KeySet s = keysOf(kKeyList);
+    return s;
+}
+const KeySet& unread() {
+    static const KeySet s = keysOf(kUnread);
     return s;
 }
 const KeySet& added() {
@@ -472,21 +533,24 @@ TEST(L10nTables, TheCoverageRulesHoldTheirStatedSizes) {
         EXPECT_FALSE(listed().count(k)) << k;
     for (const auto& k : addedEverywhere())
         EXPECT_FALSE(added().count(k)) << k;
+    // The keys left out are keys of the list.
+    EXPECT_EQ(difference(listed(), listed() + unread()), "");
 }
 
+// Each table carries its keys of the list and of the additions, and none that no page reads.
 TEST(L10nTables, EachLanguageCarriesExactlyItsKeys) {
-    const KeySet everyKey = listed() + added() + addedEverywhere();
+    const KeySet everyKey = listed() + added() + addedEverywhere() - unread();
     const KeySet singular(std::begin(kSingularForms), std::end(kSingularForms));
     const std::map<std::string, KeySet> expected = {
         {"en", everyKey},
         {"zh-Hans", everyKey - singular},
         {"ja", everyKey - keysOf(kJapaneseLacks) - singular},
-        {"fr", frenchKeys() + addedEverywhere()},
-        {"de", germanKeys() + addedEverywhere()},
-        {"es", spanishKeys() + addedEverywhere()},
-        {"ru", russianKoreanArabicKeys() + addedEverywhere()},
-        {"ko", russianKoreanArabicKeys() + addedEverywhere()},
-        {"ar", russianKoreanArabicKeys() + addedEverywhere()},
+        {"fr", frenchKeys() + addedEverywhere() - unread()},
+        {"de", germanKeys() + addedEverywhere() - unread()},
+        {"es", spanishKeys() + addedEverywhere() - unread()},
+        {"ru", russianKoreanArabicKeys() + addedEverywhere() - unread()},
+        {"ko", russianKoreanArabicKeys() + addedEverywhere() - unread()},
+        {"ar", russianKoreanArabicKeys() + addedEverywhere() - unread()},
     };
     for (const auto& lang : kLanguages) {
         const auto& keys = expected.at(lang.code);
@@ -527,21 +591,14 @@ TEST(L10nTables, TranslationsAreNotEnglishCopies) {
     // Names, units and symbols read the same in every language; a few words also coincide.
     const KeySet names = {"app.name",
                           "common.bluetooth",
-                          "common.ipad",
-                          "common.iphone",
                           "home.cpu",
                           "hud.gpu",
                           "menubar.cpu",
                           "menubar.gpu",
                           "rule.derived",
-                          "st.bundleId",
                           "st.cpu",
-                          "st.ethernet",
                           "st.gpu",
-                          "st.processSort.cpu",
                           "st.processes.colCpu",
-                          "st.vpn",
-                          "st.wifi",
                           "sw.size.unknown",
                           "sw.source.appStore",
                           "sw.source.appstore",
@@ -573,13 +630,12 @@ TEST(L10nTables, MissingKeysFallBackToEnglishWhileCoveredOnesAreTranslated) {
     };
     const Case cases[] = {
         {"ja", "alert.paneTitle", false},      {"ja", "rule.ai-history", true},
-        {"ja", "common.quit", true},           {"fr", "set.language", true},
+        {"ja", "clean.result.missing", true},  {"fr", "set.language", true},
         {"fr", "clean.title", false},          {"fr", "rule.usercache", false},
-        {"fr", "common.minimize", false},      {"fr", "menubar.desc.cpu", true},
+        {"fr", "clean.result.missing", false}, {"fr", "menubar.desc.cpu", true},
         {"de", "menubar.desc.cpu", false},     {"fr", "set.launchAtLogin", false},
         {"de", "set.launchAtLogin", true},     {"es", "set.launchAtLogin", true},
         {"de", "set.showJournal", true},       {"es", "set.showJournal", false},
-        {"fr", "set.protectedList", true},     {"de", "set.protectedList", false},
         {"es", "set.reduceMotion", true},      {"ru", "set.reduceMotion", false},
         {"ko", "set.reduceMotion.body", true}, {"ar", "set.privacy.journalBody", false},
         {"ar", "sw.uninstall.failed", true},   {"zh-Hans", "alert.paneTitle", true},

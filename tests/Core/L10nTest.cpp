@@ -145,11 +145,11 @@ TEST(L10n, EveryTableKeyIsAnEnglishKey) {
 // manager, system or Library paths, in any table that has the text.
 TEST(L10n, TheCleanPageSpeaksOfThisComputer) {
     const char* const keys[] = {"app.tagline",          "clean.title",           "clean.empty.body",
-                                "common.openInFinder",  "common.thisMac",        "common.notAvailableDetail",
-                                "rule.usercache.desc",  "rule.logs.desc",        "clean.protectReason.pendingUpdate",
+                                "common.openInFinder",  "rule.usercache.desc",   "rule.usercache.desc.two",
+                                "rule.logs.desc",       "clean.protectReason.pendingUpdate",
                                 "error.permission",     "set.privacy.body",      "set.privacy.journalBody",
-                                "set.showJournal",      "set.showInFinder",      "an.context.reveal",
-                                "proc.ctx.revealInFinder", "home.systemInfo"};
+                                "set.showJournal",      "an.context.reveal",     "proc.ctx.revealInFinder",
+                                "home.systemInfo"};
     const char* const otherPlatform[] = {"Mac", "Finder", "\u8bbf\u8fbe" /* Finder in Chinese */, "~/Library"};
     for (const char* language : {"en", "zh-Hans", "ja", "fr", "de", "es", "ru", "ko", "ar"}) {
         const auto& table = L10n::table(language);

@@ -126,6 +126,59 @@ TEST(CommandTasks, linuxToolsDoTheSameWork) {
     EXPECT_EQ(calls[before + 2], (Call{bin("networkctl"), {"renew", "wlp2s0"}, 10}));
 }
 
+// With XDG_CACHE_HOME and XDG_DATA_HOME elsewhere, each task's description names the folders its work uses
+// there (inside the home from "~", outside it by the full path), and the work uses those folders, not
+// ~/.cache or ~/.local/share.
+TEST(CommandTasks, descriptionsNameTheFoldersTheWorkUsesOnThisHome) {
+    MaintenanceFixture f(false);
+    for (const char* tool : {"gtk-update-icon-cache", "update-desktop-database"})
+        f.installTool(tool);
+    const std::string data = f.root / "data-alice";
+    f.env->paths.xdgCacheHome = f.home + "/alt/cache";
+    f.env->paths.xdgDataHome = data;
+    f.root.file("home/alt/cache/thumbnails/normal/a.png", 10);
+    f.root.file("home/.cache/thumbnails/normal/b.png", 10);
+    f.root.write("data-alice/icons/Mine/index.theme", "[Icon Theme]\n");
+    f.root.write("home/.local/share/icons/Other/index.theme", "[Icon Theme]\n");
+    f.root.dir("data-alice/applications");
+    f.root.dir("home/.local/share/applications");
+    const auto bin = [&](const char* name) { return f.toolPath(name); };
+    struct Row {
+        const char* id;
+        std::string detail;
+        std::vector<Call> calls;
+    };
+    const Row rows[] = {
+        {"ql",
+         "Moves the thumbnails in ~/alt/cache/thumbnails to the Trash so previews regenerate cleanly.",
+         {}},
+        {"launchServices",
+         "Runs update-desktop-database on " + data + "/applications so Right-Click → Open With is accurate.",
+         {{bin("update-desktop-database"), {data + "/applications"}, 30}}},
+        {"iconCache",
+         "Runs gtk-update-icon-cache on your icon themes in " + data +
+             "/icons and ~/.icons; the desktop is not "
+             "restarted.",
+         {{bin("gtk-update-icon-cache"), {"-f", "-t", data + "/icons/Mine"}, 30}}},
+    };
+    for (const auto& row : rows) {
+        const auto task = taskOf(f, row.id);
+        EXPECT_EQ(task->detail(), row.detail) << row.id;
+        const size_t before = commands(*f.runner).size();
+        EXPECT_EQ(task->execute().outcome, Outcome::completed) << row.id;
+        const auto all = commands(*f.runner);
+        EXPECT_EQ(std::vector<Call>(all.begin() + static_cast<long>(before), all.end()), row.calls) << row.id;
+    }
+    EXPECT_EQ(f.trash->moves().size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(f.root / "home/alt/cache/thumbnails/normal"));
+    EXPECT_TRUE(std::filesystem::exists(f.root / "home/.cache/thumbnails/normal/b.png"));
+    {
+        test::ScopedLanguage chinese("zh-Hans");
+        EXPECT_EQ(taskOf(f, "ql")->detail(),
+                  "将 ~/alt/cache/thumbnails 中的缩略图移到回收站，使预览干净地重新生成。");
+    }
+}
+
 TEST(CommandTasks, withoutTheirToolsTasksAreNotApplicableAndRunNothing) {
     MaintenanceFixture f(false);
     for (const char* id : {"ql", "metadata", "services", "kextcache", "fontCache", "launchServices", "iconCache", "dhcp"}) {

@@ -24,7 +24,7 @@ QVariant CleanCandidateListModel::data(const QModelIndex& index, int role) const
     case TitleRole:
         return q(L10n::tr("rule." + c.id));
     case DescriptionRole:
-        return q(L10n::tr("rule." + c.id + ".desc"));
+        return q(vm_.ruleDescription(c.id));
     case TierRole:
         return q(std::string(rawValue(c.tier)));
     case CostlyRole:

@@ -33,6 +33,7 @@ class EngineAdapter final : public CleanViewModel::Engine {
 public:
     explicit EngineAdapter(std::shared_ptr<CleanEngine> engine) : engine_(std::move(engine)) {}
     int ruleCount() const override { return static_cast<int>(engine_->registry().rules().size()); }
+    std::string ruleDescription(const std::string& id) const override { return engine_->ruleDescription(id); }
     void setPaused(bool paused) override { engine_->setPaused(paused); }
     EventStream<ScanEvent> scan() override { return engine_->scan(); }
     Expected<CleanResult, AppError> execute(const std::vector<FileItem>& selection, DeletionMode mode,
@@ -60,6 +61,10 @@ struct CleanViewModel::Worker {
     std::shared_ptr<std::atomic<bool>> finished = std::make_shared<std::atomic<bool>>(false);
     std::jthread thread;
 };
+
+std::string CleanViewModel::Engine::ruleDescription(const std::string& id) const {
+    return L10n::tr("rule." + id + ".desc");
+}
 
 std::shared_ptr<CleanViewModel::Engine> CleanViewModel::Engine::of(std::shared_ptr<CleanEngine> engine) {
     return std::make_shared<EngineAdapter>(std::move(engine));
@@ -159,6 +164,10 @@ QString CleanViewModel::stateName() const {
         return QStringLiteral("error");
     }
     return {};
+}
+
+QString CleanViewModel::ruleDescriptionText(const QString& ruleID, const QString&) const {
+    return QString::fromStdString(ruleDescription(ruleID.toStdString()));
 }
 
 void CleanViewModel::showResultsOrIdle() {

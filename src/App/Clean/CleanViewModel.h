@@ -114,6 +114,9 @@ public:
     public:
         virtual ~Engine() = default;
         virtual int ruleCount() const = 0;
+        /// What the rule `id` does, as its description reads on the engine's home; the table's text unless
+        /// the engine says otherwise.
+        virtual std::string ruleDescription(const std::string& id) const;
         virtual void setPaused(bool paused) = 0;
         virtual EventStream<ScanEvent> scan() = 0;
         /// Called on a worker thread; `progress` is called on that thread too.
@@ -185,6 +188,13 @@ public:
 
     // Result and selection.
     const std::optional<CleanScanResult>& scanResult() const { return scanResult_; }
+    /// A candidate's description: what its rule does on this home, in the interface language of now.
+    std::string ruleDescription(const std::string& ruleID) const {
+        return env_.engine->ruleDescription(ruleID);
+    }
+    /// The same for QML; the language argument only makes a binding read it again when it changes.
+    Q_INVOKABLE QString ruleDescriptionText(const QString& ruleID,
+                                            const QString& languageDependency = {}) const;
     /// The selected items' identifiers (built on each call: for inspection, not for per-row reads).
     std::unordered_set<Uuid> selection() const { return selection_.ids(); }
     bool isSelected(const Uuid& id) const { return selection_.isSelected(id); }

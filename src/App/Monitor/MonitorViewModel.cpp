@@ -401,7 +401,7 @@ void MonitorViewModel::rebuildRows() {
     case Kind::network:
         for (const auto& n : R::networkRows(snapshot_.processNetwork, query, sort_)) {
             const auto record = recordFor(n.id);
-            const QString total = qs(R::byteText(R::trafficTotal(n), true));
+            const QString total = qs(R::trafficTotalText(n));
             const double down = R::downloadRate(n);
             const double up = R::uploadRate(n);
             const std::string path = record ? record->path : std::string();

@@ -236,9 +236,13 @@ std::string growthText(std::optional<double> bytesPerMinute) {
     return Format::rate(*bytesPerMinute / 60);
 }
 
+std::string trafficTotalText(const ProcessNetworkRecord& record) {
+    return byteText(trafficTotal(record), true);
+}
+
 std::string connectionsTrafficLine(const ProcessNetworkRecord& record) {
     return "↓ " + Format::rate(downloadRate(record)) + "  ↑ " + Format::rate(uploadRate(record)) + "  (" +
-           L10n::tr("net.cumulative") + ": " + byteText(trafficTotal(record)) + ")";
+           L10n::tr("net.cumulative") + ": " + trafficTotalText(record) + ")";
 }
 
 std::optional<std::string> memoryStatus(const std::optional<MemorySample>& memory) {

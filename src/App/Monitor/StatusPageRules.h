@@ -92,7 +92,10 @@ std::string growthText(std::optional<double> bytesPerMinute);
 /// A network record's rate, 0 when unknown.
 double downloadRate(const ProcessNetworkRecord& record);
 double uploadRate(const ProcessNetworkRecord& record);
-/// "↓ 2.0 KiB/s  ↑ 512 B/s  (累计: 3.4 MB)".
+/// A process's traffic this session as the network page writes it, in its row and in its connections
+/// sheet alike: binary units, as its rates are counted ("3.2 MiB", "0 KiB" for none).
+std::string trafficTotalText(const ProcessNetworkRecord& record);
+/// "↓ 2.0 KiB/s  ↑ 512 B/s  (Total: 3.2 MiB)".
 std::string connectionsTrafficLine(const ProcessNetworkRecord& record);
 /// The memory page's status ("56% · 9 GiB"); none without a sample.
 std::optional<std::string> memoryStatus(const std::optional<MemorySample>& memory);

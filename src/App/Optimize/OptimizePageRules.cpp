@@ -30,10 +30,6 @@ constexpr std::array<GroupRow, 5> kGroups{{
     {Group::network, "network", "network"},
 }};
 
-std::string zeroOr(std::int64_t count, const std::string& text) {
-    return count >= 1 ? text : std::string("0 KB");
-}
-
 std::string nfc(std::string_view s) {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* n = icu::Normalizer2::getNFCInstance(status);
@@ -126,7 +122,7 @@ std::string freedText(std::int64_t freed) {
 }
 
 std::string purgeSummary(std::int64_t freed) {
-    return "optimize: memory purge (" + zeroOr(freed, Format::byteCounter().string(freed)) + " freed)";
+    return "optimize: memory purge (" + Format::memory(freed) + " freed)";
 }
 
 OperationOutcome runOutcome(const std::vector<OptimizationResult>& results, bool stopped) {

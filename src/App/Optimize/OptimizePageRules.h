@@ -47,7 +47,7 @@ std::string usedText(std::int64_t used);
 std::string availableText(std::int64_t total, std::int64_t used);
 /// "Freed 1.2 GiB of memory" or the nothing-to-free text.
 std::string freedText(std::int64_t freed);
-/// The journal summary of one memory purge.
+/// The journal summary of one memory purge, its amount in the memory card's units ("0 KiB" for none).
 std::string purgeSummary(std::int64_t freed);
 
 /// The journal outcome of one run of the chosen tasks, from the results of the tasks that ran. A run

@@ -3,6 +3,7 @@
 #include "Cleaning/CleanRuleRegistry.h"
 #include "Core/FSUtil.h"
 #include "Core/L10n.h"
+#include "Core/TextFormat.h"
 #include "Core/TextUtil.h"
 
 #include <algorithm>
@@ -134,8 +135,32 @@ bool UserCacheRule::denies(std::string_view name, bool linuxPlace) {
     return lowerDenyList().contains(asciiLowercase(name));
 }
 
+std::vector<std::string> UserCacheRule::describedFolders(const std::string& home,
+                                                         const PlatformPaths& paths) {
+    std::vector<std::string> out;
+    std::string own;
+    for (const auto& location : locations) {
+        if (location.layout != Layout::entries) continue;
+        const std::string folder = location.where.resolve(home, paths);
+        if (folder.empty()) continue;
+        if (location.where.isTwin())
+            out.push_back(folder);
+        else
+            own = folder;
+    }
+    if (!own.empty() && (out.empty() || FSUtil::isDirectory(own))) out.push_back(own);
+    return out;
+}
+
+std::string UserCacheRule::describe(const std::string& home, const PlatformPaths& paths) const {
+    std::vector<FormatArg> named;
+    for (const auto& folder : describedFolders(home, paths))
+        named.emplace_back(FSUtil::homeRelative(folder, home));
+    return formatText(L10n::tr(named.size() > 1 ? "rule.usercache.desc.two" : "rule.usercache.desc"), named);
+}
+
 RuleItems UserCacheRule::scan(const ScanContext& context) const {
-    const std::string reason = descriptionText();
+    const std::string reason = describe(context.home, context.paths);
     const std::string recovery = L10n::tr("clean.tier.regenerable");
     ItemBatch batch(context);
     const auto offerPath = [&](const std::string& path, const std::string& owner,

@@ -14,6 +14,7 @@
 #include <array>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 namespace nerul {
 
@@ -45,6 +46,13 @@ public:
     /// Entries of the Linux cache folder that other rules offer (lower-case): browser caches, package
     /// caches, AI tools' caches.
     static const std::unordered_set<std::string>& otherRulesFolders();
+
+    /// The cache folders the description names, from `locations` as they resolve on `home`: the Linux cache
+    /// folder where it is known, then the home's own cache folder where it exists (or where it is the only
+    /// one known).
+    static std::vector<std::string> describedFolders(const std::string& home, const PlatformPaths& paths);
+    /// "Caches written by apps in ~/.cache. …", naming `describedFolders` as the home sees them.
+    std::string describe(const std::string& home, const PlatformPaths& paths) const override;
 
     RuleItems scan(const ScanContext& context) const override;
 };
