@@ -232,7 +232,12 @@ private slots:
         s.temperature->sensors = {{44.5, "a", "Core"}, {50.0, "b", "Off", SensorAvailability::unavailable}};
         s.fan = FanSample{};
         s.fan->fans = {{"Fan 0", std::nullopt}};
+        // Every memory figure in binary units, as the pages show them; nothing there reads in KB or GB.
+        s.memory = MemorySample{25'275'000'000, 780'140'544, 9'730'000'000, 0, 0, 1};
         const auto menu = contextMenu(s, {true, KeepAwakeMode::whileActive, false, false});
+        QCOMPARE(texts(find(menu, "Memory")),
+                 (QStringList{"Used 3%", "Physical 23.54 GiB", "Used 744 MiB", "Cached 9.06 GiB",
+                              "Compressed 0 KiB", "Swap 0 KiB"}));
         QCOMPARE(texts(find(menu, "CPU")), (QStringList{"Aggregate 37%", "User 0%", "System 0%", "Idle 0%",
                                                         "8 logical processors", "6 active"}));
         QCOMPARE(texts(find(menu, "Top Processes")),

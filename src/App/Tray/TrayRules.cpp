@@ -310,10 +310,10 @@ std::vector<MenuEntry> memoryMenu(const MetricSnapshot& s) {
         m.totalBytes == 0 ? 0 : static_cast<double>(m.usedBytes) / static_cast<double>(m.totalBytes) * 100;
     return {textItem(tr("st.used") + " " + Format::percent(used, 0)),
             textItem(tr("st.physicalMemory") + " " + memoryBytes(m.totalBytes)),
-            textItem(tr("st.used") + " " + fileBytes(m.usedBytes)),
-            textItem(tr("st.cached") + " " + fileBytes(m.cachedBytes)),
-            textItem(tr("st.compressed") + " " + fileBytes(m.compressedBytes)),
-            textItem(tr("st.swap") + " " + fileBytes(m.swapUsedBytes))};
+            textItem(tr("st.used") + " " + memoryBytes(m.usedBytes)),
+            textItem(tr("st.cached") + " " + memoryBytes(m.cachedBytes)),
+            textItem(tr("st.compressed") + " " + memoryBytes(m.compressedBytes)),
+            textItem(tr("st.swap") + " " + memoryBytes(m.swapUsedBytes))};
 }
 
 std::vector<MenuEntry> diskMenu(const MetricSnapshot& s) {
