@@ -9,6 +9,7 @@
 #include "EnglishStore.h"
 
 #include <QLineF>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <limits>
@@ -116,14 +117,14 @@ private slots:
         QTest::addColumn<qint64>("running");
         QTest::addColumn<double>("progress");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("override 0 ignored") << 0 << 0LL << -1.0 << "SSD:76%";
-        QTest::newRow("available above total") << 1 << 0LL << -1.0 << "SSD:0%";
-        QTest::newRow("total 0") << 2 << 0LL << -1.0 << "SSD:0%";
+        QTest::newRow("override 0 ignored") << 0 << 0LL << -1.0 << "DISK:76%";
+        QTest::newRow("available above total") << 1 << 0LL << -1.0 << "DISK:0%";
+        QTest::newRow("total 0") << 2 << 0LL << -1.0 << "DISK:0%";
         // Used / (used + available), as df counts it, never above 100 %.
-        QTest::newRow("override above total") << 3 << 0LL << -1.0 << "SSD:90%";
+        QTest::newRow("override above total") << 3 << 0LL << -1.0 << "DISK:90%";
         QTest::newRow("analyzing") << 0 << 1LL << 0.425 << "SCAN:43%";
-        QTest::newRow("analyzing without progress") << 0 << 1LL << -1.0 << "SSD:76%";
-        QTest::newRow("progress but not running") << 0 << 0LL << 0.425 << "SSD:76%";
+        QTest::newRow("analyzing without progress") << 0 << 1LL << -1.0 << "DISK:76%";
+        QTest::newRow("progress but not running") << 0 << 0LL << 0.425 << "DISK:76%";
     }
 
     void diskCell() {
@@ -138,6 +139,18 @@ private slots:
         AnalyzeActivity a{running, progress < 0 ? std::nullopt : std::optional(progress)};
         QCOMPARE(QString::fromStdString(cellsText(makeItems({MenuBarMetric::disk}, withDisk(v), a))),
                  expected);
+    }
+
+    void diskCellNamesAnyDiskInTheLanguage() {
+        // Any start-up disk, rotating or not, is a disk: the word comes from the language's table.
+        const auto v = withDisk(volume(500, 120, 0));
+        const auto english = qScopeGuard([this] { Settings::appLanguage.set(*language_, "en"); });
+        for (auto [language, label] : {std::pair{"en", "DISK"}, {"zh-Hans", "磁盘"}, {"de", "DISK"}}) {
+            Settings::appLanguage.set(*language_, language);
+            const auto cells = makeItems({MenuBarMetric::disk}, v);
+            QCOMPARE(QString::fromStdString(cells.at(0).label), QString::fromUtf8(label));
+            QCOMPARE(QString::fromStdString(labelText(cells)), QString::fromUtf8(label) + " 76%");
+        }
     }
 
     void cellsKeepOrderAndRepeatAndSurviveNonFinite() {

@@ -42,6 +42,12 @@ bool analyzing(const AnalyzeActivity& a) {
     return a.running > 0;
 }
 
+/// The start-up disk's cell title: the plain word for a disk, whatever kind it is, in capitals like its
+/// neighbours where the language has them.
+std::string diskLabel() {
+    return QString::fromStdString(tr("menubar.disk")).toUpper().toStdString();
+}
+
 } // namespace
 
 std::int64_t roundHalfAway(double value) {
@@ -148,7 +154,7 @@ std::vector<Cell> makeItems(const std::vector<MenuBarMetric>& metrics, const Met
                 out.push_back({K::standard, "SCAN", pct(*analyze.progress), 28});
             } else if (s.disk) {
                 if (const auto primary = s.disk->primary())
-                    out.push_back({K::standard, "SSD", pct(usedFraction(*primary)), 28});
+                    out.push_back({K::standard, diskLabel(), pct(usedFraction(*primary)), 28});
             }
             break;
         case MenuBarMetric::temperature:
