@@ -286,11 +286,10 @@ private slots:
         QTest::newRow("battery low") << 5 << 1 << "AC Power|19%||0.19|Battery healthy|19% left|danger";
         QTest::newRow("battery charging") << 5 << 2 << "Charging|19%||0.19|Fast charging|19% left|emerald";
         QTest::newRow("battery on battery") << 5 << 3 << "On Battery|51%||0.51|Battery healthy|51% left|cyan";
-        QTest::newRow("fans empty") << 6 << 0 << "Unavailable|—||0|No fan sensors exposed||cyan";
+        QTest::newRow("fans empty") << 6 << 0 << "-|—||0|No fan sensors exposed||cyan";
         QTest::newRow("fan 2345.9") << 6 << 1 << "1 fan|2345||0.404466|Smart cooling|1200-5800|cyan";
         QTest::newRow("fan small max") << 6 << 2 << "1 fan|2345||1|Smart cooling|0-1000|cyan";
-        QTest::newRow("thermal empty")
-            << 7 << 0 << "Unavailable|—||0|No sensors exposed|0 sensors|textTertiary";
+        QTest::newRow("thermal empty") << 7 << 0 << "-|—||0|No sensors exposed||textTertiary";
         QTest::newRow("thermal 80 warm") << 7 << 1 << "Warm|80°C||0.8|Peak core temp|2 sensors|amberGold";
         QTest::newRow("thermal 80.1 hot") << 7 << 2 << "High load|80°C||0.801|Peak core temp|2 sensors|danger";
         QTest::newRow("thermal 65 cool") << 7 << 3 << "Cool|65°C||0.65|Peak core temp|2 sensors|emerald";
@@ -342,9 +341,12 @@ private slots:
         // Where the machine reports no temperature, the sample carries placeholders; they are not sensors.
         MetricSnapshot s;
         s.temperature = TemperatureSample{TemperatureProvider::placeholders(), SensorSource::none};
+        QCOMPARE(sensorCount(s), 0u);
         const auto thermal = TrayRules::tiles(s, {}).at(7);
         QCOMPARE(thermal.value, std::string("\u2014"));
-        QCOMPARE(thermal.detailRight, std::string("0 sensors"));
+        QCOMPARE(thermal.detailLeft, std::string("No sensors exposed"));
+        QCOMPARE(thermal.detailRight, std::string()); // no count of none beside it
+        QVERIFY(!thermal.badge);
     }
 
     void tileDetails() {
