@@ -149,14 +149,18 @@ Window {
                             anchors.fill: parent
                             anchors.margins: Theme.spacing.s
                             spacing: 3
+                            // Kept tight (3 points each side of the badge text, 4 between title and badge), so
+                            // a title and a badge such as "Memory" and "Pressure 1/4" read whole side by side
+                            // in the wider faces too.
                             RowLayout {
                                 Layout.fillWidth: true
+                                spacing: 4
                                 ElidedText { objectName: "cardTitle"; Layout.fillWidth: true; Layout.minimumWidth: 16; text: card.modelData.title; font.pixelSize: 11; font.bold: true; color: card.themeColor }
                                 Rectangle {
                                     visible: card.modelData.badge !== undefined && card.modelData.badge !== null
-                                    implicitWidth: Math.min(cardBadge.implicitWidth + 8, 72); implicitHeight: cardBadge.implicitHeight + 2; radius: height / 2
+                                    implicitWidth: Math.min(cardBadge.implicitWidth + 6, 72); implicitHeight: cardBadge.implicitHeight + 2; radius: height / 2
                                     color: Theme.hairline
-                                    Text { id: cardBadge; anchors.centerIn: parent; width: Math.min(implicitWidth, 64); elide: Text.ElideRight; text: card.modelData.badge || ""; font.pixelSize: 9; font.weight: Font.Medium; color: Theme.textSecondary }
+                                    Text { id: cardBadge; anchors.centerIn: parent; width: Math.min(implicitWidth, 66); elide: Text.ElideRight; text: card.modelData.badge || ""; font.pixelSize: 9; font.weight: Font.Medium; color: Theme.textSecondary }
                                 }
                             }
                             // The value keeps its width; the line beside it takes the rest, on the value's

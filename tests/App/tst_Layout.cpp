@@ -118,7 +118,7 @@ MetricSnapshot bareSnapshot() {
     s.cpu->idle = 0.626;
     s.cpu->logicalCount = 8;
     s.cpu->activeCount = 8;
-    s.memory = MemorySample{25'275'000'000, 780'140'544, 9'730'000'000, 0, 0, std::nullopt};
+    s.memory = MemorySample{25'275'000'000, 780'140'544, 9'730'000'000, 0, 0, 1};
     DiskVolume root;
     root.id = root.volumeURL = "/";
     root.name = "sda1";
@@ -607,7 +607,18 @@ private slots:
     void bareMachineReadsWhole() {
         applyRow();
         TrayPanelModel::setSnapshotForTesting(bareSnapshot());
-        const auto restore = qScopeGuard([] { TrayPanelModel::setSnapshotForTesting(panelSnapshot()); });
+        // Under an Arabic locale the desktop's default face here is DejaVu Sans, wider than the Latin
+        // default: the row draws with it, as the real window does.
+        const QFont font = QGuiApplication::font();
+        if (language_ == QLatin1String("ar")) {
+            QFont arabic = font;
+            arabic.setFamily(QStringLiteral("DejaVu Sans"));
+            QGuiApplication::setFont(arabic);
+        }
+        const auto restore = qScopeGuard([font] {
+            TrayPanelModel::setSnapshotForTesting(panelSnapshot());
+            QGuiApplication::setFont(font);
+        });
         QStringList problems;
         {
             QQmlApplicationEngine engine;
