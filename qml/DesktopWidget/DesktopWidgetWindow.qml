@@ -149,34 +149,47 @@ Window {
                             anchors.fill: parent
                             anchors.margins: Theme.spacing.s
                             spacing: 3
+                            // Kept tight (3 points each side of the badge text, 4 between title and badge), so
+                            // a title and a badge such as "Memory" and "Pressure 1/4" read whole side by side
+                            // in the wider faces too.
                             RowLayout {
                                 Layout.fillWidth: true
+                                spacing: 4
                                 ElidedText { objectName: "cardTitle"; Layout.fillWidth: true; Layout.minimumWidth: 16; text: card.modelData.title; font.pixelSize: 11; font.bold: true; color: card.themeColor }
                                 Rectangle {
                                     visible: card.modelData.badge !== undefined && card.modelData.badge !== null
-                                    implicitWidth: Math.min(cardBadge.implicitWidth + 8, 72); implicitHeight: cardBadge.implicitHeight + 2; radius: height / 2
+                                    implicitWidth: Math.min(cardBadge.implicitWidth + 6, 72); implicitHeight: cardBadge.implicitHeight + 2; radius: height / 2
                                     color: Theme.hairline
-                                    Text { id: cardBadge; anchors.centerIn: parent; width: Math.min(implicitWidth, 64); elide: Text.ElideRight; text: card.modelData.badge || ""; font.pixelSize: 9; font.weight: Font.Medium; color: Theme.textSecondary }
+                                    Text { id: cardBadge; anchors.centerIn: parent; width: Math.min(implicitWidth, 66); elide: Text.ElideRight; text: card.modelData.badge || ""; font.pixelSize: 9; font.weight: Font.Medium; color: Theme.textSecondary }
                                 }
                             }
-                            // The value keeps its width; the line beside it takes the rest and, cut short,
-                            // shows whole in a tool tip.
+                            // The value keeps its width; the line beside it takes the rest, on the value's
+                            // baseline, and where it is longer than that it reads on two lines beside the value.
                             Item {
                                 id: valueLine
                                 Layout.fillWidth: true
-                                implicitHeight: mainValue.implicitHeight
+                                implicitHeight: Math.max(mainValue.implicitHeight, subValue.implicitHeight)
+                                readonly property bool twoLines: subValue.lineCount > 1
                                 Text {
                                     id: mainValue
                                     anchors.left: parent.left
+                                    y: valueLine.twoLines ? (valueLine.height - height) / 2 : 0
                                     width: Math.min(implicitWidth, valueLine.width)
                                     text: card.modelData.mainValue
                                     font.pixelSize: 16; font.bold: true; color: Theme.textPrimary
                                     elide: Text.ElideRight
                                 }
+                                TextMetrics { id: subWidth; font: subValue.font; text: subValue.text }
                                 ElidedText {
+                                    id: subValue
+                                    objectName: "cardSubValue"
                                     anchors.right: parent.right
-                                    anchors.baseline: mainValue.baseline
-                                    width: Math.min(implicitWidth, Math.max(0, valueLine.width - mainValue.width - 4))
+                                    y: valueLine.twoLines ? (valueLine.height - height) / 2 : mainValue.baselineOffset - baselineOffset
+                                    width: Math.min(Math.ceil(subWidth.advanceWidth) + 1, Math.max(0, valueLine.width - mainValue.width - 4))
+                                    horizontalAlignment: Text.AlignRight
+                                    wrapMode: Text.Wrap
+                                    maximumLineCount: 2
+                                    lineHeight: 0.9
                                     text: card.modelData.subValue
                                     font.pixelSize: 10; color: Theme.textTertiary
                                 }

@@ -143,7 +143,10 @@ Window {
                     visible: !trayToast.visible
                     Layout.fillWidth: true
                     spacing: 2
+                    // The uptime stands beside the product name, so the chip name (or, without one, the
+                    // system's name) has the second line to itself.
                     RowLayout {
+                        Layout.fillWidth: true
                         spacing: 6
                         Text { text: "Dovrek"; font.pixelSize: 14; font.weight: Font.DemiBold; color: Theme.textPrimary }
                         Rectangle {
@@ -151,28 +154,28 @@ Window {
                             color: Theme.alpha(panel.accent, 0.25)
                             Text { id: hud; anchors.centerIn: parent; text: "HUD"; font.pixelSize: 9; font.weight: Font.DemiBold; color: panel.accent }
                         }
-                    }
-                    // The chip name gives way to the uptime; cut short, it shows whole in a tool tip.
-                    RowLayout {
-                        Layout.fillWidth: true
-                        spacing: 6
-                        Text {
-                            id: chip
-                            Layout.fillWidth: true
-                            Layout.maximumWidth: implicitWidth
-                            text: panelModel.chipName
-                            font.pixelSize: 11; font.weight: Font.Medium; color: Theme.textSecondary
-                            elide: Text.ElideRight
-                            HoverHandler { id: chipHover }
-                            ToolTip.visible: chip.truncated && chipHover.hovered
-                            ToolTip.text: chip.text
-                        }
                         Text { text: "·"; color: Theme.textTertiary }
                         Text {
+                            objectName: "panelUptime"
+                            Layout.fillWidth: true
+                            horizontalAlignment: Text.AlignLeft
                             text: L10n.tr("sys.uptime", L10n.language) + " " + panelModel.uptime
                             font.pixelSize: 11; color: Theme.textTertiary
+                            elide: Text.ElideRight
                         }
-                        Item { Layout.fillWidth: true }
+                    }
+                    // A name longer than the line (a graphics renderer's full name) is cut short and shows
+                    // whole in a tool tip.
+                    Text {
+                        id: chip
+                        Layout.fillWidth: true
+                        horizontalAlignment: Text.AlignLeft
+                        text: panelModel.chipName
+                        font.pixelSize: 11; font.weight: Font.Medium; color: Theme.textSecondary
+                        elide: Text.ElideRight
+                        HoverHandler { id: chipHover }
+                        ToolTip.visible: chip.truncated && chipHover.hovered
+                        ToolTip.text: chip.text
                     }
                 }
                 Repeater {

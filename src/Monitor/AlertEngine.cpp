@@ -276,9 +276,17 @@ void AlertEngine::dispatchAlert(AlertCategory category, double currentValue, con
     const AlertNotificationToast toast{Uuid::make(), category, title, message, now};
     const bool toTray = NotificationChannels::toTray(config.channel);
     const bool toSystem = NotificationChannels::toSystem(config.channel);
+    // A toast that no tray shows would be lost: it goes out as a desktop notification instead.
+    const bool toastSeen = toTray && toastShown_ && toastShown_();
+    const bool notify = toSystem || (toTray && !toastSeen);
 
     if (toTray) {
+        // The toast this one replaces before its time was up would never be seen: it goes out first, as a
+        // desktop notification, unless it went out as one already.
+        if (activeToast_ && !activeToastNotified_)
+            sendSystemNotification(activeToast_->title, activeToast_->message);
         activeToast_ = toast;
+        activeToastNotified_ = notify;
         toastChanged_.emit();
         changed_.emit();
         std::weak_ptr<int> alive = alive_;
@@ -292,9 +300,7 @@ void AlertEngine::dispatchAlert(AlertCategory category, double currentValue, con
             }
         });
     }
-    // A toast that no tray shows would be lost: it goes out as a desktop notification instead.
-    const bool toastSeen = toTray && toastShown_ && toastShown_();
-    if (toSystem || (toTray && !toastSeen)) sendSystemNotification(title, message);
+    if (notify) sendSystemNotification(title, message);
 }
 
 void AlertEngine::sendSystemNotification(const std::string& title, const std::string& message) {

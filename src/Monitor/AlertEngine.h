@@ -95,6 +95,8 @@ public:
 
     /// Tells whether a tray shows the toast now. An alert whose channel is the tray alone goes out as a
     /// desktop notification as well when it says no or when none is installed, so no alert goes unseen.
+    /// Nor is one lost to a newer toast: a toast replaced within its time goes out as a desktop
+    /// notification then, unless it went out as one already.
     void setToastShown(std::function<bool()> shown) { toastShown_ = std::move(shown); }
 
     bool isGlobalEnabled() const { return globalEnabled_; }
@@ -127,6 +129,8 @@ private:
     bool globalEnabled_ = true;
     AlertConfigs configs_;
     std::optional<AlertNotificationToast> activeToast_;
+    /// The toast up now went out as a desktop notification too.
+    bool activeToastNotified_ = false;
     std::map<AlertCategory, Date> lastAlertDates_;
     std::function<bool()> toastShown_;
     ChangeSignal changed_;

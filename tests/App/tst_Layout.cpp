@@ -4,11 +4,12 @@
 // the windows' default sizes. One main window is loaded with every page on fakes, with its settings window
 // beside it; the language and the appearance change in place. Each fault names the item, its text, where
 // it is, the chain of items above it, the surface, the language and the appearance. Elided texts are
-// allowed and are listed as debug lines. In Arabic the drop-down panel and the desktop widget are mirrored
-// (labels at the right, bars filling from the right), and in every language the tray preview's emblem keeps
-// clear of its cells. Each settings pane opens at its top; the reasons a clean left items behind read whole;
-// in Arabic a left-to-right text starts where its mirrored row's text does. With DOVREK_SCREENSHOT_DIR set,
-// pictures of every surface are saved.
+// allowed and are listed as debug lines, except on a machine without sensors, where no text of the
+// drop-down panel or the desktop widget is cut short. In Arabic the drop-down panel and the desktop widget
+// are mirrored (labels at the right, bars filling from the right), and in every language the tray
+// preview's emblem keeps clear of its cells. Each settings pane opens at its top; the reasons a clean left
+// items behind read whole; in Arabic a left-to-right text starts where its mirrored row's text does. With
+// DOVREK_SCREENSHOT_DIR set, pictures of every surface are saved.
 
 // First, before any Qt header defines the "emit" keyword: the alert engine's change signal has a member of
 // that name.
@@ -42,6 +43,7 @@
 #include "App/Tray/TrayPanelModel.h"
 #include "Monitor/MetricEngine.h"
 #include "Monitor/ProcessController.h"
+#include "Monitor/TemperatureProvider.h"
 #include "Platform/fake/FakeNotificationSink.h"
 #include "Platform/fake/FakeProcessControl.h"
 #include "Platform/fake/FakeProcessTable.h"
@@ -51,6 +53,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QtQml/qqmlextensionplugin.h>
@@ -106,6 +109,32 @@ MetricSnapshot panelSnapshot() {
     s.gpu->utilization = 0.18;
     s.gpu->rendererName = "AMD Radeon RX 7900 XTX (navi31, LLVM 15.0.6, DRM 3.49)";
     s.processes = {{1, "firefox-esr", 23.4}, {2, "dovrek", 2.1}, {3, "Xorg", 5.0}};
+    return s;
+}
+
+/// A machine like this one: no sensors, fans, battery or graphics figures, and eight logical processors.
+MetricSnapshot bareSnapshot() {
+    MetricSnapshot s;
+    s.cpu = CPUSample{};
+    s.cpu->aggregate = 0.374;
+    s.cpu->user = 0.2;
+    s.cpu->system = 0.174;
+    s.cpu->idle = 0.626;
+    s.cpu->logicalCount = 8;
+    s.cpu->activeCount = 8;
+    s.memory = MemorySample{25'275'000'000, 780'140'544, 9'730'000'000, 0, 0, 1};
+    DiskVolume root;
+    root.id = root.volumeURL = "/";
+    root.name = "sda1";
+    root.isInternal = true;
+    root.totalBytes = 105'000'000'000;
+    root.availableBytes = 69'000'000'000;
+    s.disk = DiskSample{{root}};
+    s.network = NetworkSample{2.1 * 1024, 0.6 * 1024, "eth0"};
+    s.temperature = TemperatureSample{TemperatureProvider::placeholders(), SensorSource::none};
+    s.fan = FanSample{};
+    s.gpu = GPUSample{};
+    s.gpu->availability = GPUAvailability::unsupported;
     return s;
 }
 
@@ -205,8 +234,9 @@ class LayoutTest : public QObject {
         AppearanceController::apply(appearance);
         settle();
     }
-    /// Checks the window (with its open popups) and adds what it finds, under `surface`.
-    void check(QQuickWindow* window, const QString& surface, QStringList& problems) {
+    /// Checks the window (with its open popups) and adds what it finds, under `surface`. With `whole`, an
+    /// elided text is a fault too.
+    void check(QQuickWindow* window, const QString& surface, QStringList& problems, bool whole = false) {
         settle();
         // Let the layouts settle: they lay out on polish, before a frame, and a wrapped text that a layout
         // narrowed asks for its new height only then.
@@ -219,8 +249,14 @@ class LayoutTest : public QObject {
         c.run(window->contentItem());
         for (const QString& p : std::as_const(c.problems))
             problems << QStringLiteral("[%1 %2] %3: %4").arg(language_, appearance_, surface, p);
-        for (const QString& e : std::as_const(c.elided))
-            qDebug().noquote() << QStringLiteral("[%1 %2] %3: elided %4").arg(language_, appearance_, surface, e);
+        for (const QString& e : std::as_const(c.elided)) {
+            const QString line =
+                QStringLiteral("[%1 %2] %3: elided %4").arg(language_, appearance_, surface, e);
+            if (whole)
+                problems << line;
+            else
+                qDebug().noquote() << line;
+        }
         if (const QString dir = qEnvironmentVariable("DOVREK_SCREENSHOT_DIR"); !dir.isEmpty())
             window->grabWindow().save(QStringLiteral("%1/layout-%2-%3-%4.png")
                                           .arg(dir, QString(surface).replace(u'/', u'-'), language_, appearance_));
@@ -633,6 +669,59 @@ private slots:
             check(widget, collapsed ? QStringLiteral("widget/capsule") : QStringLiteral("widget/cards"), problems);
             if (!collapsed)
                 checkDirection(widget, QStringLiteral("widget/cards"), "cardTitle", "cardBarFill", problems);
+            widget->close();
+        }
+        app_->store->set(Settings::desktopWidgetCollapsed.key(), false);
+        verdict(problems);
+    }
+
+    // On a machine without sensors, fans, battery or graphics figures the panel's tiles and the widget's
+    // cards and capsule read whole: no text there is cut short, in English and mirrored in Arabic.
+    void bareMachineReadsWhole_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("appearance");
+        for (const char* l : {"en", "ar"})
+            QTest::newRow(qPrintable(QStringLiteral("%1-light").arg(l))) << l << "light";
+    }
+    void bareMachineReadsWhole() {
+        applyRow();
+        TrayPanelModel::setSnapshotForTesting(bareSnapshot());
+        // Under an Arabic locale the desktop's default face here is DejaVu Sans, wider than the Latin
+        // default: the row draws with it, as the real window does.
+        const QFont font = QGuiApplication::font();
+        if (language_ == QLatin1String("ar")) {
+            QFont arabic = font;
+            arabic.setFamily(QStringLiteral("DejaVu Sans"));
+            QGuiApplication::setFont(arabic);
+        }
+        const auto restore = qScopeGuard([font] {
+            TrayPanelModel::setSnapshotForTesting(panelSnapshot());
+            QGuiApplication::setFont(font);
+        });
+        QStringList problems;
+        {
+            QQmlApplicationEngine engine;
+            engine.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Nerul/Tray/TrayPanel.qml")));
+            QCOMPARE(engine.rootObjects().size(), 1);
+            auto* panel = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+            QVERIFY(panel);
+            panel->show();
+            check(panel, QStringLiteral("panel/bare"), problems, true);
+            panel->close();
+        }
+        for (const bool collapsed : {false, true}) {
+            app_->store->set(Settings::desktopWidgetCollapsed.key(), collapsed);
+            QQmlApplicationEngine engine;
+            engine.load(QUrl(
+                QStringLiteral("qrc:/qt-project.org/imports/Nerul/DesktopWidget/DesktopWidgetWindow.qml")));
+            QCOMPARE(engine.rootObjects().size(), 1);
+            auto* widget = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+            QVERIFY(widget);
+            widget->resize(collapsed ? QSize(380, 44) : QSize(580, 232));
+            widget->show();
+            check(widget,
+                  collapsed ? QStringLiteral("widget/capsule/bare") : QStringLiteral("widget/cards/bare"),
+                  problems, true);
             widget->close();
         }
         app_->store->set(Settings::desktopWidgetCollapsed.key(), false);

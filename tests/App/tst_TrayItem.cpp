@@ -3,8 +3,10 @@
 // the menu is exported through dbusmenu and its actions run, alerts see every snapshot, and closing the
 // main window hides it once a host shows the item. An alert on the tray channel makes the item ask for
 // attention with the alert in its tool tip for the toast's 8 s, and without a host goes out as a desktop
-// notification. Keep awake reaches a stand-in ScreenSaver service. The
-// icon's separators, its redrawing after a font change and the pixmap's byte order are checked on images.
+// notification. Alerts that come together are each seen: a toast replaced before its time goes out as a
+// desktop notification, and while the item asks for attention it carries an attention icon, its cells on
+// the alert's plate. Keep awake reaches a stand-in ScreenSaver service. The icon's separators, its
+// attention plate, its redrawing after a font change and the pixmap's byte order are checked on images.
 
 // First, before any Qt header defines the "emit" keyword: the alert engine's change signal has a member of
 // that name.
@@ -131,6 +133,8 @@ public:
         for (const char* name : {"NewIcon", "XAyatanaNewLabel", "NewToolTip"})
             bus_.connect(service_, "/StatusNotifierItem", "org.kde.StatusNotifierItem", name, this,
                          SLOT(count()));
+        bus_.connect(service_, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "NewAttentionIcon", this,
+                     SLOT(countAttentionIcon()));
         bus_.connect(service_, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "NewIcon", this,
                      SLOT(countIcon()));
         bus_.connect(service_, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "NewToolTip", this,
@@ -141,6 +145,7 @@ public:
     int signals_ = 0;
     int icons_ = 0;       ///< NewIcon alone
     int toolTips_ = 0;    ///< NewToolTip alone
+    int attentionIcons_ = 0;
     QStringList statuses; ///< what NewStatus carried
 
     SniToolTip toolTip() {
@@ -158,9 +163,9 @@ public:
         if (!reply.isValid()) qWarning() << "property" << name << reply.error().message();
         return reply.isValid() ? reply.value().variant() : QVariant();
     }
-    SniPixmapList pixmaps() {
+    SniPixmapList pixmaps(const QString& name = QStringLiteral("IconPixmap")) {
         SniPixmapList out;
-        property("IconPixmap").value<QDBusArgument>() >> out;
+        property(name).value<QDBusArgument>() >> out;
         return out;
     }
     QDBusMessage call(const QString& path, const QString& iface, const QString& method,
@@ -174,6 +179,7 @@ public slots:
     void count() { ++signals_; }
     void countIcon() { ++icons_; }
     void countToolTip() { ++toolTips_; }
+    void countAttentionIcon() { ++attentionIcons_; }
     void status(const QString& s) { statuses << s; }
 
 private:
@@ -255,10 +261,11 @@ private slots:
         QVERIFY(notifyBus.registerObject("/org/freedesktop/Notifications", &notifications,
                                          QDBusConnection::ExportAllSlots));
         QVERIFY(notifyBus.registerService("org.freedesktop.Notifications"));
+        auto alertClock = std::make_shared<FakeClock>();
         AlertEngine alerts(std::make_shared<SettingsStore>(),
                            std::make_shared<DesktopNotificationSink>(
                                QDBusConnection::connectToBus(address_, "notify-client")),
-                           std::make_shared<FakeClock>());
+                           alertClock);
         {
             AlertConfigs configs;
             for (const auto c : AlertCategories::allCases())
@@ -436,24 +443,72 @@ private slots:
         QCOMPARE(tip.title, QStringLiteral("Dovrek"));
         QCOMPARE(tip.body, QStringLiteral("CPU 97% · MEM 40%"));
         QVERIFY(!tray.toast());
-        // No notification went out: the server's first one, below, is the next alert's.
+        QVERIFY(notifications.shown.isEmpty()); // the toast was seen: no notification
+
+        // Alerts that come together lose none. The processor and the memory in one evaluation: the memory
+        // toast replaces the processor's at once, so the processor alert goes out as a desktop notification
+        // while the item asks for attention with the memory alert. Its attention icon is the cells on the
+        // alert's plate, and it follows the cells while the alert is up.
+        for (const auto c : {AlertCategory::memory, AlertCategory::temperature})
+            alerts.setConfig(
+                c, {true, c == AlertCategory::memory ? 50.0 : 85.0, NotificationChannel::menuBar, 5});
+        alertClock->advance(300); // the processor's cool-down is over
+        QCOMPARE(host.pixmaps("AttentionIconPixmap").size(), host.pixmaps().size());
+        MetricSnapshot together = snapshot(0.954);
+        together.memory = MemorySample{1000, 800, 0, 0, 0, 1};
+        tray.receive(together);
+        QTRY_COMPARE(notifications.shown.size(), 1);
+        QCOMPARE(notifications.shown.first(),
+                 (QPair<QString, QString>{"High CPU Usage Alert", "CPU usage reached 95%"}));
+        QTRY_COMPARE(host.statuses.size(), 3);
+        QCOMPARE(host.statuses.last(), QStringLiteral("NeedsAttention"));
+        QCOMPARE(host.toolTip().title, QStringLiteral("High Memory Usage Alert"));
+        QTRY_VERIFY(host.attentionIcons_ > 0);
+        {
+            const auto icon = host.pixmaps();
+            const auto attention = host.pixmaps("AttentionIconPixmap");
+            QCOMPARE(attention.size(), icon.size());
+            for (qsizetype i = 0; i < icon.size(); ++i) {
+                QCOMPARE(attention[i].width, icon[i].width);
+                QCOMPARE(attention[i].height, icon[i].height);
+                QVERIFY(attention[i].argb != icon[i].argb); // marked, not the bare picture
+            }
+        }
+        const int attentionSignals = host.attentionIcons_;
+        const auto marked = host.pixmaps("AttentionIconPixmap");
+        together.cpu->aggregate = 0.5;
+        tray.receive(together);
+        QTRY_COMPARE(host.attentionIcons_, attentionSignals + 1);
+        QVERIFY(host.pixmaps("AttentionIconPixmap").first().argb != marked.first().argb);
+
+        // A third alert within the memory toast's 8 s replaces it: the memory alert goes out then. The
+        // temperature toast, seen for its whole time, is never sent.
+        queue.advance(3);
+        MetricSnapshot hot = together;
+        hot.temperature = TemperatureSample{};
+        hot.temperature->sensors = {{91.0, "k10temp", "Package"}};
+        tray.receive(hot);
+        QTRY_COMPARE(notifications.shown.size(), 2);
+        QCOMPARE(notifications.shown.last(),
+                 (QPair<QString, QString>{"High Memory Usage Alert", "Memory usage reached 80%"}));
+        QCOMPARE(host.toolTip().title, QStringLiteral("High Temperature Alert"));
+        queue.advance(5); // the memory toast's timer: not the one shown
+        QCOMPARE(host.property("Status").toString(), QStringLiteral("NeedsAttention"));
+        queue.advance(3);
+        QTRY_COMPARE(host.property("Status").toString(), QStringLiteral("Active"));
+        QCOMPARE(notifications.shown.size(), 2);
+        alertClock->advance(300);
 
         // The watcher goes away (the panel restarts): the item is no longer shown, so closing quits.
         watcherBus.unregisterService("org.kde.StatusNotifierWatcher");
         QTRY_VERIFY(!tray.hasTrayHost());
         QVERIFY(!WindowManager::shared().hidesInsteadOfQuitting());
         // Nothing shows a toast now: an alert on the tray channel goes out as a desktop notification.
-        {
-            auto memory = alerts.configs().at(AlertCategory::memory);
-            memory.enabled = true;
-            memory.threshold = 50;
-            alerts.setConfig(AlertCategory::memory, memory);
-        }
         MetricSnapshot full = snapshot(0.1);
         full.memory = MemorySample{1000, 800, 0, 0, 0, 1};
         tray.receive(full);
-        QTRY_COMPARE(notifications.shown.size(), 1);
-        QCOMPARE(notifications.shown.first(),
+        QTRY_COMPARE(notifications.shown.size(), 3);
+        QCOMPARE(notifications.shown.last(),
                  (QPair<QString, QString>{"High Memory Usage Alert", "Memory usage reached 80%"}));
         queue.advance(8);
         // It comes back and the item registers again.
@@ -531,6 +586,37 @@ private slots:
         wide.setLetterSpacing(QFont::AbsoluteSpacing, 2);
         QGuiApplication::setFont(wide);
         QVERIFY(paintStatusCells(cells, style, 22) != icon);
+    }
+
+    void attentionIconIsTheCellsOverTheAlertPlate() {
+        using TrayRules::Cell;
+        const QImage icon =
+            paintStatusCells({{Cell::Kind::standard, "CPU", "95%", 26}}, StatusCellStyle{}, 22)
+                .convertToFormat(QImage::Format_ARGB32);
+        const QImage marked = markForAttention(icon).convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(marked.size(), icon.size());
+        // Away from the rounded corners every pixel is the cells' pixel laid over the plate: the plate shows
+        // wherever the cells leave the icon clear, and the figures stay on top of it.
+        const QColor plate = QColor::fromRgba(kAttentionPlate);
+        int ink = 0;
+        for (int y = 5; y < icon.height() - 5; ++y)
+            for (int x = 5; x < icon.width() - 5; ++x) {
+                const QColor top = icon.pixelColor(x, y);
+                ink += top.alpha() > 128;
+                const double a = top.alphaF() + plate.alphaF() * (1 - top.alphaF());
+                const auto over = [&](double t, double p) {
+                    return (t * top.alphaF() + p * plate.alphaF() * (1 - top.alphaF())) / a;
+                };
+                const QColor got = marked.pixelColor(x, y);
+                QVERIFY2(
+                    std::abs(got.alphaF() - a) < 0.02 &&
+                        std::abs(got.redF() - over(top.redF(), plate.redF())) < 0.02 &&
+                        std::abs(got.greenF() - over(top.greenF(), plate.greenF())) < 0.02 &&
+                        std::abs(got.blueF() - over(top.blueF(), plate.blueF())) < 0.02,
+                    qPrintable(QStringLiteral("%1,%2: %3").arg(x).arg(y).arg(got.name(QColor::HexArgb))));
+            }
+        QVERIFY(ink > 0); // the figures are drawn, and they show through
+        QVERIFY(markForAttention(QImage()).isNull());
     }
 
     void pixmapsCarryStraightArgbInNetworkOrder() {

@@ -9,6 +9,7 @@
 #include "EnglishStore.h"
 
 #include <QLineF>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <limits>
@@ -116,14 +117,14 @@ private slots:
         QTest::addColumn<qint64>("running");
         QTest::addColumn<double>("progress");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("override 0 ignored") << 0 << 0LL << -1.0 << "SSD:76%";
-        QTest::newRow("available above total") << 1 << 0LL << -1.0 << "SSD:0%";
-        QTest::newRow("total 0") << 2 << 0LL << -1.0 << "SSD:0%";
+        QTest::newRow("override 0 ignored") << 0 << 0LL << -1.0 << "DISK:76%";
+        QTest::newRow("available above total") << 1 << 0LL << -1.0 << "DISK:0%";
+        QTest::newRow("total 0") << 2 << 0LL << -1.0 << "DISK:0%";
         // Used / (used + available), as df counts it, never above 100 %.
-        QTest::newRow("override above total") << 3 << 0LL << -1.0 << "SSD:90%";
+        QTest::newRow("override above total") << 3 << 0LL << -1.0 << "DISK:90%";
         QTest::newRow("analyzing") << 0 << 1LL << 0.425 << "SCAN:43%";
-        QTest::newRow("analyzing without progress") << 0 << 1LL << -1.0 << "SSD:76%";
-        QTest::newRow("progress but not running") << 0 << 0LL << 0.425 << "SSD:76%";
+        QTest::newRow("analyzing without progress") << 0 << 1LL << -1.0 << "DISK:76%";
+        QTest::newRow("progress but not running") << 0 << 0LL << 0.425 << "DISK:76%";
     }
 
     void diskCell() {
@@ -138,6 +139,18 @@ private slots:
         AnalyzeActivity a{running, progress < 0 ? std::nullopt : std::optional(progress)};
         QCOMPARE(QString::fromStdString(cellsText(makeItems({MenuBarMetric::disk}, withDisk(v), a))),
                  expected);
+    }
+
+    void diskCellNamesAnyDiskInTheLanguage() {
+        // Any start-up disk, rotating or not, is a disk: the word comes from the language's table.
+        const auto v = withDisk(volume(500, 120, 0));
+        const auto english = qScopeGuard([this] { Settings::appLanguage.set(*language_, "en"); });
+        for (auto [language, label] : {std::pair{"en", "DISK"}, {"zh-Hans", "磁盘"}, {"de", "DISK"}}) {
+            Settings::appLanguage.set(*language_, language);
+            const auto cells = makeItems({MenuBarMetric::disk}, v);
+            QCOMPARE(QString::fromStdString(cells.at(0).label), QString::fromUtf8(label));
+            QCOMPARE(QString::fromStdString(labelText(cells)), QString::fromUtf8(label) + " 76%");
+        }
     }
 
     void cellsKeepOrderAndRepeatAndSurviveNonFinite() {
@@ -232,7 +245,12 @@ private slots:
         s.temperature->sensors = {{44.5, "a", "Core"}, {50.0, "b", "Off", SensorAvailability::unavailable}};
         s.fan = FanSample{};
         s.fan->fans = {{"Fan 0", std::nullopt}};
+        // Every memory figure in binary units, as the pages show them; nothing there reads in KB or GB.
+        s.memory = MemorySample{25'275'000'000, 780'140'544, 9'730'000'000, 0, 0, 1};
         const auto menu = contextMenu(s, {true, KeepAwakeMode::whileActive, false, false});
+        QCOMPARE(texts(find(menu, "Memory")),
+                 (QStringList{"Used 3%", "Physical 23.54 GiB", "Used 744 MiB", "Cached 9.06 GiB",
+                              "Compressed 0 KiB", "Swap 0 KiB"}));
         QCOMPARE(texts(find(menu, "CPU")), (QStringList{"Aggregate 37%", "User 0%", "System 0%", "Idle 0%",
                                                         "8 logical processors", "6 active"}));
         QCOMPARE(texts(find(menu, "Top Processes")),
@@ -268,11 +286,10 @@ private slots:
         QTest::newRow("battery low") << 5 << 1 << "AC Power|19%||0.19|Battery healthy|19% left|danger";
         QTest::newRow("battery charging") << 5 << 2 << "Charging|19%||0.19|Fast charging|19% left|emerald";
         QTest::newRow("battery on battery") << 5 << 3 << "On Battery|51%||0.51|Battery healthy|51% left|cyan";
-        QTest::newRow("fans empty") << 6 << 0 << "Unavailable|—||0|No fan sensors exposed||cyan";
+        QTest::newRow("fans empty") << 6 << 0 << "-|—||0|No fan sensors exposed||cyan";
         QTest::newRow("fan 2345.9") << 6 << 1 << "1 fan|2345||0.404466|Smart cooling|1200-5800|cyan";
         QTest::newRow("fan small max") << 6 << 2 << "1 fan|2345||1|Smart cooling|0-1000|cyan";
-        QTest::newRow("thermal empty")
-            << 7 << 0 << "Unavailable|—||0|No sensors exposed|0 sensors|textTertiary";
+        QTest::newRow("thermal empty") << 7 << 0 << "-|—||0|No sensors exposed||textTertiary";
         QTest::newRow("thermal 80 warm") << 7 << 1 << "Warm|80°C||0.8|Peak core temp|2 sensors|amberGold";
         QTest::newRow("thermal 80.1 hot") << 7 << 2 << "High load|80°C||0.801|Peak core temp|2 sensors|danger";
         QTest::newRow("thermal 65 cool") << 7 << 3 << "Cool|65°C||0.65|Peak core temp|2 sensors|emerald";
@@ -324,9 +341,12 @@ private slots:
         // Where the machine reports no temperature, the sample carries placeholders; they are not sensors.
         MetricSnapshot s;
         s.temperature = TemperatureSample{TemperatureProvider::placeholders(), SensorSource::none};
+        QCOMPARE(sensorCount(s), 0u);
         const auto thermal = TrayRules::tiles(s, {}).at(7);
         QCOMPARE(thermal.value, std::string("\u2014"));
-        QCOMPARE(thermal.detailRight, std::string("0 sensors"));
+        QCOMPARE(thermal.detailLeft, std::string("No sensors exposed"));
+        QCOMPARE(thermal.detailRight, std::string()); // no count of none beside it
+        QVERIFY(!thermal.badge);
     }
 
     void tileDetails() {

@@ -246,13 +246,58 @@ TEST(AlertEvaluation, toastsReplaceEachOtherAndEachClearsOnlyItself) {
     a.engine->evaluate(s);
     ASSERT_TRUE(a.engine->activeToast());
     EXPECT_EQ(a.engine->activeToast()->category, AlertCategory::memory);
-    EXPECT_TRUE(a.sink->posted.empty());
+    // The processor toast, replaced before anyone saw it, goes out as a desktop notification.
+    EXPECT_EQ(a.sink->posted,
+              (std::vector<std::pair<std::string, std::string>>{
+                  {L10n::tr("alert.cpuTitle"), formatText(L10n::tr("alert.trigger.cpu"), {95.0})}}));
     ASSERT_EQ(a.queue.later.size(), 2u);
     EXPECT_EQ(a.queue.later[0].first, 8);
     a.queue.later[0].second(); // the processor toast's timer: not the shown toast
     EXPECT_TRUE(a.engine->activeToast());
     a.queue.later[1].second();
     EXPECT_FALSE(a.engine->activeToast());
+}
+
+TEST(AlertEvaluation, aReplacedToastGoesOutOnceAsANotification) {
+    // The processor alert fires, then the memory alert after `later` seconds; the processor toast's own
+    // timer runs at 8 s.
+    struct Case {
+        const char* what;
+        NotificationChannel cpuChannel;
+        bool trayShown;
+        double later;
+        std::vector<std::string> notified; ///< titles, in order
+    };
+    const auto cpu = L10n::tr("alert.cpuTitle"), mem = L10n::tr("alert.memTitle");
+    const Case cases[] = {
+        {"replaced within its time", NotificationChannel::menuBar, true, 7.9, {cpu}},
+        {"its time was up", NotificationChannel::menuBar, true, 8, {}},
+        {"sent already: both channels", NotificationChannel::both, true, 1, {cpu}},
+        {"sent already: no tray", NotificationChannel::menuBar, false, 1, {cpu, mem}},
+    };
+    for (const auto& c : cases) {
+        Alerts a;
+        a.trayShown = c.trayShown;
+        a.only(AlertCategory::cpu, c.cpuChannel, 90);
+        a.engine->setConfig(AlertCategory::memory, {true, 50, NotificationChannel::menuBar, 5});
+        a.engine->evaluate(cpuAt(0.95));
+        if (c.later >= AlertEngine::toastSeconds) a.queue.later.at(0).second();
+        a.clock->advance(c.later);
+        MetricSnapshot s;
+        s.memory = MemorySample{100, 80};
+        a.engine->evaluate(s);
+        std::vector<std::string> titles;
+        for (const auto& [title, body] : a.sink->posted)
+            titles.push_back(title);
+        EXPECT_EQ(titles, c.notified) << c.what;
+        ASSERT_TRUE(a.engine->activeToast()) << c.what;
+        EXPECT_EQ(a.engine->activeToast()->category, AlertCategory::memory) << c.what;
+        // The memory toast, cleared by its own timer, is never sent again.
+        const auto posted = a.sink->posted.size();
+        a.queue.later.back().second();
+        EXPECT_FALSE(a.engine->activeToast()) << c.what;
+        EXPECT_EQ(a.sink->posted.size(), posted) << c.what;
+    }
 }
 
 TEST(AlertEvaluation, aToastNoTrayShowsGoesOutAsANotification) {

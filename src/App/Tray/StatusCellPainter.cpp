@@ -184,4 +184,20 @@ QImage paintStatusCells(const std::vector<Cell>& cells, const StatusCellStyle& s
     return image;
 }
 
+QImage markForAttention(const QImage& icon) {
+    if (icon.isNull()) return {};
+    QImage marked(icon.size(), QImage::Format_ARGB32_Premultiplied);
+    marked.setDotsPerMeterX(icon.dotsPerMeterX());
+    marked.setDotsPerMeterY(icon.dotsPerMeterY());
+    marked.fill(Qt::transparent);
+    QPainter p(&marked);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgba(kAttentionPlate));
+    const qreal radius = icon.height() * 0.2;
+    p.drawRoundedRect(QRectF(0, 0, icon.width(), icon.height()), radius, radius);
+    p.drawImage(0, 0, icon);
+    return marked;
+}
+
 } // namespace nerul

@@ -22,4 +22,9 @@ struct StatusCellStyle {
 /// image of width 0 without cells.
 QImage paintStatusCells(const std::vector<TrayRules::Cell>& cells, const StatusCellStyle& style, int height);
 
+/// The colour of the plate that marks the cells while an alert is up.
+inline constexpr QRgb kAttentionPlate = qRgba(0xE0, 0x48, 0x48, 0xA6);
+/// The icon drawn over a rounded plate of the alert colour: the same figures, marked for attention.
+QImage markForAttention(const QImage& icon);
+
 } // namespace nerul

@@ -92,8 +92,8 @@ class StatusNotifierItemAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(nerul::SniPixmapList IconPixmap READ iconPixmap)
     Q_PROPERTY(QString OverlayIconName READ empty)
     Q_PROPERTY(nerul::SniPixmapList OverlayIconPixmap READ noPixmaps)
-    Q_PROPERTY(QString AttentionIconName READ empty)
-    Q_PROPERTY(nerul::SniPixmapList AttentionIconPixmap READ noPixmaps)
+    Q_PROPERTY(QString AttentionIconName READ iconName)
+    Q_PROPERTY(nerul::SniPixmapList AttentionIconPixmap READ attentionIconPixmap)
     Q_PROPERTY(QString AttentionMovieName READ empty)
     Q_PROPERTY(nerul::SniToolTip ToolTip READ toolTip)
     Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
@@ -115,6 +115,8 @@ public:
         return item_->iconPixmaps().isEmpty() ? QStringLiteral("io.dovrek.Dovrek") : QString();
     }
     SniPixmapList iconPixmap() const { return item_->iconPixmaps(); }
+    // The cells marked for attention; before any, the application's icon as above.
+    SniPixmapList attentionIconPixmap() const { return item_->attentionIconPixmaps(); }
     SniPixmapList noPixmaps() const { return {}; }
     QString empty() const { return {}; }
     SniToolTip toolTip() const { return item_->toolTip(); }
@@ -136,6 +138,7 @@ public slots:
 
 signals:
     void NewIcon();
+    void NewAttentionIcon();
     void NewToolTip();
     void NewTitle();
     void NewStatus(const QString& status);
@@ -247,7 +250,9 @@ void StatusNotifierItem::showAlert(const QString& title, const QString& message)
     if (wasShown && alert_->title == title && alert_->message == message) return;
     alert_ = Alert{title, message};
     if (!wasShown) {
-        ++updatesSent_;
+        // The attention picture first, so a host that swaps pictures on the new status has it.
+        updatesSent_ += 2;
+        emit NewAttentionIcon();
         emit NewStatus(status());
     }
     ++updatesSent_;
@@ -262,8 +267,8 @@ void StatusNotifierItem::clearAlert() {
     emit NewToolTip();
 }
 
-void StatusNotifierItem::setContent(const QList<QImage>& icons, const QString& label,
-                                    const QString& toolTip) {
+void StatusNotifierItem::setContent(const QList<QImage>& icons, const QString& label, const QString& toolTip,
+                                    const QList<QImage>& attentionIcons) {
     SniPixmapList pixmaps;
     for (const auto& icon : icons)
         if (!icon.isNull()) pixmaps.append(toSniPixmap(icon));
@@ -274,9 +279,17 @@ void StatusNotifierItem::setContent(const QList<QImage>& icons, const QString& l
                         return a.width == b.width && a.height == b.height && a.argb == b.argb;
                     });
     if (iconChanged) {
+        SniPixmapList attention;
+        for (const auto& icon : attentionIcons)
+            if (!icon.isNull()) attention.append(toSniPixmap(icon));
+        attentionPixmaps_ = attention.isEmpty() ? pixmaps : std::move(attention);
         pixmaps_ = std::move(pixmaps);
         ++updatesSent_;
         emit NewIcon();
+        if (alert_) {
+            ++updatesSent_;
+            emit NewAttentionIcon();
+        }
     }
     if (label != label_) {
         label_ = label;

@@ -61,16 +61,19 @@ public:
     QString serviceName() const { return serviceName_; }
 
     /// New icon images (one per size) and label; sends NewIcon / XAyatanaNewLabel / NewToolTip only for
-    /// what changed.
-    void setContent(const QList<QImage>& icons, const QString& label, const QString& toolTip);
-    /// While an alert is up the item asks for attention (status "NeedsAttention") and its tool tip carries
-    /// the alert's title and message; `clearAlert` brings back the normal status and tool tip. Each sends
-    /// NewStatus and NewToolTip when something changed.
+    /// what changed. `attentionIcons` are the same pictures marked for attention; without them the
+    /// attention icon is the normal one.
+    void setContent(const QList<QImage>& icons, const QString& label, const QString& toolTip,
+                    const QList<QImage>& attentionIcons = {});
+    /// While an alert is up the item asks for attention (status "NeedsAttention"), with an attention icon
+    /// for hosts that draw one, and its tool tip carries the alert's title and message; `clearAlert`
+    /// brings back the normal status and tool tip. Each sends NewStatus and NewToolTip when something
+    /// changed, and NewAttentionIcon as the alert comes up and whenever the picture changes during it.
     void showAlert(const QString& title, const QString& message);
     void clearAlert();
     bool showsAlert() const { return alert_.has_value(); }
-    /// How many change signals the item has sent (NewIcon, NewToolTip, NewStatus and the label signal each
-    /// count one).
+    /// How many change signals the item has sent (NewIcon, NewAttentionIcon, NewToolTip, NewStatus and the
+    /// label signal each count one).
     int updatesSent() const { return updatesSent_; }
 
     DBusMenuExporter& menu() { return *menu_; }
@@ -82,6 +85,7 @@ public:
 
     // Read by the adaptor.
     SniPixmapList iconPixmaps() const { return pixmaps_; }
+    SniPixmapList attentionIconPixmaps() const { return attentionPixmaps_; }
     QString label() const { return label_; }
     QString status() const;
     SniToolTip toolTip() const;
@@ -90,6 +94,7 @@ signals:
     /// Whether the item is shown by a host changed.
     void shownChanged(bool shown);
     void NewIcon();
+    void NewAttentionIcon();
     void NewToolTip();
     void NewTitle();
     void NewStatus(const QString& status);
@@ -106,6 +111,7 @@ private:
     QString serviceName_;
     std::unique_ptr<DBusMenuExporter> menu_;
     SniPixmapList pixmaps_;
+    SniPixmapList attentionPixmaps_;
     QString label_;
     QString toolTipText_;
     struct Alert {

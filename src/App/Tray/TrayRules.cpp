@@ -42,6 +42,12 @@ bool analyzing(const AnalyzeActivity& a) {
     return a.running > 0;
 }
 
+/// The start-up disk's cell title: the plain word for a disk, whatever kind it is, in capitals like its
+/// neighbours where the language has them.
+std::string diskLabel() {
+    return QString::fromStdString(tr("menubar.disk")).toUpper().toStdString();
+}
+
 } // namespace
 
 std::int64_t roundHalfAway(double value) {
@@ -148,7 +154,7 @@ std::vector<Cell> makeItems(const std::vector<MenuBarMetric>& metrics, const Met
                 out.push_back({K::standard, "SCAN", pct(*analyze.progress), 28});
             } else if (s.disk) {
                 if (const auto primary = s.disk->primary())
-                    out.push_back({K::standard, "SSD", pct(usedFraction(*primary)), 28});
+                    out.push_back({K::standard, diskLabel(), pct(usedFraction(*primary)), 28});
             }
             break;
         case MenuBarMetric::temperature:
@@ -310,10 +316,10 @@ std::vector<MenuEntry> memoryMenu(const MetricSnapshot& s) {
         m.totalBytes == 0 ? 0 : static_cast<double>(m.usedBytes) / static_cast<double>(m.totalBytes) * 100;
     return {textItem(tr("st.used") + " " + Format::percent(used, 0)),
             textItem(tr("st.physicalMemory") + " " + memoryBytes(m.totalBytes)),
-            textItem(tr("st.used") + " " + fileBytes(m.usedBytes)),
-            textItem(tr("st.cached") + " " + fileBytes(m.cachedBytes)),
-            textItem(tr("st.compressed") + " " + fileBytes(m.compressedBytes)),
-            textItem(tr("st.swap") + " " + fileBytes(m.swapUsedBytes))};
+            textItem(tr("st.used") + " " + memoryBytes(m.usedBytes)),
+            textItem(tr("st.cached") + " " + memoryBytes(m.cachedBytes)),
+            textItem(tr("st.compressed") + " " + memoryBytes(m.compressedBytes)),
+            textItem(tr("st.swap") + " " + memoryBytes(m.swapUsedBytes))};
 }
 
 std::vector<MenuEntry> diskMenu(const MetricSnapshot& s) {
@@ -598,9 +604,10 @@ std::vector<Tile> tiles(const MetricSnapshot& s, const TileInputs& in) {
         Tile t{.id = "fan", .title = tr("hud.fans"), .tint = Tone::cyan, .navigatePage = "status"};
         const double speed = has && fans.front().rpm ? *fans.front().rpm : 0;
         const double scale = has && fans.front().maxRPM ? std::max(*fans.front().maxRPM, 1000.0) : 6000;
-        // No fan sensor says nothing about the machine's cooling: no speed, no "silent" is claimed.
-        t.badge = has ? fanCountText(fans.size()) : tr("common.unavailable");
-        t.badgeTone = has ? Tone::cyan : Tone::textTertiary;
+        // No fan sensor says nothing about the machine's cooling: no speed, no "silent" is claimed. The dash
+        // and the detail line say that nothing is read, so no badge repeats it beside the title.
+        if (has) t.badge = fanCountText(fans.size());
+        t.badgeTone = Tone::cyan;
         t.value = has ? std::to_string(truncate(speed)) : kDash;
         t.unit = has ? " RPM" : "";
         t.sideSymbol = has ? "fanblades.fill" : "";
@@ -625,12 +632,13 @@ std::vector<Tile> tiles(const MetricSnapshot& s, const TileInputs& in) {
                .badgeTone = level,
                .tint = level,
                .navigatePage = "status"};
+        // Without a reading there is no level to badge and no sensor to count: the dash and the detail line
+        // say so.
         if (hottest) {
             t.badge = tr(peak > 80 ? "tray.hot" : peak > 65 ? "tray.warm" : "tray.cool");
             t.value = temp(peak);
             t.detailLeft = tr("tray.peakTemperature");
         } else {
-            t.badge = tr("common.unavailable");
             t.value = kDash;
             t.detailLeft = tr("st.temperature.unavailable");
         }
@@ -638,7 +646,7 @@ std::vector<Tile> tiles(const MetricSnapshot& s, const TileInputs& in) {
         t.sideTone = level;
         t.bar = clamp01(peak / 100);
         t.barTone = level;
-        t.detailRight = sensorCountText(sensorCount(s));
+        if (const auto sensors = sensorCount(s); sensors > 0) t.detailRight = sensorCountText(sensors);
         out.push_back(std::move(t));
     }
     return out;
