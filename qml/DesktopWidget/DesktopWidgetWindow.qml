@@ -50,11 +50,19 @@ Window {
         implicitWidth: 18
         implicitHeight: 18
         Accessible.name: tip
-        ToolTip.visible: hovered && tip.length > 0
-        ToolTip.text: tip
         background: Rectangle { radius: 9; color: iconButton.plate }
         contentItem: Item {
             SymbolIcon { anchors.centerIn: parent; width: 10; height: 10; name: iconButton.symbol; color: iconButton.tint }
+        }
+        // Beside the button, towards the row's start: the capsule is too low for a tip above or below it,
+        // and a tip over the button would take its click.
+        ToolTip {
+            objectName: "widgetButtonTip"
+            visible: iconButton.hovered && iconButton.tip.length > 0
+            text: iconButton.tip
+            margins: 0
+            x: iconButton.mirrored ? iconButton.width + Theme.spacing.xs : -width - Theme.spacing.xs
+            y: (iconButton.height - height) / 2
         }
     }
 
@@ -89,7 +97,7 @@ Window {
             SymbolIcon { visible: !!widget.capsule.temperature; implicitWidth: 11; implicitHeight: 11; name: "thermometer.medium"; color: widget.fixed("teal") }
             Text { visible: !!widget.capsule.temperature; text: widget.capsule.temperature || ""; font.pixelSize: 11; font.bold: true; font.family: "monospace"; color: Theme.textPrimary }
             Item { Layout.fillWidth: true; Layout.minimumWidth: Theme.spacing.xs }
-            IconButton { symbol: "rectangle.expand.vertical"; tint: widget.accent; tip: L10n.tr("widget.expand", L10n.language); onClicked: widgetModel.setCollapsed(false) }
+            IconButton { objectName: "expandButton"; symbol: "rectangle.expand.vertical"; tint: widget.accent; tip: L10n.tr("widget.expand", L10n.language); onClicked: widgetModel.setCollapsed(false) }
             IconButton { symbol: "xmark"; tint: Theme.textTertiary; plate: Theme.hairline; tip: ""; Accessible.name: "Close"; onClicked: widgetModel.closeWidget() }
         }
     }

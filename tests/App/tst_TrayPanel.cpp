@@ -20,6 +20,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace nerul;
@@ -98,6 +99,8 @@ class TrayPanelTest : public QObject {
 
 private slots:
     void initTestCase() {
+        // Controls answer the pointer's hover as on a desktop (this test platform says it has none).
+        qputenv("QT_QUICK_CONTROLS_HOVER_ENABLED", "1");
         app_ = std::make_unique<TestAppModel>();
         app_->model->setSystemReduceMotion(true);
         TrayPanelModel::setSnapshotForTesting(sample());
@@ -261,6 +264,44 @@ private slots:
         QVERIFY(findText(small->contentItem(), "61°C"));
         snap(small, "desktop-widget-capsule-" + appearance);
         app_->store->set(Settings::desktopWidgetCollapsed.key(), false);
+    }
+
+    void capsuleButtonTakesItsClickUnderItsTip_data() {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << "en";
+        QTest::newRow("ar") << "ar";
+    }
+    // The capsule is too low for a tip above or below a button: the tip shows beside it, and the pointer
+    // that brought it up still presses the button.
+    void capsuleButtonTakesItsClickUnderItsTip() {
+        QFETCH(QString, language);
+        app_->model->set(Settings::appLanguage, language.toStdString());
+        const auto back = qScopeGuard([&] {
+            app_->model->set(Settings::appLanguage, "en");
+            app_->store->set(Settings::desktopWidgetCollapsed.key(), false);
+        });
+        app_->store->set(Settings::desktopWidgetCollapsed.key(), true);
+        QQmlApplicationEngine capsule;
+        capsule.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Nerul/DesktopWidget/DesktopWidgetWindow.qml")));
+        auto* small = qobject_cast<QQuickWindow*>(capsule.rootObjects().first());
+        small->resize(380, 44);
+        small->show();
+        QVERIFY(QTest::qWaitForWindowExposed(small));
+        auto* expand = searchItem(small->contentItem(), "expandButton");
+        QVERIFY(expand);
+        auto* tip = expand->findChild<QObject*>("widgetButtonTip");
+        QVERIFY(tip);
+        const QPoint centre = expand->mapToScene(QPointF(expand->width() / 2, expand->height() / 2)).toPoint();
+        QTest::mouseMove(small, centre);
+        QTRY_VERIFY(tip->property("opened").toBool());
+        const QRectF tipRect(tip->property("x").toReal(), tip->property("y").toReal(),
+                             tip->property("width").toReal(), tip->property("height").toReal());
+        QVERIFY2(!tipRect.intersects(QRectF(0, 0, expand->width(), expand->height())),
+                 qPrintable(QStringLiteral("tip at %1,%2 %3x%4").arg(tipRect.x()).arg(tipRect.y()).arg(tipRect.width()).arg(tipRect.height())));
+        const QRectF inWindow = expand->mapRectToScene(tipRect);
+        QVERIFY(QRectF(0, 0, small->width(), small->height()).contains(inWindow));
+        QTest::mouseClick(small, Qt::LeftButton, {}, centre);
+        QTRY_VERIFY(!app_->store->boolValue(Settings::desktopWidgetCollapsed.key()));
     }
 
     void widgetWindowPlacementAndFrame() {
