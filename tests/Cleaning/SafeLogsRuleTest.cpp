@@ -58,7 +58,7 @@ TEST(SafeLogsRule, OffersEntriesUntouchedForThirtyDays) {
     for (const auto& i : *items) {
         const std::string name = FSUtil::lastPathComponent(i.url);
         EXPECT_EQ(i.owner, "Logs");
-        EXPECT_EQ(i.reason, "User logs in ~/.local/state. Kept apps can regenerate them.");
+        EXPECT_EQ(i.reason, "User logs in ~/Library/Logs. Kept apps can regenerate them.");
         EXPECT_EQ(i.recovery, "Regenerable");
         EXPECT_EQ(i.tier, RiskTier::regenerable);
         EXPECT_EQ(i.inUse, name == "com.example.app") << name;
@@ -70,4 +70,43 @@ TEST(SafeLogsRule, OffersEntriesUntouchedForThirtyDays) {
             EXPECT_EQ(i.fileCount, 2);
         }
     }
+}
+
+// The description names the folders the rule reads on this home: the state folder wherever
+// $XDG_STATE_HOME puts it, and ~/Library/Logs beside it only where that folder exists.
+TEST(SafeLogsRule, TheDescriptionNamesTheLogFoldersOfThisHome) {
+    CleaningFixture f;
+    f.useLinuxFolders();
+    f.paths.xdgStateHome = f.homePath("alt state");
+    f.homeFile("alt state/app.log", 2000);
+    f.setAge(f.homePath("alt state/app.log"), 40);
+    f.homeFile(".local/state/other.log", 2000); // the convention's place, not this session's
+    f.setAge(f.homePath(".local/state/other.log"), 40);
+    const std::string one = "User logs in ~/alt state. Kept apps can regenerate them.";
+
+    auto items = f.run(SafeLogsRule());
+    ASSERT_TRUE(items);
+    EXPECT_EQ(names(*items), std::vector<std::string>{"app.log"});
+    EXPECT_EQ(items->front().reason, one);
+    EXPECT_EQ(SafeLogsRule().describe(f.home, f.paths), one);
+
+    f.homeFile("Library/Logs/old.log", 2000);
+    f.setAge(f.homePath("Library/Logs/old.log"), 40);
+    const std::string both = "User logs in ~/alt state and ~/Library/Logs. Kept apps can regenerate them.";
+    items = f.run(SafeLogsRule());
+    ASSERT_TRUE(items);
+    EXPECT_EQ(sortedNames(*items), (std::vector<std::string>{"app.log", "old.log"}));
+    for (const auto& i : *items)
+        EXPECT_EQ(i.reason, both) << i.url;
+    {
+        ScopedLanguage japanese("ja");
+        EXPECT_EQ(SafeLogsRule().describe(f.home, f.paths),
+                  "~/alt state と ~/Library/Logs 内のユーザログ。アプリが再生成できます。");
+    }
+
+    // A state folder outside the home is named by its full path.
+    f.paths.xdgStateHome = f.root / "var/state-alice";
+    EXPECT_EQ(SafeLogsRule().describe(f.home, f.paths),
+              "User logs in " + f.root / "var/state-alice" +
+                  " and ~/Library/Logs. Kept apps can regenerate them.");
 }

@@ -365,7 +365,7 @@ const char* const kAddedKeys[] = {
     "net.connCount.one", "net.connCount.other",
     "launchAgent.removeFailed", "launchAgent.reason.description", "launchAgent.reason.program",
     "launchAgent.reason.unknown",
-    "sw.updates.noSources", "sw.updates.noSources.detail", "rule.usercache.desc.two"};
+    "sw.updates.noSources", "sw.updates.noSources.detail", "rule.usercache.desc.two", "rule.logs.desc.two"};
 
 // Keys that pages add beyond the list and that every table carries: texts that were fixed in
 // Chinese for every language, and texts new to this system.

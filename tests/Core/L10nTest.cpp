@@ -146,7 +146,7 @@ TEST(L10n, EveryTableKeyIsAnEnglishKey) {
 TEST(L10n, TheCleanPageSpeaksOfThisComputer) {
     const char* const keys[] = {"app.tagline",          "clean.title",           "clean.empty.body",
                                 "common.openInFinder",  "rule.usercache.desc",   "rule.usercache.desc.two",
-                                "rule.logs.desc",       "clean.protectReason.pendingUpdate",
+                                "rule.logs.desc",       "rule.logs.desc.two",  "clean.protectReason.pendingUpdate",
                                 "error.permission",     "set.privacy.body",      "set.privacy.journalBody",
                                 "set.showJournal",      "an.context.reveal",     "proc.ctx.revealInFinder",
                                 "home.systemInfo"};

@@ -4,6 +4,7 @@
 #include "Cleaning/RuleLocation.h"
 #include "Core/FSUtil.h"
 #include "Core/L10n.h"
+#include "Core/TextFormat.h"
 #include "Core/TextUtil.h"
 
 namespace nerul {
@@ -15,9 +16,20 @@ bool SafeLogsRule::isLogName(std::string_view name) {
     return lower == "log" || lower == "logs" || (lower.size() > 4 && lower.ends_with(".log"));
 }
 
+std::string SafeLogsRule::describe(const std::string& home, const PlatformPaths& paths) const {
+    std::vector<FormatArg> named;
+    if (const std::string state = RuleLocation{LocationBase::xdgState, ""}.resolve(home, paths);
+        !state.empty())
+        named.emplace_back(FSUtil::homeRelative(state, home));
+    if (const std::string own = FSUtil::appendingPathComponent(home, "Library/Logs");
+        named.empty() || FSUtil::isDirectory(own))
+        named.emplace_back(FSUtil::homeRelative(own, home));
+    return formatText(L10n::tr(named.size() > 1 ? "rule.logs.desc.two" : "rule.logs.desc"), named);
+}
+
 RuleItems SafeLogsRule::scan(const ScanContext& context) const {
     // "Logs" names the folder, not a product: it is not translated.
-    const DirItemOptions options{.reason = descriptionText(),
+    const DirItemOptions options{.reason = describe(context.home, context.paths),
                                  .recovery = L10n::tr("clean.tier.regenerable"),
                                  .owner = "Logs",
                                  .lastModifiedThresholdDays = minimumAgeDays};

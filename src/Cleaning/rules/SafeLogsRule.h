@@ -23,6 +23,10 @@ public:
     /// An entry of the Linux state folder that is a log: "log", "logs" or a name ending in ".log".
     static bool isLogName(std::string_view name);
 
+    /// "User logs in ~/.local/state. …", naming the state folder this home uses, and ~/Library/Logs beside it
+    /// where that folder exists.
+    std::string describe(const std::string& home, const PlatformPaths& paths) const override;
+
     RuleItems scan(const ScanContext& context) const override;
 };
 
