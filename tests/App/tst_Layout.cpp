@@ -114,27 +114,21 @@ MetricSnapshot panelSnapshot() {
 
 /// A machine like this one: no sensors, fans, battery or graphics figures, and eight logical processors.
 MetricSnapshot bareSnapshot() {
-    MetricSnapshot s;
-    s.cpu = CPUSample{};
-    s.cpu->aggregate = 0.374;
-    s.cpu->user = 0.2;
-    s.cpu->system = 0.174;
-    s.cpu->idle = 0.626;
+    MetricSnapshot s = panelSnapshot();
     s.cpu->logicalCount = 8;
     s.cpu->activeCount = 8;
     s.memory = MemorySample{25'275'000'000, 780'140'544, 9'730'000'000, 0, 0, 1};
-    DiskVolume root;
-    root.id = root.volumeURL = "/";
-    root.name = "sda1";
-    root.isInternal = true;
-    root.totalBytes = 105'000'000'000;
-    root.availableBytes = 69'000'000'000;
-    s.disk = DiskSample{{root}};
+    s.disk->volumes.front().name = "sda1";
+    s.disk->volumes.front().totalBytes = 105'000'000'000;
+    s.disk->volumes.front().availableBytes = 69'000'000'000;
     s.network = NetworkSample{2.1 * 1024, 0.6 * 1024, "eth0"};
+    s.networkDownHistory.clear();
+    s.battery.reset();
     s.temperature = TemperatureSample{TemperatureProvider::placeholders(), SensorSource::none};
     s.fan = FanSample{};
     s.gpu = GPUSample{};
     s.gpu->availability = GPUAvailability::unsupported;
+    s.processes.clear();
     return s;
 }
 

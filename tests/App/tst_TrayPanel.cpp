@@ -90,6 +90,19 @@ void openPanel(QQmlApplicationEngine& engine, QQuickWindow*& window) {
     window = shown;
 }
 
+// Loads the desktop widget into `engine` at the collapsed capsule's size and shows it; `window` stays null
+// when that fails.
+void openCapsule(QQmlApplicationEngine& engine, QQuickWindow*& window) {
+    engine.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Nerul/DesktopWidget/DesktopWidgetWindow.qml")));
+    QCOMPARE(engine.rootObjects().size(), 1);
+    auto* shown = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    QVERIFY(shown);
+    shown->resize(380, 44);
+    shown->show();
+    QVERIFY(QTest::qWaitForWindowExposed(shown));
+    window = shown;
+}
+
 } // namespace
 
 class TrayPanelTest : public QObject {
@@ -255,11 +268,9 @@ private slots:
         // Collapsed capsule.
         app_->store->set(Settings::desktopWidgetCollapsed.key(), true);
         QQmlApplicationEngine capsule;
-        capsule.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Nerul/DesktopWidget/DesktopWidgetWindow.qml")));
-        auto* small = qobject_cast<QQuickWindow*>(capsule.rootObjects().first());
-        small->resize(380, 44);
-        small->show();
-        QVERIFY(QTest::qWaitForWindowExposed(small));
+        QQuickWindow* small = nullptr;
+        openCapsule(capsule, small);
+        QVERIFY(small);
         QVERIFY(findText(small->contentItem(), "3M/s"));
         QVERIFY(findText(small->contentItem(), "61°C"));
         snap(small, "desktop-widget-capsule-" + appearance);
@@ -282,11 +293,9 @@ private slots:
         });
         app_->store->set(Settings::desktopWidgetCollapsed.key(), true);
         QQmlApplicationEngine capsule;
-        capsule.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Nerul/DesktopWidget/DesktopWidgetWindow.qml")));
-        auto* small = qobject_cast<QQuickWindow*>(capsule.rootObjects().first());
-        small->resize(380, 44);
-        small->show();
-        QVERIFY(QTest::qWaitForWindowExposed(small));
+        QQuickWindow* small = nullptr;
+        openCapsule(capsule, small);
+        QVERIFY(small);
         auto* expand = searchItem(small->contentItem(), "expandButton");
         QVERIFY(expand);
         auto* tip = expand->findChild<QObject*>("widgetButtonTip");
