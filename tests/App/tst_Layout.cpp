@@ -228,6 +228,38 @@ class LayoutTest : public QObject {
         AppearanceController::apply(appearance);
         settle();
     }
+    /// Shows the drop-down panel and checks it under `surface` (with `whole`, elided texts too); the
+    /// panel's labels also keep to the reading direction where `direction` says so.
+    void checkPanel(const QString& surface, QStringList& problems, bool whole, bool direction) {
+        QQmlApplicationEngine engine;
+        engine.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Nerul/Tray/TrayPanel.qml")));
+        QCOMPARE(engine.rootObjects().size(), 1);
+        auto* panel = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+        QVERIFY(panel);
+        panel->show();
+        check(panel, surface, problems, whole);
+        if (direction) checkDirection(panel, surface, "tileTitle", "tileBarFill", problems);
+        panel->close();
+    }
+    /// Shows the desktop widget as cards and as a capsule and checks both, their surfaces named with
+    /// `suffix`; the cards also keep to the reading direction where `direction` says so.
+    void checkWidget(const QString& suffix, QStringList& problems, bool whole, bool direction) {
+        for (const bool collapsed : {false, true}) {
+            app_->store->set(Settings::desktopWidgetCollapsed.key(), collapsed);
+            QQmlApplicationEngine engine;
+            engine.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Nerul/DesktopWidget/DesktopWidgetWindow.qml")));
+            QCOMPARE(engine.rootObjects().size(), 1);
+            auto* widget = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+            QVERIFY(widget);
+            widget->resize(collapsed ? QSize(380, 44) : QSize(580, 232));
+            widget->show();
+            const QString surface = (collapsed ? QStringLiteral("widget/capsule") : QStringLiteral("widget/cards")) + suffix;
+            check(widget, surface, problems, whole);
+            if (direction && !collapsed) checkDirection(widget, surface, "cardTitle", "cardBarFill", problems);
+            widget->close();
+        }
+        app_->store->set(Settings::desktopWidgetCollapsed.key(), false);
+    }
     /// Checks the window (with its open popups) and adds what it finds, under `surface`. With `whole`, an
     /// elided text is a fault too.
     void check(QQuickWindow* window, const QString& surface, QStringList& problems, bool whole = false) {
@@ -634,16 +666,8 @@ private slots:
     void dropDownPanel_data() { rows(); }
     void dropDownPanel() {
         applyRow();
-        QQmlApplicationEngine engine;
-        engine.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Nerul/Tray/TrayPanel.qml")));
-        QCOMPARE(engine.rootObjects().size(), 1);
-        auto* panel = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
-        QVERIFY(panel);
-        panel->show();
         QStringList problems;
-        check(panel, QStringLiteral("panel"), problems);
-        checkDirection(panel, QStringLiteral("panel"), "tileTitle", "tileBarFill", problems);
-        panel->close();
+        checkPanel(QStringLiteral("panel"), problems, false, true);
         verdict(problems);
     }
 
@@ -651,21 +675,7 @@ private slots:
     void desktopWidget() {
         applyRow();
         QStringList problems;
-        for (const bool collapsed : {false, true}) {
-            app_->store->set(Settings::desktopWidgetCollapsed.key(), collapsed);
-            QQmlApplicationEngine engine;
-            engine.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Nerul/DesktopWidget/DesktopWidgetWindow.qml")));
-            QCOMPARE(engine.rootObjects().size(), 1);
-            auto* widget = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
-            QVERIFY(widget);
-            widget->resize(collapsed ? QSize(380, 44) : QSize(580, 232));
-            widget->show();
-            check(widget, collapsed ? QStringLiteral("widget/capsule") : QStringLiteral("widget/cards"), problems);
-            if (!collapsed)
-                checkDirection(widget, QStringLiteral("widget/cards"), "cardTitle", "cardBarFill", problems);
-            widget->close();
-        }
-        app_->store->set(Settings::desktopWidgetCollapsed.key(), false);
+        checkWidget(QString(), problems, false, true);
         verdict(problems);
     }
 
@@ -693,32 +703,8 @@ private slots:
             QGuiApplication::setFont(font);
         });
         QStringList problems;
-        {
-            QQmlApplicationEngine engine;
-            engine.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Nerul/Tray/TrayPanel.qml")));
-            QCOMPARE(engine.rootObjects().size(), 1);
-            auto* panel = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
-            QVERIFY(panel);
-            panel->show();
-            check(panel, QStringLiteral("panel/bare"), problems, true);
-            panel->close();
-        }
-        for (const bool collapsed : {false, true}) {
-            app_->store->set(Settings::desktopWidgetCollapsed.key(), collapsed);
-            QQmlApplicationEngine engine;
-            engine.load(QUrl(
-                QStringLiteral("qrc:/qt-project.org/imports/Nerul/DesktopWidget/DesktopWidgetWindow.qml")));
-            QCOMPARE(engine.rootObjects().size(), 1);
-            auto* widget = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
-            QVERIFY(widget);
-            widget->resize(collapsed ? QSize(380, 44) : QSize(580, 232));
-            widget->show();
-            check(widget,
-                  collapsed ? QStringLiteral("widget/capsule/bare") : QStringLiteral("widget/cards/bare"),
-                  problems, true);
-            widget->close();
-        }
-        app_->store->set(Settings::desktopWidgetCollapsed.key(), false);
+        checkPanel(QStringLiteral("panel/bare"), problems, true, false);
+        checkWidget(QStringLiteral("/bare"), problems, true, false);
         verdict(problems);
     }
 
