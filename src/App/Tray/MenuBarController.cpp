@@ -312,12 +312,7 @@ void MenuBarController::renderAll() {
     for (int h : kIconHeights)
         icons.append(paintStatusCells(cells, style, h));
     const QString label = QString::fromStdString(TrayRules::labelText(cells));
-    if (sni_) {
-        QList<QImage> attention;
-        for (const auto& icon : icons)
-            attention.append(markForAttention(icon));
-        sni_->setContent(icons, label, label, attention);
-    }
+    if (sni_) sni_->setContent(icons, label, label);
     if (fallback_) {
         QIcon icon;
         for (const auto& image : icons)

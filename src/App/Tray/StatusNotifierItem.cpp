@@ -1,6 +1,7 @@
 #include "App/Tray/StatusNotifierItem.h"
 
 #include "App/Tray/DBusMenuExporter.h"
+#include "App/Tray/StatusCellPainter.h"
 
 #include <QCoreApplication>
 #include <QDBusAbstractAdaptor>
@@ -267,8 +268,7 @@ void StatusNotifierItem::clearAlert() {
     emit NewToolTip();
 }
 
-void StatusNotifierItem::setContent(const QList<QImage>& icons, const QString& label, const QString& toolTip,
-                                    const QList<QImage>& attentionIcons) {
+void StatusNotifierItem::setContent(const QList<QImage>& icons, const QString& label, const QString& toolTip) {
     SniPixmapList pixmaps;
     for (const auto& icon : icons)
         if (!icon.isNull()) pixmaps.append(toSniPixmap(icon));
@@ -279,10 +279,10 @@ void StatusNotifierItem::setContent(const QList<QImage>& icons, const QString& l
                         return a.width == b.width && a.height == b.height && a.argb == b.argb;
                     });
     if (iconChanged) {
-        SniPixmapList attention;
-        for (const auto& icon : attentionIcons)
-            if (!icon.isNull()) attention.append(toSniPixmap(icon));
-        attentionPixmaps_ = attention.isEmpty() ? pixmaps : std::move(attention);
+        // Marked only when the picture changes, not at every refresh.
+        attentionPixmaps_.clear();
+        for (const auto& icon : icons)
+            if (!icon.isNull()) attentionPixmaps_.append(toSniPixmap(markForAttention(icon)));
         pixmaps_ = std::move(pixmaps);
         ++updatesSent_;
         emit NewIcon();

@@ -61,10 +61,8 @@ public:
     QString serviceName() const { return serviceName_; }
 
     /// New icon images (one per size) and label; sends NewIcon / XAyatanaNewLabel / NewToolTip only for
-    /// what changed. `attentionIcons` are the same pictures marked for attention; without them the
-    /// attention icon is the normal one.
-    void setContent(const QList<QImage>& icons, const QString& label, const QString& toolTip,
-                    const QList<QImage>& attentionIcons = {});
+    /// what changed. The attention icon is the same pictures marked for attention (`markForAttention`).
+    void setContent(const QList<QImage>& icons, const QString& label, const QString& toolTip);
     /// While an alert is up the item asks for attention (status "NeedsAttention"), with an attention icon
     /// for hosts that draw one, and its tool tip carries the alert's title and message; `clearAlert`
     /// brings back the normal status and tool tip. Each sends NewStatus and NewToolTip when something
