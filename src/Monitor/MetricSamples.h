@@ -16,9 +16,9 @@ namespace nerul {
 
 struct CPUSample {
     double aggregate = 0;             ///< fraction of total processor time in use, 0…1 (1 − idle)
-    double user = 0;                  ///< share of user ticks since the previous sample
+    double user = 0;                  ///< share of user ticks since the previous sample, nice ticks included
     double system = 0;                ///< share of system ticks
-    double nice = 0;                  ///< share of nice ticks
+    double nice = 0;                  ///< share of nice ticks (already part of user)
     double idle = 0;                  ///< share of idle ticks
     std::vector<double> perLogical;   ///< busy fraction of each logical processor, in kernel order
     int logicalCount = 0;             ///< processors the system has

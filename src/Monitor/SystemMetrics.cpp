@@ -39,7 +39,9 @@ Expected<CPUSample, AppError> CPUProvider::sample() {
             s.idle = 1;
         } else {
             const double g = static_cast<double>(grand);
-            s.user = static_cast<double>(user) / g;
+            // Niced work is work the user started: it counts as user time, so user + system + idle is
+            // the whole processor wherever the parts are shown. The nice share stays readable on its own.
+            s.user = static_cast<double>(user + nice) / g;
             s.system = static_cast<double>(system) / g;
             s.nice = static_cast<double>(nice) / g;
             s.idle = static_cast<double>(idle) / g;

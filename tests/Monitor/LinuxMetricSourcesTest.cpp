@@ -54,6 +54,27 @@ TEST(LinuxProcessorStats, CountersAndCounts) {
     EXPECT_FALSE(LinuxProcessorStats(t / "missing", t / "sys").processorTicks());
 }
 
+TEST(LinuxProcessorStats, NicedLoadIsUserTime) {
+    // Four niced busy loops on a machine of eight: a quarter of the processor is nice time, and the
+    // parts shown (user, system, idle) still make up the whole.
+    test::TempDir t;
+    t.write("proc/stat", "cpu  1000 2000 500 10000 100 20 30 0 0 0\n"
+                         "cpu0 1000 2000 500 10000 100 20 30 0 0 0\n");
+    CPUProvider cpu(std::make_shared<LinuxProcessorStats>(t / "proc", t / "sys"));
+    ASSERT_TRUE(cpu.sample());
+    t.write("proc/stat", "cpu  1010 2270 740 10480 100 20 30 0 0 0\n"
+                         "cpu0 1010 2270 740 10480 100 20 30 0 0 0\n");
+    const auto s = cpu.sample();
+    ASSERT_TRUE(s);
+    // user 10 + nice 270 of 1000 ticks; system 240; idle 480.
+    EXPECT_DOUBLE_EQ(s->user, 0.28);
+    EXPECT_DOUBLE_EQ(s->nice, 0.27);
+    EXPECT_DOUBLE_EQ(s->system, 0.24);
+    EXPECT_DOUBLE_EQ(s->idle, 0.48);
+    EXPECT_DOUBLE_EQ(s->user + s->system + s->idle, 1);
+    EXPECT_DOUBLE_EQ(s->aggregate, 0.52);
+}
+
 TEST(LinuxProcessorStats, CpuLists) {
     EXPECT_EQ(countCpuList("0"), 1);
     EXPECT_EQ(countCpuList("0-7\n"), 8);

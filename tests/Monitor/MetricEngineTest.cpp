@@ -596,7 +596,8 @@ TEST(MetricEngine, RunsOnThisMachine) {
     EXPECT_EQ(static_cast<int>(s->cpu->perLogical.size()), s->cpu->activeCount);
     EXPECT_GE(s->cpu->aggregate, 0);
     EXPECT_LE(s->cpu->aggregate, 1);
-    EXPECT_NEAR(s->cpu->user + s->cpu->system + s->cpu->nice + s->cpu->idle, 1, 1e-9);
+    EXPECT_NEAR(s->cpu->user + s->cpu->system + s->cpu->idle, 1, 1e-9);
+    EXPECT_LE(s->cpu->nice, s->cpu->user);
 
     ASSERT_TRUE(s->memory);
     EXPECT_GT(s->memory->totalBytes, 64u * 1024 * 1024);

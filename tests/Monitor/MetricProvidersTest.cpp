@@ -66,10 +66,10 @@ TEST(CPUProvider, SharesAndPerProcessorLoadFromDeltas) {
          0.5,
          0.5,
          {0, 1}},
-        {"nice counts as busy",
+        {"nice counts as busy, and as user",
          ticks({{0, 0, 0, 0}}),
          ticks({{20, 10, 20, 50}}),
-         0.2,
+         0.4,
          0.1,
          0.2,
          0.5,
@@ -108,6 +108,7 @@ TEST(CPUProvider, SharesAndPerProcessorLoadFromDeltas) {
         EXPECT_DOUBLE_EQ(s->nice, c.nice);
         EXPECT_DOUBLE_EQ(s->idle, c.idle);
         EXPECT_DOUBLE_EQ(s->aggregate, c.aggregate);
+        EXPECT_DOUBLE_EQ(s->user + s->system + s->idle, 1);
         ASSERT_EQ(s->perLogical.size(), c.perLogical.size());
         for (std::size_t i = 0; i < c.perLogical.size(); ++i)
             EXPECT_DOUBLE_EQ(s->perLogical[i], c.perLogical[i]);
