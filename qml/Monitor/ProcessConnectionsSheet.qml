@@ -4,8 +4,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Nerul
 
-// The open sockets of one process over the network page: its name, pid and traffic as they were when the
-// sheet opened, the count, a search over addresses, protocol and state, refresh, and the table (or the
+// The open sockets of one process over the network page: its name, pid and traffic (live, as its row
+// reads it), the count, a search over addresses, protocol and state, refresh, and the table (or the
 // empty state). Done, Return or Escape closes it.
 CleanSheet {
     id: sheet

@@ -72,6 +72,8 @@ class MonitorPagesTest : public QObject {
     std::shared_ptr<FakeProcessTable> table_ = std::make_shared<FakeProcessTable>();
     std::shared_ptr<FakeProcessControl> control_ = std::make_shared<FakeProcessControl>(table_);
     std::vector<ProcessRecord> processList_;
+    std::vector<ProcessNetworkRecord> networkRecords_;
+    std::shared_ptr<FakeProcessNetworkSampler> processNetwork_;
     /// Memory release.
     test::FakeMonitorServices fakes_;
     std::shared_ptr<ScriptedToolRunner> runner_ = std::make_shared<ScriptedToolRunner>();
@@ -157,9 +159,11 @@ private slots:
                                     {2002, "code", "/usr/share/code/code", 900ULL << 20, 0, std::nullopt, false, 11},
                                     {1, "systemd", "/usr/lib/systemd/systemd", 12ULL << 20, 8ULL << 20, 0.0, false, 1}});
         auto processNetwork = std::make_shared<FakeProcessNetworkSampler>();
-        processNetwork->records.set(std::vector<ProcessNetworkRecord>{{2001, "firefox", 250'000, 12'000, 90'000'000, 4'000'000, true, 10},
-                                                                      {2002, "code", 1, 0, 3'400'000, 0, true, 11},
-                                                                      {3000, "worker-0", 0, 0, 0, 0, true, 20}});
+        networkRecords_ = {{2001, "firefox", 250'000, 12'000, 90'000'000, 4'000'000, true, 10},
+                           {2002, "code", 1, 0, 3'400'000, 0, true, 11},
+                           {3000, "worker-0", 0, 0, 0, 0, true, 20}};
+        processNetwork->records.set(networkRecords_);
+        processNetwork_ = processNetwork;
         MetricEngine::Sources s;
         s.processor = cpu;
         s.memory = memory;
@@ -327,6 +331,17 @@ private slots:
         vm->openConnections(2002);
         QTRY_COMPARE(text("sheetName"), QString("code"));
         QVERIFY2(text("sheetTraffic").endsWith("(Total: 3.2 MiB)"), qPrintable(text("sheetTraffic")));
+        // The sheet's total grows with the row's: more traffic at the next process pass reads in both.
+        auto grown = networkRecords_;
+        grown[1].cumulativeInBytes = 32'300'000;
+        processNetwork_->records.set(grown);
+        ticks(5);
+        QTRY_VERIFY2(text("sheetTraffic").endsWith("(Total: 30.8 MiB)"), qPrintable(text("sheetTraffic")));
+        rowTexts.clear();
+        collect(shown("detailRow:2002"));
+        QVERIFY2(rowTexts.contains("30.8 MiB"), qPrintable(rowTexts.join(" | ")));
+        processNetwork_->records.set(networkRecords_);
+        ticks(5);
         click("sheetDone");
         QTRY_VERIFY(!shown("sheetName"));
 

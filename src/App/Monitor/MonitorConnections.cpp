@@ -12,6 +12,8 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include <algorithm>
+
 namespace nerul {
 
 namespace R = StatusPageRules;
@@ -37,6 +39,16 @@ void MonitorConnections::open(const ProcessNetworkRecord& record) {
 void MonitorConnections::refresh() {
     if (!record_) return;
     load();
+}
+
+void MonitorConnections::follow(const std::vector<ProcessNetworkRecord>& records) {
+    if (!record_) return;
+    const auto it = std::find_if(records.begin(), records.end(), [&](const ProcessNetworkRecord& r) {
+        return r.id == record_->id && r.startTime == record_->startTime;
+    });
+    if (it == records.end() || *it == *record_) return;
+    record_ = *it;
+    emit changed();
 }
 
 void MonitorConnections::close() {

@@ -30,6 +30,9 @@ public:
     /// Opens the sheet for `record` and lists its connections.
     void open(const ProcessNetworkRecord& record);
     void refresh();
+    /// The newest reading of the process the sheet is open for: its traffic line follows it. A reading of
+    /// another process (or of an earlier one with the same pid) changes nothing.
+    void follow(const std::vector<ProcessNetworkRecord>& records);
     void close();
     bool isOpen() const { return record_.has_value(); }
     bool loading() const { return loads_ > 0 || firstLoadPending_; }

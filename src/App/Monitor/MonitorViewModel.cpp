@@ -226,6 +226,7 @@ void MonitorViewModel::applySnapshot(const MetricSnapshot& snapshot) {
         processByPid_.clear();
         for (const auto& p : snapshot_.processes)
             processByPid_.emplace(p.id, p);
+        connections_->follow(snapshot_.processNetwork);
     }
     rebuild(listsChanged);
 }
