@@ -50,7 +50,7 @@ CleanSheet {
                 Text {
                     objectName: "confirmSubtitle"
                     Layout.fillWidth: true
-                    text: sheet.vm.confirmSubtitle
+                    text: sheet.trash ? sheet.vm.confirmSubtitle : sheet.vm.confirmSubtitlePermanent
                     wrapMode: Text.WordWrap
                     font.pixelSize: 11
                     color: Theme.textSecondary

@@ -106,10 +106,27 @@ Item {
                     color: Theme.textPrimary
                 }
                 Text {
+                    objectName: "sizeCaption"
                     Layout.alignment: Qt.AlignHCenter
-                    text: L10n.tr("clean.result.freed", L10n.language)
+                    text: view.outcome.sizeCaption
                     font.pixelSize: Theme.fontSize.small
                     color: Theme.textSecondary
+                }
+            }
+
+            // What became of the run's own records, when one could not be saved.
+            Repeater {
+                model: view.outcome.notices
+                delegate: Text {
+                    required property string modelData
+                    objectName: "resultNotice"
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.maximumWidth: 480
+                    text: modelData
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignHCenter
+                    font.pixelSize: 11
+                    color: Theme.warning
                 }
             }
 

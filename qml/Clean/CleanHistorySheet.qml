@@ -96,6 +96,8 @@ CleanSheet {
                 required property bool isTrash
                 required property string modeText
                 required property bool canRestore
+                required property bool interrupted
+                required property string modeColor
                 readonly property bool expanded: CleanHistoryModel.expandedRecord === recordID
                 objectName: "record:" + recordID
                 width: ListView.view.width
@@ -139,9 +141,17 @@ CleanSheet {
                             }
                         }
                         Text {
+                            objectName: "modeText"
                             text: record.modeText
                             font.pixelSize: 10
-                            color: record.isTrash ? Theme.alpha(Theme.success, 0.8) : Theme.textTertiary
+                            color: Theme.alpha(Theme.token(record.modeColor), 0.8)
+                        }
+                        Text {
+                            objectName: "interruptedText"
+                            visible: record.interrupted
+                            text: L10n.tr("clean.history.interrupted", L10n.language)
+                            font.pixelSize: 10
+                            color: Theme.warning
                         }
                     }
                     AbstractButton {
@@ -233,6 +243,19 @@ CleanSheet {
 
         Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.hairline }
 
+        // What became of the history file itself, when it did not read whole or could not be saved.
+        Text {
+            objectName: "historyNotice"
+            Layout.fillWidth: true
+            Layout.leftMargin: Theme.spacing.l
+            Layout.rightMargin: Theme.spacing.l
+            Layout.topMargin: Theme.spacing.m
+            visible: text.length > 0
+            text: CleanHistoryModel.noticeText
+            wrapMode: Text.Wrap
+            font.pixelSize: 11
+            color: Theme.warning
+        }
         // The latest outcome on lines of its own above the footer: a restore that names the new names of
         // its items runs long, and the list above gives way to it.
         Text {

@@ -1,5 +1,6 @@
 #include "Cleaning/CleanEngine.h"
 
+#include "Cleaning/CleanRunLog.h"
 #include "Cleaning/OfferedPaths.h"
 #include "Core/FSUtil.h"
 #include "Core/FolderDescent.h"
@@ -213,10 +214,14 @@ struct CleanEngine::ScanRun {
                     return !stream.isCancelled();
                 },
                 out.stopToken(), workers, openFolders, preparations[index], offered);
+            auto keptInUse = std::make_shared<std::atomic<int>>(0);
+            context.keptInUse = keptInUse;
             out.yield(ScanEvents::Phase{rule->id()});
             log(formatText(L10n::tr("clean.log.scanningDir"), {title}));
 
             auto result = rule->scan(context);
+            // Items kept back because their application runs are kept like the protected ones.
+            protectedCount += keptInUse->load();
             if (!result) {
                 const CleanRuleError& error = result.error();
                 if (const auto* skip = error.skipError()) {
@@ -315,9 +320,18 @@ Expected<CleanResult, AppError> CleanEngine::execute(const std::vector<FileItem>
                                                      std::stop_token stop) {
     if (selection.empty()) return CleanResult::empty();
     const Shared& s = *shared_;
+    CleanHistoryStore& history = *s.services.history;
+    OperationJournal& journal = *s.platform->journal.actor;
     std::unordered_set<std::string> running = s.runningBundleIDs();
     int sinceRefresh = 0;
 
+    // The run keeps its own record as it goes: a run the program does not live to finish is journaled
+    // and restorable at the next start all the same.
+    const Uuid runID = Uuid::make();
+    CleanRunLog log(CleanRunLog::folderFor(history.fileURL()), runID, s.services.clock->now(), mode,
+                    selection.size());
+
+    const RemovalService service(*s.platform, s.services.clock);
     RemovalService::Request request;
     request.items.reserve(selection.size());
     for (const auto& item : selection)
@@ -325,7 +339,8 @@ Expected<CleanResult, AppError> CleanEngine::execute(const std::vector<FileItem>
     request.mode = mode;
     request.progress = std::move(progress);
     request.stop = std::move(stop);
-    // Items of running applications stay; the list of what runs is read again every few items.
+    // Each item is settled here, so that its line is written the moment it is settled. Items of running
+    // applications stay; the list of what runs is read again every few items.
     request.preCheck = [&](std::size_t, const RemovalItem& item) -> std::optional<RemovalOutcome> {
         if (sinceRefresh == runningRefreshInterval) {
             running = s.runningBundleIDs();
@@ -333,42 +348,90 @@ Expected<CleanResult, AppError> CleanEngine::execute(const std::vector<FileItem>
         }
         ++sinceRefresh;
         const std::string name = FSUtil::lastPathComponent(item.path);
-        if (isBundleIdentifierLike(name) && running.contains(name))
+        if (isBundleIdentifierLike(name) && running.contains(name)) {
+            log.leftAlone("skipped");
             return RemovalOutcome::skipped(L10n::tr("clean.protectReason.inUse"));
-        return std::nullopt;
+        }
+        RemovalOutcome outcome = service.removeOne(item, mode);
+        if (outcome.status == RemovalStatus::failed) {
+            // A move the gate refused is an item left alone for safety, not a removal that failed.
+            const auto verdict = s.safety.evaluate(item.path);
+            if (!verdict.allow) {
+                RemovalOutcome refused = RemovalOutcome::skipped(std::move(outcome.reason));
+                refused.gateReason = verdict.reason;
+                outcome = std::move(refused);
+            }
+        }
+        switch (outcome.status) {
+        case RemovalStatus::removed:
+            log.removed(item.path, outcome.trashPath, item.size);
+            break;
+        case RemovalStatus::skipped:
+            log.leftAlone("skipped");
+            break;
+        case RemovalStatus::changed:
+            log.leftAlone("changed");
+            break;
+        case RemovalStatus::failed:
+            log.leftAlone("failed");
+            break;
+        }
+        return outcome;
     };
-    request.journaling = RemovalService::Journaling{
-        OperationType::clean, [](const RemovalReport& r) {
-            return summary(
-                r.removed,
-                static_cast<std::size_t>(r.count(RemovalStatus::skipped) + r.count(RemovalStatus::changed)),
-                static_cast<std::size_t>(r.count(RemovalStatus::failed)));
-        }};
-    const RemovalService service(*s.platform, s.services.clock);
     const RemovalReport report = service.run(request);
 
     CleanResult result;
-    std::vector<CleanHistoryStore::Moved> trashed;
+    std::vector<CleanHistoryStore::TrashedItem> trashed;
     for (std::size_t i = 0; i < report.outcomes.size(); ++i) {
         const RemovalOutcome& outcome = report.outcomes[i];
         const FileItem& item = selection[i];
         addToResult(result, FSUtil::lastPathComponent(item.url), outcome);
-        if (outcome.status == RemovalStatus::removed && outcome.trashPath)
-            trashed.push_back({item.url, *outcome.trashPath, item.size});
+        if (outcome.status == RemovalStatus::removed && outcome.trashPath && mode == DeletionMode::trash)
+            trashed.push_back({Uuid::make(), item.url, *outcome.trashPath, item.size});
         if (outcome.status == RemovalStatus::failed) result.failedItemIDs.push_back(item.id);
     }
     result.removedCount = report.removed;
     result.freedBytes = report.bytes;
 
-    // The history lives on the main queue; the record lands there before anything the caller posts after
-    // this call returns. A run cancelled before it removed anything leaves no history record (there is
-    // nothing to restore), only its journal line.
-    if (!report.cancelled || result.removedCount > 0) {
-        MainQueue::shared().post(
-            [history = s.services.history, freed = result.freedBytes, mode, moved = std::move(trashed)] {
-                history->record(freed, mode, moved);
-            });
+    OperationRecord record;
+    record.id = runID;
+    record.startTime = report.startTime;
+    record.endTime = s.services.clock->now();
+    record.type = OperationType::clean;
+    record.targetCount = report.removed;
+    record.totalBytes = report.bytes;
+    record.result = report.outcome();
+    record.summary = summary(
+        report.removed,
+        static_cast<std::size_t>(report.count(RemovalStatus::skipped) + report.count(RemovalStatus::changed)),
+        static_cast<std::size_t>(report.count(RemovalStatus::failed)));
+    const bool journaled = journal.append(record);
+    if (journaled) {
+        log.journaled();
+    } else {
+        result.notices.push_back(formatText(L10n::tr("clean.result.journalNotSaved"),
+                                            {journal.lastFailure().value_or(std::string("?"))}));
     }
+
+    // A run cancelled before it removed anything leaves no history record (there is nothing to restore),
+    // only its journal line. The history's observer hears of the record on this thread.
+    bool recorded = true;
+    if (!report.cancelled || result.removedCount > 0) {
+        CleanHistoryStore::Record run;
+        run.id = runID;
+        run.date = s.services.clock->now();
+        run.freedBytes = result.freedBytes;
+        run.mode = mode == DeletionMode::permanent ? "permanent" : "trash";
+        run.items = std::move(trashed);
+        recorded = history.add(std::move(run));
+        if (!recorded)
+            result.notices.push_back(formatText(L10n::tr("clean.result.historyNotSaved"),
+                                                {history.saveFailure().value_or(std::string("?"))}));
+    }
+    if (journaled && recorded)
+        log.discard();
+    else
+        log.ended();
 
     if (report.cancelled) return unexpected(AppError::cancelled());
     return result;

@@ -12,8 +12,10 @@
 // An execution hands the selected items to the removal service: items of running applications are
 // skipped, each item is re-validated against the identity recorded at scan time and then moved to the
 // Trash or deleted through the safe file system. Every run with a non-empty selection appends one journal
-// record, also when it is cancelled, and posts one clean-history record to the main queue (a cancelled
-// run only when it removed something).
+// record, also when it is cancelled, and adds one clean-history record before it returns (a cancelled run
+// only when it removed something); while it goes it keeps its own record (CleanRunLog), so a run the
+// program did not live to finish is folded into both at the next start. A record that could not be saved
+// is said in the result's notices.
 //
 // The engine is an actor: its one piece of mutable state (the pause flag) is guarded by a mutex, and
 // everything else is fixed at construction and shared with the scans it starts.

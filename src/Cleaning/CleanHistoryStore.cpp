@@ -4,16 +4,21 @@
 #include "Core/ExactText.h"
 #include "Core/FSUtil.h"
 #include "Core/FileIO.h"
+#include "Core/Log.h"
 #include "Platform/TrashService.h"
 #include "Platform/XdgDirs.h"
 
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 namespace nerul {
@@ -115,37 +120,45 @@ std::string CleanHistoryStore::encode(const std::vector<Record>& records) {
             putExactText(item, "trashPath", i.trashPath);
             items.push_back(std::move(item));
         }
-        array.push_back({{"id", r.id.toString()},
-                         {"date", iso8601(r.date)},
-                         {"freedBytes", r.freedBytes},
-                         {"mode", r.mode},
-                         {"items", std::move(items)}});
+        nlohmann::json record{{"id", r.id.toString()},
+                              {"date", iso8601(r.date)},
+                              {"freedBytes", r.freedBytes},
+                              {"mode", r.mode},
+                              {"items", std::move(items)}};
+        if (r.interrupted) record["interrupted"] = true;
+        array.push_back(std::move(record));
     }
     return array.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-std::optional<std::vector<CleanHistoryStore::Record>> CleanHistoryStore::decode(const std::string& text) {
-    const auto root = nlohmann::json::parse(text, nullptr, false);
-    if (root.is_discarded() || !root.is_array()) return std::nullopt;
-    std::vector<Record> out;
-    for (const auto& r : root) {
-        if (!r.is_object()) return std::nullopt;
-        const auto *id = member(r, "id"), *date = member(r, "date"), *freed = member(r, "freedBytes"),
-                   *mode = member(r, "mode"), *items = member(r, "items");
-        if (!id || !date || !freed || !mode || !items) return std::nullopt;
-        if (!id->is_string() || !date->is_string() || !mode->is_string() || !items->is_array())
-            return std::nullopt;
-        Record rec;
-        const auto uuid = Uuid::parse(id->get<std::string>());
-        const std::string dateText = date->get<std::string>();
-        const auto when = isWholeSecondUtcDate(dateText) ? parseIso8601(dateText) : std::nullopt;
-        const auto freedBytes = integer(*freed);
-        if (!uuid || !when || !freedBytes) return std::nullopt;
-        rec.id = *uuid;
-        rec.date = *when;
-        rec.freedBytes = *freedBytes;
-        rec.mode = mode->get<std::string>();
-        for (const auto& i : *items) {
+namespace {
+
+enum class ItemsRead { all, some };
+
+// One record of the file; none when the record itself does not read. Items that do not read are dropped
+// from it when `dropBadItems` is set (`dropped` then tells whether any was), else they spoil the record.
+std::optional<CleanHistoryStore::Record> decodeRecord(const nlohmann::json& r, bool dropBadItems,
+                                                      bool& dropped) {
+    if (!r.is_object()) return std::nullopt;
+    const auto *id = member(r, "id"), *date = member(r, "date"), *freed = member(r, "freedBytes"),
+               *mode = member(r, "mode"), *items = member(r, "items");
+    if (!id || !date || !freed || !mode || !items) return std::nullopt;
+    if (!id->is_string() || !date->is_string() || !mode->is_string() || !items->is_array())
+        return std::nullopt;
+    CleanHistoryStore::Record rec;
+    const auto uuid = Uuid::parse(id->get<std::string>());
+    const std::string dateText = date->get<std::string>();
+    const auto when = isWholeSecondUtcDate(dateText) ? parseIso8601(dateText) : std::nullopt;
+    const auto freedBytes = integer(*freed);
+    if (!uuid || !when || !freedBytes) return std::nullopt;
+    rec.id = *uuid;
+    rec.date = *when;
+    rec.freedBytes = *freedBytes;
+    rec.mode = mode->get<std::string>();
+    if (const auto* interrupted = member(r, "interrupted"); interrupted && interrupted->is_boolean())
+        rec.interrupted = interrupted->get<bool>();
+    for (const auto& i : *items) {
+        const auto itemOf = [&]() -> std::optional<CleanHistoryStore::TrashedItem> {
             if (!i.is_object()) return std::nullopt;
             const auto *iid = member(i, "id"), *original = member(i, "originalPath"),
                        *trash = member(i, "trashPath"), *size = member(i, "size");
@@ -154,35 +167,172 @@ std::optional<std::vector<CleanHistoryStore::Record>> CleanHistoryStore::decode(
             const auto itemId = Uuid::parse(iid->get<std::string>());
             const auto bytes = integer(*size);
             if (!itemId || !bytes) return std::nullopt;
-            rec.items.push_back({*itemId, exactText(i, "originalPath"), exactText(i, "trashPath"), *bytes});
+            return CleanHistoryStore::TrashedItem{*itemId, exactText(i, "originalPath"),
+                                                  exactText(i, "trashPath"), *bytes};
+        };
+        auto item = itemOf();
+        if (!item) {
+            if (!dropBadItems) return std::nullopt;
+            dropped = true;
+            continue;
         }
-        out.push_back(std::move(rec));
+        rec.items.push_back(std::move(*item));
+    }
+    return rec;
+}
+
+// Builds the JSON a text holds as far as it is JSON, counting the elements of the outer array that were
+// read whole, so a text cut short or followed by garbage still gives what came before the fault.
+class PartialReader : public nlohmann::json_sax<nlohmann::json> {
+public:
+    nlohmann::json root;
+    std::size_t wholeElements = 0;
+    bool failed = false;
+
+    bool null() override { return put(nullptr); }
+    bool boolean(bool v) override { return put(v); }
+    bool number_integer(number_integer_t v) override { return put(v); }
+    bool number_unsigned(number_unsigned_t v) override { return put(v); }
+    bool number_float(number_float_t v, const string_t&) override { return put(v); }
+    bool string(string_t& v) override { return put(v); }
+    bool binary(binary_t& v) override { return put(nlohmann::json::binary(v)); }
+    bool start_object(std::size_t) override { return open(nlohmann::json::object()); }
+    bool key(string_t& k) override {
+        key_ = k;
+        return true;
+    }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override { return open(nlohmann::json::array()); }
+    bool end_array() override { return close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        failed = true;
+        return false;
+    }
+
+private:
+    nlohmann::json* place(nlohmann::json v) {
+        if (stack_.empty()) {
+            root = std::move(v);
+            return &root;
+        }
+        nlohmann::json* parent = stack_.back();
+        if (parent->is_array()) {
+            parent->push_back(std::move(v));
+            return &parent->back();
+        }
+        nlohmann::json& slot = (*parent)[key_];
+        slot = std::move(v);
+        return &slot;
+    }
+    bool put(nlohmann::json v) {
+        place(std::move(v));
+        if (stack_.size() == 1) ++wholeElements;
+        return true;
+    }
+    bool open(nlohmann::json v) {
+        stack_.push_back(place(std::move(v)));
+        return true;
+    }
+    bool close() {
+        stack_.pop_back();
+        if (stack_.size() == 1) ++wholeElements;
+        return true;
+    }
+
+    std::vector<nlohmann::json*> stack_;
+    std::string key_;
+};
+
+bool blank(const std::string& text) {
+    return text.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+} // namespace
+
+std::optional<std::vector<CleanHistoryStore::Record>> CleanHistoryStore::decode(const std::string& text) {
+    const auto root = nlohmann::json::parse(text, nullptr, false);
+    if (root.is_discarded() || !root.is_array()) return std::nullopt;
+    std::vector<Record> out;
+    bool dropped = false;
+    for (const auto& r : root) {
+        auto rec = decodeRecord(r, false, dropped);
+        if (!rec) return std::nullopt;
+        out.push_back(std::move(*rec));
+    }
+    return out;
+}
+
+std::vector<CleanHistoryStore::Record> CleanHistoryStore::salvage(const std::string& text, bool& whole) {
+    std::vector<Record> out;
+    whole = false;
+    if (blank(text)) {
+        whole = true;
+        return out;
+    }
+    PartialReader reader;
+    try {
+        nlohmann::json::sax_parse(text, &reader);
+    } catch (const std::exception&) {
+        reader.failed = true;
+    }
+    if (!reader.root.is_array()) return out;
+    whole = !reader.failed;
+    const std::size_t readable = std::min(reader.wholeElements, reader.root.size());
+    for (std::size_t i = 0; i < readable; ++i) {
+        bool dropped = false;
+        auto rec = decodeRecord(reader.root[i], true, dropped);
+        if (!rec || dropped) whole = false;
+        if (rec) out.push_back(std::move(*rec));
     }
     return out;
 }
 
 void CleanHistoryStore::load() {
     const auto bytes = readSmallFile(fileURL_, kStoreFileLimit);
-    if (!bytes) return;
-    auto decoded = decode(*bytes);
-    if (!decoded) return; // left as it is; the next save replaces it
-    if (decoded->size() > maxRecords) decoded->resize(maxRecords);
+    if (!bytes) {
+        // A file that is there but cannot be read is kept aside before anything is written over it.
+        damaged_ = errno != ENOENT && errno != ENOTDIR;
+        return;
+    }
+    bool whole = false;
+    auto records = salvage(*bytes, whole);
+    if (records.size() > maxRecords) records.resize(maxRecords);
     std::lock_guard g(m_);
-    records_ = std::move(*decoded);
+    damaged_ = !whole;
+    records_ = std::move(records);
     save();
 }
 
-void CleanHistoryStore::save() {
+bool CleanHistoryStore::save() {
     std::string bytes;
     try {
         bytes = encode(records_);
     } catch (const std::exception&) {
-        return;
+        saveFailure_ = "encoding failed";
+        return false;
     }
-    writeFileAtomically(fileURL_, bytes);
+    if (damaged_) {
+        // What the file held beyond what could be read is not thrown away: the file is kept as it was.
+        keptAside_ = keepAside(fileURL_);
+        if (!keptAside_) {
+            saveFailure_ = std::strerror(errno);
+            Log::warn("The clean history " + fileURL_ + " did not read whole and could not be kept aside (" +
+                      *saveFailure_ + "); it is left as it is.");
+            return false;
+        }
+        Log::warn("The clean history " + fileURL_ + " did not read whole; it was kept as " + *keptAside_);
+        damaged_ = false;
+    }
+    if (!writeFileAtomically(fileURL_, bytes)) {
+        saveFailure_ = std::strerror(errno);
+        Log::warn("The clean history could not be written to " + fileURL_ + ": " + *saveFailure_);
+        return false;
+    }
+    saveFailure_.reset();
+    return true;
 }
 
-void CleanHistoryStore::record(std::int64_t freedBytes, DeletionMode mode, const std::vector<Moved>& items) {
+bool CleanHistoryStore::record(std::int64_t freedBytes, DeletionMode mode, const std::vector<Moved>& items) {
     Record rec;
     rec.id = Uuid::make();
     rec.date = clock_->now();
@@ -190,13 +340,51 @@ void CleanHistoryStore::record(std::int64_t freedBytes, DeletionMode mode, const
     rec.mode = mode == DeletionMode::permanent ? "permanent" : "trash";
     for (const auto& m : items)
         rec.items.push_back({Uuid::make(), m.originalPath, m.trashPath, m.size});
+    return add(std::move(rec));
+}
+
+bool CleanHistoryStore::add(Record record) {
+    bool saved = true;
     {
         std::lock_guard g(m_);
-        records_.insert(records_.begin(), std::move(rec));
+        for (const auto& r : records_)
+            if (r.id == record.id) return true;
+        const auto at = std::find_if(records_.begin(), records_.end(),
+                                     [&](const Record& r) { return r.date <= record.date; });
+        records_.insert(at, std::move(record));
         if (records_.size() > maxRecords) records_.resize(maxRecords);
-        save();
+        saved = save();
     }
     notify();
+    return saved;
+}
+
+bool CleanHistoryStore::holds(const Uuid& id) const {
+    std::lock_guard g(m_);
+    return std::any_of(records_.begin(), records_.end(), [&](const Record& r) { return r.id == id; });
+}
+
+std::optional<std::string> CleanHistoryStore::keptAside() const {
+    std::lock_guard g(m_);
+    return keptAside_;
+}
+
+std::optional<std::string> CleanHistoryStore::saveFailure() const {
+    std::lock_guard g(m_);
+    return saveFailure_;
+}
+
+std::size_t CleanHistoryStore::itemsInTrash(const Record& record) {
+    std::size_t n = 0;
+    for (const auto& item : record.items) {
+        const std::string trashed = FSUtil::standardizedPath(item.trashPath);
+        if (trashed.empty() || trashed.front() != '/' ||
+            trashed == FSUtil::standardizedPath(item.originalPath))
+            continue;
+        struct stat st;
+        if (::lstat(trashed.c_str(), &st) == 0) ++n;
+    }
+    return n;
 }
 
 std::string CleanHistoryStore::freeDestination(const std::string& original) {

@@ -41,6 +41,8 @@ public:
         std::int64_t freedBytes = 0;
         std::string mode; ///< "trash" or "permanent"
         std::vector<TrashedItem> items;
+        /// The run ended before it finished (the program was stopped): the items are those that went.
+        bool interrupted = false;
         friend bool operator==(const Record&, const Record&) = default;
     };
 
@@ -74,8 +76,24 @@ public:
     /// The counts of the last restore of this process; none before the first.
     std::optional<RestoreResult> lastRestoreResult() const;
 
-    /// Adds one run at the front (also one without items), keeps the ten newest and saves.
-    void record(std::int64_t freedBytes, DeletionMode mode, const std::vector<Moved>& items);
+    /// Adds one run at the front (also one without items), keeps the ten newest and saves. False when the
+    /// file could not be written: the record is kept in memory all the same.
+    bool record(std::int64_t freedBytes, DeletionMode mode, const std::vector<Moved>& items);
+    /// Adds `record` where its date puts it among the records (newest first), unless a record with its id
+    /// is already held; keeps the ten newest and saves. False when the file could not be written.
+    bool add(Record record);
+    /// Whether a record with this id is held.
+    bool holds(const Uuid& id) const;
+
+    /// Where a file that did not read whole was kept before the store first wrote over it; none while
+    /// the file read whole (or has not been written over yet).
+    std::optional<std::string> keptAside() const;
+    /// The system's reason for the last save that failed; none after a save that succeeded.
+    std::optional<std::string> saveFailure() const;
+
+    /// How many of the record's items are still in the Trash where the run put them (a cheap look at
+    /// each path, links not followed).
+    static std::size_t itemsInTrash(const Record& record);
     /// Moves the record's items back from the Trash, each to its original path or, when that is taken, to
     /// the first free "name N.ext" beside it. Only an item whose Trash entry still records that original
     /// path is moved. An item whose move fails while its entry is still in the Trash stays in the record
@@ -94,12 +112,16 @@ public:
     /// kind, or a date in another form than "YYYY-MM-DDThh:mm:ssZ". A path's exact bytes, where given,
     /// are taken over its readable text, so files written before they were kept load as they are.
     static std::optional<std::vector<Record>> decode(const std::string& text);
+    /// What can be read of a damaged file: the records of the array up to where it stops being JSON (text
+    /// after a whole array is passed over), each record or item that does not read dropped on its own.
+    /// `whole` tells whether nothing was dropped.
+    static std::vector<Record> salvage(const std::string& text, bool& whole);
     /// The path `original` is restored to when something already exists there.
     static std::string freeDestination(const std::string& original);
 
 private:
     void load();
-    void save(); // caller holds m_
+    bool save(); // caller holds m_
     void notify();
     enum class ItemOutcome { restored, restoredRenamed, failed, gone };
     /// Moves one item back; `destination` is where it went.
@@ -111,6 +133,10 @@ private:
     mutable std::mutex m_;
     std::vector<Record> records_;
     std::optional<RestoreResult> lastRestore_;
+    /// The file on disk did not read whole: it is kept aside before the first save writes over it.
+    bool damaged_ = false;
+    std::optional<std::string> keptAside_;
+    std::optional<std::string> saveFailure_;
     std::mutex observerMutex_;
     std::function<void()> observer_;
 };

@@ -9,6 +9,7 @@
 #include "Platform/ProcessSnapshot.h"
 #include "Safety/PathSafetyValidator.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <stop_token>
@@ -84,6 +85,14 @@ struct ScanContext {
     /// The items the scan's earlier rules offered (none outside a scan). The engine would drop an item
     /// inside one of them, so item construction passes over such a path without measuring it.
     std::shared_ptr<const OfferedPaths> offered;
+    /// Where a rule counts the items it keeps back because their application runs (none outside a scan):
+    /// the scan counts them among the protected ones.
+    std::shared_ptr<std::atomic<int>> keptInUse;
+
+    /// Counts `n` items kept back because their application runs.
+    void noteKeptInUse(std::size_t n) const {
+        if (keptInUse && n > 0) *keptInUse += static_cast<int>(n);
+    }
 
     /// What a measurement of this scan may use besides its own thread.
     FSUtil::WalkResources walkResources() const { return {workers.get(), openFolders.get()}; }

@@ -35,6 +35,8 @@ struct CleanResult {
     std::vector<SkipEntry> changedBeforeExecution;
     /// The ids of the items behind `failed`, in the same order: still where they were, so still offered.
     std::vector<Uuid> failedItemIDs;
+    /// Sentences about the run's own records (one that could not be saved), in the interface language.
+    std::vector<std::string> notices;
 
     /// The run's outcome: skipped and changed items were left alone, failed ones were not.
     RemovalVerdict verdict() const;

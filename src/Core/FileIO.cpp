@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 
 namespace nerul {
@@ -123,6 +124,25 @@ int renameNoReplace(const std::string& from, const std::string& to) {
     struct stat st;
     if (::lstat(to.c_str(), &st) == 0) return EEXIST;
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+std::optional<std::string> keepAside(const std::string& path) {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    ::gmtime_r(&now, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+    const std::string base = path + ".bad-" + stamp;
+    std::string name = base;
+    for (int n = 2;; ++n) {
+        const int err = renameNoReplace(path, name);
+        if (err == 0) return name;
+        if (err != EEXIST || n > 1000) {
+            errno = err;
+            return std::nullopt;
+        }
+        name = base + "-" + std::to_string(n);
+    }
 }
 
 } // namespace nerul

@@ -75,4 +75,9 @@ int renameNoReplace(const std::string& from, const std::string& to);
 /// `errno` set when it fails; then `path` is untouched and no temporary file is left.
 bool writeFileAtomically(const std::string& path, std::string_view bytes, mode_t mode = 0600);
 
+/// Moves a damaged store file out of the way, so that what could not be read of it is not lost when the
+/// store writes over it: renamed to "<path>.bad-<UTC time>" (a counter added when that is taken). Where it
+/// went; none, with `errno` set, when it could not be moved.
+std::optional<std::string> keepAside(const std::string& path);
+
 } // namespace nerul

@@ -184,6 +184,16 @@ constexpr Entry kEntries[] = {
     {"sw.uninstalling", "جارٍ إلغاء التثبيت…"},
     {"widget.collapse", "طيّ إلى كبسولة عائمة صغيرة"},
     {"widget.expand", "توسيع إلى مراقب سطح المكتب الكامل"},
+    {"clean.confirmSubtitle.trash.one", "تم تحديد %@ عنصر، سيُنقل %@ إلى سلة المهملات"},
+    {"clean.confirmSubtitle.trash.other", "تم تحديد %@ عناصر، سيُنقل %@ إلى سلة المهملات"},
+    {"clean.result.movedToTrash", "نُقل إلى سلة المهملات"},
+    {"clean.result.journalNotSaved", "تعذّرت كتابة سجل عملية التنظيف هذه في اليومية (%@)."},
+    {"clean.result.historyNotSaved", "تعذّر حفظ عملية التنظيف هذه في سجل التراجع (%@)؛ يمكن استعادتها فقط حتى إغلاق Dovrek."},
+    {"clean.history.interrupted", "مُقاطَعة: العناصر التي نُقلت قبل التوقف فقط"},
+    {"clean.history.notInTrash", "لم تعد في سلة المهملات"},
+    {"clean.history.stillInTrash", "%1$@ من %2$@ عناصر ما زالت في سلة المهملات"},
+    {"clean.history.keptAside", "حُفظ ملف تالف جانبًا في %@."},
+    {"clean.history.notSaved", "تعذّر حفظ سجل التراجع (%@)؛ يمكن استعادة عمليات التنظيف في هذه الجلسة حتى إغلاق Dovrek."},
 };
 // clang-format on
 } // namespace

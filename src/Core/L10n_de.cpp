@@ -188,6 +188,16 @@ constexpr Entry kEntries[] = {
     {"sw.uninstalling", "Wird deinstalliert …"},
     {"widget.collapse", "Zu einer kleinen schwebenden Kapsel einklappen"},
     {"widget.expand", "Zum vollständigen Desktop-Monitor aufklappen"},
+    {"clean.confirmSubtitle.trash.one", "%@ Objekt ausgewählt, %@ werden in den Papierkorb verschoben"},
+    {"clean.confirmSubtitle.trash.other", "%@ Objekte ausgewählt, %@ werden in den Papierkorb verschoben"},
+    {"clean.result.movedToTrash", "In den Papierkorb verschoben"},
+    {"clean.result.journalNotSaved", "Der Eintrag dieser Bereinigung konnte nicht ins Protokoll geschrieben werden (%@)."},
+    {"clean.result.historyNotSaved", "Diese Bereinigung konnte nicht im Verlauf zum Widerrufen gespeichert werden (%@); sie lässt sich nur wiederherstellen, bis Dovrek beendet wird."},
+    {"clean.history.interrupted", "Unterbrochen: nur die Objekte, die bis zum Abbruch entfernt wurden"},
+    {"clean.history.notInTrash", "Nicht mehr im Papierkorb"},
+    {"clean.history.stillInTrash", "%1$@ von %2$@ Objekten noch im Papierkorb"},
+    {"clean.history.keptAside", "Eine beschädigte Datei wurde unter %@ aufbewahrt."},
+    {"clean.history.notSaved", "Der Verlauf zum Widerrufen konnte nicht gespeichert werden (%@); die Bereinigungen dieser Sitzung lassen sich wiederherstellen, bis Dovrek beendet wird."},
 };
 // clang-format on
 } // namespace

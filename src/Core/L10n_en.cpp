@@ -791,6 +791,16 @@ constexpr Entry kEntries[] = {
     {"an.kind.typedFile", "%@ File"},
     {"an.exactSize", "%1$@ (%2$@ bytes)"},
     {"an.exactSize.onDisk", "%1$@ on disk (%2$@ bytes); length %3$@ bytes"},
+    {"clean.confirmSubtitle.trash.one", "%@ item selected, moving %@ to the Trash"},
+    {"clean.confirmSubtitle.trash.other", "%@ items selected, moving %@ to the Trash"},
+    {"clean.result.movedToTrash", "Moved to Trash"},
+    {"clean.result.journalNotSaved", "The record of this cleanup could not be written to the journal (%@)."},
+    {"clean.result.historyNotSaved", "This cleanup could not be saved to the Undo History (%@); it can be restored only until Dovrek quits."},
+    {"clean.history.interrupted", "Interrupted: only the items that went before it stopped"},
+    {"clean.history.notInTrash", "No longer in the Trash"},
+    {"clean.history.stillInTrash", "%1$@ of %2$@ items still in the Trash"},
+    {"clean.history.keptAside", "A damaged file was kept aside at %@."},
+    {"clean.history.notSaved", "The Undo History could not be saved (%@); this session’s cleanups can be restored until Dovrek quits."},
 };
 // clang-format on
 } // namespace

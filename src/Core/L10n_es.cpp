@@ -186,6 +186,16 @@ constexpr Entry kEntries[] = {
     {"sw.uninstalling", "Desinstalando…"},
     {"widget.collapse", "Contraer en una pequeña cápsula flotante"},
     {"widget.expand", "Ampliar al monitor de escritorio completo"},
+    {"clean.confirmSubtitle.trash.one", "%@ elemento seleccionado, se moverán %@ a la papelera"},
+    {"clean.confirmSubtitle.trash.other", "%@ elementos seleccionados, se moverán %@ a la papelera"},
+    {"clean.result.movedToTrash", "Movido a la papelera"},
+    {"clean.result.journalNotSaved", "El registro de esta limpieza no se pudo escribir en el diario (%@)."},
+    {"clean.result.historyNotSaved", "Esta limpieza no se pudo guardar en el historial para deshacer (%@); solo se puede restaurar hasta que Dovrek se cierre."},
+    {"clean.history.interrupted", "Interrumpida: solo los elementos que se movieron antes de que se detuviera"},
+    {"clean.history.notInTrash", "Ya no está en la papelera"},
+    {"clean.history.stillInTrash", "%1$@ de %2$@ elementos siguen en la papelera"},
+    {"clean.history.keptAside", "Se guardó aparte un archivo dañado en %@."},
+    {"clean.history.notSaved", "No se pudo guardar el historial para deshacer (%@); las limpiezas de esta sesión se pueden restaurar hasta que Dovrek se cierre."},
 };
 // clang-format on
 } // namespace

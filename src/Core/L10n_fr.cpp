@@ -195,6 +195,16 @@ constexpr Entry kEntries[] = {
     {"sw.uninstalling", "Désinstallation…"},
     {"widget.collapse", "Réduire en une petite capsule flottante"},
     {"widget.expand", "Déployer le moniteur de bureau complet"},
+    {"clean.confirmSubtitle.trash.one", "%@ élément sélectionné, %@ déplacés vers la corbeille"},
+    {"clean.confirmSubtitle.trash.other", "%@ éléments sélectionnés, %@ déplacés vers la corbeille"},
+    {"clean.result.movedToTrash", "Déplacé vers la corbeille"},
+    {"clean.result.journalNotSaved", "L’enregistrement de ce nettoyage n’a pas pu être écrit dans le journal (%@)."},
+    {"clean.result.historyNotSaved", "Ce nettoyage n’a pas pu être enregistré dans l’historique d’annulation (%@) ; il ne peut être restauré que jusqu’à la fermeture de Dovrek."},
+    {"clean.history.interrupted", "Interrompu : seuls les éléments partis avant l’arrêt"},
+    {"clean.history.notInTrash", "N’est plus dans la corbeille"},
+    {"clean.history.stillInTrash", "%1$@ éléments sur %2$@ encore dans la corbeille"},
+    {"clean.history.keptAside", "Un fichier endommagé a été mis de côté : %@."},
+    {"clean.history.notSaved", "L’historique d’annulation n’a pas pu être enregistré (%@) ; les nettoyages de cette session peuvent être restaurés jusqu’à la fermeture de Dovrek."},
 };
 // clang-format on
 } // namespace

@@ -714,6 +714,15 @@ constexpr Entry kEntries[] = {
     {"an.exactSize.onDisk", "ディスク上 %1$@（%2$@ バイト）、長さ %3$@ バイト"},
     {"widget.collapse", "小さなフローティングカプセルに折りたたむ"},
     {"widget.expand", "デスクトップモニター全体を表示"},
+    {"clean.confirmSubtitle.trash.other", "%@ 項目を選択、%@ をゴミ箱に移動"},
+    {"clean.result.movedToTrash", "ゴミ箱に移動済み"},
+    {"clean.result.journalNotSaved", "このクリーンアップの記録をジャーナルに書き込めませんでした（%@）。"},
+    {"clean.result.historyNotSaved", "このクリーンアップを取り消し履歴に保存できませんでした（%@）。Dovrek を終了するまでは復元できます。"},
+    {"clean.history.interrupted", "中断：停止前に移動した項目のみ"},
+    {"clean.history.notInTrash", "ゴミ箱にはもうありません"},
+    {"clean.history.stillInTrash", "%2$@ 項目のうち %1$@ 項目がまだゴミ箱にあります"},
+    {"clean.history.keptAside", "破損したファイルを %@ に保管しました。"},
+    {"clean.history.notSaved", "取り消し履歴を保存できませんでした（%@）。このセッションのクリーンアップは Dovrek を終了するまで復元できます。"},
 };
 // clang-format on
 } // namespace

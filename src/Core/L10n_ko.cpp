@@ -184,6 +184,16 @@ constexpr Entry kEntries[] = {
     {"sw.uninstalling", "제거 중…"},
     {"widget.collapse", "작은 플로팅 캡슐로 접기"},
     {"widget.expand", "전체 데스크톱 모니터로 펼치기"},
+    {"clean.confirmSubtitle.trash.one", "%@개 항목 선택됨, %@을(를) 휴지통으로 이동"},
+    {"clean.confirmSubtitle.trash.other", "%@개 항목 선택됨, %@을(를) 휴지통으로 이동"},
+    {"clean.result.movedToTrash", "휴지통으로 이동됨"},
+    {"clean.result.journalNotSaved", "이 정리의 기록을 작업 기록에 쓰지 못했습니다(%@)."},
+    {"clean.result.historyNotSaved", "이 정리를 실행 취소 기록에 저장하지 못했습니다(%@). Dovrek을 종료하기 전까지만 복원할 수 있습니다."},
+    {"clean.history.interrupted", "중단됨: 멈추기 전에 이동된 항목만"},
+    {"clean.history.notInTrash", "더 이상 휴지통에 없음"},
+    {"clean.history.stillInTrash", "%2$@개 중 %1$@개가 아직 휴지통에 있음"},
+    {"clean.history.keptAside", "손상된 파일을 %@에 따로 보관했습니다."},
+    {"clean.history.notSaved", "실행 취소 기록을 저장하지 못했습니다(%@). 이번 세션의 정리는 Dovrek을 종료할 때까지 복원할 수 있습니다."},
 };
 // clang-format on
 } // namespace

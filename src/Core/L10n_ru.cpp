@@ -184,6 +184,16 @@ constexpr Entry kEntries[] = {
     {"sw.uninstalling", "Удаление…"},
     {"widget.collapse", "Свернуть в маленькую плавающую капсулу"},
     {"widget.expand", "Развернуть полный монитор рабочего стола"},
+    {"clean.confirmSubtitle.trash.one", "Выбрано объектов: %@, в корзину будет перемещено %@"},
+    {"clean.confirmSubtitle.trash.other", "Выбрано объектов: %@, в корзину будет перемещено %@"},
+    {"clean.result.movedToTrash", "Перемещено в корзину"},
+    {"clean.result.journalNotSaved", "Запись об этой очистке не удалось внести в журнал (%@)."},
+    {"clean.result.historyNotSaved", "Эту очистку не удалось сохранить в истории отмены (%@); восстановить её можно только до выхода из Dovrek."},
+    {"clean.history.interrupted", "Прервано: только объекты, перемещённые до остановки"},
+    {"clean.history.notInTrash", "Больше нет в корзине"},
+    {"clean.history.stillInTrash", "В корзине ещё %1$@ из %2$@"},
+    {"clean.history.keptAside", "Повреждённый файл сохранён отдельно: %@."},
+    {"clean.history.notSaved", "Историю отмены не удалось сохранить (%@); очистки этого сеанса можно восстановить до выхода из Dovrek."},
 };
 // clang-format on
 } // namespace

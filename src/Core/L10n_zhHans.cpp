@@ -775,6 +775,15 @@ constexpr Entry kEntries[] = {
     {"an.kind.typedFile", "%@ 文件"},
     {"an.exactSize", "%1$@ (%2$@ 字节)"},
     {"an.exactSize.onDisk", "磁盘上 %1$@（%2$@ 字节）；长度 %3$@ 字节"},
+    {"clean.confirmSubtitle.trash.other", "共计选中 %@ 项，将 %@ 移到回收站"},
+    {"clean.result.movedToTrash", "已移到回收站"},
+    {"clean.result.journalNotSaved", "此次清理的记录无法写入日志（%@）。"},
+    {"clean.result.historyNotSaved", "此次清理无法保存到撤销历史（%@）；只能在 Dovrek 退出前恢复。"},
+    {"clean.history.interrupted", "已中断：仅列出停止前移走的项目"},
+    {"clean.history.notInTrash", "已不在回收站中"},
+    {"clean.history.stillInTrash", "%2$@ 项中仍有 %1$@ 项在回收站中"},
+    {"clean.history.keptAside", "已将损坏的文件另存于 %@。"},
+    {"clean.history.notSaved", "撤销历史无法保存（%@）；本次会话的清理在 Dovrek 退出前仍可恢复。"},
 };
 // clang-format on
 } // namespace

@@ -58,11 +58,15 @@ void OperationJournal::setDidAppendObserver(AppendObserver observer) {
     didAppend_ = std::move(observer);
 }
 
-void OperationJournal::append(const OperationRecord& record) {
+bool OperationJournal::append(const OperationRecord& record) {
     const std::string json = record.journalLine();
     {
         std::lock_guard g(m_);
-        if (!appendLine(json)) return;
+        if (!appendLine(json)) {
+            lastFailure_ = reason();
+            return false;
+        }
+        lastFailure_.reset();
     }
     AppendObserver observer;
     {
@@ -70,6 +74,17 @@ void OperationJournal::append(const OperationRecord& record) {
         observer = didAppend_;
     }
     if (observer) MainQueue::shared().post([observer = std::move(observer), record] { observer(record); });
+    return true;
+}
+
+std::optional<std::string> OperationJournal::lastFailure() const {
+    std::lock_guard g(m_);
+    return lastFailure_;
+}
+
+std::optional<std::string> OperationJournal::keptAside() const {
+    std::lock_guard g(m_);
+    return keptAside_;
 }
 
 bool OperationJournal::appendLine(const std::string& json) {
@@ -129,16 +144,39 @@ void OperationJournal::readLines(int fd, const struct stat& st) {
     stamp_ = Stamp::of(st);
 }
 
+namespace {
+bool readsAsRecord(std::string_view line) {
+    return isValidUtf8(line) && OperationRecord::fromJournalLine(line).has_value();
+}
+} // namespace
+
 void OperationJournal::trim() {
-    while (lines_.size() > maxEntries)
-        lines_.pop_front();
-    std::string kept;
+    // The cut keeps the newest records that read: a line that does not (a line cut short by a crash,
+    // bytes that are not a record) is not carried into the new file.
+    std::deque<std::string> kept;
+    bool dropsUnreadable = false;
+    for (auto it = lines_.rbegin(); it != lines_.rend(); ++it) {
+        if (!readsAsRecord(*it)) {
+            dropsUnreadable = dropsUnreadable || kept.size() < maxEntries;
+            continue;
+        }
+        if (kept.size() < maxEntries) kept.push_front(std::move(*it));
+    }
+    lines_ = std::move(kept);
+    if (dropsUnreadable) {
+        // The file as it was stays beside it, so what the cut drops can still be looked at.
+        if (auto aside = keepAside(path_)) {
+            Log::warn("The journal " + path_ + " held lines that are not records; it was kept as " + *aside);
+            keptAside_ = std::move(aside);
+        }
+    }
+    std::string text;
     for (const auto& line : lines_) {
-        kept.append(line);
-        kept.push_back('\n');
+        text.append(line);
+        text.push_back('\n');
     }
     struct stat st;
-    if (!writeFileAtomically(path_, kept)) {
+    if (!writeFileAtomically(path_, text)) {
         Log::warn("The journal could not be cut back to its newest " + std::to_string(maxEntries) +
                   " records at " + path_ + ": " + reason());
         stamp_.reset();

@@ -38,11 +38,17 @@ public:
 
     const std::string& url() const { return path_; }
 
-    /// Writes one line at the end of the file, then cuts the file back to its newest 500 lines when it
-    /// grew past them. Never fails: a record that cannot be encoded is dropped, a file that exists but
-    /// cannot be opened is left as it is, and a line or a cut that cannot be written goes to the system
-    /// log instead.
-    void append(const OperationRecord& record);
+    /// Writes one line at the end of the file, then cuts the file back to its newest 500 readable records
+    /// when it grew past 500 lines (lines that do not read as records are not kept by the cut; a file that
+    /// held such lines is first kept aside, see `keptAside`). Never throws: a record that cannot be
+    /// encoded is dropped, a file that exists but cannot be opened is left as it is, and a line or a cut
+    /// that cannot be written goes to the system log. True when the line reached the file; otherwise
+    /// `lastFailure` tells why.
+    bool append(const OperationRecord& record);
+    /// The system's reason for the last append that did not reach the file; none after one that did.
+    std::optional<std::string> lastFailure() const;
+    /// Where the file was kept before a cut dropped lines of it that did not read; none until then.
+    std::optional<std::string> keptAside() const;
     /// Every readable record, oldest first; an unreadable file gives none.
     std::vector<OperationRecord> loadAll() const;
 
@@ -74,6 +80,8 @@ private:
     std::deque<std::string> lines_;
     std::optional<Stamp> stamp_;
     bool endsWithLineFeed_ = true;
+    std::optional<std::string> lastFailure_;
+    std::optional<std::string> keptAside_;
     std::mutex observerMutex_;
     AppendObserver didAppend_;
 };

@@ -308,7 +308,7 @@ private slots:
     void confirmAndDone() {
         click("moveToTrashButton");
         QTRY_VERIFY(opened("confirmSheet"));
-        QCOMPARE(text("confirmSubtitle"), QString("5 items selected, freeing 1.16 GB of disk space"));
+        QCOMPARE(text("confirmSubtitle"), QString("5 items selected, moving 1.16 GB to the Trash"));
         QCOMPARE(text("safetyTitle"), QString("Safety reminder"));
         QVERIFY(text("safetyBody").startsWith("Make sure the selection holds no cache"));
         QCOMPARE(text("confirm:risk"), QString("Medium risk"));
@@ -350,6 +350,7 @@ private slots:
         QTRY_VERIFY(!opened("confirmSheet"));
         QTRY_VERIFY(isShown("cleanDone"));
         QCOMPARE(text("freedText"), QString("1.05 GB"));
+        QCOMPARE(text("sizeCaption"), QString("Moved to Trash"));
         QVERIFY(isShown("count:failed"));
         QVERIFY(!isShown("count:changed"));
         QVERIFY(isShown("outcome:skipped"));

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QImage>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextLayout>
 #include <QtTest>
@@ -248,6 +249,65 @@ private slots:
         QCOMPARE(totalFiles(unknown), std::int64_t(-1));
     }
 
+    // A move to the Trash frees nothing until the Trash is emptied: the confirmation and the result say
+    // where the bytes go; "freeing" and "Freed" are for a permanent deletion.
+    void trashModeTexts() {
+        struct Case {
+            const char* language;
+            DeletionMode mode;
+            int count;
+            const char* subtitle;
+            const char* caption;
+        };
+        const Case cases[] = {
+            {"en", DeletionMode::trash, 1, "1 item selected, moving 2 KB to the Trash", "Moved to Trash"},
+            {"en", DeletionMode::trash, 3, "3 items selected, moving 2 KB to the Trash", "Moved to Trash"},
+            {"en", DeletionMode::permanent, 3, "3 items selected, freeing 2 KB of disk space", "Freed"},
+            {"de", DeletionMode::trash, 3,
+             "3 Objekte ausgew\u00e4hlt, 2 KB werden in den Papierkorb verschoben",
+             "In den Papierkorb verschoben"},
+            {"zh-Hans", DeletionMode::trash, 5,
+             "\u5171\u8ba1\u9009\u4e2d 5 \u9879\uff0c\u5c06 2 KB \u79fb\u5230\u56de\u6536\u7ad9",
+             "\u5df2\u79fb\u5230\u56de\u6536\u7ad9"},
+            {"zh-Hans", DeletionMode::permanent, 5,
+             "\u5171\u8ba1\u9009\u4e2d 5 \u9879\uff0c\u91ca\u653e 2 KB \u78c1\u76d8\u7a7a\u95f4",
+             "\u5df2\u91ca\u653e"},
+        };
+        for (const auto& c : cases) {
+            Settings::appLanguage.set(*language_, c.language);
+            QCOMPARE(q(confirmSubtitle(c.count, 2000, c.mode)), QString::fromUtf8(c.subtitle));
+            QCOMPARE(q(resultSizeCaption(c.mode)), QString::fromUtf8(c.caption));
+        }
+        Settings::appLanguage.set(*language_, "en");
+    }
+
+    // What a history row says of its items in the Trash, as last looked for.
+    void historyTrashStates() {
+        struct Case {
+            bool trash;
+            std::size_t items;
+            std::optional<std::size_t> inTrash;
+            TrashState expected;
+        };
+        const TrashState all{"Recoverable (In Trash)", "success", true};
+        const Case cases[] = {
+            {true, 10, std::nullopt, all}, // not looked for yet
+            {true, 10, 10, all},
+            {true, 10, 3, {"3 of 10 items still in the Trash", "warning", true}},
+            {true, 10, 0, {"No longer in the Trash", "textTertiary", false}},
+            {true, 0, 0, {"Recoverable (In Trash)", "success", false}}, // a run that moved nothing
+            {false, 5, std::nullopt, {"Irreplaceable", "textTertiary", false}},
+        };
+        for (const auto& c : cases)
+            QCOMPARE(trashState(c.trash, c.items, c.inTrash), c.expected);
+        Settings::appLanguage.set(*language_, "ru");
+        QCOMPARE(
+            q(trashState(true, 10, 3).text),
+            QString::fromUtf8(
+                "\u0412 \u043a\u043e\u0440\u0437\u0438\u043d\u0435 \u0435\u0449\u0451 3 \u0438\u0437 10"));
+        Settings::appLanguage.set(*language_, "en");
+    }
+
     // Each of the page's sentences with a size, drawn as one line, shows the size's number before its unit,
     // left to right, in Arabic (the words around it right to left, or a line of English fallbacks) as in
     // English.
@@ -272,9 +332,12 @@ private slots:
         for (const auto& [language, own] : languages) {
             Settings::appLanguage.set(*language_, language);
             const std::pair<const char*, std::string> lines[] = {
-                {"header", *heroStatus(last, now)},         {"idle", idleCenterLine(last, now)},
-                {"results", resultsStatus(&result)},        {"selection", selectionSummary(2'500'000, 1)},
+                {"header", *heroStatus(last, now)},
+                {"idle", idleCenterLine(last, now)},
+                {"results", resultsStatus(&result)},
+                {"selection", selectionSummary(2'500'000, 1)},
                 {"confirm", confirmSubtitle(1, 2'500'000)},
+                {"confirmTrash", confirmSubtitle(1, 2'500'000, DeletionMode::trash)},
             };
             for (const auto& [name, line] : lines)
                 for (const auto direction : {Qt::LayoutDirectionAuto, own})
@@ -464,6 +527,42 @@ private slots:
         model.setRestoreTarget(id(4));
         QVERIFY(model.confirmRestore());
         QCOMPARE(model.lastOutcomeText(), QString("Restored 0 items (0 KB)."));
+    }
+
+    // When the sheet opens, each Trash record learns how many of its items the Trash still holds: a run
+    // whose items are all gone offers no restore.
+    void historyKnowsWhatIsStillInTheTrash() {
+        QTemporaryDir dir;
+        auto store = std::make_shared<CleanHistoryStore>(
+            dir.filePath("h.json").toStdString(),
+            std::make_shared<FakeTrash>(dir.filePath("t").toStdString()), Clock::system());
+        const auto moved = [&](const std::string& name, bool inTrash) {
+            const std::string trashPath = dir.filePath("t/" + QString::fromStdString(name)).toStdString();
+            if (inTrash) {
+                QDir().mkpath(dir.filePath("t"));
+                QFile file(QString::fromStdString(trashPath));
+                if (!file.open(QIODevice::WriteOnly)) qFatal("cannot make %s", trashPath.c_str());
+            }
+            return CleanHistoryStore::Moved{"/h/" + name, trashPath, 10};
+        };
+        store->record(20, DeletionMode::trash, {moved("a1", false), moved("a2", false)}); // emptied Trash
+        store->record(30, DeletionMode::trash, {moved("b1", true), moved("b2", false), moved("b3", true)});
+        store->record(20, DeletionMode::trash, {moved("c1", true), moved("c2", true)});
+        CleanHistoryModel model(store);
+        QSignalSpy checked(&model, &CleanHistoryModel::trashChecked);
+        model.resetSheetState();
+        QVERIFY(checked.wait());
+        const auto row = [&](int r, int role) { return model.index(r).data(role); };
+        QCOMPARE(row(0, CleanHistoryModel::ModeTextRole).toString(), QString("Recoverable (In Trash)"));
+        QCOMPARE(row(0, CleanHistoryModel::CanRestoreRole).toBool(), true);
+        QCOMPARE(row(1, CleanHistoryModel::ModeTextRole).toString(),
+                 QString("2 of 3 items still in the Trash"));
+        QCOMPARE(row(1, CleanHistoryModel::ModeColorRole).toString(), QString("warning"));
+        QCOMPARE(row(1, CleanHistoryModel::CanRestoreRole).toBool(), true);
+        QCOMPARE(row(2, CleanHistoryModel::ModeTextRole).toString(), QString("No longer in the Trash"));
+        QCOMPARE(row(2, CleanHistoryModel::CanRestoreRole).toBool(), false);
+        QCOMPARE(row(2, CleanHistoryModel::InterruptedRole).toBool(), false);
+        QCOMPARE(model.noticeText(), QString());
     }
 
     void fileIconsFromTheTheme() {

@@ -98,6 +98,7 @@ private slots:
             r.removedCount = 1;
             r.failed = {{"b", "Operation failed: busy"}};
             r.failedItemIDs = {list[1].id};
+            r.notices = {"The record of this cleanup could not be written to the journal (disk full)."};
             return r;
         };
         QSignalSpy executeSpy(&vm, &CleanViewModel::executeChanged);
@@ -128,6 +129,10 @@ private slots:
         QCOMPARE(outcome["removed"].toInt(), 1);
         QCOMPARE(outcome["failed"].toInt(), 1);
         QCOMPARE(outcome["freedText"].toString(), QString("4 KB"));
+        QCOMPARE(outcome["sizeCaption"].toString(), QString("Moved to Trash"));
+        // What the engine says of the run's own records reaches the screen.
+        QCOMPARE(outcome["notices"].toStringList(),
+                 QStringList{"The record of this cleanup could not be written to the journal (disk full)."});
         QCOMPARE(outcome["verdict"].toString(), QString("partial"));
         const auto groups = outcome["groups"].toList();
         QCOMPARE(groups.size(), 1);
@@ -406,7 +411,9 @@ private slots:
         QCOMPARE(h.vm->selectedItems()[2].id, c.id);
         h.vm->setCandidateSelected(0, false);
         QCOMPARE(h.vm->selectedCount(), 1);
-        QCOMPARE(h.vm->confirmSubtitleText(), QString("1 item selected, freeing 0 KB of disk space"));
+        QCOMPARE(h.vm->confirmSubtitleText(), QString("1 item selected, moving 0 KB to the Trash"));
+        QCOMPARE(h.vm->confirmSubtitlePermanentText(),
+                 QString("1 item selected, freeing 0 KB of disk space"));
         h.vm->deselectAll();
         QCOMPARE(h.vm->selectedCount(), 0);
 

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 using namespace nerul;
@@ -74,9 +76,7 @@ TEST(CleanEngineExecute, MovesEveryItemToTheTrash) {
     EXPECT_EQ(record.startTime, std::chrono::time_point_cast<std::chrono::seconds>(start));
     EXPECT_FALSE(record.error);
 
-    // The history record is made on the main queue.
-    EXPECT_TRUE(f.history->records().empty());
-    f.mainQueue.drain();
+    // The history holds the run when the call returns.
     const auto records = f.history->records();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].mode, "trash");
@@ -285,4 +285,35 @@ TEST(CleanEngineExecute, CancelledBeforeTheFirstItem) {
     EXPECT_EQ(record.summary, "clean: 0 removed, 0 skipped, 0 failed");
     f.mainQueue.drain();
     EXPECT_TRUE(f.history->records().empty());
+}
+
+TEST(CleanEngineExecute, ARecordThatCannotBeSavedIsSaidAndKeptForThisSession) {
+    CleaningFixture f;
+    // Neither file can be written, even by root: the journal's path is a folder, the history's folder a
+    // file.
+    std::filesystem::create_directories(f.journal.path());
+    f.root.write("blocked", "x");
+    f.history = std::make_shared<CleanHistoryStore>(f.root / "blocked/clean-history.json", f.trash, f.clock);
+    const std::vector<FileItem> selection{itemFor(f.homeFile("Library/Caches/a", 1500), 1500),
+                                          itemFor(f.homeFile("Library/Caches/b", 2500), 2500)};
+    const auto result = f.engine()->execute(selection, DeletionMode::trash);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->removedCount, 2);
+    ASSERT_EQ(result->notices.size(), 2u);
+    EXPECT_EQ(result->notices[0], "The record of this cleanup could not be written to the journal (" +
+                                      std::string(std::strerror(EISDIR)) + ").");
+    EXPECT_EQ(result->notices[1], "This cleanup could not be saved to the Undo History (" +
+                                      std::string(std::strerror(ENOTDIR)) +
+                                      "); it can be restored only until Dovrek quits.");
+    // The history still holds the run in memory, so this session can restore it.
+    ASSERT_EQ(f.history->records().size(), 1u);
+    EXPECT_EQ(f.history->records()[0].items.size(), 2u);
+    EXPECT_TRUE(f.history->saveFailure());
+
+    // A run whose records were saved says nothing of them.
+    CleaningFixture g;
+    const auto fine =
+        g.engine()->execute({itemFor(g.homeFile("Library/Caches/a", 10), 10)}, DeletionMode::trash);
+    ASSERT_TRUE(fine);
+    EXPECT_TRUE(fine->notices.empty());
 }

@@ -2,6 +2,7 @@
 // cancellation, and the overlap rule between items of different rules.
 
 #include "Cleaning/CleanRuleRegistry.h"
+#include "Cleaning/rules/UserCacheRule.h"
 #include "CleaningFixture.h"
 #include "Core/FSUtil.h"
 #include "Core/Format.h"
@@ -405,4 +406,19 @@ TEST(CleanEngineScan, ItemConstructionPassesOverWhatAnEarlierRuleOffered) {
     EXPECT_EQ(second, (std::vector<std::string>{f.homePath("Library/Caches/com.example.app2/fsCachedData"),
                                                 appCache + "/link/data"}));
     EXPECT_EQ(result.totalReclaimable(), 12000);
+}
+
+TEST(CleanEngineScan, CachesKeptBecauseTheirApplicationRunsCountAsProtected) {
+    CleaningFixture f;
+    f.homeFile("Library/Caches/com.example.app/a", 3000);
+    f.homeFile("Library/Caches/com.example.other/a", 3000);
+    f.homeFile("Library/Caches/org.example.tool/a", 3000);
+    f.apps->add("com.example.app", "Example");
+    f.apps->add("org.example.tool", "Tool");
+    auto engine = f.engine(CleanRuleRegistry::of({std::make_shared<UserCacheRule>()}));
+    auto stream = engine->scan();
+    const auto& result = resultOf(withoutScanning(collect(stream)));
+    EXPECT_EQ(result.protectedCount, 2);
+    ASSERT_EQ(result.candidates.size(), 1u);
+    EXPECT_EQ(names(result.candidates[0].items), (std::vector<std::string>{"com.example.other"}));
 }

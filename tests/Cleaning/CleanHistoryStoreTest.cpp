@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace nerul;
@@ -19,7 +20,7 @@ namespace {
 using Store = CleanHistoryStore;
 
 Store::Record makeRecord(std::int64_t freed, Date date, std::vector<Store::TrashedItem> items = {}) {
-    return Store::Record{Uuid::make(), date, freed, "trash", std::move(items)};
+    return Store::Record{Uuid::make(), date, freed, "trash", std::move(items), false};
 }
 
 std::string fileOf(const std::vector<Store::Record>& records) {
@@ -45,7 +46,8 @@ TEST(CleanHistoryStore, FileFormat) {
         dateFromSeconds(1'740'821'400),
         9000,
         "trash",
-        {{itemId, "/home/u/Library/Caches/a b", "/home/u/.local/share/Trash/files/a b", 9000}}};
+        {{itemId, "/home/u/Library/Caches/a b", "/home/u/.local/share/Trash/files/a b", 9000}},
+        false};
     const std::string text = Store::encode({record});
     EXPECT_EQ(
         text,
@@ -91,15 +93,81 @@ TEST(CleanHistoryStore, UnreadableFilesGiveAnEmptyHistory) {
         EXPECT_FALSE(Store::decode(text)) << text;
     EXPECT_EQ(Store::decode("[" + good + "]")->size(), 1u);
     EXPECT_EQ(Store::decode("[]")->size(), 0u);
+}
 
-    // Loaded from a file: the history stays empty and the file as it is, until the next record replaces it.
+TEST(CleanHistoryStore, ADamagedFileKeepsWhatReadsAndIsKeptAsideBeforeItIsWrittenOver) {
+    std::vector<Store::Record> three;
+    for (int i = 0; i < 3; ++i)
+        three.push_back(
+            makeRecord(i + 1, dateFromSeconds(1'700'000'000 - i * 60),
+                       {{Uuid::make(), "/h/a" + std::to_string(i), "/t/a" + std::to_string(i), 1},
+                        {Uuid::make(), "/h/b" + std::to_string(i), "/t/b" + std::to_string(i), 2}}));
+    const std::string whole = fileOf(three);
+    const auto without = [&](std::vector<std::size_t> dropped) {
+        std::vector<Store::Record> out;
+        for (std::size_t i = 0; i < three.size(); ++i)
+            if (std::find(dropped.begin(), dropped.end(), i) == dropped.end()) out.push_back(three[i]);
+        return out;
+    };
+    const auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string s = whole;
+        s.replace(s.find(from), from.size(), to);
+        return s;
+    };
+    const std::string secondRecord = three[1].id.toString();
+    auto oneItemLess = three;
+    oneItemLess[0].items.erase(oneItemLess[0].items.begin());
+    const struct {
+        const char* what;
+        std::string text;
+        std::vector<Store::Record> expected;
+    } cases[] = {
+        {"a line of garbage after the array", whole + "\n<<garbage>>\n", three},
+        {"a record that does not read", replaced("\"id\":\"" + secondRecord + "\"", "\"id\":7"),
+         without({1})},
+        {"an item that does not read", replaced(R"("originalPath":"/h/a0",)", ""), oneItemLess},
+        {"the file cut short in the last record", whole.substr(0, whole.find("/t/b2")), without({2})},
+        {"not JSON at all", "\x01\x02 garbage", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string path = dir.write("Nerul/clean-history.json", c.text);
+        Store store(path, std::make_shared<FakeTrash>(dir / "trash"), std::make_shared<FakeClock>());
+        EXPECT_EQ(store.records(), c.expected);
+        // The damaged file is kept as it was, and the file holds what was read, whole.
+        ASSERT_TRUE(store.keptAside());
+        EXPECT_NE(store.keptAside()->find("clean-history.json.bad-"), std::string::npos);
+        EXPECT_EQ(readFile(*store.keptAside()), c.text);
+        EXPECT_EQ(Store::decode(readFile(path)), c.expected);
+        // The next cleanup adds its record to what was read.
+        store.record(5, DeletionMode::trash, {});
+        EXPECT_EQ(Store::decode(readFile(path))->size(), c.expected.size() + 1);
+    }
+
+    // A file that reads whole is not kept aside.
     TempDir dir;
-    const std::string path = dir.write("Nerul/clean-history.json", "[" + good + ",{\"id\":1}]");
+    const std::string path = dir.write("Nerul/clean-history.json", whole);
     Store store(path, std::make_shared<FakeTrash>(dir / "trash"), std::make_shared<FakeClock>());
-    EXPECT_TRUE(store.records().empty());
-    EXPECT_EQ(readFile(path), "[" + good + ",{\"id\":1}]");
-    store.record(5, DeletionMode::trash, {});
-    EXPECT_EQ(Store::decode(readFile(path))->size(), 1u);
+    EXPECT_EQ(store.records(), three);
+    EXPECT_FALSE(store.keptAside());
+}
+
+TEST(CleanHistoryStore, ItemsStillInTheTrash) {
+    CleaningFixture f;
+    std::vector<Store::Moved> moved;
+    for (const char* name : {"Library/Caches/a", "Library/Caches/b", "Library/Caches/c"}) {
+        const auto [original, inTrash] = trashed(f, name, 10);
+        moved.push_back({original, inTrash, 10});
+    }
+    f.history->record(30, DeletionMode::trash, moved);
+    const auto record = f.history->records().at(0);
+    EXPECT_EQ(Store::itemsInTrash(record), 3u);
+    std::filesystem::remove(moved[1].trashPath);
+    EXPECT_EQ(Store::itemsInTrash(record), 2u);
+    std::filesystem::remove(moved[0].trashPath);
+    std::filesystem::remove(moved[2].trashPath);
+    EXPECT_EQ(Store::itemsInTrash(record), 0u);
 }
 
 TEST(CleanHistoryStore, KeepsTheTenNewestRuns) {

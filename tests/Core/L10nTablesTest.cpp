@@ -391,7 +391,11 @@ const char* const kAddedEverywhere[] = {
     "an.skippedFolders.other",
     "opt.unavailable.title",    "opt.unavailable.noTool",    "opt.unavailable.noTwin",
     "alert.channel.trayNote",   "opt.task.caches.detail.two", "sw.residual.why.settings",
-    "sw.residual.why.state",    "sw.residual.why.flatpak"};
+    "sw.residual.why.state",    "sw.residual.why.flatpak",
+    "clean.confirmSubtitle.trash.one", "clean.confirmSubtitle.trash.other", "clean.result.movedToTrash",
+    "clean.result.journalNotSaved", "clean.result.historyNotSaved", "clean.history.interrupted",
+    "clean.history.notInTrash", "clean.history.stillInTrash", "clean.history.keptAside",
+    "clean.history.notSaved"};
 
 // Plural forms of languages that have them: Chinese and Japanese count with one form ("other").
 const char* const kSingularForms[] = {"clean.confirmSubtitle.one",     "common.itemCount.one",
@@ -402,7 +406,8 @@ const char* const kSingularForms[] = {"clean.confirmSubtitle.one",     "common.i
                                       "an.smallerFiles.one",           "an.dup.groupCount.one",
                                       "an.dup.progress.scanning.one",
                                       "an.links.one",                  "an.skippedFolders.one",
-                                      "net.connCount.one"};
+                                      "net.connCount.one",
+                                      "clean.confirmSubtitle.trash.one"};
 
 // Texts that contain a percent sign that is not a placeholder; they are never used as formats.
 const KeySet kLiteralPercent = {"sw.leftovers.confirmedOnly.body", "set.desktopWidgetOpacity.body",

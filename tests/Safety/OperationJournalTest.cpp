@@ -213,13 +213,31 @@ TEST(OperationJournal, KeepsTheNewest500) {
     EXPECT_EQ(journal.loadAll().size(), 499u);
     EXPECT_EQ(journal.loadAll().front().targetCount, 0);
 
-    journal.append(record(501));
+    EXPECT_FALSE(journal.keptAside());
+
+    // The cut keeps the newest 500 records and no line that is not one: the file reads whole again (a
+    // JSON tool takes it line by line), and the file as it was stays beside it.
+    const std::string before = test::readFile(journal.url());
+    const auto last = record(501);
+    journal.append(last);
     const auto kept = lines(journal.url());
     ASSERT_EQ(kept.size(), 500u);
+    for (const auto& line : kept)
+        EXPECT_TRUE(OperationRecord::fromJournalLine(line)) << line;
     const auto loaded = journal.loadAll();
-    EXPECT_EQ(loaded.front().targetCount, 1); // record 0 went first
+    EXPECT_EQ(loaded.front().targetCount, 0); // the corrupt line went in place of record 0
     EXPECT_EQ(loaded.back().targetCount, 501);
     EXPECT_EQ(test::readFile(journal.url()).back(), '\n');
+    ASSERT_TRUE(journal.keptAside());
+    EXPECT_EQ(test::readFile(*journal.keptAside()), before + last.journalLine() + "\n");
+
+    // A cut of a file that holds only records keeps nothing aside.
+    test::TempDir clean;
+    OperationJournal second(clean / "journal.jsonl");
+    for (int i = 0; i < 502; ++i)
+        second.append(record(i));
+    EXPECT_EQ(second.loadAll().size(), 500u);
+    EXPECT_FALSE(second.keptAside());
 }
 
 TEST(OperationJournal, DamagedFilesStayReadable) {

@@ -37,6 +37,44 @@ CleanHistoryModel::CleanHistoryModel(std::shared_ptr<CleanHistoryStore> store, Q
 
 CleanHistoryModel::~CleanHistoryModel() {
     store_->setObserver({});
+    if (trashChecker_.joinable()) trashChecker_.join();
+}
+
+void CleanHistoryModel::checkTrash() {
+    const std::uint64_t check = ++trashCheck_;
+    if (trashChecker_.joinable()) trashChecker_.join(); // a look is a few lstat calls per item: short
+    // The records as they are now; a look at many items stays off the GUI thread.
+    trashChecker_ = std::jthread([this, check, records = records_] {
+        std::unordered_map<Uuid, std::size_t> found;
+        for (const auto& r : records)
+            if (r.mode == "trash") found[r.id] = CleanHistoryStore::itemsInTrash(r);
+        QMetaObject::invokeMethod(
+            this,
+            [this, check, found = std::move(found)]() mutable {
+                if (check != trashCheck_) return; // a newer look is on its way
+                inTrash_ = std::move(found);
+                if (!records_.empty())
+                    emit dataChanged(index(0), index(rowCount() - 1),
+                                     {ModeTextRole, ModeColorRole, CanRestoreRole});
+                emit trashChecked();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+std::optional<std::size_t> CleanHistoryModel::itemsInTrash(const Uuid& id) const {
+    const auto it = inTrash_.find(id);
+    if (it == inTrash_.end()) return std::nullopt;
+    return it->second;
+}
+
+QString CleanHistoryModel::noticeText() const {
+    QStringList lines;
+    if (const auto aside = store_->keptAside())
+        lines.push_back(qs(formatText(L10n::tr("clean.history.keptAside"), {*aside})));
+    if (const auto failure = store_->saveFailure())
+        lines.push_back(qs(formatText(L10n::tr("clean.history.notSaved"), {*failure})));
+    return lines.join(QLatin1Char('\n'));
 }
 
 namespace {
@@ -69,6 +107,8 @@ void CleanHistoryModel::reload() {
     records_ = store_->records();
     endResetModel();
     emit recordsChanged();
+    // A record whose items were looked for keeps its count until the next look; a restore changes it.
+    checkTrash();
     bool changed = false;
     const auto restore = store_->lastRestoreResult();
     if (restore != lastRestore_) {
@@ -172,6 +212,7 @@ void CleanHistoryModel::setRestoreTarget(const QString& id) {
 void CleanHistoryModel::resetSheetState() {
     setExpandedRecord({});
     setRestoreTarget({});
+    checkTrash();
 }
 
 int CleanHistoryModel::rowCount(const QModelIndex& parent) const {
@@ -197,17 +238,21 @@ QVariant CleanHistoryModel::data(const QModelIndex& index, int role) const {
     case IsTrashRole:
         return trash;
     case ModeTextRole:
-        return qs(L10n::tr(trash ? "clean.history.recoverable" : "clean.tier.irreplaceable"));
+        return qs(CleanPageRules::trashState(trash, r.items.size(), itemsInTrash(r.id)).text);
+    case ModeColorRole:
+        return qs(CleanPageRules::trashState(trash, r.items.size(), itemsInTrash(r.id)).colorToken);
     case CanRestoreRole:
-        return trash && !r.items.empty();
+        return CleanPageRules::trashState(trash, r.items.size(), itemsInTrash(r.id)).canRestore;
+    case InterruptedRole:
+        return r.interrupted;
     }
     return {};
 }
 
 QHash<int, QByteArray> CleanHistoryModel::roleNames() const {
-    return {{RecordIDRole, "recordID"},    {DateTextRole, "dateText"}, {FreedTextRole, "freedText"},
-            {CountTextRole, "countText"},  {IsTrashRole, "isTrash"},   {ModeTextRole, "modeText"},
-            {CanRestoreRole, "canRestore"}};
+    return {{RecordIDRole, "recordID"},     {DateTextRole, "dateText"},       {FreedTextRole, "freedText"},
+            {CountTextRole, "countText"},   {IsTrashRole, "isTrash"},         {ModeTextRole, "modeText"},
+            {CanRestoreRole, "canRestore"}, {InterruptedRole, "interrupted"}, {ModeColorRole, "modeColor"}};
 }
 
 } // namespace nerul

@@ -10,8 +10,11 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <thread>
+#include <unordered_map>
 #include <vector>
 
 class QQmlEngine;
@@ -33,6 +36,9 @@ class CleanHistoryModel : public QAbstractListModel {
     /// user's confirmation of a restore (empty: none). Both start empty each time the sheet opens.
     Q_PROPERTY(QString expandedRecord READ expandedRecord WRITE setExpandedRecord NOTIFY sheetStateChanged)
     Q_PROPERTY(QString restoreTarget READ restoreTarget WRITE setRestoreTarget NOTIFY sheetStateChanged)
+    /// What the sheet says of the history file itself: that a damaged one was kept aside, or that the
+    /// history could not be saved (this session's records are kept in memory); empty when all is well.
+    Q_PROPERTY(QString noticeText READ noticeText NOTIFY recordsChanged)
 
 public:
     static constexpr std::size_t listedItems = 30;
@@ -45,6 +51,8 @@ public:
         IsTrashRole,
         ModeTextRole,
         CanRestoreRole,
+        InterruptedRole,
+        ModeColorRole,
     };
 
     explicit CleanHistoryModel(std::shared_ptr<CleanHistoryStore> store, QObject* parent = nullptr);
@@ -80,8 +88,15 @@ public:
     Q_INVOKABLE void toggleExpanded(const QString& recordID);
     QString restoreTarget() const { return restoreTarget_; }
     void setRestoreTarget(const QString& id);
-    /// A new presentation of the sheet.
+    /// A new presentation of the sheet: also looks again, off the GUI thread, which recorded items are
+    /// still in the Trash.
     Q_INVOKABLE void resetSheetState();
+    /// Looks, off the GUI thread, which recorded items are still in the Trash; the rows change when the
+    /// answer arrives (`trashChecked`).
+    void checkTrash();
+    /// Of the record `id`, the items found in the Trash by the last look; none before it.
+    std::optional<std::size_t> itemsInTrash(const Uuid& id) const;
+    QString noticeText() const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -91,6 +106,8 @@ signals:
     void recordsChanged();
     void lastOutcomeChanged();
     void sheetStateChanged();
+    /// A look at the Trash has answered.
+    void trashChecked();
 
 private:
     void reload();
@@ -106,6 +123,10 @@ private:
     std::optional<Date> newestSeen_;
     QString expandedRecord_;
     QString restoreTarget_;
+    /// The last look at the Trash: items found per record.
+    std::unordered_map<Uuid, std::size_t> inTrash_;
+    std::uint64_t trashCheck_ = 0;
+    std::jthread trashChecker_;
 };
 
 } // namespace nerul

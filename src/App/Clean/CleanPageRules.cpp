@@ -129,9 +129,25 @@ std::string confirmRiskKey(bool anyCostly) {
     return anyCostly ? "opt.risk.medium" : "opt.risk.low";
 }
 
-std::string confirmSubtitle(int count, std::int64_t bytes) {
-    return formatText(L10n::tr(Format::pluralKey("clean.confirmSubtitle", count)),
+std::string confirmSubtitle(int count, std::int64_t bytes, DeletionMode mode) {
+    const char* key = mode == DeletionMode::trash ? "clean.confirmSubtitle.trash" : "clean.confirmSubtitle";
+    return formatText(L10n::tr(Format::pluralKey(key, count)),
                       {Format::integer(count), L10n::figure(byteText(bytes))});
+}
+
+std::string resultSizeCaption(DeletionMode mode) {
+    return L10n::tr(mode == DeletionMode::trash ? "clean.result.movedToTrash" : "clean.result.freed");
+}
+
+TrashState trashState(bool trash, std::size_t items, std::optional<std::size_t> inTrash) {
+    if (!trash) return {L10n::tr("clean.tier.irreplaceable"), "textTertiary", false};
+    if (!inTrash || items == 0 || *inTrash >= items)
+        return {L10n::tr("clean.history.recoverable"), "success", items > 0};
+    if (*inTrash == 0) return {L10n::tr("clean.history.notInTrash"), "textTertiary", false};
+    return {formatText(L10n::tr("clean.history.stillInTrash"),
+                       {Format::integer(static_cast<std::int64_t>(*inTrash)),
+                        Format::integer(static_cast<std::int64_t>(items))}),
+            "warning", true};
 }
 
 std::string executeCounter(int done, int total) {

@@ -64,8 +64,22 @@ std::string selectionSummary(std::int64_t bytes, int count);
 std::string confirmRiskKey(const std::vector<FileItem>& items);
 /// The same, knowing whether any selected item is of the expensive tier.
 std::string confirmRiskKey(bool anyCostly);
-/// The confirmation's subtitle: how many items are selected and how much they free.
-std::string confirmSubtitle(int count, std::int64_t bytes);
+/// The confirmation's subtitle: how many items are selected and how much they free (deleted for good) or
+/// move to the Trash (where the space stays taken until the Trash is emptied).
+std::string confirmSubtitle(int count, std::int64_t bytes, DeletionMode mode = DeletionMode::permanent);
+/// The caption under a finished run's size: "Moved to Trash", or "Freed" for a permanent deletion.
+std::string resultSizeCaption(DeletionMode mode);
+
+/// What a Trash record's row says of its items: "Recoverable (In Trash)" while all of them are there (or
+/// before they were looked for, `inTrash` none), "N of M items still in the Trash" when some are gone,
+/// "No longer in the Trash" when none is left; a permanent record says it cannot be undone.
+struct TrashState {
+    std::string text;
+    std::string colorToken;
+    bool canRestore = false;
+    friend bool operator==(const TrashState&, const TrashState&) = default;
+};
+TrashState trashState(bool trash, std::size_t items, std::optional<std::size_t> inTrash);
 
 /// "<done>/<total> items", in the interface language's plural and digits.
 std::string executeCounter(int done, int total);

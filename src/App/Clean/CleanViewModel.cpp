@@ -424,7 +424,12 @@ QString CleanViewModel::selectionRiskText() const {
 
 QString CleanViewModel::confirmSubtitleText() const {
     const auto& f = selection_.figures();
-    return qs(CleanPageRules::confirmSubtitle(f.count, f.bytes));
+    return qs(CleanPageRules::confirmSubtitle(f.count, f.bytes, DeletionMode::trash));
+}
+
+QString CleanViewModel::confirmSubtitlePermanentText() const {
+    const auto& f = selection_.figures();
+    return qs(CleanPageRules::confirmSubtitle(f.count, f.bytes, DeletionMode::permanent));
 }
 
 // Detail.
@@ -448,6 +453,7 @@ void CleanViewModel::confirmAndExecute(const QString& mode) {
 }
 
 void CleanViewModel::confirmAndExecute(DeletionMode mode) {
+    executeMode_ = mode;
     setState(UIState::executing());
     auto list = selectedItems();
     executeTotal_ = static_cast<int>(list.size());
@@ -533,6 +539,12 @@ QVariantMap CleanViewModel::outcome() const {
     map[QStringLiteral("hasResult")] = cleanResult_.has_value();
     map[QStringLiteral("freedText")] =
         qs(CleanPageRules::byteText(cleanResult_ ? cleanResult_->freedBytes : 0));
+    map[QStringLiteral("sizeCaption")] = qs(CleanPageRules::resultSizeCaption(executeMode_));
+    QStringList notices;
+    if (cleanResult_)
+        for (const auto& notice : cleanResult_->notices)
+            notices.push_back(qs(notice));
+    map[QStringLiteral("notices")] = notices;
     map[QStringLiteral("removed")] = cleanResult_ ? cleanResult_->removedCount : 0;
     map[QStringLiteral("skipped")] = cleanResult_ ? static_cast<int>(cleanResult_->skipped.size()) : 0;
     map[QStringLiteral("failed")] = cleanResult_ ? static_cast<int>(cleanResult_->failed.size()) : 0;

@@ -75,14 +75,16 @@ class CleanViewModel : public QObject, public BackgroundWork {
     Q_PROPERTY(QString selectedBytesText READ selectedBytesText NOTIFY selectionChanged)
     Q_PROPERTY(QString selectionSummary READ selectionSummaryText NOTIFY selectionChanged)
     Q_PROPERTY(QString selectionRiskText READ selectionRiskText NOTIFY selectionChanged)
+    /// The confirmation's subtitle for a move to the Trash, and for a permanent deletion.
     Q_PROPERTY(QString confirmSubtitle READ confirmSubtitleText NOTIFY selectionChanged)
+    Q_PROPERTY(QString confirmSubtitlePermanent READ confirmSubtitlePermanentText NOTIFY selectionChanged)
     Q_PROPERTY(bool hasDetail READ hasDetail NOTIFY detailChanged)
     // The execution and its result.
     Q_PROPERTY(double executeProgress READ executeProgress NOTIFY executeChanged)
     Q_PROPERTY(QString executePercentText READ executePercentText NOTIFY executeChanged)
     Q_PROPERTY(QString executeCounterText READ executeCounterText NOTIFY executeChanged)
-    /// {hasResult, freedText, removed, skipped, failed, changed, groups: [{kind, titleKey, symbol, count,
-    /// entries: [{label, reason}], more}]}.
+    /// {hasResult, freedText, sizeCaption, removed, skipped, failed, changed, groups: [{kind, titleKey,
+    /// symbol, count, entries: [{label, reason}], more}], notices: [text]}.
     Q_PROPERTY(QVariantMap outcome READ outcome NOTIFY cleanResultChanged)
     // The last scan, for the idle view.
     Q_PROPERTY(QString heroStatus READ heroStatusText NOTIFY lastScanChanged)
@@ -220,6 +222,7 @@ public:
     QString selectionSummaryText() const;
     QString selectionRiskText() const;
     QString confirmSubtitleText() const;
+    QString confirmSubtitlePermanentText() const;
 
     // Detail sheet.
     const std::optional<CleanCandidate>& detailCandidate() const { return detailCandidate_; }
@@ -292,6 +295,8 @@ private:
     std::optional<CleanScanResult> scanResult_;
     CleanSelection selection_;
     std::optional<CleanResult> cleanResult_;
+    /// The mode of the last execution started.
+    DeletionMode executeMode_ = DeletionMode::trash;
     std::optional<std::string> errorMessage_;
     std::optional<CleanCandidate> detailCandidate_;
     bool isPaused_ = false;

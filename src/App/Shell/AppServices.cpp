@@ -37,6 +37,7 @@
 #include "Boot/LaunchAgent.h"
 #include "Cleaning/CleanEngine.h"
 #include "Cleaning/CleanHistoryStore.h"
+#include "Cleaning/CleanRunLog.h"
 #include "Core/Clock.h"
 #include "Core/FSUtil.h"
 #include "Core/MainQueue.h"
@@ -151,6 +152,8 @@ AppServices::AppServices(std::vector<std::string> arguments)
         std::make_shared<AlertEngine>(settings_, NotificationSink::shared(), clock_));
     ProcessIconCache::setShared(
         std::make_shared<ProcessIconCache>(LinuxPlatform::runningApplications(), processTable));
+    // Cleanups the program did not live to finish are journaled and kept for a restore.
+    CleanRunLog::recover(*history_, *journal_);
     CleanHistoryModel::setStore(history_);
     AppModel::setEnvironment(appModelEnvironment(settings_, arguments_));
     // The order of making is the reverse of the order of destroying: what others use comes first.

@@ -76,16 +76,22 @@ RuleItems BrowserCacheRule::scan(const ScanContext& context) const {
     // A running browser, or one whose state cannot be known (process table unreadable), keeps the rule from
     // running at all.
     std::string running;
-    for (const auto& browser : browsers_) {
+    std::size_t keptBack = 0; // browsers with data here whose caches stay because they run
+    for (std::size_t b = 0; b < browsers_.size(); ++b) {
+        const auto& browser = browsers_[b];
         bool runs = context.appRunningState(browser.bundleID) != AppRunningState::notRunning;
         for (const auto& linux : linuxBrowsers())
             if (linux.label == browser.label && context.anyRunning(linux.processes) == AppRunningState::running)
                 runs = true;
         if (!runs) continue;
+        if (!folders[b].empty()) ++keptBack;
         if (!running.empty()) running += ", ";
         running += browser.label;
     }
-    if (!running.empty()) return unexpected(CleanRuleError::skip(std::move(running)));
+    if (!running.empty()) {
+        context.noteKeptInUse(keptBack);
+        return unexpected(CleanRuleError::skip(std::move(running)));
+    }
 
     const std::string reason = descriptionText();
     const std::string recovery = L10n::tr("clean.tier.regenerable");

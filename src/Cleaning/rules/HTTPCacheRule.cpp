@@ -39,7 +39,7 @@ RuleItems HTTPCacheRule::scan(const ScanContext& context) const {
     }
     auto items = batch.finish();
     // Caches of running applications (or of applications whose state cannot be known) are not offered.
-    if (items) std::erase_if(*items, [](const FileItem& i) { return i.inUse; });
+    if (items) context.noteKeptInUse(std::erase_if(*items, [](const FileItem& i) { return i.inUse; }));
     return items;
 }
 

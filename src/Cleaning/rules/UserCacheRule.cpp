@@ -212,7 +212,7 @@ RuleItems UserCacheRule::scan(const ScanContext& context) const {
     }
     auto items = batch.finish();
     // Data of running applications (or of applications whose state cannot be known) is not offered at all.
-    if (items) std::erase_if(*items, [](const FileItem& i) { return i.inUse; });
+    if (items) context.noteKeptInUse(std::erase_if(*items, [](const FileItem& i) { return i.inUse; }));
     return items;
 }
 
