@@ -391,7 +391,9 @@ const char* const kAddedEverywhere[] = {
     "an.skippedFolders.other",
     "opt.unavailable.title",    "opt.unavailable.noTool",    "opt.unavailable.noTwin",
     "alert.channel.trayNote",   "opt.task.caches.detail.two", "sw.residual.why.settings",
-    "sw.residual.why.state",    "sw.residual.why.flatpak"};
+    "sw.residual.why.state",    "sw.residual.why.flatpak",
+    "an.preview.none",          "an.pirel.forward",          "an.pirel.home",
+    "an.pirel.listMode",        "opt.task.ql.empty"};
 
 // Plural forms of languages that have them: Chinese and Japanese count with one form ("other").
 const char* const kSingularForms[] = {"clean.confirmSubtitle.one",     "common.itemCount.one",
