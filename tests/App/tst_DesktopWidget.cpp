@@ -1,6 +1,7 @@
 // The desktop widget's window over its life: its cards are made once and outlive every snapshot, however
 // the window is shown, hidden, made again and resized meanwhile (cards made anew at each snapshot were freed
-// while the grid still laid them out).
+// while the grid still laid them out); and the widget stands inside the available area of a screen, both
+// where it opens and after the screens change.
 
 // First, before any Qt header defines the "emit" keyword: the alert engine's change signal has a member of
 // that name.
@@ -116,6 +117,34 @@ private slots:
             QCOMPARE(cardsOf(window), first);
         }
         TrayPanelModel::setSnapshotForTesting(withCpu(0.37));
+    }
+
+    // A place stored partly off the screen (110 above its top) opens wholly inside the available area, and
+    // a screen that shrinks (a panel added, a smaller monitor) takes the widget along.
+    void theWidgetStaysInsideTheScreen() {
+        auto& widget = DesktopWidgetController::shared();
+        widget.setWindowFactory([] { return new QWindow(); });
+        QRect available(0, 32, 1920, 1048);
+        widget.setScreensSource([&available] {
+            return DesktopWidgetController::Screens{{available}, available, QRect(0, 0, 1920, 1080)};
+        });
+        // The bottom-left origin 958 up: the top edge at 1080 - 958 - 232 = -110.
+        app_->store->set(Settings::desktopWidgetFrame.key(), "{{300, 958}, {580, 232}}");
+        app_->store->set(Settings::desktopWidgetCollapsed.key(), false);
+        app_->model->set(Settings::enableDesktopWidget, true);
+        widget.configure(app_->model.get());
+        QVERIFY(widget.window());
+        QCOMPARE(widget.window()->geometry(), QRect(300, 32, 580, 232));
+
+        widget.window()->setGeometry(QRect(1300, 800, 580, 232));
+        available = QRect(0, 0, 1280, 720);
+        widget.keepOnScreen();
+        QCOMPARE(widget.window()->geometry(), QRect(700, 488, 580, 232));
+        // Inside already: left where it is.
+        widget.window()->setGeometry(QRect(10, 20, 580, 232));
+        widget.keepOnScreen();
+        QCOMPARE(widget.window()->geometry(), QRect(10, 20, 580, 232));
+        app_->model->set(Settings::enableDesktopWidget, false);
     }
 };
 
