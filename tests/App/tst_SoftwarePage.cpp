@@ -310,6 +310,36 @@ private slots:
         vm.setTabName("apps");
     }
 
+    // Shown again, the leftovers tab reads the disk again: a folder moved away meanwhile leaves the list.
+    void leftoversTabReadsAgainWhenShown() {
+        auto& vm = *h_->vm;
+        std::vector<ResidualItem> before;
+        {
+            std::lock_guard g(h_->engine->m);
+            before = h_->engine->leftovers;
+            h_->engine->leftoverFails.clear();
+        }
+        QCOMPARE(before.size(), std::size_t(2));
+        vm.setTabName("apps");
+        click("softwareTab:leftovers");
+        QTRY_COMPARE(vm.leftoverCount(), 2);
+        QTRY_VERIFY(!vm.loadingLeftovers());
+        click("softwareTab:apps");
+        {
+            std::lock_guard g(h_->engine->m);
+            h_->engine->leftovers = {before[0]};
+        }
+        click("softwareTab:leftovers");
+        QTRY_COMPARE(vm.leftoverCount(), 1);
+        QCOMPARE(vm.leftovers()[0].url, before[0].url);
+        {
+            std::lock_guard g(h_->engine->m);
+            h_->engine->leftovers = before;
+            h_->engine->leftoverFails = {before[1].id};
+        }
+        vm.setTabName("apps");
+    }
+
     // Ctrl+F puts the focus in the search box: at once on the applications tab, and from another tab once
     // the page has gone back to the applications tab.
     void ctrlFFocusesTheSearchBox() {
