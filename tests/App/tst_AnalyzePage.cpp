@@ -4,6 +4,7 @@
 // partial banner, the Trash confirmation and its error alert, the duplicate finder sheet, the error and
 // permission states and the preview window. With DOVREK_SCREENSHOT_DIR set, pictures are saved there.
 
+#include "AccessibleNames.h"
 #include "AnalyzeTestSupport.h"
 #include "QtTestSupport.h"
 #include "QuickPageFixture.h"
@@ -16,6 +17,7 @@
 #include "App/Analyze/TreemapGridItem.h"
 #include "Platform/fake/FakeLaunchctl.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
@@ -515,6 +517,32 @@ private slots:
         QFETCH(bool, whole);
         QFETCH(bool, binary);
         QCOMPARE(FilePreview::isBinary(head, whole), binary);
+    }
+
+    // Every control of the page has a name a screen reader can say: the volume rows, and on the results
+    // the way back, forward and to the top, and the list and column switches.
+    void everyControlHasAName() {
+        activateAccessibility();
+        auto& vm = *h_->vm;
+        vm.changeDisk();
+        QTRY_VERIFY(isShown("analyzeVolumePicker"));
+        QTRY_COMPARE(vm.volumeRows().size(), 2);
+        QVERIFY2(unnamedControls(page()).isEmpty(), qPrintable(unnamedControls(page()).join("; ")));
+
+        tree_ = sampleTree("/home/ada");
+        vm.scan(std::string("/home/ada"));
+        const std::int64_t total = DiskScanner::recomputeSizes(*tree_);
+        QVERIFY(h_->push({Ev::Started{}, Ev::Completed{tree_, total, tree_->fileCount(), 8}}));
+        QVERIFY(h_->finishScan());
+        vm.setVisualMode(false);
+        vm.setColumnMode(false);
+        vm.drill(QStringLiteral("/home/ada/Videos"));
+        QTRY_VERIFY(isShown("analyzeBreadcrumbBar"));
+        for (const char* name : {"analyzeBack", "analyzeForward", "analyzeHome"})
+            QVERIFY2(isShown(name), name);
+        QVERIFY2(unnamedControls(page()).isEmpty(), qPrintable(unnamedControls(page()).join("; ")));
+        auto* back = shown("analyzeBack");
+        QCOMPARE(QAccessible::queryAccessibleInterface(back)->text(QAccessible::Name), QString("Back"));
     }
 };
 

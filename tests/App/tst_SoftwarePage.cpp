@@ -4,6 +4,7 @@
 // items and leftovers tabs. With DOVREK_SCREENSHOT_DIR set each view is saved as a PNG; with
 // DOVREK_REAL_INVENTORY=1 as well, the applications tab is also shown with this machine's inventory.
 
+#include "AccessibleNames.h"
 #include "App/Shell/AppModel.h"
 #include "Core/SettingsKeys.h"
 #include "App/Shell/AppearanceController.h"
@@ -20,6 +21,7 @@
 #include "QuickPageFixture.h"
 #include "SoftwareTestSupport.h"
 
+#include <QAccessible>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -338,6 +340,21 @@ private slots:
             h_->engine->leftoverFails = {before[1].id};
         }
         vm.setTabName("apps");
+    }
+
+    // Each tab is named for a screen reader by its label.
+    void tabsHaveNames() {
+        activateAccessibility();
+        const std::pair<const char*, const char*> tabs[] = {
+            {"softwareTab:apps", "Apps"}, {"softwareTab:updates", "Updates"},
+            {"softwareTab:loginItems", "Login Items"}, {"softwareTab:leftovers", "Leftovers"}};
+        for (const auto& [name, label] : tabs) {
+            auto* tab = shown(name);
+            QVERIFY2(tab, name);
+            QCOMPARE(QAccessible::queryAccessibleInterface(tab)->text(QAccessible::Name), QString(label));
+        }
+        QVERIFY2(unnamedControls(shown("softwareTabBar")).isEmpty(),
+                 qPrintable(unnamedControls(shown("softwareTabBar")).join("; ")));
     }
 
     // Ctrl+F puts the focus in the search box: at once on the applications tab, and from another tab once
