@@ -15,6 +15,7 @@ RowLayout {
 
     AnalyzeIconButton {
         objectName: "analyzeBack"
+        Accessible.name: L10n.tr("common.back", L10n.language)
         symbol: L10n.rightToLeft ? "chevron.right" : "chevron.left"
         enabled: bar.vm.canGoBack
         tint: bar.vm.canGoBack ? Theme.textPrimary : Theme.textTertiary
@@ -22,6 +23,7 @@ RowLayout {
     }
     AnalyzeIconButton {
         objectName: "analyzeForward"
+        Accessible.name: L10n.tr("an.pirel.forward", L10n.language)
         symbol: L10n.rightToLeft ? "chevron.left" : "chevron.right"
         enabled: bar.vm.canGoForward
         tint: bar.vm.canGoForward ? Theme.textPrimary : Theme.textTertiary
@@ -43,6 +45,7 @@ RowLayout {
             spacing: 4
             AnalyzeIconButton {
                 objectName: "analyzeHome"
+                Accessible.name: L10n.tr("an.pirel.home", L10n.language)
                 symbol: "house.fill"
                 tint: bar.vm.homeIsCurrent ? Theme.infoBlue : Theme.textSecondary
                 onClicked: bar.vm.goToRoot()
@@ -63,6 +66,7 @@ RowLayout {
                     ToolButton {
                         id: crumbButton
                         focusPolicy: Qt.StrongFocus
+                        Accessible.name: crumb.modelData.name
                         implicitHeight: 24
                         onClicked: bar.vm.navigateTo(crumb.modelData.path)
                         background: Rectangle {
@@ -96,7 +100,8 @@ RowLayout {
         visible: !bar.vm.visualMode
         spacing: 0
         Repeater {
-            model: [{ on: true, symbol: "rectangle.split.3x1" }, { on: false, symbol: "list.bullet.rectangle" }]
+            model: [{ on: true, symbol: "rectangle.split.3x1", key: "an.pirel.columnMode" },
+                    { on: false, symbol: "list.bullet.rectangle", key: "an.pirel.listMode" }]
             delegate: ToolButton {
                 id: segment
                 required property var modelData
@@ -106,7 +111,8 @@ RowLayout {
                 checked: bar.vm.columnMode === segment.modelData.on
                 focusPolicy: Qt.StrongFocus
                 ToolTip.visible: hovered
-                ToolTip.text: L10n.tr("an.pirel.columnMode", L10n.language)
+                ToolTip.text: L10n.tr(segment.modelData.key, L10n.language)
+                Accessible.name: ToolTip.text
                 onClicked: bar.vm.columnMode = segment.modelData.on
                 background: Rectangle {
                     radius: 5

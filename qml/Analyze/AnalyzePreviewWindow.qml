@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Nerul
 
 // The page's own preview, where the desktop has no previewer: an image, the start of a text file, or the
-// file's name when it cannot be shown. Escape or Close ends it.
+// file's icon and a line saying there is no preview of it (any other file, a binary one named like text
+// too). Escape or Close ends it.
 Popup {
     id: window
     objectName: "analyzePreviewWindow"
@@ -17,6 +18,8 @@ Popup {
     dim: true
     padding: Theme.spacing.l
     closePolicy: Popup.CloseOnEscape
+    // The sheet takes the keyboard while open, so Escape reaches it before the window's own Escape.
+    focus: true
     visible: preview.windowOpen
     onClosed: preview.closeWindow()
 
@@ -28,6 +31,9 @@ Popup {
     }
     contentItem: ColumnLayout {
         spacing: Theme.spacing.m
+        focus: true
+        Keys.onShortcutOverride: (event) => { event.accepted = event.key === Qt.Key_Escape }
+        Keys.onEscapePressed: window.close()
         RowLayout {
             Layout.fillWidth: true
             Text {
@@ -67,7 +73,21 @@ Popup {
             Layout.fillWidth: true
             Layout.fillHeight: true
             visible: window.preview.kind === "none"
-            CleanItemIcon { anchors.centerIn: parent; path: window.preview.path; width: 96; height: 96 }
+            Column {
+                anchors.centerIn: parent
+                width: parent.width
+                spacing: Theme.spacing.m
+                CleanItemIcon { anchors.horizontalCenter: parent.horizontalCenter; path: window.preview.path; width: 96; height: 96 }
+                Text {
+                    objectName: "noPreviewText"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: L10n.tr("an.preview.none", L10n.language)
+                    font.pixelSize: 13
+                    color: Theme.textSecondary
+                }
+            }
         }
     }
 }

@@ -13,6 +13,8 @@ T.AbstractButton {
     implicitHeight: 52
     focusPolicy: Qt.StrongFocus
     Keys.onReturnPressed: clicked()
+    Accessible.name: volume.name ?? ""
+    Accessible.description: volume.usageText ?? ""
 
     background: Rectangle {
         radius: Theme.radius.control

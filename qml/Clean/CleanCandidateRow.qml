@@ -60,6 +60,7 @@ Item {
 
         CleanCheckBox {
             objectName: "rowCheck"
+            Accessible.name: row.title
             checked: row.checked
             onToggled: row.vm.setCandidateSelected(row.index, checked)
         }

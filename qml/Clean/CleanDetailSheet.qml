@@ -182,6 +182,7 @@ CleanSheet {
                             spacing: 6
                             CleanCheckBox {
                                 objectName: "itemCheck"
+                                Accessible.name: row.name
                                 anchors.verticalCenter: parent.verticalCenter
                                 padding: 0
                                 checked: row.checked

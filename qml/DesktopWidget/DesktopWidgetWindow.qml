@@ -39,6 +39,7 @@ Window {
         id: widgetModel
     }
     readonly property var capsule: widgetModel.capsule
+    readonly property var cards: widgetModel.cards
     onVisibleChanged: visible ? widgetModel.attach() : widgetModel.detach()
 
     component IconButton: AbstractButton {
@@ -140,12 +141,17 @@ Window {
                 columns: 4
                 columnSpacing: Theme.spacing.s
                 rowSpacing: Theme.spacing.s
+                // One card per place, made once: each snapshot changes what the cards show, never the cards
+                // themselves. Cards made anew at every snapshot were freed while the grid still laid them
+                // out (a resize of the window as it first shows).
                 Repeater {
-                    model: widgetModel.cards
+                    objectName: "widgetCards"
+                    model: widget.cards.length
                     delegate: Rectangle {
                         id: card
-                        required property var modelData
-                        readonly property color themeColor: widget.fixed(modelData.colour)
+                        required property int index
+                        readonly property var info: widget.cards[index]
+                        readonly property color themeColor: widget.fixed(info.colour)
                         Layout.fillWidth: true
                         Layout.preferredWidth: 10
                         implicitHeight: 84
@@ -163,12 +169,12 @@ Window {
                             RowLayout {
                                 Layout.fillWidth: true
                                 spacing: 4
-                                ElidedText { objectName: "cardTitle"; Layout.fillWidth: true; Layout.minimumWidth: 16; text: card.modelData.title; font.pixelSize: 11; font.bold: true; color: card.themeColor }
+                                ElidedText { objectName: "cardTitle"; Layout.fillWidth: true; Layout.minimumWidth: 16; text: card.info.title; font.pixelSize: 11; font.bold: true; color: card.themeColor }
                                 Rectangle {
-                                    visible: card.modelData.badge !== undefined && card.modelData.badge !== null
+                                    visible: card.info.badge !== undefined && card.info.badge !== null
                                     implicitWidth: Math.min(cardBadge.implicitWidth + 6, 72); implicitHeight: cardBadge.implicitHeight + 2; radius: height / 2
                                     color: Theme.hairline
-                                    Text { id: cardBadge; anchors.centerIn: parent; width: Math.min(implicitWidth, 66); elide: Text.ElideRight; text: card.modelData.badge || ""; font.pixelSize: 9; font.weight: Font.Medium; color: Theme.textSecondary }
+                                    Text { id: cardBadge; anchors.centerIn: parent; width: Math.min(implicitWidth, 66); elide: Text.ElideRight; text: card.info.badge || ""; font.pixelSize: 9; font.weight: Font.Medium; color: Theme.textSecondary }
                                 }
                             }
                             // The value keeps its width; the line beside it takes the rest, on the value's
@@ -183,7 +189,7 @@ Window {
                                     anchors.left: parent.left
                                     y: valueLine.twoLines ? (valueLine.height - height) / 2 : 0
                                     width: Math.min(implicitWidth, valueLine.width)
-                                    text: card.modelData.mainValue
+                                    text: card.info.mainValue
                                     font.pixelSize: 16; font.bold: true; color: Theme.textPrimary
                                     elide: Text.ElideRight
                                 }
@@ -198,7 +204,7 @@ Window {
                                     wrapMode: Text.Wrap
                                     maximumLineCount: 2
                                     lineHeight: 0.9
-                                    text: card.modelData.subValue
+                                    text: card.info.subValue
                                     font.pixelSize: 10; color: Theme.textTertiary
                                 }
                             }
@@ -211,7 +217,7 @@ Window {
                                 implicitHeight: 4
                                 Rectangle { anchors.fill: parent; radius: 2; color: Theme.hairline }
                                 // From the leading end: the right in a mirrored layout.
-                                Rectangle { objectName: "cardBarFill"; anchors.left: parent.left; width: track.width * card.modelData.progress; height: 4; radius: 2; color: card.themeColor }
+                                Rectangle { objectName: "cardBarFill"; anchors.left: parent.left; width: track.width * card.info.progress; height: 4; radius: 2; color: card.themeColor }
                             }
                             // Each side takes the width it needs; only when the two do not fit together
                             // does the longer give way.
@@ -225,7 +231,7 @@ Window {
                                     anchors.left: parent.left
                                     anchors.verticalCenter: parent.verticalCenter
                                     width: Math.min(implicitWidth, Math.max(footer.room / 2, footer.room - footerRight.implicitWidth))
-                                    text: card.modelData.footerLeft
+                                    text: card.info.footerLeft
                                     font.pixelSize: 9; color: Theme.textTertiary
                                 }
                                 ElidedText {
@@ -234,7 +240,7 @@ Window {
                                     anchors.verticalCenter: parent.verticalCenter
                                     width: Math.min(implicitWidth, footer.room - footerLeft.width)
                                     horizontalAlignment: Text.AlignRight
-                                    text: card.modelData.footerRight
+                                    text: card.info.footerRight
                                     font.pixelSize: 9; color: Theme.textTertiary
                                 }
                             }

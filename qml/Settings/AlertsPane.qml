@@ -10,6 +10,7 @@ import Nerul
 ColumnLayout {
     id: pane
     readonly property SettingsPaneModel panes: SettingsPaneModel {}
+    readonly property var rows: panes.alertRows
     objectName: "pane:alerts"
     spacing: Theme.spacing.xl
 
@@ -35,12 +36,14 @@ ColumnLayout {
     SettingsGroup {
         visible: pane.panes.alertsEnabled
         title: L10n.tr("alert.paneTitle", L10n.language)
+        // One block per category, made once: a change of a setting changes what the blocks show, never the
+        // blocks, so the slider being dragged keeps the pointer and the keyboard focus.
         Repeater {
-            model: pane.panes.alertRows
+            model: pane.rows.length
             delegate: ColumnLayout {
                 id: block
-                required property var modelData
                 required property int index
+                readonly property var modelData: pane.rows[index]
                 objectName: "alertBlock:" + modelData.raw
                 Layout.fillWidth: true
                 spacing: 0

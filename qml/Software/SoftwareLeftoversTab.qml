@@ -6,7 +6,8 @@ import Nerul
 
 // The leftovers of applications no longer installed: the selection's size and its buttons, the size column
 // that flips the order, one row per item, and the failure line. Clean Up starts at once; what was not
-// moved stays listed with its reason. The scan runs when the tab is shown with an empty list.
+// moved stays listed with its reason. The scan runs each time the tab is shown: folders removed meanwhile
+// leave the list.
 Item {
     id: tab
     required property SoftwareViewModel vm

@@ -13,6 +13,8 @@ T.AbstractButton {
     readonly property bool selected: vm.tab === tab
 
     objectName: "softwareTab:" + tab
+    Accessible.name: label
+    Accessible.selected: selected
     focusPolicy: Qt.StrongFocus
     implicitWidth: content.implicitWidth + 2 * Theme.spacing.m
     implicitHeight: content.implicitHeight + 14

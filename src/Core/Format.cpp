@@ -5,11 +5,13 @@
 #include "Core/TextFormat.h"
 
 #include <unicode/brkiter.h>
+#include <unicode/datefmt.h>
 #include <unicode/dcfmtsym.h>
 #include <unicode/locid.h>
 #include <unicode/numberformatter.h>
 #include <unicode/plurrule.h>
 #include <unicode/reldatefmt.h>
+#include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
@@ -210,6 +212,38 @@ std::string smartRelativeDate(std::optional<Date> date, Date now) {
     if (d <= 55) return formatText(L10n::tr("sw.lastUsed.weeksAgo"), {d / 7});
     if (d <= 719) return formatText(L10n::tr("sw.lastUsed.monthsAgo"), {d / 30});
     return formatText(L10n::tr("sw.lastUsed.yearsAgo"), {d / 365});
+}
+
+namespace {
+
+std::string dateTimeIn(Date date, std::unique_ptr<icu::TimeZone> zone) {
+    // The Gregorian calendar in every language, as the rest of the program counts days (Saudi Arabic would
+    // otherwise count in the Hijri calendar).
+    icu::Locale locale = interfaceLocale();
+    UErrorCode status = U_ZERO_ERROR;
+    locale.setKeywordValue("calendar", "gregorian", status);
+    const std::unique_ptr<icu::DateFormat> format(
+        icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kMedium, locale));
+    if (!format) return iso8601(date);
+    if (zone) format->adoptTimeZone(zone.release());
+    const double ms = std::floor(secondsSince1970(date)) * 1000.0;
+    icu::UnicodeString out;
+    format->format(ms, out);
+    std::string result;
+    out.toUTF8String(result);
+    return result;
+}
+
+} // namespace
+
+std::string dateTime(Date date) {
+    return dateTimeIn(date, nullptr);
+}
+
+std::string dateTime(Date date, const std::string& timeZone) {
+    return dateTimeIn(
+        date, std::unique_ptr<icu::TimeZone>(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(
+                  icu::StringPiece(timeZone.data(), static_cast<int32_t>(timeZone.size()))))));
 }
 
 std::string integer(std::int64_t value) {

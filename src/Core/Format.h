@@ -45,6 +45,11 @@ double relativeDateChangesIn(Date date, Date now);
 /// Coarse last-used text: Today, Yesterday, N days / weeks / months / years ago.
 std::string smartRelativeDate(std::optional<Date> date);
 std::string smartRelativeDate(std::optional<Date> date, Date now);
+/// A date with its time of day, as the interface language writes them (medium date and time: "Dec 18,
+/// 2026, 5:07:05 AM" in English, "2026/12/18 5:07:05" in Japanese), in the local time zone, or in the
+/// time zone `timeZone` names (an IANA name such as "UTC").
+std::string dateTime(Date date);
+std::string dateTime(Date date, const std::string& timeZone);
 
 /// An integer with the interface language's digits and grouping ("163,884"; "١٦٣٬٨٨٤" in Arabic).
 std::string integer(std::int64_t value);

@@ -62,7 +62,13 @@ OptimizationInspection QuickLookTask::inspect() const {
         const std::string folder = thumbnailFolder();
         if (folder.empty())
             return OptimizationInspection::unavailable(OptimizationInspection::nothingOfItsKind(), kDash, 0);
-        return inspectFolders({folder}, true);
+        // The folder's presence decides, as the previewer's folder does: an emptied folder (after a run)
+        // still applies, with nothing left to move.
+        if (!FSUtil::isDirectory(folder))
+            return OptimizationInspection::skip(OptimizationSkipReason::notApplicable, kDash, 0);
+        if (FSUtil::children(folder).empty())
+            return OptimizationInspection::ok(L10n::tr("opt.task.ql.empty"), 0);
+        return OptimizationInspection::ok(L10n::tr("opt.detected"), 1);
     }
     const bool folder = FSUtil::isDirectory(thumbnailFolder());
     const bool tool = env().locate(env().tools.qlmanage).has_value();

@@ -4,18 +4,22 @@
 // partial banner, the Trash confirmation and its error alert, the duplicate finder sheet, the error and
 // permission states and the preview window. With DOVREK_SCREENSHOT_DIR set, pictures are saved there.
 
+#include "AccessibleNames.h"
 #include "AnalyzeTestSupport.h"
 #include "QtTestSupport.h"
 #include "QuickPageFixture.h"
 
 #include "App/Analyze/AnalyzeNodeListModel.h"
+#include "App/Analyze/QuickLookSource.h"
 #include "App/Shell/AppModel.h"
 #include "App/Shell/AppearanceController.h"
 #include "App/Desktop/RevealService.h"
 #include "App/Analyze/TreemapGridItem.h"
 #include "Platform/fake/FakeLaunchctl.h"
 
+#include <QAccessible>
 #include <QDir>
+#include <QFile>
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -463,6 +467,82 @@ private slots:
         QTRY_COMPARE(list->property("count").toInt(), 291);
         click("analyzeFolderCancel");
         QTRY_VERIFY(!opened("analyzeFolderDialog"));
+    }
+
+    // The page's own preview: Escape ends it as Close does, and a file whose bytes are not text, even one
+    // named as text, says there is no preview of it instead of showing its bytes as characters.
+    void previewEndsOnEscapeAndShowsNoBinary() {
+        auto& vm = *h_->vm;
+        const std::string binary = h_->path("archive.txt");
+        {
+            QFile out(QString::fromStdString(binary));
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(QByteArray("PK\x03\x04\x14\0\0\0", 8) + QByteArray(200, '\xe9'));
+        }
+        vm.quickLook(QString::fromStdString(binary));
+        QTRY_VERIFY(opened("analyzePreviewWindow"));
+        QCOMPARE(vm.preview()->kind(), QString("none"));
+        QTRY_VERIFY(isShown("noPreviewText"));
+        QCOMPARE(text("noPreviewText"), QString("There is no preview for this file."));
+        QTest::keyClick(window_, Qt::Key_Escape);
+        QTRY_VERIFY(!opened("analyzePreviewWindow"));
+        QVERIFY(!vm.preview()->windowOpen());
+
+        const std::string note = h_->path("note.txt");
+        writeFile(note, 40, 'n');
+        vm.quickLook(QString::fromStdString(note));
+        QTRY_VERIFY(opened("analyzePreviewWindow"));
+        QCOMPARE(vm.preview()->kind(), QString("text"));
+        QTest::keyClick(window_, Qt::Key_Escape);
+        QTRY_VERIFY(!opened("analyzePreviewWindow"));
+    }
+
+    void binaryBytes_data() {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<bool>("whole");
+        QTest::addColumn<bool>("binary");
+        QTest::newRow("plain text") << QByteArray("hello\nworld\n") << true << false;
+        QTest::newRow("empty") << QByteArray() << true << false;
+        QTest::newRow("UTF-8 text") << QByteArray("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e") << true << false;
+        QTest::newRow("a NUL byte") << QByteArray("abc\0def", 7) << true << true;
+        QTest::newRow("Latin-1 bytes") << QByteArray("caf\xe9 cr\xe8me") << true << true;
+        QTest::newRow("character cut by the probe") << QByteArray("text \xe6\x97") << false << false;
+        QTest::newRow("character cut at the file's end") << QByteArray("text \xe6\x97") << true << true;
+        QTest::newRow("invalid before the cut") << QByteArray("\xff\xfe text \xe6") << false << true;
+        QTest::newRow("a byte never in UTF-8 at the probe's end") << QByteArray("text \xff") << false << true;
+        QTest::newRow("a stray continuation byte at the probe's end") << QByteArray("text \x97") << false << true;
+    }
+    void binaryBytes() {
+        QFETCH(QByteArray, head);
+        QFETCH(bool, whole);
+        QFETCH(bool, binary);
+        QCOMPARE(FilePreview::isBinary(head, whole), binary);
+    }
+
+    // Every control of the page has a name a screen reader can say: the volume rows, and on the results
+    // the way back, forward and to the top, and the list and column switches.
+    void everyControlHasAName() {
+        activateAccessibility();
+        auto& vm = *h_->vm;
+        vm.changeDisk();
+        QTRY_VERIFY(isShown("analyzeVolumePicker"));
+        QTRY_COMPARE(vm.volumeRows().size(), 2);
+        QVERIFY2(unnamedControls(page()).isEmpty(), qPrintable(unnamedControls(page()).join("; ")));
+
+        tree_ = sampleTree("/home/ada");
+        vm.scan(std::string("/home/ada"));
+        const std::int64_t total = DiskScanner::recomputeSizes(*tree_);
+        QVERIFY(h_->push({Ev::Started{}, Ev::Completed{tree_, total, tree_->fileCount(), 8}}));
+        QVERIFY(h_->finishScan());
+        vm.setVisualMode(false);
+        vm.setColumnMode(false);
+        vm.drill(QStringLiteral("/home/ada/Videos"));
+        QTRY_VERIFY(isShown("analyzeBreadcrumbBar"));
+        for (const char* name : {"analyzeBack", "analyzeForward", "analyzeHome"})
+            QVERIFY2(isShown(name), name);
+        QVERIFY2(unnamedControls(page()).isEmpty(), qPrintable(unnamedControls(page()).join("; ")));
+        auto* back = shown("analyzeBack");
+        QCOMPARE(QAccessible::queryAccessibleInterface(back)->text(QAccessible::Name), QString("Back"));
     }
 };
 

@@ -3,6 +3,7 @@
 // history with a restore, cancelled and error with its retry. With DOVREK_SCREENSHOT_DIR set, pictures of
 // the page are saved there.
 
+#include "AccessibleNames.h"
 #include "CleanPageTestSupport.h"
 #include "Core/SettingsKeys.h"
 #include "LayoutCheck.h"
@@ -20,6 +21,7 @@
 #include "Platform/fake/FakeLaunchctl.h"
 #include "Platform/fake/FakeTrash.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QQmlApplicationEngine>
@@ -225,6 +227,35 @@ private slots:
         click("selectAllButton");
         QCOMPARE(text("selectionSummary"), QString("Selected: 1.16 GB \u00b7 5 items"));
         snap("results");
+    }
+
+    // A screen reader names each row's check box by the row's title, and each item's box in the detail
+    // sheet by the item's name.
+    void checkBoxesAreNamed() {
+        activateAccessibility();
+        for (int i = 0; i < 3; ++i) {
+            auto* row = shown(QStringLiteral("candidateRow:%1").arg(i));
+            QVERIFY(row);
+            const QString title = row->property("title").toString();
+            QVERIFY(!title.isEmpty());
+            QCOMPARE(
+                QAccessible::queryAccessibleInterface(searchItem(row, "rowCheck"))->text(QAccessible::Name),
+                title);
+        }
+        h_->vm->openDetail(0);
+        QTRY_VERIFY(opened("detailSheet"));
+        QTRY_COMPARE(shown("detailList")->property("count").toInt(), 3);
+        for (int i = 0; i < 3; ++i) {
+            auto* row = shown(QStringLiteral("detailRow:%1").arg(i));
+            QVERIFY(row);
+            const QString name = row->property("name").toString();
+            QVERIFY(!name.isEmpty());
+            QCOMPARE(
+                QAccessible::queryAccessibleInterface(searchItem(row, "itemCheck"))->text(QAccessible::Name),
+                name);
+        }
+        QTest::keyClick(window_, Qt::Key_Escape);
+        QTRY_VERIFY(!opened("detailSheet"));
     }
 
     void detail() {

@@ -132,6 +132,32 @@ private slots:
         // Collapsing keeps the left and top edges.
         QCOMPARE(resizedWidgetFrame(QRect(200, 548, 580, 232), true), QRect(200, 548, 380, 44));
         QCOMPARE(toStoredFrame(QRect(200, 548, 380, 44), primary), QRectF(200, 488, 380, 44));
+        // A stored place partly off the screen (its top 110 above the screen's) comes back wholly on it,
+        // below the top panel.
+        QCOMPARE(widgetPlacement("{{300, 958}, {580, 232}}", false, screens, available, primary),
+                 QRect(300, 32, 580, 232));
+    }
+
+    void keptOnScreen_data() {
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<QRect>("expected");
+        // Two screens side by side, each with a panel: the left one at its top, the right one at its bottom.
+        QTest::newRow("inside stays") << QRect(200, 300, 580, 232) << QRect(200, 300, 580, 232);
+        QTest::newRow("above the top") << QRect(200, -110, 580, 232) << QRect(200, 32, 580, 232);
+        QTest::newRow("left of the left edge") << QRect(-50, 300, 580, 232) << QRect(0, 300, 580, 232);
+        QTest::newRow("below the bottom panel") << QRect(2000, 900, 580, 232) << QRect(2000, 808, 580, 232);
+        QTest::newRow("past the far right") << QRect(3500, 100, 580, 232) << QRect(3260, 100, 580, 232);
+        QTest::newRow("astride, mostly right") << QRect(1700, 100, 580, 232) << QRect(1920, 100, 580, 232);
+        QTest::newRow("astride, mostly left") << QRect(1500, 100, 580, 232) << QRect(1340, 100, 580, 232);
+        QTest::newRow("on no screen: the nearest") << QRect(200, 5000, 580, 232) << QRect(200, 848, 580, 232);
+        QTest::newRow("larger than the area") << QRect(-10, -10, 2000, 1200) << QRect(0, 32, 2000, 1200);
+    }
+    void keptOnScreen() {
+        QFETCH(QRect, frame);
+        QFETCH(QRect, expected);
+        const std::vector<QRect> screens{QRect(0, 32, 1920, 1048), QRect(1920, 0, 1920, 1040)};
+        QCOMPARE(DesktopWidgetRules::keptOnScreen(frame, screens), expected);
+        QCOMPARE(DesktopWidgetRules::keptOnScreen(frame, {}), frame);
     }
 };
 

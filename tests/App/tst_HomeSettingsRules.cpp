@@ -196,7 +196,7 @@ private slots:
         info.physicalMemoryGB = 15.6;
         info.uptimeSeconds = 90060;
         info.bootTime = now;
-        const auto rows = HomePageRules::systemInfoRows(info, QLocale::c());
+        const auto rows = HomePageRules::systemInfoRows(info);
         QCOMPARE(int(rows.size()), 9);
         QCOMPARE(q(rows[0].value), QStringLiteral("ThinkPad X1 · 20XW"));
         QCOMPARE(q(rows[1].value), QStringLiteral("Debian GNU/Linux 12 (bookworm)"));
@@ -208,7 +208,7 @@ private slots:
         QCOMPARE(q(rows[7].labelKey), QStringLiteral("sys.serial"));
         QCOMPARE(q(rows[7].value), QStringLiteral("Unavailable"));
         info.serialNumber = "PF3A***";
-        QCOMPARE(q(HomePageRules::systemInfoRows(info, QLocale::c())[7].value), QStringLiteral("PF3A***"));
+        QCOMPARE(q(HomePageRules::systemInfoRows(info)[7].value), QStringLiteral("PF3A***"));
     }
 
     void journalRows() {

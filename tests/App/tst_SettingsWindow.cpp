@@ -25,6 +25,7 @@
 #include "Safety/ProtectedPathRegistry.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QRegularExpression>
@@ -33,6 +34,8 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 
 Q_IMPORT_QML_PLUGIN(NerulPlugin)
@@ -55,8 +58,12 @@ class SettingsWindowTest : public QObject {
     }
     int countShown(const QString& name) { return countShownItems(settings_->contentItem(), name); }
     void click(QQuickItem* item) {
+        scrollIntoView(item);
+        page_.mouseClick(item);
+    }
+    // A pane may be taller than the window.
+    void scrollIntoView(QQuickItem* item) {
         QVERIFY(item);
-        // Scrolled into view first: a pane may be taller than the window.
         auto* scroll = searchItem(settings_->contentItem(), QStringLiteral("settingsDetail"));
         QVERIFY(scroll);
         auto* flick = scroll->property("contentItem").value<QQuickItem*>();
@@ -67,7 +74,6 @@ class SettingsWindowTest : public QObject {
             flick->setProperty("contentY", std::clamp(next, 0.0, maxY));
             QCoreApplication::processEvents();
         }
-        page_.mouseClick(item);
     }
     void open() {
         WindowManager::shared().openSettingsWindow();
@@ -299,6 +305,58 @@ private slots:
         QTRY_COMPARE(shown("thresholdText", shown("alertBlock:battery"))->property("text").toString(), QString("5%"));
         click(shown("alertEnabled", shown("alertBlock:cpu")));
         QTRY_VERIFY(!alerts_->configs().at(AlertCategory::cpu).enabled);
+        closeWindow();
+    }
+
+    // A threshold slider answers as a slider does: the handle stays under the pointer through a drag,
+    // each value it passes reaching the engine, and each arrow press moves one step, the slider keeping
+    // the keyboard focus throughout.
+    void alertSliderFollowsThePointerAndTheKeys() {
+        alerts_->setGlobalEnabled(true);
+        panes()->setAlert("cpu", "enabled", true);
+        panes()->setAlert("cpu", "threshold", 50);
+        open();
+        select("alerts");
+        QTRY_VERIFY(shown("thresholdSlider", shown("alertBlock:cpu")));
+        QPointer<QQuickItem> slider(shown("thresholdSlider", shown("alertBlock:cpu")));
+        scrollIntoView(slider);
+        QCOMPARE(slider->property("value").toDouble(), 50.0);
+        auto* handle = slider->property("handle").value<QQuickItem*>();
+        QVERIFY(handle);
+        const double from = slider->property("from").toDouble();
+        const double to = slider->property("to").toDouble();
+        const double left = slider->property("leftPadding").toDouble() + handle->width() / 2;
+        const double span = slider->property("availableWidth").toDouble() - handle->width();
+        // The value under a point of the track, to the slider's whole steps.
+        const auto valueAt = [&](double x) {
+            return std::round(from + (to - from) * std::clamp((x - left) / span, 0.0, 1.0));
+        };
+        const double y = slider->height() / 2;
+        const QPointF start(handle->x() + handle->width() / 2, y);
+        const auto scene = [&](double x) { return slider->mapToScene(QPointF(x, y)).toPoint(); };
+        QTest::mousePress(settings_, Qt::LeftButton, {}, scene(start.x()));
+        for (int dx = 10; dx <= 100; dx += 10) {
+            QTest::mouseMove(settings_, scene(start.x() + dx));
+            QVERIFY2(slider, "the slider was made anew during the drag");
+            QCOMPARE(slider->property("value").toDouble(), valueAt(start.x() + dx));
+        }
+        QTest::mouseRelease(settings_, Qt::LeftButton, {}, scene(start.x() + 100));
+        const double dragged = valueAt(start.x() + 100);
+        QVERIFY2(dragged >= 60, qPrintable(QString::number(dragged))); // 100 px is more than a few steps
+        QTRY_COMPARE(alerts_->configs().at(AlertCategory::cpu).threshold, dragged);
+        QCOMPARE(shown("thresholdText", shown("alertBlock:cpu"))->property("text").toString(),
+                 QString::number(dragged) + "%");
+
+        slider->forceActiveFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(slider->hasActiveFocus());
+        for (int press = 1; press <= 3; ++press) {
+            QTest::keyClick(settings_, Qt::Key_Left);
+            QVERIFY(slider);
+            QVERIFY(slider->hasActiveFocus());
+            QCOMPARE(alerts_->configs().at(AlertCategory::cpu).threshold, dragged - press);
+        }
+        QCOMPARE(slider->property("value").toDouble(), dragged - 3);
+        panes()->setAlert("cpu", "threshold", 90);
         closeWindow();
     }
 

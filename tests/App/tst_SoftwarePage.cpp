@@ -4,6 +4,7 @@
 // items and leftovers tabs. With DOVREK_SCREENSHOT_DIR set each view is saved as a PNG; with
 // DOVREK_REAL_INVENTORY=1 as well, the applications tab is also shown with this machine's inventory.
 
+#include "AccessibleNames.h"
 #include "App/Shell/AppModel.h"
 #include "Core/SettingsKeys.h"
 #include "App/Shell/AppearanceController.h"
@@ -20,6 +21,7 @@
 #include "QuickPageFixture.h"
 #include "SoftwareTestSupport.h"
 
+#include <QAccessible>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -308,6 +310,51 @@ private slots:
             h_->engine->leftoverFails = {h_->engine->leftovers[1].id};
         }
         vm.setTabName("apps");
+    }
+
+    // Shown again, the leftovers tab reads the disk again: a folder moved away meanwhile leaves the list.
+    void leftoversTabReadsAgainWhenShown() {
+        auto& vm = *h_->vm;
+        std::vector<ResidualItem> before;
+        {
+            std::lock_guard g(h_->engine->m);
+            before = h_->engine->leftovers;
+            h_->engine->leftoverFails.clear();
+        }
+        QCOMPARE(before.size(), std::size_t(2));
+        vm.setTabName("apps");
+        click("softwareTab:leftovers");
+        QTRY_COMPARE(vm.leftoverCount(), 2);
+        QTRY_VERIFY(!vm.loadingLeftovers());
+        click("softwareTab:apps");
+        {
+            std::lock_guard g(h_->engine->m);
+            h_->engine->leftovers = {before[0]};
+        }
+        click("softwareTab:leftovers");
+        QTRY_COMPARE(vm.leftoverCount(), 1);
+        QCOMPARE(vm.leftovers()[0].url, before[0].url);
+        {
+            std::lock_guard g(h_->engine->m);
+            h_->engine->leftovers = before;
+            h_->engine->leftoverFails = {before[1].id};
+        }
+        vm.setTabName("apps");
+    }
+
+    // Each tab is named for a screen reader by its label.
+    void tabsHaveNames() {
+        activateAccessibility();
+        const std::pair<const char*, const char*> tabs[] = {
+            {"softwareTab:apps", "Apps"}, {"softwareTab:updates", "Updates"},
+            {"softwareTab:loginItems", "Login Items"}, {"softwareTab:leftovers", "Leftovers"}};
+        for (const auto& [name, label] : tabs) {
+            auto* tab = shown(name);
+            QVERIFY2(tab, name);
+            QCOMPARE(QAccessible::queryAccessibleInterface(tab)->text(QAccessible::Name), QString(label));
+        }
+        QVERIFY2(unnamedControls(shown("softwareTabBar")).isEmpty(),
+                 qPrintable(unnamedControls(shown("softwareTabBar")).join("; ")));
     }
 
     // Ctrl+F puts the focus in the search box: at once on the applications tab, and from another tab once

@@ -372,6 +372,32 @@ private slots:
                          "~/.cache, ~/.local/state, ~/.var/app."));
     }
 
+    // The tab reads the disk again each time it is shown: a folder gone since (moved away in the file
+    // manager) leaves the list, a new one joins it.
+    void leftoversAreReadAgainWhenShown() {
+        SoftwareHarness h;
+        h.loadWith({});
+        auto kept = leftover("/h/.cache/kept", 900'000, 0.9);
+        auto gone = leftover("/h/.config/gone", 100'000, 0.95);
+        h.engine->leftovers = {kept, gone};
+        h.vm->loadLeftovers();
+        QTRY_COMPARE(h.vm->leftoverCount(), 2);
+        QTRY_VERIFY(!h.vm->loadingLeftovers());
+        auto added = leftover("/h/.local/share/added", 5'000, 0.9);
+        h.engine->leftovers = {kept, added};
+        h.vm->loadLeftovers();
+        QTRY_VERIFY(!h.vm->loadingLeftovers());
+        QCOMPARE(h.vm->leftoverCount(), 2);
+        QStringList paths;
+        for (const auto& item : h.vm->leftovers())
+            paths << QString::fromStdString(item.url);
+        paths.sort();
+        QCOMPARE(paths, (QStringList{"/h/.cache/kept", "/h/.local/share/added"}));
+        h.engine->leftovers = {};
+        h.vm->loadLeftovers();
+        QTRY_COMPARE(h.vm->leftoverCount(), 0);
+    }
+
     void updatesAndLoginItems() {
         SoftwareHarness h;
         auto brew = app("com.google.Chrome", "Google Chrome", 0, AppSource::homebrew);

@@ -106,6 +106,31 @@ TEST(Format, RelativeDateFollowsTheLanguage) {
     }
 }
 
+// A date and time read in the interface language's own order, names and digits, never in one fixed form
+// ("18 Dec 2026 05:07:05" whatever the language), and in the Gregorian calendar everywhere.
+TEST(Format, DateTimeFollowsTheLanguage) {
+    const Date when = *parseIso8601("2026-12-18T05:07:05Z");
+    const std::pair<const char*, const char*> cases[] = {
+        {"en", "Dec 18, 2026, 5:07:05\u202fAM"},
+        {"ja", "2026/12/18 5:07:05"},
+        {"zh-Hans", "2026\u5e7412\u670818\u65e5 05:07:05"},
+        {"ko", "2026. 12. 18. \uc624\uc804 5:07:05"},
+        {"de", "18.12.2026, 05:07:05"},
+        {"fr", "18 d\u00e9c. 2026, 05:07:05"},
+        {"es", "18 dic 2026, 5:07:05"},
+        {"ru", "18 \u0434\u0435\u043a. 2026\u202f\u0433., 05:07:05"},
+        {"ar", "\u0661\u0668\u200f/\u0661\u0662\u200f/\u0662\u0660\u0662\u0666\u060c "
+               "\u0665:\u0660\u0667:\u0660\u0665 \u0635"},
+    };
+    for (const auto& [language, text] : cases) {
+        test::ScopedLanguage lang(language);
+        EXPECT_EQ(Format::dateTime(when, "UTC"), text) << language;
+    }
+    // Another zone moves the hour, not the form.
+    test::ScopedLanguage lang("en");
+    EXPECT_EQ(Format::dateTime(when, "Asia/Tokyo"), "Dec 18, 2026, 2:07:05\u202fPM");
+}
+
 TEST(Format, CountsTakeTheLanguagesPluralForm) {
     struct Case {
         const char* language;

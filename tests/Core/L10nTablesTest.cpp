@@ -395,7 +395,8 @@ const char* const kAddedEverywhere[] = {
     "clean.confirmSubtitle.trash.one", "clean.confirmSubtitle.trash.other", "clean.result.movedToTrash",
     "clean.result.journalNotSaved", "clean.result.historyNotSaved", "clean.history.interrupted",
     "clean.history.notInTrash", "clean.history.stillInTrash", "clean.history.keptAside",
-    "clean.history.notSaved"};
+    "clean.history.notSaved",   "an.preview.none",           "an.pirel.forward",
+    "an.pirel.home",            "an.pirel.listMode",         "opt.task.ql.empty"};
 
 // Plural forms of languages that have them: Chinese and Japanese count with one form ("other").
 const char* const kSingularForms[] = {"clean.confirmSubtitle.one",     "common.itemCount.one",

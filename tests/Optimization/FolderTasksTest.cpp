@@ -223,6 +223,13 @@ TEST(FolderTasks, emptyFoldersAreNotApplicableButRunCleanly) {
     EXPECT_EQ(run(linux, "ql").message, "OK");
     EXPECT_TRUE(fs::is_empty(linux.root / "home/.cache/thumbnails"));
     EXPECT_TRUE(linux.runner->calls().empty());
+    // Emptied by the run, the folder still applies: there is nothing left to move, and it says so.
+    const auto after = inspect(linux, "ql");
+    EXPECT_TRUE(after.applicable);
+    EXPECT_FALSE(after.reason.has_value());
+    EXPECT_EQ(after.detail, "No thumbnails left to move");
+    EXPECT_EQ(after.estimatedCount, 0);
+    EXPECT_FALSE(after.notAvailable.has_value());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // the file to the desktop's previewer over D-Bus (org.gnome.NautilusPreviewer) and, where none answers,
 // asks the page for its own preview window, which shows images and text. GUI thread only.
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -57,8 +58,14 @@ public:
     QString kind() const { return kind_; }
     QString text() const { return text_; }
 
-    /// How the page's window shows a file: by its MIME type, "image", "text" or "none".
+    /// How the page's window shows a file: by its MIME type, "image", "text" or "none"; a text type whose
+    /// first bytes are binary (see `isBinary`) is "none".
     static QString kindOf(const QString& path);
+    /// The start of a file read to tell text from binary.
+    static constexpr qint64 kBinaryProbeBytes = 8192;
+    /// Whether the first bytes of a file are binary: a NUL byte, or bytes that are not UTF-8 (a character
+    /// cut at the end of `head` counts as UTF-8 unless `head` is the `whole` file).
+    static bool isBinary(const QByteArray& head, bool whole);
     /// The first 64 KiB of a text file, as UTF-8 with replacement characters.
     static QString textOf(const QString& path);
 

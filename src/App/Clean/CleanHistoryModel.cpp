@@ -8,8 +8,6 @@
 #include "Core/TextFormat.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
-#include <QLocale>
 #include <QPointer>
 #include <QQmlEngine>
 
@@ -226,11 +224,8 @@ QVariant CleanHistoryModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case RecordIDRole:
         return qs(r.id.toString());
-    case DateTextRole: {
-        const auto ms =
-            std::chrono::duration_cast<std::chrono::milliseconds>(r.date.time_since_epoch()).count();
-        return QLocale().toString(QDateTime::fromMSecsSinceEpoch(ms), QLocale::ShortFormat);
-    }
+    case DateTextRole:
+        return qs(Format::dateTime(r.date));
     case FreedTextRole:
         return qs(CleanPageRules::byteText(r.freedBytes));
     case CountTextRole:

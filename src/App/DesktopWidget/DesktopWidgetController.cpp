@@ -102,6 +102,30 @@ void DesktopWidgetController::createWindow() {
     window_ = window;
     connect(window, &QWindow::xChanged, this, &DesktopWidgetController::saveFrame);
     connect(window, &QWindow::yChanged, this, &DesktopWidgetController::saveFrame);
+    if (!followingScreens_) {
+        followingScreens_ = true;
+        auto* app = qGuiApp;
+        for (QScreen* screen : QGuiApplication::screens())
+            followScreen(screen);
+        connect(app, &QGuiApplication::screenAdded, this, [this](QScreen* screen) {
+            followScreen(screen);
+            keepOnScreen();
+        });
+        connect(app, &QGuiApplication::screenRemoved, this, &DesktopWidgetController::keepOnScreen,
+                Qt::QueuedConnection);
+        connect(app, &QGuiApplication::primaryScreenChanged, this, &DesktopWidgetController::keepOnScreen);
+    }
+}
+
+void DesktopWidgetController::followScreen(QScreen* screen) {
+    connect(screen, &QScreen::availableGeometryChanged, this, &DesktopWidgetController::keepOnScreen);
+}
+
+void DesktopWidgetController::keepOnScreen() {
+    if (!window_) return;
+    const QRect now = window_->geometry();
+    const QRect kept = DesktopWidgetRules::keptOnScreen(now, screens().available);
+    if (kept != now) window_->setGeometry(kept);
 }
 
 void DesktopWidgetController::saveFrame() {

@@ -2,8 +2,9 @@
 // The floating desktop widget: a frameless tool window above ordinary windows, made on first switch-on and
 // kept (hidden, not closed) while the widget setting is off. It follows the widget, opacity, collapse and
 // lock notifications; its place is stored on every move as "{{x, y}, {w, h}}" with the origin at the
-// bottom-left corner, measured against the primary screen, and restored at the next launch (a stored place
-// on no current screen falls back to the top-right corner of the primary screen).
+// bottom-left corner, measured against the primary screen, and restored at the next launch inside the
+// available area of a screen (a stored place on no current screen falls back to the top-right corner of the
+// primary screen); when the screens change, it is moved back inside theirs.
 
 #include "Core/NotificationCenter.h"
 
@@ -17,6 +18,7 @@
 #include <vector>
 
 class QQmlApplicationEngine;
+class QScreen;
 
 namespace nerul {
 
@@ -48,6 +50,9 @@ public:
 
     /// Starts a drag of the widget by its background, unless it is locked.
     Q_INVOKABLE void startDrag();
+    /// Moves the widget back inside the available area of its screen, where it stands partly outside
+    /// (called when the screens or their available areas change).
+    void keepOnScreen();
 
 signals:
     void lockedChanged();
@@ -59,6 +64,7 @@ private:
     void saveFrame();
     void resizeForForm();
     Screens screens() const;
+    void followScreen(QScreen* screen);
 
     QPointer<AppModel> model_;
     QPointer<QWindow> window_;
@@ -67,6 +73,7 @@ private:
     std::function<Screens()> screens_;
     std::vector<ObserverRegistration> observers_;
     bool observing_ = false;
+    bool followingScreens_ = false;
     bool shown_ = false;
     bool locked_ = false;
 };

@@ -202,8 +202,33 @@ QRect widgetPlacement(const std::optional<std::string>& stored, bool collapsed,
     // Only the stored origin (the bottom-left corner) is used; the size follows the current form.
     const QRect placed = fromStoredFrame(QRectF(parsed->topLeft(), QSizeF(size)), primaryScreen);
     for (const auto& screen : screens)
-        if (screen.intersects(placed)) return placed;
+        if (screen.intersects(placed)) return keptOnScreen(placed, screens);
     return fallback();
+}
+
+QRect keptOnScreen(const QRect& frame, const std::vector<QRect>& screens) {
+    // The screen holding most of the frame; where none holds any of it, the nearest one.
+    const QRect* best = nullptr;
+    long long bestArea = -1;
+    long long bestDistance = 0;
+    for (const auto& screen : screens) {
+        if (screen.isEmpty()) continue;
+        const QRect common = screen.intersected(frame);
+        const long long area = common.isEmpty() ? 0 : 1LL * common.width() * common.height();
+        const QPoint d = screen.center() - frame.center();
+        const long long distance = 1LL * d.x() * d.x() + 1LL * d.y() * d.y();
+        if (area > bestArea || (area == bestArea && distance < bestDistance)) {
+            best = &screen;
+            bestArea = area;
+            bestDistance = distance;
+        }
+    }
+    if (!best) return frame;
+    const QRect& a = *best;
+    // The far edges first, then the near ones: a frame larger than the area keeps its top-left corner in.
+    const int x = std::max(a.left(), std::min(frame.left(), a.left() + a.width() - frame.width()));
+    const int y = std::max(a.top(), std::min(frame.top(), a.top() + a.height() - frame.height()));
+    return QRect(QPoint(x, y), frame.size());
 }
 
 QRect resizedWidgetFrame(const QRect& current, bool collapsed) {

@@ -56,12 +56,17 @@ QRectF toStoredFrame(const QRect& windowGeometry, const QRect& primaryScreen);
 QRect fromStoredFrame(const QRectF& stored, const QRect& primaryScreen);
 
 /// Where the widget opens: the stored origin when the stored frame is wider than 100 and taller than 20
-/// and the widget there would touch one of `screens` (their available geometries); otherwise the top-right
-/// corner of the primary screen's available geometry, 20 in and 30 below the top, never closer than 20
-/// to its left or bottom edge; (100, 100) without a primary screen.
+/// and the widget there would touch one of `screens` (their available geometries), moved wholly into that
+/// screen's area (`keptOnScreen`); otherwise the top-right corner of the primary screen's available
+/// geometry, 20 in and 30 below the top, never closer than 20 to its left or bottom edge; (100, 100)
+/// without a primary screen.
 QRect widgetPlacement(const std::optional<std::string>& stored, bool collapsed,
                       const std::vector<QRect>& screens, const std::optional<QRect>& primaryAvailable,
                       const QRect& primaryScreen);
+/// `frame` moved the least to lie inside the available area of the screen that holds most of it (the
+/// nearest screen where none does); a frame larger than that area keeps its top-left corner inside it.
+/// Unchanged without screens.
+QRect keptOnScreen(const QRect& frame, const std::vector<QRect>& screens);
 /// The frame after a collapse or expand: left and top edges stay, the size follows the new form.
 QRect resizedWidgetFrame(const QRect& current, bool collapsed);
 

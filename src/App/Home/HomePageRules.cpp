@@ -5,8 +5,6 @@
 #include "Core/Format.h"
 #include "Core/L10n.h"
 
-#include <QDateTime>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -118,12 +116,10 @@ std::string formatUptime(double seconds) {
     return std::to_string(s / 86400) + "d " + std::to_string(s % 86400 / 3600) + "h";
 }
 
-std::vector<InfoRow> systemInfoRows(const SystemInfoProvider::Info& info, const QLocale& locale) {
+std::vector<InfoRow> systemInfoRows(const SystemInfoProvider::Info& info) {
     char memory[32];
     std::snprintf(memory, sizeof memory, "%.0f GiB",
                   std::isfinite(info.physicalMemoryGB) ? info.physicalMemoryGB : 0.0);
-    const QDateTime boot = QDateTime::fromMSecsSinceEpoch(
-        checkedCast<std::int64_t>(std::round(secondsSince1970(info.bootTime) * 1000)));
     return {
         {"desktopcomputer", "sys.model", info.model + join + info.modelIdentifier},
         {"gear", "sys.os", info.osName + " " + info.osVersion + (info.osBuild.empty() ? "" : " (" + info.osBuild + ")")},
@@ -133,8 +129,7 @@ std::vector<InfoRow> systemInfoRows(const SystemInfoProvider::Info& info, const 
         {"globe", "sys.hostname", info.hostName},
         {"gearshape.2", "sys.kernel", info.kernel},
         {"number", "sys.serial", info.serialNumber.value_or(L10n::tr("common.unavailable"))},
-        {"power", "sys.bootTime",
-         locale.toString(boot, QLocale::ShortFormat).toStdString() + join + formatUptime(info.uptimeSeconds)},
+        {"power", "sys.bootTime", Format::dateTime(info.bootTime) + join + formatUptime(info.uptimeSeconds)},
     };
 }
 

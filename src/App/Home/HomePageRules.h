@@ -68,8 +68,8 @@ struct InfoRow {
     std::string value;
     friend bool operator==(const InfoRow&, const InfoRow&) = default;
 };
-/// The nine rows of the system card; the boot time in `locale`'s short date and time.
-std::vector<InfoRow> systemInfoRows(const SystemInfoProvider::Info& info, const QLocale& locale);
+/// The nine rows of the system card; the boot time as the interface language writes a date and time.
+std::vector<InfoRow> systemInfoRows(const SystemInfoProvider::Info& info);
 
 /// At most five records, newest first, as the journal lists them.
 inline constexpr std::size_t journalPreviewCount = 5;

@@ -131,7 +131,7 @@ void HomeViewModel::refresh() {
         }
         if (systemInfoStale_) {
             QVariantList systemInfo;
-            for (const auto& row : systemInfoRows(*systemFacts_, QLocale::system()))
+            for (const auto& row : systemInfoRows(*systemFacts_))
                 systemInfo << QVariantMap{
                     {"icon", qs(row.icon)}, {"label", qs(L10n::tr(row.labelKey))}, {"value", qs(row.value)}};
             factsChanged = replace(systemInfo_, std::move(systemInfo));

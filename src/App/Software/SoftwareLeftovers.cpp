@@ -21,7 +21,9 @@ SoftwareLeftovers::SoftwareLeftovers(std::shared_ptr<SoftwareViewModel::Engine> 
       report_(std::move(report)) {}
 
 void SoftwareLeftovers::load(std::set<std::string> installed) {
-    if (!items_.empty() || loading_) return;
+    // Read again at each call: the folders may have gone (or come) since the last look. Not while a scan or
+    // a clean runs: the clean's outcome is what the list shows then.
+    if (loading_ || cleaning_) return;
     loading_ = true;
     emit changed();
     workers_.run([this, engine = engine_, installed = std::move(installed)](std::stop_token) {

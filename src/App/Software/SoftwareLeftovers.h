@@ -32,7 +32,8 @@ public:
                       std::function<void(const SoftwarePageRules::LeftoverRunNotice&)> report,
                       QObject* parent = nullptr);
 
-    /// Looks for leftovers of applications other than `installed` (by identifier) when there are none yet.
+    /// Looks for leftovers of applications other than `installed` (by identifier), anew at each call,
+    /// unless a scan or a clean is running.
     void load(std::set<std::string> installed);
     void selectConfirmed();
     void selectAll();

@@ -708,7 +708,7 @@ bool SoftwareViewModel::loadingLoginItems() const {
 // MARK: leftovers
 
 void SoftwareViewModel::loadLeftovers() {
-    if (!leftovers_->items().empty() || leftovers_->loading()) return;
+    if (leftovers_->loading() || leftovers_->cleaning()) return;
     std::set<std::string> installed;
     for (const auto& a : apps_)
         installed.insert(a.id);
