@@ -166,9 +166,10 @@ Window {
                                 ElidedText { objectName: "cardTitle"; Layout.fillWidth: true; Layout.minimumWidth: 16; text: card.modelData.title; font.pixelSize: 11; font.bold: true; color: card.themeColor }
                                 Rectangle {
                                     visible: card.modelData.badge !== undefined && card.modelData.badge !== null
-                                    implicitWidth: cardBadge.implicitWidth + 6; implicitHeight: cardBadge.implicitHeight + 2; radius: height / 2
+                                    // Up to 96: a Japanese "プレッシャー 1/4" reads whole, a graphics card's name elides.
+                                    implicitWidth: Math.min(cardBadge.implicitWidth + 6, 96); implicitHeight: cardBadge.implicitHeight + 2; radius: height / 2
                                     color: Theme.hairline
-                                    Text { id: cardBadge; anchors.centerIn: parent; width: Math.min(implicitWidth, parent.width - 6); elide: Text.ElideRight; text: card.modelData.badge || ""; font.pixelSize: 9; font.weight: Font.Medium; color: Theme.textSecondary }
+                                    Text { id: cardBadge; anchors.centerIn: parent; width: Math.min(implicitWidth, 90); elide: Text.ElideRight; text: card.modelData.badge || ""; font.pixelSize: 9; font.weight: Font.Medium; color: Theme.textSecondary }
                                 }
                             }
                             // The value keeps its width; the line beside it takes the rest, on the value's

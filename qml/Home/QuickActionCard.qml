@@ -5,7 +5,7 @@ import QtQuick.Templates as T
 import Nerul
 
 // One quick action of the Overview page: the page's badge and name, its status, and a press that opens
-// the page. Name and status wrap to more lines where the card is narrow: they always read whole.
+// the page. The status wraps to more lines where the card is narrow: it always reads whole.
 T.Button {
     id: card
     required property string page
@@ -44,7 +44,7 @@ T.Button {
                 font.pixelSize: 15
                 font.weight: Font.DemiBold
                 color: Theme.textPrimary
-                wrapMode: Text.Wrap
+                elide: Text.ElideRight
             }
         }
         Text {

@@ -51,12 +51,13 @@ Item {
                 font.pixelSize: 11; font.weight: Font.DemiBold; color: tile.tintColor
                 elide: Text.ElideRight
             }
-            // The badge takes the width its text needs ("プレッシャー 1/4" too); the title beside it gives way.
+            // The badge takes the width its text needs ("プレッシャー 1/4" too) up to 100; the title beside it
+            // gives way, and a longer badge (a graphics card's name) elides.
             Rectangle {
                 visible: tile.tile.badge !== undefined && tile.tile.badge !== null
-                implicitWidth: badgeText.implicitWidth + 8; implicitHeight: badgeText.implicitHeight + 2; radius: height / 2
+                implicitWidth: Math.min(badgeText.implicitWidth + 8, 100); implicitHeight: badgeText.implicitHeight + 2; radius: height / 2
                 color: Theme.alpha(tile.badgeColor, tile.light ? 0.12 : 0.18)
-                Text { id: badgeText; anchors.centerIn: parent; width: Math.min(implicitWidth, parent.width - 8); elide: Text.ElideRight; text: tile.tile.badge || ""; font.pixelSize: 9; font.weight: Font.Medium; font.family: "monospace"; color: tile.badgeColor }
+                Text { id: badgeText; anchors.centerIn: parent; width: Math.min(implicitWidth, 92); elide: Text.ElideRight; text: tile.tile.badge || ""; font.pixelSize: 9; font.weight: Font.Medium; font.family: "monospace"; color: tile.badgeColor }
             }
             SymbolIcon { implicitWidth: 8; implicitHeight: 8; name: L10n.rightToLeft ? "arrow.up.left" : "arrow.up.right"; color: tile.hovered ? tile.tintColor : Theme.alpha(Theme.textTertiary, 0.5) }
         }
