@@ -43,7 +43,8 @@ Menu {
         objectName: "analyzeMenuTrash"
         text: L10n.tr("an.context.trash", L10n.language)
         enabled: menu.refusal.length === 0
-        palette.windowText: Theme.danger
+        // Dimmed where it is not offered.
+        palette.windowText: enabled ? Theme.danger : Theme.textTertiary
         onTriggered: menu.trashRequested(menu.node.path)
     }
     MenuItem {
