@@ -103,6 +103,7 @@ ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 1
                     Text {
+                        objectName: "childRowName"
                         width: parent.width
                         text: row.name
                         font.pixelSize: 13

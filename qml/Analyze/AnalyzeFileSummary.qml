@@ -9,6 +9,8 @@ Rectangle {
     id: summary
     required property AnalyzeViewModel vm
     property var node: ({})
+    /// Why the gate would refuse to move the file; empty when it may go. Asked when the file is shown.
+    readonly property string refusal: summary.node.path ? summary.vm.trashRefusal(summary.node.path) : ""
     signal trashRequested(string path)
     color: Theme.alpha(Theme.glassSurface, Theme.glassSurface.a * 0.25)
 
@@ -57,7 +59,7 @@ Rectangle {
                 spacing: Theme.spacing.s
                 AnalyzeSummaryProp { label: L10n.tr("an.summary.kind", L10n.language); value: summary.node.kindText ?? "" }
                 AnalyzeSummaryProp { label: L10n.tr("an.summary.size", L10n.language); value: summary.node.exactSizeText ?? "" }
-                AnalyzeSummaryProp { label: L10n.tr("an.summary.path", L10n.language); value: summary.node.path ?? ""; isPath: true }
+                AnalyzeSummaryProp { label: L10n.tr("an.summary.path", L10n.language); value: summary.node.pathText ?? ""; isPath: true }
             }
             Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.hairline; opacity: 0.5 }
             AnalyzeButton {
@@ -78,7 +80,18 @@ Rectangle {
                 symbol: "trash"
                 text: L10n.tr("common.moveToTrash", L10n.language)
                 labelColor: Theme.danger
+                enabled: summary.refusal.length === 0
                 onClicked: summary.trashRequested(summary.node.path)
+            }
+            Text {
+                objectName: "analyzeSummaryTrashRefusal"
+                Layout.fillWidth: true
+                visible: summary.refusal.length > 0
+                text: summary.refusal
+                font.pixelSize: 11
+                color: Theme.textSecondary
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
             }
         }
     }

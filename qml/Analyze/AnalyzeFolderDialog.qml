@@ -156,7 +156,11 @@ CleanSheet {
                             color: Theme.alpha(Theme.infoBlue, 0.85)
                         }
                         Text {
+                            objectName: "analyzeFolderName"
                             Layout.fillWidth: true
+                            // Beside its icon, at the start (the right in a mirrored layout), whatever the
+                            // name's own direction.
+                            horizontalAlignment: Text.AlignLeft
                             text: row.name
                             color: Theme.textPrimary
                             font.pixelSize: Theme.fontSize.body

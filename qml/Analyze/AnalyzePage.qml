@@ -175,6 +175,7 @@ Item {
 
     AnalyzeNodeMenu {
         id: childMenu
+        objectName: "analyzeChildMenu"
         vm: page.vm
         onTrashRequested: (path) => page.askTrash(path)
     }
@@ -213,7 +214,7 @@ Item {
                 Text {
                     objectName: "analyzeTrashBody"
                     Layout.fillWidth: true
-                    text: page.pendingTrash.length > 0 ? L10n.format("an.confirmTrash.body", [page.trashName(page.pendingTrash)], L10n.language) : ""
+                    text: page.pendingTrash.length > 0 ? L10n.format("an.confirmTrash.body", [page.trashName(page.vm.nodeInfo(page.pendingTrash).pathText ?? page.pendingTrash)], L10n.language) : ""
                     color: Theme.textSecondary
                     wrapMode: Text.WordWrap
                 }

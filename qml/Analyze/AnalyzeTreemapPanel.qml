@@ -83,7 +83,7 @@ Item {
                 }
                 Text {
                     width: parent.width
-                    text: card.node.path ?? ""
+                    text: card.node.pathText ?? ""
                     font.pixelSize: 10
                     font.family: "monospace"
                     color: Theme.textTertiary

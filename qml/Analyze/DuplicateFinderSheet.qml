@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -155,6 +156,7 @@ Popup {
                 }
                 Item { Layout.fillWidth: true }
                 Text {
+                    objectName: "duplicateWasted"
                     text: sheet.vm.duplicateWastedText
                     font.pixelSize: 13
                     font.family: "monospace"
@@ -179,6 +181,7 @@ Popup {
                     required property string wastedText
                     required property string keepPath
                     required property var duplicatePaths
+                    required property var duplicateRefusals
                     x: Theme.spacing.l
                     width: ListView.view.width - 2 * Theme.spacing.l
                     topPadding: 2
@@ -193,27 +196,46 @@ Popup {
                         Text { text: group.wastedText; font.pixelSize: 11; color: Theme.danger }
                     }
                     Text {
+                        objectName: "duplicateKeepPath"
                         width: parent.width
+                        horizontalAlignment: Text.AlignLeft
                         text: group.keepPath
                         font.pixelSize: 10
                         font.family: "monospace"
                         color: Theme.textSecondary
                         elide: Text.ElideMiddle
                     }
+                    // Each extra copy, beside its mark; one the gate will not let go says why, and Clean Up
+                    // leaves it.
                     Repeater {
                         model: group.duplicatePaths
-                        delegate: Row {
+                        delegate: RowLayout {
                             id: copyRow
                             required property string modelData
+                            required property int index
+                            readonly property string refusal: group.duplicateRefusals[index] || ""
+                            width: group.width
                             spacing: 4
-                            SymbolIcon { width: 9; height: 9; anchors.verticalCenter: parent.verticalCenter; name: "arrow.turn.down.right"; color: Theme.textTertiary }
+                            SymbolIcon { implicitWidth: 9; implicitHeight: 9; name: "arrow.turn.down.right"; color: Theme.textTertiary }
                             Text {
-                                width: parent && parent.parent ? parent.parent.width - 13 : 0
+                                objectName: "duplicateCopyPath"
+                                Layout.fillWidth: true
+                                // At the start, beside its mark, whatever the path's own direction.
+                                horizontalAlignment: Text.AlignLeft
                                 text: copyRow.modelData
                                 font.pixelSize: 10
                                 font.family: "monospace"
                                 color: Theme.textTertiary
                                 elide: Text.ElideMiddle
+                            }
+                            Text {
+                                objectName: "duplicateCopyRefusal"
+                                visible: copyRow.refusal.length > 0
+                                Layout.maximumWidth: copyRow.width / 2
+                                text: copyRow.refusal
+                                font.pixelSize: 10
+                                color: Theme.warning
+                                elide: Text.ElideRight
                             }
                         }
                     }
@@ -264,8 +286,9 @@ Popup {
                     objectName: "duplicateCleanUp"
                     prominent: true
                     tint: Theme.danger
-                    // A running search is cancelled first; a clean-up is not started twice.
-                    enabled: !sheet.vm.findingDuplicates && !sheet.vm.cleaningDuplicates
+                    // A running search is cancelled first; a clean-up is not started twice; with no copy the
+                    // gate lets go there is nothing to clean.
+                    enabled: !sheet.vm.findingDuplicates && !sheet.vm.cleaningDuplicates && sheet.vm.duplicatesCleanable
                     text: L10n.tr("common.cleanup", L10n.language)
                     onClicked: sheet.vm.cleanUpDuplicates()
                 }

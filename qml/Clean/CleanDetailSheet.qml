@@ -138,6 +138,7 @@ CleanSheet {
                     required property int index
                     required property string name
                     required property string path
+                    required property string pathText
                     required property string owner
                     required property string statusText
                     required property string statusColor
@@ -155,7 +156,7 @@ CleanSheet {
                         onClicked: menu.popup()
                     }
                     ToolTip.visible: rowHover.hovered
-                    ToolTip.text: row.path
+                    ToolTip.text: row.pathText
                     HoverHandler { id: rowHover }
                     Menu {
                         id: menu
@@ -216,7 +217,7 @@ CleanSheet {
                             Text {
                                 Layout.fillWidth: true
                                 horizontalAlignment: Text.AlignLeft
-                                text: row.path
+                                text: row.pathText
                                 elide: Text.ElideMiddle
                                 maximumLineCount: 1
                                 font.pixelSize: 10

@@ -9,7 +9,7 @@ import Nerul
 Window {
     id: widget
     property var controller: null
-    width: 580
+    width: 660
     height: 232
     color: "transparent"
     title: "Dovrek"
@@ -172,9 +172,10 @@ Window {
                                 ElidedText { objectName: "cardTitle"; Layout.fillWidth: true; Layout.minimumWidth: 16; text: card.info.title; font.pixelSize: 11; font.bold: true; color: card.themeColor }
                                 Rectangle {
                                     visible: card.info.badge !== undefined && card.info.badge !== null
-                                    implicitWidth: Math.min(cardBadge.implicitWidth + 6, 72); implicitHeight: cardBadge.implicitHeight + 2; radius: height / 2
+                                    // Up to 96: a Japanese "プレッシャー 1/4" reads whole, a graphics card's name elides.
+                                    implicitWidth: Math.min(cardBadge.implicitWidth + 6, 96); implicitHeight: cardBadge.implicitHeight + 2; radius: height / 2
                                     color: Theme.hairline
-                                    Text { id: cardBadge; anchors.centerIn: parent; width: Math.min(implicitWidth, 66); elide: Text.ElideRight; text: card.info.badge || ""; font.pixelSize: 9; font.weight: Font.Medium; color: Theme.textSecondary }
+                                    Text { id: cardBadge; anchors.centerIn: parent; width: Math.min(implicitWidth, 90); elide: Text.ElideRight; text: card.info.badge || ""; font.pixelSize: 9; font.weight: Font.Medium; color: Theme.textSecondary }
                                 }
                             }
                             // The value keeps its width; the line beside it takes the rest, on the value's

@@ -97,6 +97,7 @@ Item {
                             required property int index
                             readonly property var quick: rows.rowOf(vm.quickActions, index, ({ page: "home", title: "", detail: "" }))
                             Layout.fillWidth: true
+                            Layout.fillHeight: true
                             Layout.preferredWidth: 1
                             page: quick.page
                             title: quick.title

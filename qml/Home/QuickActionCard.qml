@@ -4,8 +4,8 @@ import QtQuick.Layouts
 import QtQuick.Templates as T
 import Nerul
 
-// One quick action of the Overview page: the page's badge and name, a one-line status, and a press that
-// opens the page.
+// One quick action of the Overview page: the page's badge and name, its status, and a press that opens
+// the page. The status wraps to more lines where the card is narrow: it always reads whole.
 T.Button {
     id: card
     required property string page
@@ -21,11 +21,6 @@ T.Button {
     implicitHeight: implicitContentHeight + topPadding + bottomPadding
     Accessible.name: title
     Accessible.description: detail
-    // The status keeps to one line; cut short, it shows whole in a tool tip.
-    property bool detailCut: false
-    ToolTip.visible: hovered && detailCut
-    ToolTip.text: detail
-    ToolTip.delay: 500
     Keys.onReturnPressed: card.clicked()
     Keys.onEnterPressed: card.clicked()
 
@@ -58,10 +53,10 @@ T.Button {
             text: card.detail
             font.pixelSize: Theme.fontSize.body
             color: Theme.textSecondary
-            elide: Text.ElideRight
-            maximumLineCount: 1
-            onTruncatedChanged: card.detailCut = truncated
+            wrapMode: Text.Wrap
         }
+        // The cards of a row share the tallest one's height: their text starts at the top.
+        Item { Layout.fillHeight: true }
     }
     background: Rectangle {
         radius: Theme.radius.card

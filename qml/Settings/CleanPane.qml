@@ -85,9 +85,18 @@ ColumnLayout {
                 Layout.leftMargin: Theme.spacing.m
                 Layout.rightMargin: Theme.spacing.m
                 Layout.bottomMargin: Theme.spacing.s
+                // The bullet before its path in reading order (at the right in a mirrored layout).
                 Text {
+                    text: "•"
+                    font.pixelSize: 11
+                    font.family: "monospace"
+                    color: Theme.textPrimary
+                }
+                Text {
+                    objectName: "userProtectedPathText"
                     Layout.fillWidth: true
-                    text: "• " + pathRow.modelData
+                    horizontalAlignment: Text.AlignLeft
+                    text: pathRow.modelData
                     font.pixelSize: 11
                     font.family: "monospace"
                     color: Theme.textPrimary
@@ -124,16 +133,31 @@ ColumnLayout {
             spacing: 3
             Repeater {
                 model: pane.panes.protectedLines
-                delegate: Text {
+                // The bullet and its path as two pieces, so the bullet comes first in reading order (at the
+                // right in a mirrored layout) and the path, read left to right, stands beside it.
+                delegate: RowLayout {
+                    id: line
                     required property string modelData
+                    readonly property string text: modelData
                     objectName: "protectedLine"
                     width: parent.width
-                    // Set, so a mirrored layout lines the paths up at the right.
-                    horizontalAlignment: Text.AlignLeft
-                    text: modelData
-                    font.pixelSize: 10
-                    font.family: "monospace"
-                    color: Theme.textSecondary
+                    spacing: 4
+                    Text {
+                        text: "•"
+                        font.pixelSize: 10
+                        font.family: "monospace"
+                        color: Theme.textSecondary
+                    }
+                    Text {
+                        objectName: "protectedLinePath"
+                        Layout.fillWidth: true
+                        // Set, so a mirrored layout lines the paths up at the right.
+                        horizontalAlignment: Text.AlignLeft
+                        text: line.modelData.startsWith("• ") ? line.modelData.slice(2) : line.modelData
+                        font.pixelSize: 10
+                        font.family: "monospace"
+                        color: Theme.textSecondary
+                    }
                 }
             }
         }

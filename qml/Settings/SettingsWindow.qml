@@ -11,7 +11,7 @@ import Nerul
 Window {
     id: settingsWindow
     objectName: "settings"
-    title: L10n.tr("common.settings", L10n.language)
+    title: L10n.title("common.settings", L10n.language)
     width: 960
     height: 640
     minimumWidth: 920

@@ -5,7 +5,7 @@ import Nerul
 ApplicationWindow {
     id: window
     objectName: "main"
-    title: L10n.tr("app.name", L10n.language)
+    title: L10n.title("app.name", L10n.language)
     width: 1180
     height: 760
     minimumWidth: 1000

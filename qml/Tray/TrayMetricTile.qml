@@ -51,11 +51,13 @@ Item {
                 font.pixelSize: 11; font.weight: Font.DemiBold; color: tile.tintColor
                 elide: Text.ElideRight
             }
+            // The badge takes the width its text needs ("プレッシャー 1/4" too) up to 100; the title beside it
+            // gives way, and a longer badge (a graphics card's name) elides.
             Rectangle {
                 visible: tile.tile.badge !== undefined && tile.tile.badge !== null
-                implicitWidth: Math.min(badgeText.implicitWidth + 8, 80); implicitHeight: badgeText.implicitHeight + 2; radius: height / 2
+                implicitWidth: Math.min(badgeText.implicitWidth + 8, 100); implicitHeight: badgeText.implicitHeight + 2; radius: height / 2
                 color: Theme.alpha(tile.badgeColor, tile.light ? 0.12 : 0.18)
-                Text { id: badgeText; anchors.centerIn: parent; width: Math.min(implicitWidth, 72); elide: Text.ElideRight; text: tile.tile.badge || ""; font.pixelSize: 9; font.weight: Font.Medium; font.family: "monospace"; color: tile.badgeColor }
+                Text { id: badgeText; anchors.centerIn: parent; width: Math.min(implicitWidth, 92); elide: Text.ElideRight; text: tile.tile.badge || ""; font.pixelSize: 9; font.weight: Font.Medium; font.family: "monospace"; color: tile.badgeColor }
             }
             SymbolIcon { implicitWidth: 8; implicitHeight: 8; name: L10n.rightToLeft ? "arrow.up.left" : "arrow.up.right"; color: tile.hovered ? tile.tintColor : Theme.alpha(Theme.textTertiary, 0.5) }
         }
@@ -128,7 +130,8 @@ Item {
                 }
             }
             // Each side takes the width it needs; only when the two do not fit together does the longer give
-            // way and elide. Placed by bindings, so a text that changes always moves its neighbour.
+            // way and elide. In the proportional face, as the widget's footer, so that a Japanese "11.93 GiB"
+            // and "18.63 GiB キャッシュ" fit side by side. Placed by bindings, so a text that changes always moves its neighbour.
             Item {
                 id: detail
                 Layout.fillWidth: true
@@ -139,7 +142,7 @@ Item {
                     anchors.left: parent.left
                     width: Math.min(implicitWidth, Math.max(detail.room / 2, detail.room - detailRight.implicitWidth))
                     text: tile.tile.detailLeft || ""
-                    font.pixelSize: 9; font.family: "monospace"; color: Theme.textTertiary
+                    font.pixelSize: 9; color: Theme.textTertiary
                     elide: Text.ElideRight
                 }
                 ElidedText {
@@ -148,7 +151,7 @@ Item {
                     width: Math.min(implicitWidth, detail.room - detailLeft.width)
                     horizontalAlignment: Text.AlignRight
                     text: tile.tile.detailRight || ""
-                    font.pixelSize: 9; font.family: "monospace"; color: Theme.textTertiary
+                    font.pixelSize: 9; color: Theme.textTertiary
                     elide: Text.ElideRight
                 }
             }

@@ -11,6 +11,8 @@ constexpr Entry kEntries[] = {
     {"an.protected.body", "يبقى %@ في مكانه: إنه محمي. %@"},
     {"an.dup.groupCount.one", "مجموعات مكررة: %@"},
     {"an.dup.groupCount.other", "مجموعات مكررة: %@"},
+    {"an.dup.summary", "%@ · يمكن استرداد %@"},
+    {"an.dup.wasted", "مساحة مهدرة: %@"},
     {"an.dup.partial", "النسخ المنقولة إلى سلة المهملات: %1$@ من %2$@"},
     {"an.dup.copyChanged", "تغيّر منذ البحث، لذا بقي في مكانه."},
     {"an.dup.keepChanged", "تغيّرت النسخة المحفوظة منذ البحث، لذا بقيت كل نسخها في مكانها."},

@@ -67,4 +67,44 @@ std::optional<std::uint64_t> parseUnsigned(std::string_view text) { return parse
 std::optional<std::int64_t> parseSigned(std::string_view text) { return parseWhole<std::int64_t>(text); }
 std::optional<double> parseDouble(std::string_view text) { return parseWhole<double>(text); }
 
+std::string escapedName(std::string_view name) {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(name.size());
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c < 0x20 || c == 0x7f) {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 0xf];
+        } else if (c == 0xc2 && i + 1 < name.size() && static_cast<unsigned char>(name[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(name[i + 1]) <= 0x9f) {
+            // U+0080 … U+009F: two bytes, C2 80 … C2 9F.
+            const auto code = static_cast<unsigned char>(name[++i]);
+            out += "\\u00";
+            out += hex[code >> 4];
+            out += hex[code & 0xf];
+        } else {
+            out += name[i];
+        }
+    }
+    return out;
+}
+
+std::string withoutDirectionMarks(std::string_view text) {
+    static constexpr std::string_view marks[] = {"\u200E", "\u200F", "\u061C", "\u202A", "\u202B", "\u202C",
+                                                 "\u202D", "\u202E", "\u2066", "\u2067", "\u2068", "\u2069"};
+    std::string out(text);
+    for (const std::string_view mark : marks)
+        for (auto at = out.find(mark); at != std::string::npos; at = out.find(mark, at))
+            out.erase(at, mark.size());
+    return out;
+}
+
 } // namespace nerul

@@ -50,6 +50,16 @@ template <std::integral T> bool parseNumber(std::string_view s, T& out) {
     const auto [p, ec] = std::from_chars(s.data(), end, out);
     return ec == std::errc() && p == end;
 }
+/// A file name or path as a page shows it: each control character written out visibly, so a name with a
+/// line break reads whole on one line ("new\nline" shows a backslash and an n). Line feed, tab and carriage
+/// return read "\n", "\t", "\r"; every other C0 character and DEL "\x1b", "\x7f"; a C1 character
+/// "\u0085". Everything else, invalid UTF-8 included, stays as it is. Only for display: never for the
+/// path an action works on.
+std::string escapedName(std::string_view name);
+/// `text` without the marks that set a text's direction (U+200E, U+200F, U+061C, U+202A … U+202E,
+/// U+2066 … U+2069): a window's title, which a window manager or task bar draws as plain text, where such
+/// a mark may show as a stray glyph.
+std::string withoutDirectionMarks(std::string_view text);
 /// A whole decimal number; nothing for anything else (no sign, blanks or trailing text).
 std::optional<std::uint64_t> parseUnsigned(std::string_view text);
 std::optional<std::int64_t> parseSigned(std::string_view text);

@@ -87,6 +87,9 @@ struct AnalyzeHarness {
         bool realProbe = false;
         /// In place of `volumes`.
         std::shared_ptr<VolumeStats> volumes;
+        /// The home folder the safety gate judges by, in place of the temporary one: for a tree at a
+        /// made-up place ("/home/ada") whose items the gate is to let go.
+        std::string gateHome;
     };
 
     AnalyzeHarness() : AnalyzeHarness(Options{}) {}
@@ -101,7 +104,7 @@ struct AnalyzeHarness {
         env.activity = &activity;
         env.journal = journal;
         SafetyServices services;
-        services.homePath = home.path().toStdString();
+        services.homePath = options.gateHome.empty() ? home.path().toStdString() : options.gateHome;
         services.settings = store;
         services.journal = journal;
         services.trash = trash;

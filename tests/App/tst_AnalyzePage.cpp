@@ -10,11 +10,12 @@
 #include "QuickPageFixture.h"
 
 #include "App/Analyze/AnalyzeNodeListModel.h"
+#include "App/Analyze/DuplicateGroupListModel.h"
 #include "App/Analyze/QuickLookSource.h"
+#include "App/Analyze/TreemapGridItem.h"
+#include "App/Desktop/RevealService.h"
 #include "App/Shell/AppModel.h"
 #include "App/Shell/AppearanceController.h"
-#include "App/Desktop/RevealService.h"
-#include "App/Analyze/TreemapGridItem.h"
 #include "Platform/fake/FakeLaunchctl.h"
 
 #include <QAccessible>
@@ -274,7 +275,10 @@ private slots:
         reveal_ = std::make_unique<RevealService>(backend);
         RevealService::setShared(reveal_.get());
 
-        h_ = std::make_unique<AnalyzeHarness>();
+        // The gate judges the sample tree's items as a home's own.
+        AnalyzeHarness::Options options;
+        options.gateHome = "/home/ada";
+        h_ = std::make_unique<AnalyzeHarness>(options);
         VolumeResources fixed;
         fixed.isLocal = true;
         fixed.isReadOnly = false;
@@ -363,6 +367,119 @@ private slots:
         snap("cleanup-alert");
         vm.setTrashErrorQ(QString());
         QTRY_VERIFY(!opened("analyzeTrashAlert"));
+    }
+
+    // What the safety gate would refuse is not offered: the scanned folder itself and a file in a protected
+    // folder have Move to Trash disabled, with the gate's own reason beside it; a duplicate copy there says
+    // why it stays, the reclaimable figure leaves it out, and a group with no copy that may go offers no
+    // Clean Up.
+    void whatTheGateRefusesIsNotOffered() {
+        auto& vm = *h_->vm;
+        auto root = FileNode::makeRoot("/home/ada");
+        FileNode* keys = folder(root.get(), ".ssh");
+        FileNode* secret = file(keys, "id_ed25519.bak", 2'000'000);
+        FileNode* secretCopy = file(keys, "id_ed25519.old", 2'000'000);
+        FileNode* videos = folder(root.get(), "Videos");
+        FileNode* clip = file(videos, "clip.mp4", 2'000'000);
+        FileNode* copy = file(videos, "clip copy.mp4", 2'000'000);
+        QVERIFY(h_->scanTo(root));
+        const PathSafetyValidator gate("/home/ada", SafetyScope::clean, h_->store);
+        const auto reasonOf = [&](const FileNode* node) {
+            const SafetyVerdict verdict = gate.evaluate(node->path());
+            return verdict.allow ? QString() : QString::fromStdString(label(verdict.reason.value()));
+        };
+        QVERIFY(!reasonOf(root.get()).isEmpty());
+        QVERIFY(!reasonOf(secret).isEmpty());
+        QVERIFY(reasonOf(clip).isEmpty());
+
+        // The node menu: the scanned folder and the protected file, then a file of the home's own.
+        auto* menu = popup("analyzeChildMenu");
+        QVERIFY(menu);
+        for (const FileNode* node : std::initializer_list<const FileNode*>{root.get(), secret, clip}) {
+            QMetaObject::invokeMethod(menu, "popupFor", Q_ARG(QString, QString::fromStdString(node->path())));
+            QTRY_VERIFY(opened("analyzeChildMenu"));
+            QCOMPARE(vm.trashRefusal(QString::fromStdString(node->path())), reasonOf(node));
+            const bool refused = !reasonOf(node).isEmpty();
+            QTRY_VERIFY(shown("analyzeMenuTrash"));
+            QCOMPARE(shown("analyzeMenuTrash")->isEnabled(), !refused);
+            QCOMPARE(isShown("analyzeMenuTrashRefusal"), refused);
+            if (refused) QCOMPARE(text("analyzeMenuTrashRefusal"), reasonOf(node));
+            QMetaObject::invokeMethod(menu, "close");
+            QTRY_VERIFY(!opened("analyzeChildMenu"));
+        }
+
+        // The file summary of the column browser.
+        vm.setVisualMode(false);
+        vm.setColumnMode(true);
+        for (const FileNode* node : {secret, clip}) {
+            vm.chooseColumnRow(QString::fromStdString(node->path()));
+            QTRY_VERIFY(isShown("analyzeSummaryTrash"));
+            const bool refused = node == secret;
+            QTRY_COMPARE(shown("analyzeSummaryTrash")->isEnabled(), !refused);
+            QCOMPARE(isShown("analyzeSummaryTrashRefusal"), refused);
+            if (refused) QCOMPARE(text("analyzeSummaryTrashRefusal"), reasonOf(secret));
+        }
+        vm.setColumnMode(false);
+        vm.setVisualMode(true);
+
+        // Duplicates: a copy in the protected folder stays out of the figure and of Clean Up.
+        vm.startFindingDuplicates();
+        QTRY_VERIFY(opened("duplicateFinderSheet"));
+        const DuplicateGroup mixed{"1:aa", 2'000'000, clip->shared(), {copy->shared(), secretCopy->shared()}};
+        const DuplicateGroup locked{"1:bb", 2'000'000, secret->shared(), {secretCopy->shared()}};
+        QVERIFY(h_->pushDuplicates({Dv::Started{4}, Dv::GroupFound{mixed}, Dv::Completed{{mixed}, 4, 0}}));
+        QVERIFY(h_->finishDuplicates());
+        QTRY_VERIFY(isShown("duplicateGroups"));
+        QCOMPARE(text("duplicateSummary"), QString("1 duplicate group · 2 MB reclaimable"));
+        QVERIFY(shown("duplicateCleanUp")->isEnabled());
+        const auto row = vm.duplicateGroupList()->index(0);
+        QCOMPARE(row.data(DuplicateGroupListModel::DuplicateRefusalsRole).toStringList(),
+                 QStringList({QString(), reasonOf(secretCopy)}));
+        QTRY_VERIFY(isShown("duplicateCopyRefusal"));
+        QCOMPARE(text("duplicateCopyRefusal"), reasonOf(secretCopy));
+        click("duplicateDone");
+        QTRY_VERIFY(!opened("duplicateFinderSheet"));
+
+        vm.startFindingDuplicates();
+        QTRY_VERIFY(opened("duplicateFinderSheet"));
+        QVERIFY(h_->pushDuplicates({Dv::Started{2}, Dv::Completed{{locked}, 2, 0}}));
+        QVERIFY(h_->finishDuplicates());
+        QTRY_VERIFY(isShown("duplicateGroups"));
+        QCOMPARE(text("duplicateSummary"), QString("1 duplicate group · 0 KB reclaimable"));
+        QVERIFY(!vm.duplicatesCleanable());
+        QVERIFY(!shown("duplicateCleanUp")->isEnabled());
+        // Asked anyway, Clean Up moves and journals nothing.
+        const auto before = h_->records().size();
+        vm.cleanUpDuplicates();
+        QVERIFY(!vm.cleaningDuplicates());
+        QCOMPARE(h_->records().size(), before);
+        click("duplicateDone");
+        QTRY_VERIFY(!opened("duplicateFinderSheet"));
+    }
+
+    // A name with a line break is listed whole, the break written out, and so is its path in the node's
+    // summary; the path the page acts on stays the name itself.
+    void namesShowTheirControlCharacters() {
+        auto& vm = *h_->vm;
+        auto root = FileNode::makeRoot("/home/ada");
+        FileNode* odd = file(root.get(), "new\nline", 3'000'000);
+        file(root.get(), "plain.txt", 1'000'000);
+        QVERIFY(h_->scanTo(root));
+        vm.setVisualMode(false);
+        vm.setColumnMode(false);
+        QTRY_VERIFY(isShown("analyzeChildList"));
+        const auto names = [&] {
+            QStringList out;
+            for (const QQuickItem* name : shownItems(shown("analyzeChildList"), QStringLiteral("childRowName")))
+                out << name->property("text").toString();
+            return out;
+        };
+        QTRY_VERIFY2(names().contains(QStringLiteral("new\\nline")), qPrintable(names().join(u'|')));
+        const QVariantMap info = vm.nodeInfo(QString::fromStdString(odd->path()));
+        QCOMPARE(info.value("name").toString(), QStringLiteral("new\\nline"));
+        QCOMPARE(info.value("pathText").toString(), QStringLiteral("/home/ada/new\\nline"));
+        QCOMPARE(info.value("path").toString(), QStringLiteral("/home/ada/new\nline"));
+        vm.setVisualMode(true);
     }
 
     // The folder chooser scans the folder its path field names, typed or chosen, and never a row that only

@@ -340,10 +340,12 @@ private slots:
         Settings::appLanguage.set(*store_, "ar");
         QCOMPARE(R::duplicateNoneText(R::duplicateMinSize),
                  std::string("لا توجد ملفات متطابقة بحجم ١ MiB أو أكثر في هذا المجلد."));
-        // The footer's size in the count's digits, set apart so its number stays with its unit (the
-        // sentence itself is the English one, which the Arabic table leaves out).
+        // The footer's size in the count's digits, set apart so its number stays with its unit; the
+        // sentence reads from the right, the count first.
         QCOMPARE(R::duplicateSummaryText({g}),
-                 std::string("\u2066مجموعات مكررة: ١ · \u2066٢ MB\u2069 reclaimable\u2069"));
+                 std::string("مجموعات مكررة: ١ · يمكن استرداد \u2066٢ MB\u2069"));
+        // The header's figure in the same digits.
+        QCOMPARE(R::duplicateWastedText(R::totalWasted({g})), std::string("مساحة مهدرة: \u2066٢ MB\u2069"));
         Settings::appLanguage.set(*store_, "en");
     }
 

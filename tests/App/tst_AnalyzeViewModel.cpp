@@ -500,7 +500,8 @@ private slots:
     }
 
     void duplicateSearchLifecycle() {
-        AnalyzeHarness h;
+        // The gate judges the small tree as a home's own: its copies may go.
+        AnalyzeHarness h(AnalyzeHarness::Options{.gateHome = "/r"});
         auto& vm = *h.vm;
         vm.startFindingDuplicates(); // no tree: nothing
         QCOMPARE(h.finder->scripts.count(), std::size_t(0));

@@ -113,24 +113,24 @@ private slots:
         const std::vector<QRect> screens{available};
         // First launch: right edge 20 inside, top 30 below the available top.
         QCOMPARE(widgetPlacement(std::nullopt, false, screens, available, primary),
-                 QRect(1320, 62, 580, 232));
+                 QRect(1240, 62, 660, 232));
         // A narrow screen: the left margin wins.
         const QRect narrow(0, 0, 600, 800);
         QCOMPARE(widgetPlacement(std::nullopt, false, {narrow}, narrow, narrow).x(), 20);
         // The stored origin is the bottom-left corner against the primary screen; the size follows the form.
         const QRect restored = widgetPlacement("{{200, 300}, {380, 44}}", false, screens, available, primary);
-        QCOMPARE(restored, QRect(200, 1080 - 300 - 232, 580, 232));
-        QCOMPARE(toStoredFrame(restored, primary), QRectF(200, 300, 580, 232));
+        QCOMPARE(restored, QRect(200, 1080 - 300 - 232, 660, 232));
+        QCOMPARE(toStoredFrame(restored, primary), QRectF(200, 300, 660, 232));
         QCOMPARE(fromStoredFrame(toStoredFrame(QRect(5, 6, 380, 44), primary), primary),
                  QRect(5, 6, 380, 44));
         // Too small a stored frame: (100, 100).
         QCOMPARE(widgetPlacement("{{200, 300}, {50, 44}}", false, screens, available, primary).topLeft(),
                  QPoint(100, 100));
         // A frame on no current screen (a monitor that was unplugged) goes back to the default place.
-        QCOMPARE(widgetPlacement("{{5000, 300}, {580, 232}}", false, screens, available, primary),
-                 QRect(1320, 62, 580, 232));
+        QCOMPARE(widgetPlacement("{{5000, 300}, {660, 232}}", false, screens, available, primary),
+                 QRect(1240, 62, 660, 232));
         // Collapsing keeps the left and top edges.
-        QCOMPARE(resizedWidgetFrame(QRect(200, 548, 580, 232), true), QRect(200, 548, 380, 44));
+        QCOMPARE(resizedWidgetFrame(QRect(200, 548, 660, 232), true), QRect(200, 548, 380, 44));
         QCOMPARE(toStoredFrame(QRect(200, 548, 380, 44), primary), QRectF(200, 488, 380, 44));
         // A stored place partly off the screen (its top 110 above the screen's) comes back wholly on it,
         // below the top panel.

@@ -48,6 +48,7 @@
 #include "Platform/fake/FakeProcessControl.h"
 #include "Platform/fake/FakeProcessTable.h"
 
+#include <QDir>
 #include <QGlyphRun>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -117,7 +118,9 @@ MetricSnapshot bareSnapshot() {
     MetricSnapshot s = panelSnapshot();
     s.cpu->logicalCount = 8;
     s.cpu->activeCount = 8;
-    s.memory = MemorySample{25'275'000'000, 780'140'544, 9'730'000'000, 0, 0, 1};
+    // This machine's figures: about half of the memory used ("11.93 GiB"), over 10 GiB cached ("18.63 GiB"),
+    // and a pressure level shown.
+    s.memory = MemorySample{25'275'000'000, 12'810'000'000, 20'000'000'000, 0, 0, 1};
     s.disk->volumes.front().name = "sda1";
     s.disk->volumes.front().totalBytes = 105'000'000'000;
     s.disk->volumes.front().availableBytes = 69'000'000'000;
@@ -251,7 +254,7 @@ class LayoutTest : public QObject {
             QCOMPARE(engine.rootObjects().size(), 1);
             auto* widget = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
             QVERIFY(widget);
-            widget->resize(collapsed ? QSize(380, 44) : QSize(580, 232));
+            widget->resize(collapsed ? QSize(380, 44) : QSize(660, 232));
             widget->show();
             const QString surface = (collapsed ? QStringLiteral("widget/capsule") : QStringLiteral("widget/cards")) + suffix;
             check(widget, surface, problems, whole);
@@ -422,13 +425,12 @@ class LayoutTest : public QObject {
                 return QStringLiteral("paints \"%1\" out of its order").arg(piece);
         return {};
     }
-    /// Whether every character of `first` paints before every one of `second` as the item's one line reads
-    /// (from the right in a right-to-left paragraph).
-    static bool readsBefore(const QQuickItem* item, const QString& first, const QString& second) {
+    /// Whether every character of `first` paints before every one of `second` as a line of the language
+    /// reads (from the right where `rtl`).
+    static bool readsBefore(const QQuickItem* item, const QString& first, const QString& second, bool rtl) {
         const QString text = item->property("text").toString();
         const auto a = text.indexOf(first), b = text.indexOf(second);
         if (a < 0 || b < 0) return false;
-        const bool rtl = text.isRightToLeft();
         qreal lastOfFirst = rtl ? 1e9 : -1e9, firstOfSecond = rtl ? -1e9 : 1e9;
         for (const auto& c : paintedCharacters(item)) {
             if (c.index >= a && c.index < a + first.size())
@@ -437,6 +439,23 @@ class LayoutTest : public QObject {
                 firstOfSecond = rtl ? std::max(firstOfSecond, c.x) : std::min(firstOfSecond, c.x);
         }
         return rtl ? lastOfFirst > firstOfSecond : lastOfFirst < firstOfSecond;
+    }
+    /// Why `text` (a one-line text item) does not stand beside `mark` at the start of its row (the right of
+    /// the mark in a mirrored row, its left otherwise): the gap between what it paints and the mark; empty
+    /// when they are side by side.
+    QString besideMark(const QQuickItem* text, const QQuickItem* mark) const {
+        const bool rtl = language_ == QLatin1String("ar");
+        const QRectF painted = paintedText(text);
+        const QRectF icon = sceneRect(mark);
+        const qreal gap = rtl ? icon.left() - painted.right() : painted.left() - icon.right();
+        if (gap >= -1 && gap <= 12) return {};
+        return QStringLiteral("%1 paints %2..%3, %4 px from its mark at %5..%6")
+            .arg(LayoutCheck::describe(text))
+            .arg(painted.left(), 0, 'f', 0)
+            .arg(painted.right(), 0, 'f', 0)
+            .arg(gap, 0, 'f', 0)
+            .arg(icon.left(), 0, 'f', 0)
+            .arg(icon.right(), 0, 'f', 0);
     }
     /// The scripts of the digits in `text`, by the code of their zero ("0", "٠").
     static QSet<char32_t> digitKinds(const QString& text) {
@@ -684,7 +703,7 @@ private slots:
     void bareMachineReadsWhole_data() {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("appearance");
-        for (const char* l : {"en", "ar"})
+        for (const char* l : {"en", "ja", "ar"})
             QTest::newRow(qPrintable(QStringLiteral("%1-light").arg(l))) << l << "light";
     }
     void bareMachineReadsWhole() {
@@ -721,6 +740,14 @@ private slots:
         QVERIFY(home);
         home->present(panelSnapshot());
         check(main_, "home", problems);
+        // The quick actions read whole at the window's opening size: their lines wrap, never cut.
+        const auto details = shownItems(shown("page:home"), QStringLiteral("quickActionDetail"));
+        if (details.isEmpty())
+            problems << QStringLiteral("[%1 %2] home: no quick action").arg(language_, appearance_);
+        for (const QQuickItem* detail : details)
+            if (detail->property("truncated").toBool() || detail->property("elide").toInt() != Qt::ElideNone)
+                problems << QStringLiteral("[%1 %2] home: %3 is cut")
+                                .arg(language_, appearance_, LayoutCheck::describe(detail));
 
         app_->model->setPage(QStringLiteral("status"));
         QTRY_VERIFY(shown("statusPage"));
@@ -1115,13 +1142,45 @@ private slots:
         for (const auto& [piece, ltr] : {std::pair{count, false}, std::pair{size, true}})
             if (const QString why = readsWhole(summary, piece, ltr); !why.isEmpty())
                 fault(QStringLiteral("analyze/duplicates: the footer \"%1\" %2").arg(footer, why));
-        if (!readsBefore(summary, count, size))
+        const bool rtl = language_ == QLatin1String("ar");
+        if (!readsBefore(summary, count, size, rtl))
             fault(QStringLiteral(
                       "analyze/duplicates: the footer \"%1\" does not read its count before its size")
                       .arg(footer));
+        // The header's figure takes the footer's digits.
+        const QString header = shown("duplicateWasted")->property("text").toString();
+        if (digitKinds(header) != digitKinds(footer))
+            fault(QStringLiteral(
+                      "analyze/duplicates: the header's \"%1\" and the footer's \"%2\" take other digits")
+                      .arg(header, footer));
+        // Each copy's path stands beside its mark.
+        const auto copyPaths = shownItems(shown("duplicateGroups"), QStringLiteral("duplicateCopyPath"));
+        if (copyPaths.size() != 2)
+            fault(QStringLiteral("analyze/duplicates: %1 copies listed").arg(copyPaths.size()));
+        for (const QQuickItem* path : copyPaths)
+            if (const QString why = besideMark(path, path->parentItem()->childItems().first());
+                !why.isEmpty())
+                fault(QStringLiteral("analyze/duplicates: %1").arg(why));
         QMetaObject::invokeMethod(shown("duplicateDone"), "clicked");
         QTRY_VERIFY(!page_.opened("duplicateFinderSheet"));
         vm.setColumnMode(false);
+
+        // The folder chooser: each folder's name beside its icon.
+        QVERIFY(QDir(analyze_->home.path()).mkpath(QStringLiteral("Pictures of the holidays")));
+        vm.changeDisk();
+        QTRY_VERIFY(shown("analyzeVolumePicker"));
+        QMetaObject::invokeMethod(shown("analyzePickFolder"), "clicked");
+        QTRY_VERIFY(page_.opened("analyzeFolderDialog"));
+        QTRY_VERIFY(shown("analyzeFolderList") &&
+                    !shownItems(shown("analyzeFolderList"), QStringLiteral("analyzeFolderName")).isEmpty());
+        check(main_, "analyze/folders", problems);
+        for (const QQuickItem* name :
+             shownItems(shown("analyzeFolderList"), QStringLiteral("analyzeFolderName")))
+            if (const QString why = besideMark(name, name->parentItem()->childItems().first());
+                !why.isEmpty())
+                fault(QStringLiteral("analyze/folders: %1").arg(why));
+        QMetaObject::invokeMethod(shown("analyzeFolderCancel"), "clicked");
+        QTRY_VERIFY(!page_.opened("analyzeFolderDialog"));
 
         // The empty leftovers tab names where it looked.
         app_->model->setPage(QStringLiteral("software"));
@@ -1185,6 +1244,16 @@ private slots:
         QVERIFY(intro);
         if (const QString why = readsWhole(intro, QStringLiteral("/tmp"), true); !why.isEmpty())
             fault(QStringLiteral("settings/clean: the protected paths' sentence %1").arg(why));
+        // Each protected path comes after its bullet, beside it.
+        const auto lines = shownItems(settings_->contentItem(), QStringLiteral("protectedLine"));
+        if (lines.isEmpty()) fault(QStringLiteral("settings/clean: no protected path listed"));
+        for (const QQuickItem* line : lines) {
+            const QQuickItem* path =
+                shownItem(const_cast<QQuickItem*>(line), QStringLiteral("protectedLinePath"));
+            QVERIFY(path);
+            if (const QString why = besideMark(path, line->childItems().first()); !why.isEmpty())
+                fault(QStringLiteral("settings/clean: %1").arg(why));
+        }
         settings_->close();
 
         // Deep Clean's item sheet.
@@ -1204,6 +1273,15 @@ private slots:
         checkStartSide(shown("detailList")->parentItem(), "clean/detail", problems);
         clean_->vm->closeDetail();
         QTRY_VERIFY(!clean_->vm->hasDetail());
+
+        // The windows' titles carry no direction marks, which a task bar would draw as stray glyphs.
+        for (const QQuickWindow* window : {main_, settings_})
+            for (const QChar c : window->title())
+                if ((c.unicode() >= 0x2066 && c.unicode() <= 0x2069) || c.unicode() == 0x200E ||
+                    c.unicode() == 0x200F)
+                    fault(QStringLiteral("the title \"%1\" holds U+%2")
+                              .arg(window->title())
+                              .arg(c.unicode(), 4, 16, QLatin1Char('0')));
         verdict(problems);
     }
 };

@@ -242,7 +242,7 @@ private slots:
         engine.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Nerul/DesktopWidget/DesktopWidgetWindow.qml")));
         QCOMPARE(engine.rootObjects().size(), 1);
         auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
-        window->resize(580, 232);
+        window->resize(660, 232);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         auto* root = window->contentItem();
@@ -328,7 +328,7 @@ private slots:
         widget.configure(app_->model.get());
         QVERIFY(widget.window());
         QVERIFY(widget.window()->isVisible());
-        QCOMPARE(widget.window()->geometry(), QRect(200, 1080 - 300 - 232, 580, 232));
+        QCOMPARE(widget.window()->geometry(), QRect(200, 1080 - 300 - 232, 660, 232));
         QVERIFY(widget.window()->flags().testFlag(Qt::Tool));
         // Collapsing keeps the top-left corner and stores the new frame.
         app_->store->set(Settings::desktopWidgetCollapsed.key(), true);

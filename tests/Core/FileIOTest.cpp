@@ -246,3 +246,39 @@ TEST(TextUtil, LinesAndProcfsFields) {
     };
     for (const auto& [key, bytes] : fields) EXPECT_EQ(kilobyteField(meminfo, key), bytes) << key;
 }
+
+// A name's control characters show as escapes, so a name never reads cut at a line break; every other
+// character, in any script, stays as it is.
+TEST(TextUtil, NamesShowTheirControlCharacters) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"new\nline", "new\\nline"},
+        {"~/.cache/new\nline/file", "~/.cache/new\\nline/file"},
+        {"tab\there", "tab\\there"},
+        {"cr\rlf\r\n", "cr\\rlf\\r\\n"},
+        {std::string_view("nul\0x", 5), "nul\\x00x"},
+        {"bell\a esc\x1b us\x1f", "bell\\x07 esc\\x1b us\\x1f"},
+        {"del\x7f", "del\\x7f"},
+        {"next\xc2\x85line \xc2\x80 \xc2\x9f", "next\\u0085line \\u0080 \\u009f"},
+        {"plain name.txt", "plain name.txt"},
+        {"café 日本語 ملف ©\xc2\xa0x", "café 日本語 ملف ©\xc2\xa0x"}, // U+00A0 and U+00A9 are not C1
+        {"broken \xc2", "broken \xc2"},
+        {"back\\slash", "back\\slash"},
+        {"", ""},
+    };
+    for (const auto& [name, shown] : cases)
+        EXPECT_EQ(escapedName(name), shown) << name;
+}
+
+// A window's title carries no direction marks, which a task bar may draw as stray glyphs: the English name
+// that an Arabic table lacks comes set apart by them from the lookup, and bare from here.
+TEST(TextUtil, ATitleLosesItsDirectionMarks) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"\u2066Dovrek\u2069", "Dovrek"},
+        {"\u200Fإعدادات\u200E", "إعدادات"},
+        {"a\u202Bb\u202Cc\u2067d\u2068e\u061Cf\u202Dg\u202Eh\u202Ai", "abcdefghi"},
+        {"Settings", "Settings"},
+        {"", ""},
+    };
+    for (const auto& [title, shown] : cases)
+        EXPECT_EQ(withoutDirectionMarks(title), shown) << title;
+}

@@ -525,6 +525,10 @@ const Language kLanguages[] = {
     {"ar", L10n::tables::ar, L10n::ar},
 };
 
+// Keys of the list that the Arabic table carries beyond its share: the duplicate sheet's figures, whose
+// English sentence, set apart left to right in the mirrored sheet, would read its size before its count.
+const char* const kArabicAdds[] = {"an.dup.summary", "an.dup.wasted"};
+
 } // namespace
 
 TEST(L10nTables, TheCoverageRulesHoldTheirStatedSizes) {
@@ -556,7 +560,8 @@ TEST(L10nTables, EachLanguageCarriesExactlyItsKeys) {
         {"es", spanishKeys() + addedEverywhere() - unread()},
         {"ru", russianKoreanArabicKeys() + addedEverywhere() - unread()},
         {"ko", russianKoreanArabicKeys() + addedEverywhere() - unread()},
-        {"ar", russianKoreanArabicKeys() + addedEverywhere() - unread()},
+        {"ar", russianKoreanArabicKeys() + addedEverywhere() +
+                   KeySet(std::begin(kArabicAdds), std::end(kArabicAdds)) - unread()},
     };
     for (const auto& lang : kLanguages) {
         const auto& keys = expected.at(lang.code);

@@ -52,7 +52,8 @@ AnalyzeDuplicates::AnalyzeDuplicates(std::shared_ptr<AnalyzeViewModel::Finder> f
                                      AnalyzeRemoval& removal, AnalyzeNavigator& navigator, QObject* parent)
     : QObject(parent), finder_(std::move(finder)), activity_(activity), runs_(runs), removal_(removal),
       navigator_(navigator) {
-    list_ = new DuplicateGroupListModel(groups_, this);
+    list_ = new DuplicateGroupListModel(
+        groups_, [this](const std::string& path) -> const std::string& { return refusalOf(path); }, this);
 }
 
 void AnalyzeDuplicates::start() {
@@ -63,6 +64,7 @@ void AnalyzeDuplicates::start() {
     groups_.clear();
     list_->endReload();
     skippedCopies_.clear();
+    refusals_.clear();
     progress_ = L10n::tr("an.dup.progress.started");
     activity_->begin(Page::analyze);
 
@@ -98,15 +100,48 @@ void AnalyzeDuplicates::handle(std::uint64_t generation, DuplicateFindEvent even
     if (auto text = R::duplicateProgressText(event)) progress_ = std::move(*text);
     if (auto p = R::duplicateActivityProgress(event)) activity_->updateProgress(*p, Page::analyze);
     if (auto* found = std::get_if<DuplicateFindEvents::GroupFound>(&event)) {
+        judge(found->group);
         list_->beginAppend();
         groups_.push_back(std::move(found->group));
         list_->endAppend();
     } else if (auto* done = std::get_if<DuplicateFindEvents::Completed>(&event)) {
+        for (const DuplicateGroup& group : done->groups)
+            judge(group);
         list_->beginReload();
         groups_ = std::move(done->groups);
         list_->endReload();
     }
     emit changed();
+}
+
+void AnalyzeDuplicates::judge(const DuplicateGroup& group) {
+    for (const FileNodePtr& copy : group.duplicates)
+        if (copy) {
+            const std::string path = copy->path();
+            if (!refusals_.contains(path))
+                refusals_.emplace(path, removal_.refusal(path).value_or(std::string()));
+        }
+}
+
+const std::string& AnalyzeDuplicates::refusalOf(const std::string& path) const {
+    static const std::string none;
+    const auto it = refusals_.find(path);
+    return it == refusals_.end() ? none : it->second;
+}
+
+std::int64_t AnalyzeDuplicates::reclaimableBytes() const {
+    std::int64_t sum = 0;
+    for (const DuplicateGroup& g : groups_)
+        for (const FileNodePtr& copy : g.duplicates)
+            if (copy && refusalOf(copy->path()).empty()) sum += g.size;
+    return sum;
+}
+
+bool AnalyzeDuplicates::cleanable() const {
+    for (const DuplicateGroup& g : groups_)
+        for (const FileNodePtr& copy : g.duplicates)
+            if (copy && refusalOf(copy->path()).empty()) return true;
+    return false;
 }
 
 void AnalyzeDuplicates::searchEnded(std::uint64_t generation) {
@@ -127,9 +162,6 @@ void AnalyzeDuplicates::cancel() {
 
 void AnalyzeDuplicates::clean(std::vector<DuplicateGroup> groups, std::function<void()> done) {
     if (cleaning_ || finding_) return;
-    cleaning_ = true;
-    skippedCopies_.clear();
-    emit changed();
 
     // What the worker needs, read from the tree here: each copy's path and the identities recorded when
     // the copies were hashed.
@@ -154,14 +186,23 @@ void AnalyzeDuplicates::clean(std::vector<DuplicateGroup> groups, std::function<
         for (std::size_t i = 0; i < group.duplicates.size(); ++i) {
             const FileNodePtr& node = group.duplicates[i];
             if (!node) continue;
-            // A copy listed by two groups goes once.
+            // A copy listed by two groups goes once; one the gate refuses is not offered.
             if (!listed.insert(node->path()).second) continue;
+            if (const auto it = refusals_.find(node->path());
+                it != refusals_.end() ? !it->second.empty() : removal_.refusal(node->path()).has_value())
+                continue;
             copies->push_back(
                 {g, node->path(),
                  recorded ? std::optional<HashedIdentity>(group.duplicateIdentities[i]) : std::nullopt,
                  group.size, node});
         }
     }
+
+    // Nothing the gate would let go: nothing to run or journal.
+    if (copies->empty()) return;
+    cleaning_ = true;
+    skippedCopies_.clear();
+    emit changed();
 
     removal_.run(
         [copies, kept = std::move(kept)] {
@@ -230,11 +271,11 @@ void AnalyzeDuplicates::cleanUp() {
 }
 
 QString AnalyzeDuplicates::wastedText() const {
-    return qs(formatText(L10n::tr("an.dup.wasted"), {R::byteText(R::totalWasted(groups_))}));
+    return qs(R::duplicateWastedText(R::totalWasted(groups_)));
 }
 
 QString AnalyzeDuplicates::summaryText() const {
-    return qs(R::duplicateSummaryText(groups_));
+    return qs(R::duplicateSummaryText(static_cast<std::int64_t>(groups_.size()), reclaimableBytes()));
 }
 
 QString AnalyzeDuplicates::groupCountText() const {

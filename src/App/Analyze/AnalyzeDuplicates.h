@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace nerul {
@@ -52,6 +53,13 @@ public:
     std::uint64_t eventsHandled() const { return eventsHandled_; }
     QString wastedText() const;
     QString summaryText() const;
+    /// Why the gate refuses to move the copy at `path` (judged when its group came in); empty when it lets
+    /// it go.
+    const std::string& refusalOf(const std::string& path) const;
+    /// The bytes Clean Up frees: each group's copies that the gate lets go.
+    std::int64_t reclaimableBytes() const;
+    /// Whether any copy of any group may go.
+    bool cleanable() const;
     QString groupCountText() const;
 
 signals:
@@ -64,6 +72,8 @@ signals:
 private:
     void handle(std::uint64_t generation, DuplicateFindEvent event);
     void searchEnded(std::uint64_t generation);
+    /// Asks the gate about each copy of `group` not yet judged.
+    void judge(const DuplicateGroup& group);
 
     std::shared_ptr<AnalyzeViewModel::Finder> finder_;
     TaskActivityCenter* activity_;
@@ -76,6 +86,7 @@ private:
     std::vector<DuplicateGroup> groups_;
     std::string progress_;
     std::vector<std::string> skippedCopies_;
+    std::unordered_map<std::string, std::string> refusals_; ///< path → the gate's reason, empty: may go
     DuplicateGroupListModel* list_ = nullptr;
     std::uint64_t generation_ = 0;
     std::uint64_t eventsHandled_ = 0;

@@ -2,6 +2,7 @@
 
 #include "Core/Collation.h"
 #include "Core/FSUtil.h"
+#include "Core/TextUtil.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -37,7 +38,7 @@ void AnalyzeFolderChooser::goUp() {
 
 QString AnalyzeFolderChooser::pathAt(int row) const {
     if (row < 0 || row >= count()) return {};
-    return folder_ == QLatin1String("/") ? "/" + names_[row] : folder_ + "/" + names_[row];
+    return folder_ == QLatin1String("/") ? "/" + folders_[row] : folder_ + "/" + folders_[row];
 }
 
 QString AnalyzeFolderChooser::resolve(const QString& typed) const {
@@ -72,9 +73,13 @@ void AnalyzeFolderChooser::read() {
         return localizedCaseInsensitiveCompare(a.first, b.first) < 0;
     });
     names_.clear();
+    folders_.clear();
     names_.reserve(names.size());
-    for (auto& [key, name] : keyed)
-        names_.push_back(std::move(name));
+    folders_.reserve(names.size());
+    for (auto& [key, name] : keyed) {
+        names_.push_back(QString::fromStdString(escapedName(key)));
+        folders_.push_back(std::move(name));
+    }
 }
 
 } // namespace nerul

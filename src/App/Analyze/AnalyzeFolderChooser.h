@@ -18,7 +18,8 @@ class AnalyzeFolderChooser : public QObject {
     QML_ELEMENT
     /// The folder listed; setting a path that is no folder changes nothing.
     Q_PROPERTY(QString folder READ folder WRITE setFolder NOTIFY folderChanged)
-    /// The names of the folders inside it (hidden ones left out), in the order of the user's language.
+    /// The names of the folders inside it (hidden ones left out), in the order of the user's language, as
+    /// shown (control characters written out).
     Q_PROPERTY(QStringList names READ names NOTIFY folderChanged)
     /// Where "~" leads, and the Home button.
     Q_PROPERTY(QString homeFolder READ homeFolder WRITE setHomeFolder NOTIFY homeFolderChanged)
@@ -58,7 +59,8 @@ private:
 
     QString folder_;
     QString home_;
-    QStringList names_;
+    QStringList names_;   ///< as shown
+    QStringList folders_; ///< the names themselves, for the paths
 };
 
 } // namespace nerul

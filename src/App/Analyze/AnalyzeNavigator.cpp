@@ -5,6 +5,7 @@
 #include "App/Analyze/AnalyzeNodeListModel.h"
 #include "App/Analyze/AnalyzePageRules.h"
 #include "App/Design/QtText.h"
+#include "Core/TextUtil.h"
 
 #include <sys/stat.h>
 
@@ -260,9 +261,7 @@ QString AnalyzeNavigator::currentNodePath() const {
 }
 
 QString AnalyzeNavigator::currentName() const {
-    return currentNode_
-               ? QString::fromUtf8(currentNode_->name().data(), qsizetype(currentNode_->name().size()))
-               : QString();
+    return currentNode_ ? qs(escapedName(currentNode_->name())) : QString();
 }
 
 QString AnalyzeNavigator::currentItemsText() const {
@@ -297,7 +296,8 @@ QVariantMap AnalyzeNavigator::infoOf(const FileNode* node) const {
     const double share = percentOfParent(*node);
     return QVariantMap{
         {"path", qs(path)},
-        {"name", qs(name)},
+        {"pathText", qs(escapedName(path))},
+        {"name", qs(escapedName(name))},
         {"isDirectory", node->isDirectory()},
         {"sizeText", qs(R::byteText(node->size()))},
         {"shareText", qs(R::shareText(share))},

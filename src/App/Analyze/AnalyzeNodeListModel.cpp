@@ -2,6 +2,7 @@
 
 #include "App/Analyze/AnalyzePageRules.h"
 #include "Core/Format.h"
+#include "Core/TextUtil.h"
 
 namespace nerul {
 
@@ -23,7 +24,7 @@ QVariant AnalyzeNodeListModel::data(const QModelIndex& index, int role) const {
     };
     switch (role) {
     case PathRole: return QString::fromStdString(n.path());
-    case NameRole: return QString::fromUtf8(n.name().data(), qsizetype(n.name().size()));
+    case NameRole: return QString::fromStdString(escapedName(n.name()));
     case SidebarNameRole: return QString::fromStdString(R::sidebarName(n.name()));
     case IsDirectoryRole: return n.isDirectory();
     case SizeTextRole: return QString::fromStdString(R::byteText(n.size()));

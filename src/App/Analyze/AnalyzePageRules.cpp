@@ -4,6 +4,7 @@
 #include "Core/Format.h"
 #include "Core/L10n.h"
 #include "Core/TextFormat.h"
+#include "Core/TextUtil.h"
 
 #include <QString>
 #include <QTextBoundaryFinder>
@@ -137,12 +138,12 @@ bool probeGrantsAccess(int statErrno) {
 
 std::string displayName(std::string_view path) {
     if (path == "/") return L10n::tr("an.path.root");
-    return FSUtil::lastPathComponent(path);
+    return escapedName(FSUtil::lastPathComponent(path));
 }
 
 std::string sidebarName(std::string_view name) {
     const std::string last = FSUtil::lastPathComponent(name);
-    return last.empty() ? std::string("/") : last;
+    return last.empty() ? std::string("/") : escapedName(last);
 }
 
 std::string itemsText(std::int64_t fileCount) {
@@ -344,12 +345,23 @@ std::string duplicateGroupCountText(std::int64_t groups) {
     return formatText(L10n::tr(Format::pluralKey("an.dup.groupCount", groups)), {Format::integer(groups)});
 }
 
-std::string duplicateSummaryText(const std::vector<DuplicateGroup>& groups) {
-    // The size in the digits of the count before it, and in a right-to-left language set apart, so that it
-    // reads whole after the count and not with its number taken into the count's words.
+std::string duplicateByteText(std::int64_t bytes) {
+    // In the digits of the counts beside it, and in a right-to-left language set apart, so that it reads
+    // whole after a count and not with its number taken into the count's words.
+    return L10n::figure(Format::localDigits(byteText(bytes)));
+}
+
+std::string duplicateWastedText(std::int64_t bytes) {
+    return formatText(L10n::tr("an.dup.wasted"), {duplicateByteText(bytes)});
+}
+
+std::string duplicateSummaryText(std::int64_t groups, std::int64_t reclaimable) {
     return formatText(L10n::tr("an.dup.summary"),
-                      {duplicateGroupCountText(static_cast<std::int64_t>(groups.size())),
-                       L10n::figure(Format::localDigits(byteText(totalWasted(groups))))});
+                      {duplicateGroupCountText(groups), duplicateByteText(reclaimable)});
+}
+
+std::string duplicateSummaryText(const std::vector<DuplicateGroup>& groups) {
+    return duplicateSummaryText(static_cast<std::int64_t>(groups.size()), totalWasted(groups));
 }
 
 std::string duplicateCleanUpTitle(int moved, int total) {

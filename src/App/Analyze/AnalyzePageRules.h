@@ -138,6 +138,13 @@ std::string duplicateGroupCountText(std::int64_t groups);
 /// The sheet's footer: the group count and the bytes the extra copies take, the bytes in the count's digits
 /// ("1 duplicate group · 2 MB reclaimable"; in Arabic both in Arabic-Indic digits).
 std::string duplicateSummaryText(const std::vector<DuplicateGroup>& groups);
+/// The footer of `groups` groups whose copies that may go take `reclaimable` bytes.
+std::string duplicateSummaryText(std::int64_t groups, std::int64_t reclaimable);
+/// A figure of the duplicate sheet: bytes in the digits of the sheet's counts, set apart in a
+/// right-to-left language ("2 MB"; "٢ MB" in Arabic).
+std::string duplicateByteText(std::int64_t bytes);
+/// "2 MB wasted", the figure as `duplicateByteText` writes it.
+std::string duplicateWastedText(std::int64_t bytes);
 /// The title of a clean-up that left copies behind: "Moved 3 of 4 copies to the Trash"; the error title
 /// when none moved.
 std::string duplicateCleanUpTitle(int moved, int total);

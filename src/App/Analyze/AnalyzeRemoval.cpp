@@ -7,6 +7,7 @@
 #include "Core/FSUtil.h"
 #include "Core/L10n.h"
 #include "Core/TextFormat.h"
+#include "Core/TextUtil.h"
 #include "Safety/SafetyPlatform.h"
 
 #include <QMetaObject>
@@ -41,7 +42,7 @@ private:
 /// Why an item stayed: a refusal by the gate names the item and the reason it is protected.
 std::string problemText(const RemovalOutcome& outcome, const std::string& path) {
     if (outcome.status == RemovalStatus::skipped && outcome.gateReason)
-        return formatText(L10n::tr("an.protected.body"), {path, label(*outcome.gateReason)});
+        return formatText(L10n::tr("an.protected.body"), {escapedName(path), label(*outcome.gateReason)});
     return outcome.reason;
 }
 
@@ -115,11 +116,17 @@ void AnalyzeRemoval::trash(FileNode* node) {
         });
 }
 
+std::optional<std::string> AnalyzeRemoval::refusal(const std::string& path) const {
+    const SafetyVerdict verdict = safety_->validator.evaluate(path);
+    if (verdict.allow) return std::nullopt;
+    return verdict.reason ? label(*verdict.reason) : L10n::tr("common.protected");
+}
+
 void AnalyzeRemoval::reportLeftBehind(std::string title,
                                       std::vector<std::pair<std::string, std::string>> problems) {
     std::string text;
     for (const auto& [path, reason] : problems)
-        text += (text.empty() ? "" : "\n") + path + ": " + reason;
+        text += (text.empty() ? "" : "\n") + escapedName(path) + ": " + reason;
     error_ = text;
     refused_ = false;
     title_ = std::move(title);
@@ -135,7 +142,7 @@ QString AnalyzeRemoval::errorTitle() const {
 QVariantList AnalyzeRemoval::problems() const {
     QVariantList out;
     for (const auto& [path, reason] : problems_)
-        out.push_back(QVariantMap{{"path", qs(path)}, {"reason", qs(reason)}});
+        out.push_back(QVariantMap{{"path", qs(escapedName(path))}, {"reason", qs(reason)}});
     return out;
 }
 

@@ -43,6 +43,10 @@ public:
     /// journal record); a removed node is unlinked, a refusal or failure becomes the error. Emits
     /// `removalFinished` at the end.
     void trash(FileNode* node);
+    /// Why the gate would refuse to move the item at `path` (its protection reason, in the interface
+    /// language); nothing when it would let it go. Reads the file system to resolve the path: ask for one
+    /// item as it is shown, not for every node of a tree.
+    std::optional<std::string> refusal(const std::string& path) const;
     /// Builds a request on a thread of its own, runs it through the removal service there, and hands the
     /// report to `done` on the GUI thread (unless this object is gone by then).
     void run(std::function<RemovalService::Request()> make, std::function<void(RemovalReport)> done);

@@ -490,6 +490,16 @@ QString AnalyzeViewModel::duplicateSummaryText() const {
     return duplicates_->summaryText();
 }
 
+bool AnalyzeViewModel::duplicatesCleanable() const {
+    return duplicates_->cleanable();
+}
+
+QString AnalyzeViewModel::trashRefusal(const QString& path) const {
+    const FileNode* node = navigator_->nodeOrLeafAt(path);
+    if (!node) return {};
+    return QString::fromStdString(removal_->refusal(node->path()).value_or(std::string()));
+}
+
 QString AnalyzeViewModel::duplicateGroupCountText() const {
     return duplicates_->groupCountText();
 }

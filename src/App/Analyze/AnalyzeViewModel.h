@@ -107,6 +107,8 @@ class AnalyzeViewModel : public QObject {
     Q_PROPERTY(QString duplicateGroupCountText READ duplicateGroupCountText NOTIFY duplicatesChanged)
     Q_PROPERTY(QString duplicateWastedText READ duplicateWastedText NOTIFY duplicatesChanged)
     Q_PROPERTY(QString duplicateSummaryText READ duplicateSummaryText NOTIFY duplicatesChanged)
+    /// Whether Clean Up has a copy to move: one the gate lets go.
+    Q_PROPERTY(bool duplicatesCleanable READ duplicatesCleanable NOTIFY duplicatesChanged)
     Q_PROPERTY(nerul::FilePreview* preview READ preview CONSTANT)
 
 public:
@@ -273,6 +275,10 @@ public:
     /// Back on the GUI thread a removed node is unlinked from the tree (its folders' sizes and counts drop
     /// with it), and a refusal or failure lands in `trashError`; then `removalFinished` is emitted.
     Q_INVOKABLE void removePath(const QString& path) { removal_->trash(navigator_->nodeOrLeafAt(path)); }
+    /// Why Move to Trash is not offered for the node at `path`: the gate's reason for refusing it (a
+    /// protected or system location, the scanned folder itself); empty when the gate lets it go. Asked when
+    /// a node's menu or summary is shown.
+    Q_INVOKABLE QString trashRefusal(const QString& path) const;
     const std::optional<std::string>& trashError() const { return removal_->error(); }
     QString trashErrorQ() const { return QString::fromStdString(trashError().value_or(std::string())); }
     QString trashErrorTitle() const { return removal_->errorTitle(); }
@@ -303,6 +309,7 @@ public:
     Q_INVOKABLE QString duplicateMinimumText(const QString& languageDependency = {}) const;
     Q_INVOKABLE QString duplicateNoneText(const QString& languageDependency = {}) const;
     QString duplicateSummaryText() const;
+    bool duplicatesCleanable() const;
     QString duplicateGroupCountText() const;
     /// Paths skipped by the last clean-up because they changed since the search.
     const std::vector<std::string>& skippedCopies() const;

@@ -1,12 +1,15 @@
 #pragma once
 // The rows of the duplicate finder sheet: one per group of identical files, in the view model's order,
-// with the size of one copy, the number of copies, the wasted bytes and the paths.
+// with the size of one copy, the number of copies, the wasted bytes, the paths as shown and why the gate
+// refuses a copy.
 
 #include "DiskAnalyzer/DuplicateFinder.h"
 
 #include <QAbstractListModel>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace nerul {
@@ -22,9 +25,15 @@ public:
         WastedTextRole,
         KeepPathRole,
         DuplicatePathsRole,
+        /// Per copy, why the gate refuses it; empty where it may go.
+        DuplicateRefusalsRole,
     };
 
-    explicit DuplicateGroupListModel(const std::vector<DuplicateGroup>& groups, QObject* parent = nullptr);
+    /// Why the gate refuses the copy at a path; empty where it may go.
+    using Refusal = std::function<const std::string&(const std::string&)>;
+
+    explicit DuplicateGroupListModel(const std::vector<DuplicateGroup>& groups, Refusal refusal,
+                                     QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -41,6 +50,7 @@ public:
 
 private:
     const std::vector<DuplicateGroup>& groups_;
+    Refusal refusal_;
 };
 
 } // namespace nerul

@@ -2,6 +2,7 @@
 
 #include "App/Analyze/AnalyzeViewModel.h"
 #include "App/Design/SingleImagePaint.h"
+#include "Core/TextUtil.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -367,8 +368,7 @@ void TreemapGridItem::paint(QPainter* painter) {
             switch (label.label) {
             case R::TileLabel::nameAndSize:
                 label.first = elided(metrics(nameMetrics, nameFont),
-                                     QString::fromUtf8(name.data(), qsizetype(name.size())), r.width(),
-                                     label.firstWidth);
+                                     QString::fromStdString(escapedName(name)), r.width(), label.firstWidth);
                 label.second =
                     elided(metrics(sizeMetrics, sizeFont), QString::fromStdString(R::byteText(bytes)),
                            r.width(), label.secondWidth);

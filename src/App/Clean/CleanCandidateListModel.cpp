@@ -3,6 +3,7 @@
 #include "App/Clean/CleanPageRules.h"
 #include "App/Clean/CleanViewModel.h"
 #include "Core/L10n.h"
+#include "Core/TextUtil.h"
 
 namespace nerul {
 
@@ -32,7 +33,7 @@ QVariant CleanCandidateListModel::data(const QModelIndex& index, int role) const
     case IconRole:
         return q(CleanPageRules::candidateIcon(c.id));
     case PathRole:
-        return q(c.representativePath());
+        return q(escapedName(c.representativePath()));
     case SizeTextRole: {
         std::int64_t total = 0;
         for (const auto& item : c.items)

@@ -6,6 +6,7 @@
 #include "App/Design/QtText.h"
 #include "Core/FSUtil.h"
 #include "Core/L10n.h"
+#include "Core/TextUtil.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -17,7 +18,7 @@ namespace nerul {
 
 namespace {
 QString nameOf(const FileItem& item) {
-    return qs(FSUtil::lastPathComponent(item.url));
+    return qs(escapedName(FSUtil::lastPathComponent(item.url)));
 }
 } // namespace
 
@@ -206,6 +207,8 @@ QVariant CleanDetailModel::Rows::data(const QModelIndex& index, int role) const 
         return nameOf(*item);
     case PathRole:
         return qs(item->url);
+    case PathTextRole:
+        return qs(escapedName(item->url));
     case OwnerRole:
         return qs(item->owner);
     case StatusTextRole:
@@ -225,16 +228,10 @@ QVariant CleanDetailModel::Rows::data(const QModelIndex& index, int role) const 
 }
 
 QHash<int, QByteArray> CleanDetailModel::Rows::roleNames() const {
-    return {{ItemIDRole, "itemID"},
-            {NameRole, "name"},
-            {PathRole, "path"},
-            {OwnerRole, "owner"},
-            {StatusTextRole, "statusText"},
-            {StatusColorRole, "statusColor"},
-            {SizeTextRole, "sizeText"},
-            {CheckedRole, "checked"},
-            {ReasonRole, "reason"},
-            {IsFolderRole, "isFolder"}};
+    return {{ItemIDRole, "itemID"},           {NameRole, "name"},         {PathRole, "path"},
+            {PathTextRole, "pathText"},       {OwnerRole, "owner"},       {StatusTextRole, "statusText"},
+            {StatusColorRole, "statusColor"}, {SizeTextRole, "sizeText"}, {CheckedRole, "checked"},
+            {ReasonRole, "reason"},           {IsFolderRole, "isFolder"}};
 }
 
 } // namespace nerul

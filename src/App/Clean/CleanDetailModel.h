@@ -46,6 +46,8 @@ public:
         CheckedRole,
         ReasonRole,
         IsFolderRole,
+        /// The path as shown (control characters written out); `PathRole` is the one to act on.
+        PathTextRole,
     };
 
     explicit CleanDetailModel(QObject* parent = nullptr);

@@ -42,7 +42,9 @@ WidgetCapsule widgetCapsule(const MetricSnapshot& snapshot);
 std::vector<WidgetCard> widgetCards(const MetricSnapshot& snapshot);
 
 inline constexpr QSize kWidgetCollapsed{380, 44};
-inline constexpr QSize kWidgetExpanded{580, 232};
+// Wide enough that four cards side by side read whole with this machine's figures in every language (a
+// Japanese "11.93 GiB" beside "18.63 GiB キャッシュ").
+inline constexpr QSize kWidgetExpanded{660, 232};
 
 /// "{{x, y}, {w, h}}" with the shortest decimal form of each number.
 std::string frameText(const QRectF& frame);

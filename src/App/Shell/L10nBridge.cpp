@@ -5,6 +5,7 @@
 #include "Core/L10n.h"
 #include "Core/NotificationCenter.h"
 #include "Core/TextFormat.h"
+#include "Core/TextUtil.h"
 
 #include <QGuiApplication>
 #include <QLocale>
@@ -56,6 +57,10 @@ QString L10nBridge::language() const {
 
 QString L10nBridge::tr(const QString& key, const QString&) const {
     return QString::fromStdString(L10n::tr(key.toStdString()));
+}
+
+QString L10nBridge::title(const QString& key, const QString&) const {
+    return QString::fromStdString(withoutDirectionMarks(L10n::tr(key.toStdString())));
 }
 
 QString L10nBridge::integer(qint64 value, const QString&) const {

@@ -30,6 +30,8 @@ public:
     /// Whether the language of that code is written from right to left.
     static bool isRightToLeft(const QString& languageCode);
     Q_INVOKABLE QString tr(const QString& key, const QString& languageDependency = {}) const;
+    /// The text of `key` as a window's title, without the direction marks `tr` may set it apart with.
+    Q_INVOKABLE QString title(const QString& key, const QString& languageDependency = {}) const;
     /// Fills a looked-up format text ("%@", "%d", …) with arguments.
     Q_INVOKABLE QString format(const QString& key, const QVariantList& args,
                                const QString& languageDependency = {}) const;

@@ -4,6 +4,7 @@
 #include "App/Design/QtText.h"
 #include "Core/Format.h"
 #include "Core/L10n.h"
+#include "Core/TextUtil.h"
 
 namespace nerul {
 
@@ -130,7 +131,7 @@ QVariant SoftwareLeftoverListModel::data(const QModelIndex& index, int role) con
     case KindLabelRole: return qs(Rules::kindDisplay(i.kind).label);
     case KindSymbolRole: return qs(Rules::kindDisplay(i.kind).symbol);
     case ReviewRole: return !Rules::isConfirmed(i.confidence);
-    case PathRole: return qs(i.url);
+    case PathRole: return qs(escapedName(i.url));
     case ExplanationRole: return qs(i.originExplanation() + " · " + L10n::tr(Rules::riskDisplay(i.kind).impactKey));
     case SizeTextRole: return qs(Rules::byteText(i.size));
     case RiskTextRole: return qs(L10n::tr(Rules::riskDisplay(i.kind).labelKey));

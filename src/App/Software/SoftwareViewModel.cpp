@@ -1,15 +1,16 @@
 #include "App/Software/SoftwareViewModel.h"
 
+#include "App/Design/QtText.h"
 #include "App/Software/SoftwareLeftovers.h"
 #include "App/Software/SoftwareListModels.h"
 #include "App/Software/SoftwareLoginItems.h"
 #include "App/Software/SoftwareUpdates.h"
 #include "App/Software/SoftwareWorkers.h"
-#include "App/Design/QtText.h"
 #include "Core/FSUtil.h"
 #include "Core/Format.h"
 #include "Core/L10n.h"
 #include "Core/TextFormat.h"
+#include "Core/TextUtil.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -466,7 +467,7 @@ QVariantMap SoftwareViewModel::planInfo() const {
     if (p)
         for (std::size_t i = 0; i < p->deletable.size() && i < 40; ++i) {
             const auto& item = p->deletable[i];
-            rows.append(QVariantMap{{"name", qs(FSUtil::lastPathComponent(item.url))},
+            rows.append(QVariantMap{{"name", qs(escapedName(FSUtil::lastPathComponent(item.url)))},
                                     {"sizeText", qs(Rules::byteText(item.size))}});
         }
     m["rows"] = rows;
