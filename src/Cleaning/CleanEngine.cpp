@@ -354,7 +354,7 @@ Expected<CleanResult, AppError> CleanEngine::execute(const std::vector<FileItem>
         const FileItem& item = selection[i];
         addToResult(result, FSUtil::lastPathComponent(item.url), outcome);
         if (outcome.status == RemovalStatus::removed && outcome.trashPath)
-            trashed.push_back({item.url, *outcome.trashPath, item.size});
+            trashed.push_back({outcome.originalPath.value_or(item.url), *outcome.trashPath, item.size});
         if (outcome.status == RemovalStatus::failed) result.failedItemIDs.push_back(item.id);
     }
     result.removedCount = report.removed;
