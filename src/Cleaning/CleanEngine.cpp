@@ -166,6 +166,14 @@ struct CleanEngine::ScanRun {
         std::erase_if(list, [](const FileItem& i) { return i.tier == RiskTier::irreplaceable; });
         const std::size_t before = list.size();
         std::erase_if(list, [&](const FileItem& i) { return !s.safety.evaluate(i.url).allow; });
+        // An item its rule marked protected (one it could not read whole) is left alone too, and the log says
+        // why.
+        std::erase_if(list, [&](const FileItem& i) {
+            if (!i.whyProtected) return false;
+            log(formatText(L10n::tr("clean.log.leftAlone"),
+                           {FSUtil::lastPathComponent(i.url), label(*i.whyProtected)}));
+            return true;
+        });
         protectedCount += static_cast<int>(before - list.size());
         // An item inside one already offered (by an earlier rule, or earlier in this list) is part of it.
         std::vector<FileItem> kept;
