@@ -167,6 +167,14 @@ struct CleanEngine::ScanRun {
         std::erase_if(list, [](const FileItem& i) { return i.tier == RiskTier::irreplaceable; });
         const std::size_t before = list.size();
         std::erase_if(list, [&](const FileItem& i) { return !s.safety.evaluate(i.url).allow; });
+        // An item its rule marked protected (one it could not read whole) is left alone too, and the log says
+        // why.
+        std::erase_if(list, [&](const FileItem& i) {
+            if (!i.whyProtected) return false;
+            log(formatText(L10n::tr("clean.log.leftAlone"),
+                           {FSUtil::lastPathComponent(i.url), label(*i.whyProtected)}));
+            return true;
+        });
         protectedCount += static_cast<int>(before - list.size());
         // An item inside one already offered (by an earlier rule, or earlier in this list) is part of it.
         std::vector<FileItem> kept;
@@ -364,7 +372,7 @@ Expected<CleanResult, AppError> CleanEngine::execute(const std::vector<FileItem>
         }
         switch (outcome.status) {
         case RemovalStatus::removed:
-            log.removed(item.path, outcome.trashPath, item.size);
+            log.removed(outcome.originalPath.value_or(item.path), outcome.trashPath, item.size);
             break;
         case RemovalStatus::skipped:
             log.leftAlone("skipped");
@@ -387,7 +395,8 @@ Expected<CleanResult, AppError> CleanEngine::execute(const std::vector<FileItem>
         const FileItem& item = selection[i];
         addToResult(result, FSUtil::lastPathComponent(item.url), outcome);
         if (outcome.status == RemovalStatus::removed && outcome.trashPath && mode == DeletionMode::trash)
-            trashed.push_back({Uuid::make(), item.url, *outcome.trashPath, item.size});
+            trashed.push_back(
+                {Uuid::make(), outcome.originalPath.value_or(item.url), *outcome.trashPath, item.size});
         if (outcome.status == RemovalStatus::failed) result.failedItemIDs.push_back(item.id);
     }
     result.removedCount = report.removed;

@@ -48,14 +48,25 @@ RuleItem CleanRule::item(const std::string& url, const ScanContext& context, con
 RuleItem CleanRule::measuredItem(const std::string& url, const ScanContext& context, const ItemOptions& o,
                                  FSUtil::SizeCount measured) const {
     if (measured.size < minimumItemSize) return std::optional<FileItem>();
+    // Part of it could not be read: its size says too little, and the user could not remove it whole (a
+    // folder they may not enter, once in the Trash, keeps the Trash from being emptied). It is handed over
+    // marked, and the scan leaves it alone and says why.
+    if (measured.unreadable > 0) {
+        ItemOptions marked = o;
+        marked.whyProtected = ProtectReason::unreadable;
+        return std::optional<FileItem>(makeItem(url, context, marked, measured));
+    }
+    return std::optional<FileItem>(makeItem(url, context, o, measured));
+}
 
+FileItem CleanRule::makeItem(const std::string& url, const ScanContext& context, const ItemOptions& o,
+                             FSUtil::SizeCount measured) const {
     const bool inUse = context.ownerInUse(FSUtil::lastPathComponent(url), o.appFolder);
     const std::optional<Date> date = o.lastModified ? o.lastModified : FSUtil::modifiedDate(url);
 
-    return std::optional<FileItem>(FileItem::make(url, measured.size, measured.count, o.tier.value_or(tier_),
-                                                  o.risk.value_or(risk_), o.cost.value_or(cost_), o.shared,
-                                                  inUse, o.reason, o.recovery, o.owner, o.createdBy, date,
-                                                  o.canRegenerate, o.whyProtected));
+    return FileItem::make(url, measured.size, measured.count, o.tier.value_or(tier_), o.risk.value_or(risk_),
+                          o.cost.value_or(cost_), o.shared, inUse, o.reason, o.recovery, o.owner, o.createdBy,
+                          date, o.canRegenerate, o.whyProtected);
 }
 
 RuleItems CleanRule::dirItems(const std::string& under, const ScanContext& context,

@@ -161,8 +161,9 @@ public:
     virtual std::shared_ptr<RulePreparation> prepare(const ScanContext& context) const;
 
     /// Offers one path, or declines it (no item, no error): inside an item an earlier rule offered, refused
-    /// by the gate, missing, or smaller than 1025 bytes. The only error is the cancellation of the
-    /// measurement.
+    /// by the gate, missing, or smaller than 1025 bytes. A path the measurement could not read whole is
+    /// offered marked ProtectReason::unreadable (the engine leaves it alone). The only error is the
+    /// cancellation of the measurement.
     RuleItem item(const std::string& url, const ScanContext& context, const ItemOptions& options) const;
     /// `item(...)` for a path the rule has already measured with the walk `item` would make (logical bytes,
     /// with `measurementProgress`) and let through the gate: the same size test, in-use test and grading,
@@ -185,6 +186,9 @@ public:
                        const DirItemOptions& options) const;
 
 private:
+    FileItem makeItem(const std::string& url, const ScanContext& context, const ItemOptions& options,
+                      FSUtil::SizeCount measured) const;
+
     std::string id_;
     RiskTier tier_;
     RiskLevel risk_;

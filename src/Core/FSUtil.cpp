@@ -36,11 +36,13 @@ std::int64_t sizeOf(const struct stat& st, SizeMode mode) {
 struct Totals {
     std::int64_t size = 0;
     std::int64_t count = 0;
+    std::int64_t unreadable = 0;
     std::optional<std::int64_t> newest; // whole seconds since 1970
 
     void add(const Totals& o) {
         size += o.size;
         count += o.count;
+        unreadable += o.unreadable;
         if (o.newest && (!newest || *o.newest > *newest)) newest = o.newest;
     }
 };
@@ -71,6 +73,7 @@ public:
         if (const int err = descent_.enterRoot(root, &rootStat)) {
             if (err == ECANCELED) return End::cancelled;
             if (!prefix.empty() && isFatal(err)) return fail(err, nullptr);
+            if (err != ENOENT) ++totals.unreadable;
             return End::done;
         }
         const dev_t device = rootStat.st_dev;
@@ -84,7 +87,10 @@ public:
             const int dirfd = descent_.folder();
             if (dirfd < 0) return fail(-dirfd, name);
             struct stat st;
-            if (::fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            if (::fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno != ENOENT) ++totals.unreadable;
+                continue;
+            }
             if (S_ISREG(st.st_mode)) {
                 ++totals.count;
                 totals.size += sizeOf(st, mode_);
@@ -100,7 +106,10 @@ public:
                 const int err = descent_.enter(name);
                 if (err == ECANCELED) return End::cancelled;
                 if (isFatal(err)) return fail(err, name);
-                if (err != 0) continue; // unreadable: passed over, as before
+                if (err != 0) { // unreadable: passed over, and counted
+                    if (err != ENOENT) ++totals.unreadable;
+                    continue;
+                }
                 marks_.push_back(rel_.size());
                 if (!rel_.empty()) rel_.push_back('/');
                 rel_ += name;
@@ -238,6 +247,7 @@ Expected<Result, AppError> walkTree(const std::string& path, SizeMode mode, cons
     Result r;
     r.size = o.totals.size;
     r.count = o.totals.count;
+    r.unreadable = o.totals.unreadable;
     if constexpr (requires { r.newest; }) {
         if (o.totals.newest)
             r.newest = Date{std::chrono::duration_cast<Date::duration>(std::chrono::seconds(*o.totals.newest))};

@@ -29,12 +29,16 @@ enum class SizeMode {
 struct SizeCount {
     std::int64_t size = 0;
     std::int64_t count = 0;
+    /// Entries the walk passed over because they could not be read (a folder it may not open, an entry
+    /// it may not examine): the totals then leave part of the tree out.
+    std::int64_t unreadable = 0;
     friend bool operator==(const SizeCount&, const SizeCount&) = default;
 };
 
 struct SizeCountNewest {
     std::int64_t size = 0;
     std::int64_t count = 0;
+    std::int64_t unreadable = 0; ///< as in SizeCount
     std::optional<Date> newest;
 };
 
@@ -69,8 +73,8 @@ struct WalkResources {
 };
 
 /// Total size and number of regular files below `path`. Links are never followed, other mounted file
-/// systems are not entered, unreadable entries are passed over; any depth is walked with a bounded
-/// number of open folders. Fails with AppError::cancelled, or with AppError::ioFailure when a folder
+/// systems are not entered, unreadable entries are passed over and counted; any depth is walked with a
+/// bounded number of open folders. Fails with AppError::cancelled, or with AppError::ioFailure when a folder
 /// can no longer be reached (no descriptor left, or replaced during the walk). With a pool, progress is
 /// reported from its threads, one report at a time.
 Expected<SizeCount, AppError> sizeAndCount(const std::string& path, SizeMode mode,

@@ -68,6 +68,8 @@ std::optional<std::string> readSmallFile(const std::string& path, std::size_t li
 /// Renames `from` to `to` without ever replacing what is at `to`: 0, or the error number (EEXIST when
 /// something is there). On file systems without an atomic no-replace rename, `to` is tested first.
 int renameNoReplace(const std::string& from, const std::string& to);
+/// The same for the item `from` of the open folder `fromDir`, to `to` in the open folder `toDir`.
+int renameNoReplaceAt(int fromDir, const char* from, int toDir, const char* to);
 
 /// Replaces `path` with `bytes` so that a reader sees either the old or the new file whole, even after
 /// a crash or power loss: a temporary file in the same folder (close-on-exec), written, synced, given

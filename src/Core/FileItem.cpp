@@ -24,7 +24,7 @@ constexpr Names<RegenerationCost, 4> kCosts{{{RegenerationCost::instant, "instan
                                              {RegenerationCost::networkTime, "networkTime"},
                                              {RegenerationCost::largeDownload, "largeDownload"}}};
 constexpr Names<DeletionMode, 2> kModes{{{DeletionMode::trash, "trash"}, {DeletionMode::permanent, "permanent"}}};
-constexpr Names<ProtectReason, 14> kReasons{{
+constexpr Names<ProtectReason, 15> kReasons{{
     {ProtectReason::aiSession, "aiSession"},
     {ProtectReason::systemPath, "systemPath"},
     {ProtectReason::sharedContainer, "sharedContainer"},
@@ -39,6 +39,7 @@ constexpr Names<ProtectReason, 14> kReasons{{
     {ProtectReason::unknownOwner, "unknownOwner"},
     {ProtectReason::sensitiveCategory, "sensitiveCategory"},
     {ProtectReason::vendorParent, "vendorParent"},
+    {ProtectReason::unreadable, "unreadable"},
 }};
 
 template <class E, std::size_t N>
@@ -88,6 +89,8 @@ std::string_view labelKey(ProtectReason v) {
     case ProtectReason::protectedRule: return "clean.protectReason.protectedRule";
     case ProtectReason::unknownOwner: return "sw.app.unknownOwnership";
     case ProtectReason::vendorParent: return "sw.vendorParent.preserve";
+    case ProtectReason::unreadable:
+        return "clean.protectReason.unreadable";
     }
     return {};
 }

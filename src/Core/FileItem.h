@@ -34,6 +34,7 @@ enum class ProtectReason {
     unknownOwner,
     sensitiveCategory,
     vendorParent,
+    unreadable, ///< some of it could not be read when it was measured, so its removal could not be whole
 };
 
 inline constexpr std::array allRiskTiers{RiskTier::regenerable, RiskTier::expensive, RiskTier::irreplaceable};
@@ -46,7 +47,7 @@ inline constexpr std::array allProtectReasons{
     ProtectReason::inUse,             ProtectReason::model,         ProtectReason::modelBlob,
     ProtectReason::recent,            ProtectReason::pendingUpdate, ProtectReason::installerRunning,
     ProtectReason::signalUnavailable, ProtectReason::protectedRule, ProtectReason::unknownOwner,
-    ProtectReason::sensitiveCategory, ProtectReason::vendorParent};
+    ProtectReason::sensitiveCategory, ProtectReason::vendorParent,  ProtectReason::unreadable};
 
 std::string_view rawValue(RiskTier v);
 std::string_view rawValue(RiskLevel v);

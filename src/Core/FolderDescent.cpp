@@ -147,14 +147,14 @@ int FolderDescent::push(int fd, std::string name, const struct stat* expected) {
     return 0;
 }
 
-int FolderDescent::enterRoot(const std::string& path, const struct stat* expected) {
+int FolderDescent::enterRoot(const std::string& path, const struct stat* expected, int at) {
     closeAll();
     shallowestOpen_ = 1;
     if (budget_) {
         if (!budget_->take(minimumShare, stop_)) return ECANCELED;
         held_ = minimumShare;
     }
-    const int fd = ::open(path.c_str(), kFolderFlags);
+    const int fd = ::openat(at, path.c_str(), kFolderFlags);
     if (fd < 0) return errno;
     return push(fd, path, expected);
 }

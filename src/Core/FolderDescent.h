@@ -9,6 +9,7 @@
 // folders of it while it runs (its root, the current folder and the one being entered) and takes more
 // only while the budget has some to spare, closing its own shallowest folders when it has not.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -67,7 +68,8 @@ public:
 
     /// Enters the folder at `path` (a link there is not followed) as the root; 0, or the errno of the
     /// failure. With `expected` set, the opened folder must have that device and inode (ESTALE if not).
-    int enterRoot(const std::string& path, const struct stat* expected = nullptr);
+    /// A relative `path` is taken from the open folder `at`.
+    int enterRoot(const std::string& path, const struct stat* expected = nullptr, int at = AT_FDCWD);
     /// Enters the folder `name` of the current folder (a link is not followed); 0, or an errno.
     int enter(const char* name);
     /// Leaves the current folder, returning to its parent (nothing when the descent is over).

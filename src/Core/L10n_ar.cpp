@@ -7,6 +7,8 @@ namespace nerul::L10n::tables {
 namespace {
 // clang-format off
 constexpr Entry kEntries[] = {
+    {"clean.log.leftAlone", "تُرك %@ دون تغيير: %@"},
+    {"clean.protectReason.unreadable", "تتعذّر قراءة جزء من محتواه."},
     {"alert.channel.trayNote", "تظهر تنبيهات صينية النظام على أيقونتها وفي أعلى لوحتها لمدة 8 ثوانٍ. وحيث لا توجد صينية تعرض الأيقونة، تُرسَل بدلًا من ذلك كإشعارات سطح المكتب."},
     {"an.protected.body", "يبقى %@ في مكانه: إنه محمي. %@"},
     {"an.dup.groupCount.one", "مجموعات مكررة: %@"},

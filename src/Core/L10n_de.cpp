@@ -7,6 +7,8 @@ namespace nerul::L10n::tables {
 namespace {
 // clang-format off
 constexpr Entry kEntries[] = {
+    {"clean.log.leftAlone", "%@ wurde nicht angetastet: %@"},
+    {"clean.protectReason.unreadable", "Ein Teil des Inhalts kann nicht gelesen werden."},
     {"alert.channel.trayNote", "Infobereich-Hinweise erscheinen 8 Sekunden lang am Symbol im Infobereich und oben in seinem Panel. Wo kein Infobereich das Symbol zeigt, werden sie stattdessen als Desktop-Benachrichtigungen gesendet."},
     {"an.protected.body", "%@ bleibt, wo es ist: Es ist geschützt. %@"},
     {"an.dup.groupCount.one", "%@ Duplikatgruppe"},

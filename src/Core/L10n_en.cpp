@@ -7,6 +7,8 @@ namespace nerul::L10n::tables {
 namespace {
 // clang-format off
 constexpr Entry kEntries[] = {
+    {"clean.log.leftAlone", "Left %@ alone: %@"},
+    {"clean.protectReason.unreadable", "Some of its contents cannot be read."},
     {"alert.batteryNote", "Active only when running on battery power."},
     {"alert.batteryTitle", "Low Battery Alert"},
     {"alert.channel", "Notification Mode"},

@@ -7,6 +7,8 @@ namespace nerul::L10n::tables {
 namespace {
 // clang-format off
 constexpr Entry kEntries[] = {
+    {"clean.log.leftAlone", "%@ no se ha tocado: %@"},
+    {"clean.protectReason.unreadable", "Parte de su contenido no se puede leer."},
     {"alert.channel.trayNote", "Los avisos de la bandeja se muestran durante 8 segundos en el icono de la bandeja del sistema y en la parte superior de su panel. Si ninguna bandeja muestra el icono, se envían como notificaciones del escritorio."},
     {"an.protected.body", "%@ se queda donde está: está protegido. %@"},
     {"an.dup.groupCount.one", "%@ grupo de duplicados"},

@@ -7,6 +7,8 @@ namespace nerul::L10n::tables {
 namespace {
 // clang-format off
 constexpr Entry kEntries[] = {
+    {"clean.log.leftAlone", "%@ laissé intact : %@"},
+    {"clean.protectReason.unreadable", "Une partie de son contenu est illisible."},
     {"alert.channel.trayNote", "Les alertes de la zone de notification s’affichent pendant 8 secondes sur l’icône et en haut de son panneau. Si aucune zone de notification n’affiche l’icône, elles sont envoyées comme notifications du bureau."},
     {"an.protected.body", "%@ reste à sa place : cet élément est protégé. %@"},
     {"an.dup.groupCount.one", "%@ groupe de doublons"},

@@ -7,6 +7,8 @@ namespace nerul::L10n::tables {
 namespace {
 // clang-format off
 constexpr Entry kEntries[] = {
+    {"clean.log.leftAlone", "%@ はそのままにしました：%@"},
+    {"clean.protectReason.unreadable", "内容の一部を読み取れません。"},
     {"alert.channel.trayNote", "トレイ通知は、トレイアイコンとそのパネル上部に 8 秒間表示されます。アイコンを表示するトレイがない場合は、代わりにデスクトップ通知として送信されます。"},
     {"an.changeDisk", "ディスクを切り替え"},
     {"an.changeDisk.body", "分析する別のディスクまたはフォルダを選択します。"},

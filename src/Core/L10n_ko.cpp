@@ -7,6 +7,8 @@ namespace nerul::L10n::tables {
 namespace {
 // clang-format off
 constexpr Entry kEntries[] = {
+    {"clean.log.leftAlone", "%@ 항목은 그대로 두었습니다: %@"},
+    {"clean.protectReason.unreadable", "내용의 일부를 읽을 수 없습니다."},
     {"alert.channel.trayNote", "트레이 알림은 트레이 아이콘과 패널 상단에 8초 동안 표시됩니다. 아이콘을 표시하는 트레이가 없으면 대신 데스크톱 알림으로 전송됩니다."},
     {"an.protected.body", "%@은(는) 그대로 유지됩니다. 보호된 항목입니다. %@"},
     {"an.dup.groupCount.one", "중복 그룹 %@개"},

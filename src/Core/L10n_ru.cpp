@@ -7,6 +7,8 @@ namespace nerul::L10n::tables {
 namespace {
 // clang-format off
 constexpr Entry kEntries[] = {
+    {"clean.log.leftAlone", "%@ оставлено без изменений: %@"},
+    {"clean.protectReason.unreadable", "Часть содержимого невозможно прочитать."},
     {"alert.channel.trayNote", "Оповещения в системном лотке 8 секунд показываются на значке и вверху его панели. Если системного лотка со значком нет, они отправляются как уведомления рабочего стола."},
     {"an.protected.body", "%@ остаётся на месте: объект защищён. %@"},
     {"an.dup.groupCount.one", "Групп дубликатов: %@"},

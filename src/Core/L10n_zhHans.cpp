@@ -7,6 +7,8 @@ namespace nerul::L10n::tables {
 namespace {
 // clang-format off
 constexpr Entry kEntries[] = {
+    {"clean.log.leftAlone", "未处理 %@：%@"},
+    {"clean.protectReason.unreadable", "部分内容无法读取。"},
     {"alert.batteryNote", "仅在使用电池供电时生效。"},
     {"alert.batteryTitle", "低电量提醒"},
     {"alert.channel", "通知方式"},

@@ -4,6 +4,7 @@
 
 #include "Core/AppError.h"
 #include "Core/Expected.h"
+#include "Core/ItemAnchor.h"
 
 #include <memory>
 #include <optional>
@@ -15,10 +16,19 @@ class TrashService {
 public:
     virtual ~TrashService() = default;
 
-    /// Moves the item at `path` (a symbolic link itself, not its target) into the Trash of the file system
-    /// it lies on and returns its new path there. Nothing is ever copied between file systems: an item
-    /// whose file system has no usable Trash stays where it is and the call fails.
-    virtual Expected<std::string, AppError> moveToTrash(const std::string& path) = 0;
+    /// Where a moved item went, and where it was: the path its folder really had at the move, and its name.
+    struct Moved {
+        std::string trashPath;
+        std::string originalPath;
+    };
+
+    /// Moves the item `item` names (a symbolic link itself, not its target) out of its open folder into the
+    /// Trash of the file system it lies on; the Trash records the place it really left. Nothing is ever
+    /// copied between file systems: an item whose file system has no usable Trash stays where it is and
+    /// the call fails.
+    virtual Expected<Moved, AppError> moveToTrash(const ItemAnchor& item) = 0;
+    /// The same for the item at `path`, anchored first (ItemAnchor::open); returns its new path.
+    Expected<std::string, AppError> moveToTrash(const std::string& path);
 
     /// Moves an item that `moveToTrash` placed at `trashedPath` to `destination`, which must not exist and
     /// whose folder must exist, and drops the Trash's record of it.

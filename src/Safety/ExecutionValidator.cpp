@@ -2,6 +2,8 @@
 
 #include "Core/FSUtil.h"
 
+#include <sys/stat.h>
+
 namespace nerul {
 
 ExecutionValidator::ExecutionValidator(PathSafetyValidator safety, SQLiteSafetyGuard guard)
@@ -15,10 +17,43 @@ ExecutionValidator::Revalidation ExecutionValidator::validate(const std::string&
     return Revalidation::ok;
 }
 
+ExecutionValidator::Revalidation ExecutionValidator::validate(const ItemAnchor& item,
+                                                              const FileIdentity& expected) const {
+    struct stat own;
+    if (item.status(own) != 0) return Revalidation::missing;
+    const auto current = item.currentPath();
+    if (!current) return Revalidation::missing;
+    // The item's own place when it is no link; a link (recorded by what it points at) is followed, as
+    // FileIdentity::of follows it.
+    FileIdentity fresh;
+    struct stat st = own;
+    if (S_ISLNK(own.st_mode)) {
+        if (item.followedStatus(st) != 0) return Revalidation::missing; // points at nothing
+        fresh.canonicalPath = PathSafetyValidator::canonicalPath(*current);
+    } else {
+        fresh.canonicalPath = *current;
+    }
+    fresh.device = static_cast<std::uint64_t>(st.st_dev);
+    fresh.inode = static_cast<std::uint64_t>(st.st_ino);
+    fresh.size = static_cast<std::int64_t>(st.st_size);
+    if (st.st_mtim.tv_sec != 0 || st.st_mtim.tv_nsec != 0)
+        fresh.modified = dateFromNanoseconds(static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 +
+                                             static_cast<std::int64_t>(st.st_mtim.tv_nsec));
+    fresh.isDirectory = S_ISDIR(st.st_mode);
+    if (const Revalidation same = compareIdentity(fresh, expected); same != Revalidation::ok) return same;
+    if (!safety_.evaluate(*current).allow) return Revalidation::notAllowed;
+    if (guard_.isDatabaseInUse(*current)) return Revalidation::databaseInUse;
+    return Revalidation::ok;
+}
+
 ExecutionValidator::Revalidation ExecutionValidator::compareIdentity(const std::string& path,
                                                                      const FileIdentity& expected) {
     if (!FSUtil::fileExists(path)) return Revalidation::missing;
-    const FileIdentity fresh = FileIdentity::of(path);
+    return compareIdentity(FileIdentity::of(path), expected);
+}
+
+ExecutionValidator::Revalidation ExecutionValidator::compareIdentity(const FileIdentity& fresh,
+                                                                     const FileIdentity& expected) {
     if (fresh.canonicalPath != expected.canonicalPath) return Revalidation::identityChanged;
     if (expected.knowsObject() && (fresh.device != expected.device || fresh.inode != expected.inode))
         return Revalidation::identityChanged;

@@ -5,6 +5,7 @@
 // while a folder may have changed inside), and, for a database file, be open in no process.
 
 #include "Core/FileItem.h"
+#include "Core/ItemAnchor.h"
 #include "Safety/PathSafetyValidator.h"
 #include "Safety/SQLiteSafetyGuard.h"
 
@@ -32,10 +33,19 @@ public:
     /// database files; run it on a background thread.
     Revalidation validate(const std::string& path, const FileIdentity& expected) const;
 
+    /// The same for the item `item` names, all of it through the item's open folder: first whether it is
+    /// still the object recorded (where it really is now, its device, inode and kind, a file's size and
+    /// date), and only then the gate's judgement of where it really is and the database test. So an item
+    /// that has been swapped for something else since (a link to a protected place, say) reads as changed,
+    /// never as protected.
+    Revalidation validate(const ItemAnchor& item, const FileIdentity& expected) const;
+
     /// The identity part of `validate` alone (no gate, no database test): `ok`, `missing`,
     /// `identityChanged`, `typeChanged` or `contentChanged`. Of an identity that does not know its object
     /// (no device) only the canonical path, the kind and a file's modification time are compared.
     static Revalidation compareIdentity(const std::string& path, const FileIdentity& expected);
+    /// The comparison of an identity taken now with the one recorded.
+    static Revalidation compareIdentity(const FileIdentity& fresh, const FileIdentity& expected);
 
 private:
     PathSafetyValidator safety_;

@@ -7,6 +7,8 @@
 #include "Safety/SafetyPlatform.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 namespace nerul {
@@ -43,15 +45,33 @@ RemovalService::RemovalService(const SafetyPlatform& platform, std::shared_ptr<C
 
 RemovalOutcome RemovalService::removeOne(const RemovalItem& item, DeletionMode mode) const {
     const std::string name = FSUtil::lastPathComponent(item.path);
+    const auto changed = [&] {
+        return RemovalOutcome::changed(formatText(L10n::tr("error.revalidation"), {name}));
+    };
+    auto anchored = ItemAnchor::open(item.path);
+    if (!anchored) {
+        switch (anchored.error()) {
+        case ENOENT:
+            return RemovalOutcome::skipped(L10n::tr("clean.result.missing"));
+        case ELOOP:   // a folder on the way is a link now
+        case ENOTDIR: // or no folder at all
+            return changed();
+        default:
+            return RemovalOutcome::failed(
+                AppError::ioFailure("\u201c" + name + "\u201d: " + std::strerror(anchored.error()))
+                    .errorDescription());
+        }
+    }
+    const ItemAnchor& anchor = *anchored;
     using R = ExecutionValidator::Revalidation;
-    switch (executor_.validate(item.path, item.identity)) {
+    switch (executor_.validate(anchor, item.identity)) {
     case R::ok:
         break;
     case R::missing:
         return RemovalOutcome::skipped(L10n::tr("clean.result.missing"));
     case R::notAllowed: {
         RemovalOutcome refused = RemovalOutcome::skipped(formatText(L10n::tr("error.protected"), {name}));
-        refused.gateReason = executor_.safety().evaluate(item.path).reason;
+        refused.gateReason = executor_.safety().evaluate(anchor.currentPath().value_or(item.path)).reason;
         return refused;
     }
     case R::databaseInUse:
@@ -59,16 +79,16 @@ RemovalOutcome RemovalService::removeOne(const RemovalItem& item, DeletionMode m
     case R::identityChanged:
     case R::typeChanged:
     case R::contentChanged:
-        return RemovalOutcome::changed(formatText(L10n::tr("error.revalidation"), {name}));
+        return changed();
     }
     if (mode == DeletionMode::trash) {
-        auto moved = fs_->moveToTrash(item.path);
+        auto moved = fs_->moveToTrash(anchor);
         if (!moved) return RemovalOutcome::failed(moved.error().errorDescription());
-        return RemovalOutcome::removed(std::move(*moved));
+        return RemovalOutcome::removed(std::move(moved->trashPath), std::move(moved->originalPath));
     }
-    if (auto deleted = fs_->deleteItem(item.path); !deleted)
-        return RemovalOutcome::failed(deleted.error().errorDescription());
-    return RemovalOutcome::removed();
+    auto deleted = fs_->deleteItem(anchor);
+    if (!deleted) return RemovalOutcome::failed(deleted.error().errorDescription());
+    return RemovalOutcome::removed(std::nullopt, std::move(*deleted));
 }
 
 RemovalReport RemovalService::run(const Request& request) const {

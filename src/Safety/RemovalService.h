@@ -51,9 +51,13 @@ struct RemovalOutcome {
     std::optional<std::string> trashPath;
     /// The gate's own reason, when the gate refused the item.
     std::optional<ProtectReason> gateReason = std::nullopt;
+    /// Where a removed item really was when it went: the real path of the folder it left and its name
+    /// (the item's path as given may have led elsewhere by then). None when the caller removed it itself.
+    std::optional<std::string> originalPath = std::nullopt;
 
-    static RemovalOutcome removed(std::optional<std::string> trashPath = std::nullopt) {
-        return {RemovalStatus::removed, {}, std::move(trashPath)};
+    static RemovalOutcome removed(std::optional<std::string> trashPath = std::nullopt,
+                                  std::optional<std::string> originalPath = std::nullopt) {
+        return {RemovalStatus::removed, {}, std::move(trashPath), std::nullopt, std::move(originalPath)};
     }
     static RemovalOutcome skipped(std::string reason) {
         return {RemovalStatus::skipped, std::move(reason), {}};
@@ -129,7 +133,9 @@ public:
     /// without journaling) and returns it.
     OperationRecord journal(const RemovalReport& report, const Journaling& journaling) const;
 
-    /// One item's fate, without a pre-check, journal or tally.
+    /// One item's fate, without a pre-check, journal or tally. The item's folder is opened once, without
+    /// following links, and the checks and the removal all act through it: an item whose folder has turned
+    /// into a link since, or that is no longer the object recorded, is left alone as changed.
     RemovalOutcome removeOne(const RemovalItem& item, DeletionMode mode) const;
 
 private:

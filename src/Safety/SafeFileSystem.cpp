@@ -19,18 +19,19 @@ std::string quoted(const std::string& name) {
     return "\u201c" + name + "\u201d";
 }
 
-// Removes the folder tree at `path` (already looked at: `st`), deepest first, with a bounded number of
-// folders open whatever the depth; returns the first errno met, 0 when all went.
-int removeFolderTree(const std::string& path, const struct stat& st) {
+// Removes the folder `name` of the open folder `at` (already looked at: `st`) with everything in it,
+// deepest first, with a bounded number of folders open whatever the depth; returns the first errno met, 0
+// when all went.
+int removeFolderTree(int at, const std::string& name, const struct stat& st) {
     FolderDescent descent;
-    if (const int err = descent.enterRoot(path, &st)) return err;
+    if (const int err = descent.enterRoot(name, &st, at)) return err;
     int firstError = 0;
     auto note = [&](int err) {
         if (!firstError) firstError = err;
     };
     while (descent.depth() > 0) {
-        const char* name = descent.nextName();
-        if (!name) {
+        const char* entryName = descent.nextName();
+        if (!entryName) {
             // Emptied (as far as it goes): the folder is removed from its parent.
             const std::string emptied = descent.currentName();
             descent.leave();
@@ -49,57 +50,78 @@ int removeFolderTree(const std::string& path, const struct stat& st) {
             continue;
         }
         struct stat entry;
-        if (::fstatat(fd, name, &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (::fstatat(fd, entryName, &entry, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT) note(errno);
             continue;
         }
         if (!S_ISDIR(entry.st_mode)) {
-            if (::unlinkat(fd, name, 0) != 0 && errno != ENOENT) note(errno);
+            if (::unlinkat(fd, entryName, 0) != 0 && errno != ENOENT) note(errno);
             continue;
         }
         if (entry.st_dev != st.st_dev) { // a mount point: its contents belong to another file system
             note(EXDEV);
             continue;
         }
-        if (const int err = descent.enter(name)) note(err);
+        if (const int err = descent.enter(entryName)) note(err);
     }
-    if (::rmdir(path.c_str()) != 0) note(errno);
+    if (::unlinkat(at, name.c_str(), AT_REMOVEDIR) != 0) note(errno);
     return firstError;
 }
 
-int removeTree(const std::string& path) {
+int removeTree(const ItemAnchor& item) {
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) return errno;
-    if (!S_ISDIR(st.st_mode)) return ::unlink(path.c_str()) == 0 ? 0 : errno;
-    return removeFolderTree(path, st);
+    if (const int err = item.status(st)) return err;
+    if (!S_ISDIR(st.st_mode)) return ::unlinkat(item.folder(), item.name().c_str(), 0) == 0 ? 0 : errno;
+    return removeFolderTree(item.folder(), item.name(), st);
+}
+
+AppError unreachable(const std::string& path, int err, const char* what) {
+    return AppError::ioFailure(quoted(FSUtil::lastPathComponent(path)) + what + std::strerror(err));
 }
 
 } // namespace
+
+Expected<std::string, AppError> SafeFileSystem::moveToTrash(const std::string& path) const {
+    auto item = ItemAnchor::open(path);
+    if (!item) return unexpected(unreachable(path, item.error(), " could not be moved to the Trash: "));
+    auto moved = moveToTrash(*item);
+    if (!moved) return unexpected(moved.error());
+    return std::move(moved->trashPath);
+}
+
+Expected<void, AppError> SafeFileSystem::deleteItem(const std::string& path) const {
+    auto item = ItemAnchor::open(path);
+    if (!item) return unexpected(unreachable(path, item.error(), " could not be deleted: "));
+    if (auto deleted = deleteItem(*item); !deleted) return unexpected(deleted.error());
+    return {};
+}
 
 DefaultSafeFileSystem::DefaultSafeFileSystem(PathSafetyValidator validator,
                                              std::shared_ptr<TrashService> trash)
     : validator_(std::move(validator)), trash_(std::move(trash)) {}
 
-Expected<void, AppError> DefaultSafeFileSystem::preflight(const std::string& path) const {
-    if (validator_.evaluate(path).allow) return {};
-    return unexpected(AppError::protectedPath(PathSafetyValidator::canonicalPath(path)));
+Expected<std::string, AppError> DefaultSafeFileSystem::preflight(const ItemAnchor& item) const {
+    const auto current = item.currentPath();
+    if (!current) return unexpected(unreachable(item.name(), ENOENT, " could not be reached: "));
+    if (validator_.evaluate(*current).allow) return *current;
+    return unexpected(AppError::protectedPath(PathSafetyValidator::canonicalPath(*current)));
 }
 
-Expected<std::string, AppError> DefaultSafeFileSystem::moveToTrash(const std::string& path) const {
-    if (auto ok = preflight(path); !ok) return unexpected(ok.error());
+Expected<TrashService::Moved, AppError> DefaultSafeFileSystem::moveToTrash(const ItemAnchor& item) const {
+    const auto current = preflight(item);
+    if (!current) return unexpected(current.error());
     if (!trash_) return unexpected(AppError::systemUnavailable("Trash"));
-    auto moved = trash_->moveToTrash(path);
-    if (moved && moved->empty()) return path; // a Trash that names no new location
+    auto moved = trash_->moveToTrash(item);
+    if (moved && moved->trashPath.empty()) moved->trashPath = moved->originalPath; // names no new place
     return moved;
 }
 
-Expected<void, AppError> DefaultSafeFileSystem::deleteItem(const std::string& path) const {
-    if (auto ok = preflight(path); !ok) return unexpected(ok.error());
-    const std::string item = FSUtil::standardizedPath(path);
+Expected<std::string, AppError> DefaultSafeFileSystem::deleteItem(const ItemAnchor& item) const {
+    const auto current = preflight(item);
+    if (!current) return unexpected(current.error());
     if (const int err = removeTree(item); err != 0)
-        return unexpected(AppError::ioFailure(quoted(FSUtil::lastPathComponent(item)) +
-                                              " could not be deleted: " + std::strerror(err)));
-    return {};
+        return unexpected(unreachable(*current, err, " could not be deleted: "));
+    return *current;
 }
 
 } // namespace nerul

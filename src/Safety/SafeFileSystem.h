@@ -5,6 +5,8 @@
 
 #include "Core/AppError.h"
 #include "Core/Expected.h"
+#include "Core/ItemAnchor.h"
+#include "Platform/TrashService.h"
 #include "Safety/PathSafetyValidator.h"
 
 #include <memory>
@@ -12,15 +14,20 @@
 
 namespace nerul {
 
-class TrashService;
-
 class SafeFileSystem {
 public:
     virtual ~SafeFileSystem() = default;
-    /// Returns the item's path in the Trash.
-    virtual Expected<std::string, AppError> moveToTrash(const std::string& path) const = 0;
-    /// Removes the item for good (a folder with everything in it; a link itself, not its target).
-    virtual Expected<void, AppError> deleteItem(const std::string& path) const = 0;
+    /// Moves the item `item` names to the Trash, relative to its open folder: where it went in the Trash,
+    /// and where it really was (its folder's path at the move and its name).
+    virtual Expected<TrashService::Moved, AppError> moveToTrash(const ItemAnchor& item) const = 0;
+    /// Removes the item `item` names for good, relative to its open folder (a folder with everything in
+    /// it; a link itself, not its target). Returns where it really was.
+    virtual Expected<std::string, AppError> deleteItem(const ItemAnchor& item) const = 0;
+
+    /// The same for the item at `path`, anchored first (ItemAnchor::open). Returns the item's path in the
+    /// Trash.
+    Expected<std::string, AppError> moveToTrash(const std::string& path) const;
+    Expected<void, AppError> deleteItem(const std::string& path) const;
 };
 
 class DefaultSafeFileSystem final : public SafeFileSystem {
@@ -30,16 +37,20 @@ public:
 
     const PathSafetyValidator& validator() const { return validator_; }
 
-    /// Refused by the gate: AppError::protectedPath with the item's canonical path; nothing is touched.
-    /// Otherwise the Trash's own error, if any, passes through unchanged.
-    Expected<std::string, AppError> moveToTrash(const std::string& path) const override;
+    using SafeFileSystem::deleteItem;
+    using SafeFileSystem::moveToTrash;
+    /// The gate judges where the item really is now (its open folder's path and its name). Refused:
+    /// AppError::protectedPath with that path made canonical; nothing is touched. Otherwise the Trash's
+    /// own error, if any, passes through unchanged.
+    Expected<TrashService::Moved, AppError> moveToTrash(const ItemAnchor& item) const override;
     /// Refused by the gate: AppError::protectedPath as above. The removal walks the tree through open
     /// folders, never follows links and never enters another mounted file system; it goes on past an
     /// entry it cannot remove and then fails with the first error.
-    Expected<void, AppError> deleteItem(const std::string& path) const override;
+    Expected<std::string, AppError> deleteItem(const ItemAnchor& item) const override;
 
 private:
-    Expected<void, AppError> preflight(const std::string& path) const;
+    /// Where the item is now, when the gate lets it go.
+    Expected<std::string, AppError> preflight(const ItemAnchor& item) const;
 
     PathSafetyValidator validator_;
     std::shared_ptr<TrashService> trash_;

@@ -96,14 +96,15 @@ public:
     SlowTrash(std::string folder, std::string slowPath)
         : inner_(std::move(folder)), slowPath_(std::move(slowPath)) {}
 
-    Expected<std::string, AppError> moveToTrash(const std::string& path) override {
-        if (path == slowPath_) {
+    using TrashService::moveToTrash;
+    Expected<Moved, AppError> moveToTrash(const ItemAnchor& item) override {
+        if (item.currentPath() == slowPath_) {
             std::unique_lock l(m_);
             entered_ = true;
             cv_.notify_all();
             cv_.wait(l, [this] { return released_; });
         }
-        return inner_.moveToTrash(path);
+        return inner_.moveToTrash(item);
     }
     Expected<void, AppError> restore(const std::string& trashedPath,
                                      const std::string& destination) override {

@@ -5,16 +5,16 @@
 #include "Cleaning/CleanRuleRegistry.h"
 #include "CleaningFixture.h"
 #include "Core/FSUtil.h"
+#include "support/FileModes.h"
 
 #include <gtest/gtest.h>
 
-#include <linux/capability.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
 #include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -73,29 +73,6 @@ void chain(const CleaningFixture& f, const std::string& relative, int depth, std
     }
     f.homeDir(path);
 }
-
-// Lets root be refused by file modes, as any other user is, for the life of the object (this thread and
-// the threads it starts).
-class FileModesApplyToRoot {
-public:
-    FileModesApplyToRoot() {
-        if (::geteuid() != 0) return;
-        if (::syscall(SYS_capget, &header_, saved_) != 0) return;
-        __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
-        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-        dropped_ = ::syscall(SYS_capset, &header_, lowered) == 0;
-    }
-    ~FileModesApplyToRoot() {
-        if (dropped_) ::syscall(SYS_capset, &header_, saved_);
-    }
-    FileModesApplyToRoot(const FileModesApplyToRoot&) = delete;
-    FileModesApplyToRoot& operator=(const FileModesApplyToRoot&) = delete;
-
-private:
-    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct saved_[2]{};
-    bool dropped_ = false;
-};
 
 } // namespace
 
@@ -157,7 +134,7 @@ TEST(ParallelScan, GivesWhatOneThreadGives) {
              f.root.symlink("home/.cache/real/up", f.homePath(".cache"));
          },
          2},
-        {"unreadable folder: passed over",
+        {"unreadable folder: the item holding it is left alone",
          [](CleaningFixture& f) {
              f.homeFile("Library/Caches/com.example.locked/open/f", 5000);
              f.homeFile("Library/Caches/com.example.locked/shut/f", 7000);
@@ -165,7 +142,7 @@ TEST(ParallelScan, GivesWhatOneThreadGives) {
              ::chmod(f.homePath("Library/Caches/com.example.locked/shut").c_str(), 0);
              f.homeFile(".cache/other/f", 2000);
          },
-         2},
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shape);
@@ -191,11 +168,16 @@ TEST(ParallelScan, GivesWhatOneThreadGives) {
         EXPECT_GE(itemCount(one), c.minItems);
         EXPECT_EQ(outcome(many), outcome(one));
         if (locked) {
-            // Only what could be read is counted.
+            // Not offered at the size of what could be read: left alone, counted and named in the log.
             const auto& result = std::get<ScanEvents::ScanCompleted>(many.back()).result;
-            ASSERT_FALSE(result.candidates.empty());
-            EXPECT_EQ(result.candidates[0].items.at(0).url, f.homePath("Library/Caches/com.example.locked"));
-            EXPECT_EQ(result.candidates[0].items.at(0).size, 5000);
+            for (const auto& candidate : result.candidates)
+                for (const auto& item : candidate.items)
+                    EXPECT_NE(item.url, f.homePath("Library/Caches/com.example.locked"));
+            EXPECT_EQ(result.protectedCount, 1);
+            const auto lines = describeAll(many);
+            EXPECT_NE(std::find(lines.begin(), lines.end(),
+                                "log:Left com.example.locked alone: Some of its contents cannot be read."),
+                      lines.end());
         }
     }
 }

@@ -1,4 +1,6 @@
 #include "Core/FSUtil.h"
+#include "Core/WorkPool.h"
+#include "support/FileModes.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -190,4 +192,38 @@ TEST(FSUtil, ResolvingLinks) {
     EXPECT_EQ(FSUtil::resolvingSymlinksInPath(t / "rel"), t / "real/file");
     EXPECT_EQ(FSUtil::resolvingSymlinksInPath(t / "alias/missing/../x"), t / "real/x");
     EXPECT_EQ(FSUtil::resolvingSymlinksInPath(t / "alias/nope/deeper"), t / "real/nope/deeper");
+}
+
+TEST(FSUtil, UnreadablePartsAreCountedNotHidden) {
+    // A folder the walk may not open is passed over, and the totals say that something was: whether it is
+    // the measured folder itself, a sub-folder walked by a worker of its own, or one deep inside.
+    TempDir t;
+    t.file("item/f", 100);
+    t.file("item/shut/f", 50);
+    t.file("item/a/b/shut/f", 50);
+    t.file("item/a/b/g", 7);
+    t.file("whole/f", 10);
+    const std::string shutFolders[] = {t / "item/shut", t / "item/a/b/shut"};
+    {
+        test::FileModesApplyToRoot modes;
+        WorkPool pool(4); // its workers start without the file-mode exemption too
+        for (const auto& folder : shutFolders)
+            ::chmod(folder.c_str(), 0);
+        ::chmod((t / "whole").c_str(), 0);
+        for (const FSUtil::WalkResources with :
+             {FSUtil::WalkResources{}, FSUtil::WalkResources{&pool, nullptr}}) {
+            const auto item = FSUtil::sizeAndCount(t / "item", FSUtil::SizeMode::logical, {}, {}, with);
+            ASSERT_TRUE(item);
+            EXPECT_EQ(*item, (FSUtil::SizeCount{107, 2, 2}));
+            const auto newest =
+                FSUtil::sizeCountAndNewestMTime(t / "item", FSUtil::SizeMode::logical, {}, {}, with);
+            EXPECT_EQ(newest->unreadable, 2);
+            EXPECT_EQ(*FSUtil::sizeAndCount(t / "whole", FSUtil::SizeMode::logical, {}, {}, with),
+                      (FSUtil::SizeCount{0, 0, 1}));
+        }
+    }
+    for (const auto& folder : shutFolders)
+        ::chmod(folder.c_str(), 0755);
+    ::chmod((t / "whole").c_str(), 0755);
+    EXPECT_EQ(*FSUtil::sizeAndCount(t / "item", FSUtil::SizeMode::logical), (FSUtil::SizeCount{207, 4, 0}));
 }

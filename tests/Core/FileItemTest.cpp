@@ -22,7 +22,7 @@ TEST(RiskVocabulary, RawValues) {
     EXPECT_EQ(regenerationCostFromRaw("largeDownload"), RegenerationCost::largeDownload);
     EXPECT_EQ(deletionModeFromRaw("permanent"), DeletionMode::permanent);
     for (auto r : allProtectReasons) EXPECT_EQ(protectReasonFromRaw(rawValue(r)), r);
-    EXPECT_EQ(allProtectReasons.size(), 14u);
+    EXPECT_EQ(allProtectReasons.size(), 15u);
 }
 
 TEST(RiskVocabulary, ProtectReasonLabels) {

@@ -370,6 +370,7 @@ const char* const kAddedKeys[] = {
 // Keys that pages add beyond the list and that every table carries: texts that were fixed in
 // Chinese for every language, and texts new to this system.
 const char* const kAddedEverywhere[] = {
+    "clean.log.leftAlone",      "clean.protectReason.unreadable",
     "sw.uninstall.blocked",     "sw.uninstall.blockedTitle", "sw.uninstall.inUse",
     "sw.login.copyKept",
     "sw.forceQuitRetry",        "sw.leftovers.failedCount",  "net.cumulative",

@@ -1,6 +1,7 @@
 #include "Platform/linux/FreedesktopTrash.h"
 #include "Core/Clock.h"
 #include "Core/FSUtil.h"
+#include "Core/ItemAnchor.h"
 #include "Core/Shell.h"
 #include "support/TestSupport.h"
 
@@ -258,4 +259,32 @@ TEST(FreedesktopTrash, MountPointsOfThisMachine) {
     EXPECT_TRUE(FSUtil::isPathInside(file, top)) << top;
     EXPECT_EQ(volumes.deviceOf(top), volumes.deviceOf(file));
     EXPECT_NE(volumes.deviceOf("/proc/1"), volumes.deviceOf(file));
+}
+
+TEST(FreedesktopTrash, MovesActOnTheFoldersTheyOpened) {
+    Fixture f;
+    // The record names the folder the item really left, not the path that led there.
+    f.t.file("real/cache/app/x", 3);
+    f.t.symlink("via", f.t / "real");
+    auto anchor = ItemAnchor::open(f.t / "via/cache/app");
+    ASSERT_TRUE(anchor);
+    std::filesystem::rename(f.t / "real/cache", f.t / "real/cache-renamed"); // after the anchor was taken
+    auto moved = f.trash.moveToTrash(*anchor);
+    ASSERT_TRUE(moved) << moved.error().payload;
+    EXPECT_EQ(moved->originalPath, f.t / "real/cache-renamed/app");
+    EXPECT_EQ(readInfo(f.trashDir + "/info/app.trashinfo").path, f.t / "real/cache-renamed/app");
+    EXPECT_EQ(f.trash.recordedOriginalPath(moved->trashPath), f.t / "real/cache-renamed/app");
+
+    // A restore whose destination folder has become a link puts nothing where the link leads.
+    std::filesystem::rename(f.t / "real/cache-renamed", f.t / "real/aside");
+    f.t.symlink("real/cache-renamed", f.t.dir("outside"));
+    EXPECT_FALSE(f.trash.restore(moved->trashPath, f.t / "real/cache-renamed/app"));
+    EXPECT_FALSE(FSUtil::itemExists(f.t / "outside/app"));
+    EXPECT_TRUE(FSUtil::itemExists(moved->trashPath + "/x"));
+    EXPECT_EQ(names(f.trashDir + "/info"), std::vector<std::string>{"app.trashinfo"});
+
+    // The same restore into a real folder works.
+    ASSERT_TRUE(f.trash.restore(moved->trashPath, f.t / "real/aside/app"));
+    EXPECT_TRUE(FSUtil::itemExists(f.t / "real/aside/app/x"));
+    EXPECT_TRUE(names(f.trashDir + "/info").empty());
 }

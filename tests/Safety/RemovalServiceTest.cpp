@@ -249,3 +249,49 @@ TEST(RemovalService, TheCallersCheckSettlesAnItemBeforeTheGate) {
     EXPECT_EQ(report.outcome(), OperationOutcome::partial);
     EXPECT_EQ(f.trash->moves().size(), 1u);
 }
+
+TEST(RemovalService, AnItemSwappedForALinkSaysItChangedSinceTheScan) {
+    struct Case {
+        const char* what;
+        std::function<void(Fixture&)> swap;
+    };
+    const Case cases[] = {
+        // The item itself became a link to a protected place: it is not the item the scan found, and the
+        // gate's verdict on where the link leads is not the reason it stays.
+        {"the item became a link",
+         [](Fixture& f) {
+             fs::remove_all(f.t / "home/.cache/app");
+             f.t.symlink("home/.cache/app", f.t.dir("home/.ssh"));
+         }},
+        // A folder on the way became a link to a folder outside that holds an item of the same name.
+        {"its folder became a link",
+         [](Fixture& f) {
+             fs::rename(f.t / "home/.cache", f.t / "home/.cache-moved");
+             f.t.file("elsewhere/app/x", 1);
+             f.t.symlink("home/.cache", f.t / "elsewhere");
+         }},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        f.t.file("home/.cache/app/x", 1);
+        const RemovalItem item = f.found(f.t / "home/.cache/app");
+        c.swap(f);
+        for (const DeletionMode mode : allDeletionModes) {
+            RemovalService::Request request;
+            request.items = {item};
+            request.mode = mode;
+            const RemovalReport report = f.service().run(request);
+            ASSERT_EQ(report.outcomes.size(), 1u) << c.what;
+            EXPECT_STREQ(name(report.outcomes[0].status), "changed") << c.what;
+            EXPECT_EQ(report.outcomes[0].reason,
+                      "app changed before execution. It was skipped automatically to avoid mistakes.")
+                << c.what;
+            CleanResult result;
+            addToResult(result, "app", report.outcomes[0]);
+            EXPECT_EQ(result.changedBeforeExecution.size(), 1u) << c.what;
+            EXPECT_TRUE(result.skipped.empty()) << c.what;
+        }
+        EXPECT_TRUE(f.trash->moves().empty()) << c.what;
+        EXPECT_TRUE(fs::exists(fs::symlink_status(f.t / "home/.cache/app"))) << c.what;
+    }
+}

@@ -46,10 +46,13 @@ RuleItems AIHistoryRule::scan(const ScanContext& context) const {
                                                        context.walkResources());
             if (!measured) return unexpected(measured.error());
             if (measured->size < minimumItemSize) return std::optional<FileItem>();
-            // Built here rather than through item(...): no in-use test, and no file count (−1).
-            return std::optional<FileItem>(FileItem::make(url, measured->size, -1, tier(), risk(), cost(), false,
-                                                          false, itemReason, recovery, folder.label, "",
-                                                          std::nullopt, true, std::nullopt));
+            // Built here rather than through item(...): no in-use test, and no file count (−1). One not read
+            // whole is marked, as item(...) marks it.
+            const auto unreadable =
+                measured->unreadable > 0 ? std::optional(ProtectReason::unreadable) : std::nullopt;
+            return std::optional<FileItem>(FileItem::make(url, measured->size, -1, tier(), risk(), cost(),
+                                                          false, false, itemReason, recovery, folder.label,
+                                                          "", std::nullopt, true, unreadable));
         });
     }
     return batch.finish();

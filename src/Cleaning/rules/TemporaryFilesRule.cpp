@@ -38,7 +38,7 @@ RuleItems TemporaryFilesRule::scan(const ScanContext& context) const {
                 entry, context,
                 ItemOptions{
                     .reason = reason, .recovery = recovery, .owner = systemOwner, .canRegenerate = true},
-                FSUtil::SizeCount{walked->size, walked->count});
+                FSUtil::SizeCount{walked->size, walked->count, walked->unreadable});
         });
     }
     return batch.finish();

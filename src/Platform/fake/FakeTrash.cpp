@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <stdio.h>
+#include <sys/stat.h>
 
 namespace nerul {
 
@@ -15,21 +17,23 @@ FakeTrash::FakeTrash(std::string folder) : folder_(std::move(folder)) {
     std::filesystem::create_directories(folder_, ec);
 }
 
-Expected<std::string, AppError> FakeTrash::moveToTrash(const std::string& path) {
+Expected<TrashService::Moved, AppError> FakeTrash::moveToTrash(const ItemAnchor& item) {
     std::lock_guard g(m_);
     if (failure_) return unexpected(*failure_);
-    const std::string name = FSUtil::lastPathComponent(path);
+    const std::string& name = item.name();
     if (std::find(refusedNames_.begin(), refusedNames_.end(), name) != refusedNames_.end())
         return unexpected(AppError::ioFailure("Permission denied"));
     std::string target = FSUtil::appendingPathComponent(folder_, name);
     for (int n = 2; FSUtil::itemExists(target); ++n)
         target = FSUtil::appendingPathComponent(folder_, name + " " + std::to_string(n));
-    if (!FSUtil::itemExists(path))
-        return unexpected(AppError::ioFailure(name + ": " + std::strerror(ENOENT)));
-    if (::rename(path.c_str(), target.c_str()) != 0)
+    struct stat st;
+    const auto original = item.currentPath();
+    if (const int err = item.status(st); err != 0 || !original)
+        return unexpected(AppError::ioFailure(name + ": " + std::strerror(err ? err : ENOENT)));
+    if (::renameat(item.folder(), name.c_str(), AT_FDCWD, target.c_str()) != 0)
         return unexpected(AppError::ioFailure(name + ": " + std::strerror(errno)));
-    moves_.emplace_back(path, target);
-    return target;
+    moves_.emplace_back(*original, target);
+    return Moved{target, *original};
 }
 
 Expected<void, AppError> FakeTrash::restore(const std::string& trashedPath, const std::string& destination) {

@@ -17,7 +17,9 @@ public:
     /// `folder` is created when missing.
     explicit FakeTrash(std::string folder);
 
-    Expected<std::string, AppError> moveToTrash(const std::string& path) override;
+    using TrashService::moveToTrash;
+    /// Renamed from the item's open folder; the original is the folder's real path and the name.
+    Expected<Moved, AppError> moveToTrash(const ItemAnchor& item) override;
     Expected<void, AppError> restore(const std::string& trashedPath, const std::string& destination) override;
     /// The original path of the latest move to `trashedPath`.
     std::optional<std::string> recordedOriginalPath(const std::string& trashedPath) const override;

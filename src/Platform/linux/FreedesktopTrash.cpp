@@ -218,15 +218,14 @@ FreedesktopTrash::targetFor(const std::string& original, std::uint64_t device, c
     return Target{*trashDir, value};
 }
 
-Expected<std::string, AppError> FreedesktopTrash::moveToTrash(const std::string& path) {
-    const std::string item = FSUtil::standardizedPath(path);
-    const std::string name = FSUtil::lastPathComponent(item);
-    if (item.empty() || item.front() != '/' || item == "/") return unexpected(trashFailure(item, EINVAL));
+Expected<FreedesktopTrash::Moved, AppError> FreedesktopTrash::moveToTrash(const ItemAnchor& item) {
+    const std::string& name = item.name();
     struct stat st;
-    if (::lstat(item.c_str(), &st) != 0) return unexpected(trashFailure(name, errno));
-    const auto parent = realPath(FSUtil::deletingLastPathComponent(item));
-    if (!parent) return unexpected(trashFailure(name, errno));
-    const std::string original = FSUtil::appendingPathComponent(*parent, name);
+    if (const int err = item.status(st)) return unexpected(trashFailure(name, err));
+    // The place the item really leaves: where its open folder is now, whatever path led there.
+    const auto folder = item.folderPath();
+    if (!folder) return unexpected(trashFailure(name, ENOENT));
+    const std::string original = FSUtil::appendingPathComponent(*folder, name);
     const auto device = volumes_.deviceOf(original);
     if (!device) return unexpected(trashFailure(name, errno));
 
@@ -236,15 +235,20 @@ Expected<std::string, AppError> FreedesktopTrash::moveToTrash(const std::string&
     const std::string info = FSUtil::appendingPathComponent(target->trashDir, "info");
     if (!makePrivateDirectory(files) || !makePrivateDirectory(info))
         return unexpected(trashFailure(name, errno));
+    // The Trash's folders are held open too, so the record and the item land in the folders checked here.
+    auto filesFd = openFolderWithoutLinks(FSUtil::resolvingSymlinksInPath(files));
+    if (!filesFd) return unexpected(trashFailure(name, filesFd.error()));
+    auto infoFd = openFolderWithoutLinks(FSUtil::resolvingSymlinksInPath(info));
+    if (!infoFd) return unexpected(trashFailure(name, infoFd.error()));
 
     const std::string record = "[Trash Info]\nPath=" + percentEncode(target->pathValue) +
                                "\nDeletionDate=" + deletionDate(clock_->now()) + "\n";
     for (int n = 1; n <= kMaxNameAttempts; ++n) {
         const std::string candidate = attemptName(name, n, S_ISDIR(st.st_mode));
-        const std::string infoPath =
-            FSUtil::appendingPathComponent(info, candidate + std::string(kInfoSuffix));
+        const std::string infoName = candidate + std::string(kInfoSuffix);
         // The info file is made first, exclusively: it reserves the name in the Trash.
-        UniqueFd fd(::open(infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        UniqueFd fd(::openat(infoFd->get(), infoName.c_str(),
+                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!fd) {
             if (errno == EEXIST) continue;
             return unexpected(trashFailure(name, errno));
@@ -253,13 +257,12 @@ Expected<std::string, AppError> FreedesktopTrash::moveToTrash(const std::string&
         const int writeErr = errno;
         fd.reset();
         if (!written) {
-            ::unlink(infoPath.c_str());
+            ::unlinkat(infoFd->get(), infoName.c_str(), 0);
             return unexpected(trashFailure(name, writeErr));
         }
-        const std::string trashed = FSUtil::appendingPathComponent(files, candidate);
-        const int err = renameNoReplace(item, trashed);
-        if (err == 0) return trashed;
-        ::unlink(infoPath.c_str());
+        const int err = renameNoReplaceAt(item.folder(), name.c_str(), filesFd->get(), candidate.c_str());
+        if (err == 0) return Moved{FSUtil::appendingPathComponent(files, candidate), original};
+        ::unlinkat(infoFd->get(), infoName.c_str(), 0);
         if (err == EEXIST || err == ENOTEMPTY) continue; // a leftover without its info file
         if (err == EXDEV) return unexpected(trashFailure(name, "the Trash is on another file system"));
         return unexpected(trashFailure(name, err));
@@ -274,13 +277,24 @@ Expected<void, AppError> FreedesktopTrash::restore(const std::string& trashedPat
     const std::string files = FSUtil::deletingLastPathComponent(trashed);
     if (FSUtil::lastPathComponent(files) != "files")
         return unexpected(AppError::ioFailure(quoted(name) + " is not in a Trash folder"));
-    const std::string infoPath = FSUtil::appendingPathComponent(
-        FSUtil::appendingPathComponent(FSUtil::deletingLastPathComponent(files), "info"),
-        name + std::string(kInfoSuffix));
-    if (const int err = renameNoReplace(trashed, FSUtil::standardizedPath(destination)); err != 0)
+    auto failure = [&](int err) {
         return unexpected(
             AppError::ioFailure(quoted(name) + " could not be put back: " + std::strerror(err)));
-    ::unlink(infoPath.c_str());
+    };
+    // The item is taken from the Trash folder and put into the destination's folder, both opened without
+    // following links. The destination is a real path (the Trash records where an item really was), so a
+    // link anywhere on it means the place has changed since: nothing is put where the link leads.
+    const auto from = ItemAnchor::open(trashed);
+    if (!from) return failure(from.error());
+    const std::string target = FSUtil::standardizedPath(destination);
+    const auto to = openFolderWithoutLinks(FSUtil::deletingLastPathComponent(target));
+    if (!to) return failure(to.error());
+    const std::string targetName = FSUtil::lastPathComponent(target);
+    if (const int err = renameNoReplaceAt(from->folder(), name.c_str(), to->get(), targetName.c_str()))
+        return failure(err);
+    const auto info = openFolderWithoutLinks(FSUtil::resolvingSymlinksInPath(
+        FSUtil::appendingPathComponent(FSUtil::deletingLastPathComponent(files), "info")));
+    if (info) ::unlinkat(info->get(), (name + std::string(kInfoSuffix)).c_str(), 0);
     return {};
 }
 

@@ -36,7 +36,12 @@ public:
 
     const std::string& homeTrash() const { return homeTrash_; }
 
-    Expected<std::string, AppError> moveToTrash(const std::string& path) override;
+    using TrashService::moveToTrash;
+    /// The move happens relative to the item's open folder and the Trash's own folders, each opened
+    /// without following links; the record's Path is the folder's real path at the move and the name.
+    Expected<Moved, AppError> moveToTrash(const ItemAnchor& item) override;
+    /// Both the item in the Trash and the destination's folder are reached without following links: a
+    /// destination with a link on its way is refused.
     Expected<void, AppError> restore(const std::string& trashedPath, const std::string& destination) override;
     /// The "Path" of the item's .trashinfo, percent-decoded; a relative value is taken from the top folder
     /// of the volume the Trash folder belongs to.
