@@ -3,8 +3,10 @@
 //   dovrek_maintenance                       inspections only
 //   dovrek_maintenance fontCache iconCache   inspections, then those two tasks
 
+#include "Core/Clock.h"
 #include "Core/FSUtil.h"
 #include "Core/SettingsStore.h"
+#include "Core/Shell.h"
 #include "Optimization/OptimizationTaskRegistry.h"
 #include "Platform/linux/LinuxPlatform.h"
 #include "Safety/OperationJournal.h"
@@ -16,10 +18,13 @@
 using namespace nerul;
 
 int main(int argc, char** argv) {
-    // The tasks run for real: the gate reads the user's own protected paths.
+    // The tasks run for real: the gate reads the user's own protected paths and this session's folders.
+    const std::string home = FSUtil::homeDirectory();
     const OptimizationTaskRegistry registry(linuxMaintenanceEnvironment(
-        FSUtil::homeDirectory(), std::make_shared<SettingsStore>(SettingsStore::defaultPath()),
-        std::make_shared<OperationJournal>(OperationJournal::defaultPath())));
+        linuxSafetyServices(home, PlatformPaths::fromEnvironment(home),
+                            std::make_shared<SettingsStore>(SettingsStore::defaultPath()),
+                            std::make_shared<OperationJournal>(OperationJournal::defaultPath()),
+                            Clock::system(), CommandRunner::system())));
     std::printf("%-15s %-10s %-28s %s\n", "task", "applies", "detail", "reason");
     for (const auto& task : registry.tasks()) {
         const auto i = task->inspect();

@@ -58,6 +58,7 @@ PlatformPaths PlatformPaths::fromEnvironment(const std::string& home) {
     p.xdgStateHome = absoluteVariable("XDG_STATE_HOME", p.xdgStateHome);
     p.xdgDataDirs = absoluteList("XDG_DATA_DIRS", p.xdgDataDirs);
     p.xdgConfigDirs = absoluteList("XDG_CONFIG_DIRS", p.xdgConfigDirs);
+    p.huggingFaceHome = absoluteVariable("HF_HOME", {});
     return p;
 }
 

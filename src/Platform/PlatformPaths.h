@@ -50,12 +50,17 @@ struct PlatformPaths {
     /// The system-wide search folders ($XDG_DATA_DIRS, $XDG_CONFIG_DIRS), most important first.
     std::vector<std::string> xdgDataDirs;
     std::vector<std::string> xdgConfigDirs;
+    /// Where the model tools' shared store lies when $HF_HOME moves it (empty: its place in the cache
+    /// folder).
+    std::string huggingFaceHome;
 
     /// The convention's defaults below `home`, whatever the environment says (for fixture homes):
     /// ~/.cache, ~/.config, ~/.local/share, ~/.local/state, ~/.var/app; /usr/local/share and /usr/share;
     /// /etc/xdg.
     static PlatformPaths linuxDefaults(const std::string& home);
-    /// This session's locations: each XDG variable when it holds absolute paths, else the default.
+    /// This session's locations: each XDG variable when it holds absolute paths, else the default; $HF_HOME
+    /// when it is absolute. The one place the session's folders are read from the environment: the
+    /// composition root resolves them once and hands the value to every engine.
     static PlatformPaths fromEnvironment(const std::string& home);
 };
 

@@ -1,14 +1,12 @@
 #include "Platform/XdgDirs.h"
 
 #include "Core/FSUtil.h"
-
-#include <cstdlib>
+#include "Platform/PlatformPaths.h"
 
 namespace nerul::XdgDirs {
 
 std::string dataHome() {
-    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x == '/') return FSUtil::standardizedPath(x);
-    return FSUtil::appendingPathComponent(FSUtil::homeDirectory(), ".local/share");
+    return PlatformPaths::fromEnvironment(FSUtil::homeDirectory()).xdgDataHome;
 }
 
 std::string supportDirectory() {

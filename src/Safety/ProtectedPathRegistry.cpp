@@ -241,9 +241,10 @@ constexpr std::string_view kHomeTwins[] = {
     ".ssh", ".gnupg", ".pki", ".password-store", ".mozilla", ".thunderbird", ".local/share/flatpak",
     // The key-chain category names the singular, the home Library keeps the plural.
     "Library/Keychains"};
-// Below $XDG_CONFIG_HOME: browser profiles, login items, user units, Dovrek's settings.
-constexpr std::string_view kConfigTwins[] = {"google-chrome", "chromium", "BraveSoftware", "microsoft-edge",
-                                             "autostart",     "systemd",  "Nerul"};
+// Below $XDG_CONFIG_HOME: browser profiles (Firefox keeps its whole profile in "mozilla" where it has no
+// ~/.mozilla), login items, user units, Dovrek's settings.
+constexpr std::string_view kConfigTwins[] = {"google-chrome", "chromium",  "BraveSoftware", "microsoft-edge",
+                                             "mozilla",       "autostart", "systemd",       "Nerul"};
 // The browsers' data folders below $XDG_CONFIG_HOME, whose disk caches stay open.
 constexpr std::string_view kBrowserDataFolders[] = {"google-chrome", "chromium", "BraveSoftware/Brave-Browser",
                                                     "microsoft-edge"};
@@ -265,33 +266,76 @@ void addBothForms(std::vector<std::string>& out, const std::string& path) {
 
 namespace {
 
-// The XDG locations the twins lie in; one that `paths` leaves empty takes its default below the home.
+// The XDG locations the twins lie in, where the session puts them and at their defaults below the home
+// folder (a place is protected at both); one that `paths` leaves empty is at its default.
 struct TwinHomes {
-    std::string config, data, cache, apps;
+    std::string config, data, cache, state, apps, huggingFace;
+    PlatformPaths defaults;
 
-    TwinHomes(const std::string& home, const PlatformPaths& paths) {
-        const PlatformPaths defaults = PlatformPaths::linuxDefaults(home);
+    TwinHomes(const std::string& home, const PlatformPaths& paths)
+        : defaults(PlatformPaths::linuxDefaults(home)) {
         auto orDefault = [](const std::string& given, const std::string& fallback) {
             return given.empty() ? fallback : FSUtil::standardizedPath(given);
         };
         config = orDefault(paths.xdgConfigHome, defaults.xdgConfigHome);
         data = orDefault(paths.xdgDataHome, defaults.xdgDataHome);
         cache = orDefault(paths.xdgCacheHome, defaults.xdgCacheHome);
+        state = orDefault(paths.xdgStateHome, defaults.xdgStateHome);
         apps = orDefault(paths.flatpakAppsHome, defaults.flatpakAppsHome);
+        if (!paths.huggingFaceHome.empty()) huggingFace = FSUtil::standardizedPath(paths.huggingFaceHome);
+    }
+
+    /// A home-relative root below one of the XDG defaults (".cache/…", ".config/…", ".local/share/…",
+    /// ".local/state/…") where the session's XDG location puts it; none for another root or where the
+    /// location is at its default.
+    std::optional<std::string> moved(std::string_view relative) const {
+        const std::pair<std::string_view, const std::string*> bases[] = {
+            {".cache/", &cache}, {".config/", &config}, {".local/share/", &data}, {".local/state/", &state}};
+        const std::pair<std::string_view, const std::string*> defaultBases[] = {
+            {".cache/", &defaults.xdgCacheHome},
+            {".config/", &defaults.xdgConfigHome},
+            {".local/share/", &defaults.xdgDataHome},
+            {".local/state/", &defaults.xdgStateHome}};
+        for (std::size_t i = 0; i < std::size(bases); ++i) {
+            const auto [prefix, base] = bases[i];
+            if (!relative.starts_with(prefix) || *base == *defaultBases[i].second) continue;
+            return FSUtil::appendingPathComponent(*base, std::string(relative.substr(prefix.size())));
+        }
+        return std::nullopt;
+    }
+
+    /// The model tools' shared store where $HF_HOME moves it, when it does.
+    bool movesHuggingFace(std::string_view relative) const {
+        return !huggingFace.empty() && relative == ".cache/huggingface";
     }
 };
 
-// The twins' roots as written, in the order of their lists.
+// The twins' roots as written, in the order of their lists: each XDG one where the session puts it, then at
+// its default place when that differs.
 std::vector<std::string> twinRoots(const std::string& home, const TwinHomes& at) {
     std::vector<std::string> out;
+    auto both = [&](const std::string& given, const std::string& fallback, std::string_view r) {
+        out.push_back(FSUtil::appendingPathComponent(given, r));
+        if (given != fallback) out.push_back(FSUtil::appendingPathComponent(fallback, r));
+    };
     for (auto r : kHomeTwins)
         out.push_back(FSUtil::appendingPathComponent(home, r));
     for (auto r : kConfigTwins)
-        out.push_back(FSUtil::appendingPathComponent(at.config, r));
+        both(at.config, at.defaults.xdgConfigHome, r);
     for (auto r : kDataTwins)
-        out.push_back(FSUtil::appendingPathComponent(at.data, r));
+        both(at.data, at.defaults.xdgDataHome, r);
     for (auto r : kCacheTwins)
-        out.push_back(FSUtil::appendingPathComponent(at.cache, r));
+        both(at.cache, at.defaults.xdgCacheHome, r);
+    return out;
+}
+
+// The AI roots of `list` that lie in an XDG location, where the session puts them ($HF_HOME included).
+std::vector<std::string> movedAIRoots(const List& list, const TwinHomes& at) {
+    std::vector<std::string> out;
+    for (const auto& r : list) {
+        if (auto moved = at.moved(r)) out.push_back(std::move(*moved));
+        if (at.movesHuggingFace(r)) out.push_back(at.huggingFace);
+    }
     return out;
 }
 
@@ -304,8 +348,17 @@ ProtectedTwins ProtectedTwins::of(std::string_view homePath, const PlatformPaths
     for (const auto& r : twinRoots(home, at))
         addBothForms(t.roots, r);
     addBothForms(t.perApplicationHomes, at.apps);
-    for (auto r : kBrowserDataFolders)
+    for (auto r : kBrowserDataFolders) {
         addBothForms(t.browserDataFolders, FSUtil::appendingPathComponent(at.config, r));
+        addBothForms(t.browserDataFolders, FSUtil::appendingPathComponent(at.defaults.xdgConfigHome, r));
+    }
+    for (const auto& r : movedAIRoots(aiToolRoots(), at))
+        addBothForms(t.movedAIToolRoots, r);
+    for (const auto& r : movedAIRoots(aiModelRoots(), at))
+        addBothForms(t.movedAIModelRoots, r);
+    for (auto* list : {&t.movedAIToolRoots, &t.movedAIModelRoots})
+        for (auto& r : *list)
+            r = lowercased(r);
     return t;
 }
 
@@ -333,9 +386,13 @@ std::vector<std::string> builtInProtectedPaths(std::string_view homePath, const 
         for (const auto& root :
              {FSUtil::appendingPathComponent(home, c), FSUtil::appendingPathComponent(library, c)})
             if (exists(root)) add(root);
-    for (const auto* list : {&aiModelRoots(), &aiSessionRoots()})
-        for (const auto& r : *list)
-            addBelowHome(FSUtil::appendingPathComponent(home, r));
+    for (const auto& r : aiModelRoots()) {
+        addBelowHome(FSUtil::appendingPathComponent(home, r));
+        for (auto& moved : movedAIRoots({r}, at))
+            add(std::move(moved));
+    }
+    for (const auto& r : aiSessionRoots())
+        addBelowHome(FSUtil::appendingPathComponent(home, r));
     return out;
 }
 
@@ -386,6 +443,15 @@ bool isDependencyDir(std::string_view canonicalPath) {
     return anyComponent(canonicalPath, [&](std::string_view c) { return inList(names, c); });
 }
 
+bool isTrashPath(std::string_view canonicalPath) {
+    return anyComponent(canonicalPath, [](std::string_view c) {
+        if (c == ".Trash") return true;
+        constexpr std::string_view volume = ".Trash-";
+        if (c.size() <= volume.size() || !c.starts_with(volume)) return false;
+        return std::all_of(c.begin() + volume.size(), c.end(), [](char d) { return d >= '0' && d <= '9'; });
+    });
+}
+
 std::optional<ProtectReason> isProtected(std::string_view p, std::string_view h,
                                          const std::vector<std::string>& userEntries,
                                          const ProtectedTwins& twins) {
@@ -401,17 +467,29 @@ std::optional<ProtectReason> isProtected(std::string_view p, std::string_view h,
             if (isUnderRelative(*rest, c) || (inLibrary && isUnderRelative(rest->substr(8), c)))
                 return ProtectReason::sensitiveCategory;
     }
-    if (twins.covers(p)) return ProtectReason::sensitiveCategory;
+    if (twins.covers(p) || isTrashPath(p)) return ProtectReason::sensitiveCategory;
     for (const auto& u : userEntries)
         if (isUnder(p, u)) return ProtectReason::protectedRule;
 
     // The AI tests ignore case on both sides, the home path included.
-    const auto restNoCase = belowHomeNoCase(p, h);
-    if (!restNoCase) return std::nullopt;
-    for (const auto& s : loweredSessionRoots())
-        if (isUnderRelativeNoCase(*restNoCase, s)) return ProtectReason::aiSession;
-    if (sessionPathNoCase(p, *restNoCase)) return ProtectReason::aiSession;
-    if (modelPathNoCase(*restNoCase)) return ProtectReason::model;
+    if (const auto restNoCase = belowHomeNoCase(p, h)) {
+        for (const auto& s : loweredSessionRoots())
+            if (isUnderRelativeNoCase(*restNoCase, s)) return ProtectReason::aiSession;
+        if (sessionPathNoCase(p, *restNoCase)) return ProtectReason::aiSession;
+        if (modelPathNoCase(*restNoCase)) return ProtectReason::model;
+    }
+    // The same folders where the XDG locations or $HF_HOME move them.
+    const auto movedBelow = [&](const std::vector<std::string>& roots) {
+        return std::any_of(roots.begin(), roots.end(),
+                           [&](const std::string& r) { return isUnderRelativeNoCase(p, r); });
+    };
+    const auto& markers = aiSessionMarkers();
+    if (movedBelow(twins.movedAIToolRoots) && anyComponent(p, [&](std::string_view c) {
+            return std::any_of(markers.begin(), markers.end(),
+                               [&](const std::string& m) { return equalsNoCase(c, m); });
+        }))
+        return ProtectReason::aiSession;
+    if (movedBelow(twins.movedAIModelRoots)) return ProtectReason::model;
     return std::nullopt;
 }
 

@@ -48,6 +48,11 @@ struct ProtectedTwins {
     /// The browsers' data folders below $XDG_CONFIG_HOME (inside protected roots): their disk caches stay
     /// open, the shared shader caches and each profile's "Cache…", "Code Cache…" and "GPUCache" folders.
     std::vector<std::string> browserDataFolders;
+    /// The AI tools' folders and model stores that the home-relative lists name below ~/.cache, ~/.config,
+    /// ~/.local/share or ~/.local/state, where the XDG locations move them, and the model tools' shared
+    /// store where $HF_HOME puts it; lower-case (compared without case, like the home-relative ones).
+    std::vector<std::string> movedAIToolRoots;
+    std::vector<std::string> movedAIModelRoots;
 
     /// An XDG location that `paths` leaves empty takes its default below `homePath`.
     static ProtectedTwins of(std::string_view homePath, const PlatformPaths& paths);
@@ -60,8 +65,10 @@ struct ProtectedTwins {
 /// folders of this system below the home and its XDG locations (key stores, browser and mail profiles,
 /// autostart and systemd, the Trash, Dovrek's own folders, Flatpak's installations and, written with "*" for
 /// the application id, each Flatpak application's data and config folder); the sensitive categories and the
-/// home Library's folders where they exist; then the AI model and conversation stores. `exists` says
-/// whether a path names an existing item. An XDG location that `paths` leaves empty takes its default.
+/// home Library's folders where they exist; then the AI model and conversation stores. A folder of an XDG
+/// location is listed where the session puts it and, when that differs, at its default place; a model
+/// store below ~/.cache also where the location or $HF_HOME moves it. `exists` says whether a path names
+/// an existing item. An XDG location that `paths` leaves empty takes its default.
 std::vector<std::string> builtInProtectedPaths(std::string_view homePath, const PlatformPaths& paths,
                                                const std::function<bool(const std::string&)>& exists);
 
@@ -74,9 +81,13 @@ bool isAISessionPath(std::string_view canonicalPath, std::string_view homePath);
 bool isAIModelPath(std::string_view canonicalPath, std::string_view homePath);
 /// Some component is a dependency folder name (case-sensitive).
 bool isDependencyDir(std::string_view canonicalPath);
+/// The path is a Trash folder or lies inside one: some component is ".Trash" or ".Trash-<uid>" (a
+/// volume's Trash, on this system and the other).
+bool isTrashPath(std::string_view canonicalPath);
 
-/// The ordered protection test with the given (already canonical) user entries; the twins count as
-/// sensitive categories, tested right after them.
+/// The ordered protection test with the given (already canonical) user entries; the twins and every
+/// Trash folder count as sensitive categories, tested right after them; the AI folders the twins move are
+/// tested after their home-relative places.
 std::optional<ProtectReason> isProtected(std::string_view canonicalPath, std::string_view homePath,
                                          const std::vector<std::string>& userEntries,
                                          const ProtectedTwins& twins);

@@ -9,6 +9,7 @@
 #include "Core/SettingsStore.h"
 #include "Platform/fake/FakeMetricSources.h"
 #include "Platform/fake/FakeTrash.h"
+#include "Platform/linux/LinuxPlatform.h"
 #include "Safety/OperationJournal.h"
 #include "Safety/SafetyPlatform.h"
 #include "ScriptedEvents.h"
@@ -90,6 +91,9 @@ struct AnalyzeHarness {
         /// The home folder the safety gate judges by, in place of the temporary one: for a tree at a
         /// made-up place ("/home/ada") whose items the gate is to let go.
         std::string gateHome;
+        /// The gate the application makes for the home (its XDG folders read from the environment, the
+        /// Trash where they put it) in place of one on the fake Trash.
+        bool sessionGate = false;
     };
 
     AnalyzeHarness() : AnalyzeHarness(Options{}) {}
@@ -109,6 +113,12 @@ struct AnalyzeHarness {
         services.journal = journal;
         services.trash = trash;
         env.safety = std::make_shared<SafetyPlatform>(SafetyScope::clean, services);
+        if (options.sessionGate) {
+            const std::string h = home.path().toStdString();
+            env.safety = std::make_shared<SafetyPlatform>(
+                SafetyScope::clean, linuxSafetyServices(h, PlatformPaths::fromEnvironment(h), store, journal,
+                                                        Clock::system(), nullptr));
+        }
         env.settings = store;
         env.homePath = home.path().toStdString();
         if (!options.realProbe) env.accessProbe = [this] { return accessGranted; };

@@ -13,6 +13,7 @@
 #include "Platform/WalkFileSystem.h"
 #include "Platform/linux/LinuxPlatform.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -496,6 +497,67 @@ private slots:
         QCOMPARE(vm.trashErrorTitle(), QString("Protected"));
         vm.setTrashErrorQ(QString());
         QCOMPARE(vm.trashErrorTitle(), QString("Something went wrong"));
+        QVERIFY(h.trash->moves().empty());
+    }
+
+    // The page's removals ask the gate the application makes for this home: with XDG_DATA_HOME moved into
+    // the scanned folder, neither Move to Trash nor Clean Up touches what lies in that Trash.
+    void removalsAskTheGateWithThisHomesFolders() {
+        QTemporaryDir elsewhere;
+        const std::string top = elsewhere.path().toStdString();
+        const QByteArray previous = qgetenv("XDG_DATA_HOME");
+        const bool hadPrevious = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QByteArray::fromStdString(top + "/alt-data"));
+        const auto restore = qScopeGuard([&] {
+            if (hadPrevious)
+                qputenv("XDG_DATA_HOME", previous);
+            else
+                qunsetenv("XDG_DATA_HOME");
+        });
+        AnalyzeHarness::Options options;
+        options.sessionGate = true;
+        AnalyzeHarness h(options);
+        auto& vm = *h.vm;
+
+        const std::string files = top + "/alt-data/Trash/files";
+        QDir().mkpath(QString::fromStdString(files));
+        QDir().mkpath(QString::fromStdString(top + "/docs"));
+        for (const std::string& path : {top + "/docs/keep.bin", files + "/copy1.bin", files + "/copy2.bin"})
+            writeFile(path, 1000, 'd');
+        writeFile(files + "/one.bin", 3000);
+        auto root = FileNode::makeRoot(top);
+        FileNode* keep = file(folder(root.get(), "docs"), "keep.bin", 1'000);
+        FileNode* trashFiles = folder(folder(folder(root.get(), "alt-data"), "Trash"), "files");
+        FileNode* copy1 = file(trashFiles, "copy1.bin", 1'000);
+        FileNode* copy2 = file(trashFiles, "copy2.bin", 1'000);
+        file(trashFiles, "one.bin", 3'000);
+        QVERIFY(h.scanTo(root));
+
+        QSignalSpy finished(&vm, &AnalyzeViewModel::removalFinished);
+        vm.removePath(QString::fromStdString(files + "/one.bin"));
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(vm.trashErrorTitle(), QString("Protected"));
+        QVERIFY(QFileInfo::exists(QString::fromStdString(files + "/one.bin")));
+        vm.setTrashErrorQ(QString());
+
+        vm.startFindingDuplicates();
+        QVERIFY(h.pushDuplicates(
+            {Dv::GroupFound{DuplicateGroup{"g",
+                                           1000,
+                                           keep->shared(),
+                                           {copy1->shared(), copy2->shared()},
+                                           hashed(top + "/docs/keep.bin"),
+                                           {hashed(files + "/copy1.bin"), hashed(files + "/copy2.bin")}}}}));
+        QVERIFY(h.finishDuplicates());
+        QSignalSpy dismissed(&vm, &AnalyzeViewModel::duplicatesDismissed);
+        vm.cleanUpDuplicates();
+        QVERIFY(dismissed.wait(5000));
+        for (const char* name : {"copy1.bin", "copy2.bin"})
+            QVERIFY2(QFileInfo::exists(QString::fromStdString(files + "/" + name)), name);
+        QCOMPARE(vm.trashProblems().size(), 2);
+        for (const auto& problem : vm.trashProblems())
+            QCOMPARE(problem.toMap()["reason"].toString(),
+                     QString::fromStdString(label(ProtectReason::sensitiveCategory)));
         QVERIFY(h.trash->moves().empty());
     }
 

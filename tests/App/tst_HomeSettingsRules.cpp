@@ -387,14 +387,26 @@ private slots:
         }
         for (const auto& line : bare)
             QVERIFY2(line.find("Library") == std::string::npos, line.c_str());
+        QVERIFY(has(bare, "• ~/.config/mozilla")); // Firefox's profile where it has no ~/.mozilla
         QCOMPARE(q(bare.front()), QString("• /"));
         // Each line once; a location the XDG variables move out of the home is written in full.
         QCOMPARE(std::set<std::string>(full.begin(), full.end()).size(), full.size());
+        // A place of an XDG location is listed where the variables put it and at its default; the model
+        // stores also where $HF_HOME points.
         PlatformPaths moved;
         moved.xdgConfigHome = "/srv/ann/config";
+        moved.xdgCacheHome = "/home/ann/alt-cache";
+        moved.xdgDataHome = "/home/ann/alt-data";
+        moved.huggingFaceHome = "/data/hf";
         const auto elsewhere = protectedLines(home, moved, none);
-        QVERIFY(has(elsewhere, "• /srv/ann/config/autostart"));
-        QVERIFY(!has(elsewhere, "• ~/.config/autostart"));
+        for (const char* line :
+             {"• /srv/ann/config/autostart", "• ~/.config/autostart", "• /srv/ann/config/mozilla",
+              "• ~/.config/mozilla", "• ~/alt-data/Trash", "• ~/.local/share/Trash", "• ~/alt-cache/Nerul",
+              "• ~/alt-cache/huggingface", "• ~/.cache/huggingface", "• ~/alt-cache/lm-studio",
+              "• ~/.cache/lm-studio", "• /data/hf"})
+            QVERIFY2(has(elsewhere, line), line);
+        QCOMPARE(std::set<std::string>(elsewhere.begin(), elsewhere.end()).size(), elsewhere.size());
+        QVERIFY(!has(bare, "• ~/alt-cache/huggingface"));
         QCOMPARE(q(homeRelative("/home/ann", home)), QString("~"));
         QCOMPARE(q(homeRelative("/home/anne/x", home)), QString("/home/anne/x"));
 

@@ -323,3 +323,63 @@ TEST(LinuxTwins, NoRuleEverOffersAProtectedFolder) {
         EXPECT_GT(offered, 10u) << view.what; // the open places are still found
     }
 }
+
+// A home whose XDG locations all lie elsewhere, with the model tools' store moved by $HF_HOME into the cache
+// folder and a volume's Trash in it: a full scan offers none of the places the gate keeps (the model stores,
+// Firefox's profile in the config folder, the Trash folders) where the locations put them nor at their
+// defaults, and the gate refuses each; Firefox's cache folder and an ordinary cache are still offered.
+TEST(LinuxTwins, MovedLocationsKeepTheirProtectedPlaces) {
+    CleaningFixture f;
+    f.useLinuxFolders();
+    f.paths.xdgCacheHome = f.home + "/alt-cache";
+    f.paths.xdgConfigHome = f.home + "/alt-config";
+    f.paths.xdgDataHome = f.home + "/alt-data";
+    f.paths.xdgStateHome = f.home + "/alt-state";
+    f.paths.huggingFaceHome = f.home + "/alt-cache/hf";
+    const char* const kept[] = {"alt-cache/huggingface", ".cache/huggingface", "alt-cache/lm-studio",
+                                ".cache/lm-studio",      "alt-cache/hf",       "alt-cache/.Trash-1000",
+                                "alt-cache/.Trash",      ".cache/.Trash-1000", "alt-config/mozilla",
+                                ".config/mozilla",       "alt-data/Trash",     ".local/share/Trash"};
+    const char* const baits[] = {"hub/models--x/blobs/b",
+                                 "Cache/x",
+                                 "GPUCache/x",
+                                 "logs/x",
+                                 "app.log",
+                                 "1000/files/x",
+                                 "files/big.bin",
+                                 "firefox/p.default/cookies.sqlite"};
+    for (const char* folder : kept) {
+        for (const char* bait : baits)
+            f.homeFile(std::string(folder) + "/" + bait, 3000);
+        f.setAge(f.homePath(std::string(folder) + "/logs"), 40);
+        f.setAge(f.homePath(std::string(folder) + "/app.log"), 40);
+    }
+    f.homeFile("alt-cache/mozilla/firefox/p.default/cache2/entries/x", 3000);
+    f.homeFile("alt-cache/vlc/art/x", 3000);
+
+    const auto safety = f.platform()->validator;
+    for (const char* folder : kept)
+        for (const std::string& path : {f.homePath(folder), f.homePath(std::string(folder) + "/" + baits[0])})
+            EXPECT_FALSE(safety.evaluate(path).allow) << path;
+
+    const auto userCache = f.run(UserCacheRule());
+    ASSERT_TRUE(userCache);
+    EXPECT_EQ(offers(f, *userCache),
+              (std::vector<Offer>{{"alt-cache/mozilla", "mozilla"}, {"alt-cache/vlc", "vlc"}}));
+
+    const auto engine = f.engine(CleanRuleRegistry(f.paths));
+    auto stream = engine->scan();
+    const auto events = collect(stream);
+    ASSERT_FALSE(events.empty());
+    const auto* done = std::get_if<ScanEvents::ScanCompleted>(&events.back());
+    ASSERT_TRUE(done);
+    for (const auto& candidate : done->result.candidates)
+        for (const auto& item : candidate.items) {
+            const std::string path = PathSafetyValidator::canonicalPath(item.url);
+            for (const char* folder : kept) {
+                const std::string k = PathSafetyValidator::canonicalPath(f.homePath(folder));
+                EXPECT_FALSE(FSUtil::isPathInside(path, k) || FSUtil::isPathInside(k, path))
+                    << candidate.id << " offers " << path << " (" << folder << ")";
+            }
+        }
+}

@@ -45,6 +45,25 @@ TEST(CacheMaintenanceTask, skipsDeniedRunningAndOpenDatabasesAndMovesTheRest) {
     EXPECT_EQ(f.trash->moves().size(), 3u);
 }
 
+// The task clears the cache folder where XDG_CACHE_HOME puts it and its gate is asked with the same folders:
+// the model stores there and where HF_HOME points, and a volume's Trash folders, stay.
+TEST(CacheMaintenanceTask, keepsWhatTheGateKeepsWhereTheLocationsMoveIt) {
+    MaintenanceFixture f(false);
+    f.env->paths.xdgCacheHome = f.home + "/alt-cache";
+    f.env->paths.huggingFaceHome = f.home + "/alt-cache/hf";
+    f.root.write("proc/4242/comm", "bash\n");
+    const char* const kept[] = {"huggingface", "lm-studio", "hf", ".Trash-1000", ".Trash"};
+    for (const char* name : kept)
+        f.root.file(std::string("home/alt-cache/") + name + "/1000/files/x", 10);
+    f.root.file("home/alt-cache/fontconfig/x", 10);
+    const auto r = run(f, "caches");
+    EXPECT_EQ(r.outcome, Outcome::completed) << r.message;
+    EXPECT_EQ(r.message, "1 items, 5 Skipped");
+    for (const char* name : kept)
+        EXPECT_TRUE(fs::exists(f.root / (std::string("home/alt-cache/") + name + "/1000/files/x"))) << name;
+    EXPECT_FALSE(fs::exists(f.root / "home/alt-cache/fontconfig"));
+}
+
 TEST(CacheMaintenanceTask, alsoClearsTheLinuxCacheFolderKeepingWhatRunsAndItsOwn) {
     MaintenanceFixture f(false);
     f.applications->add("code", "Visual Studio Code", std::string("/usr/share/code/code"));

@@ -56,9 +56,10 @@ MaintenanceFixture::MaintenanceFixture(bool mac) {
                        });
     const std::string canonicalHome = PathSafetyValidator::canonicalPath(home);
     auto lsof = runner;
+    // The gate is asked with the environment's folders as they are when the task runs.
     e.makeRemovalService = [canonicalHome, trashService = trash, lsof, settings = language.settings(),
-                            journal = journal.ptr()] {
-        const PathSafetyValidator gate(canonicalHome, SafetyScope::clean, settings);
+                            journal = journal.ptr(), folders = env.get()] {
+        const PathSafetyValidator gate(canonicalHome, SafetyScope::clean, settings, folders->paths);
         // The journal's records carry the time of day.
         return std::make_shared<const RemovalService>(
             ExecutionValidator(gate, SQLiteSafetyGuard(lsof)),

@@ -197,6 +197,62 @@ TEST(PathSafetyValidator, SensitiveFoldersAtTheirDefaultPlacesWhenNoneAreGiven) 
     EXPECT_TRUE(v.evaluate(f.home + "/.cache/google-chrome/Default/Cache").allow);
 }
 
+// Every place the gate keeps in an XDG location is kept where the session's variables put it and at its
+// default place below the home folder (the model stores also where $HF_HOME points); Firefox's profile is
+// kept in the config folder, its cache folder stays open; no Trash folder of any volume is ever removable.
+TEST(PathSafetyValidator, KeptPlacesWhereTheLocationsMoveThemAndAtTheirDefaults) {
+    TwinsFixture f;
+    const std::string& h = f.home;
+    f.paths.xdgStateHome = h + "/xdg/state";
+    f.paths.huggingFaceHome = f.t / "models/hf";
+    const std::string cache = h + "/xdg/cache", config = h + "/xdg/config", data = h + "/xdg/data";
+    const auto sensitive = byRegistry(ProtectReason::sensitiveCategory);
+    const auto model = byRegistry(ProtectReason::model);
+    const std::pair<std::string, SafetyVerdict> cases[] = {
+        {cache + "/huggingface", model},
+        {cache + "/HuggingFace/hub/models--x/blobs/b", model},
+        {h + "/.cache/huggingface/hub", model},
+        {cache + "/lm-studio/models/m.gguf", model},
+        {h + "/.cache/lm-studio", model},
+        {f.t / "models/hf/hub/models--x", model},
+        {f.t / "models/hf", model},
+        {cache + "/huggingface/sessions/s1", byRegistry(ProtectReason::aiSession)},
+        {config + "/mozilla", sensitive},
+        {config + "/mozilla/firefox/abc.default-release/places.sqlite", sensitive},
+        {config + "/mozilla/firefox/abc.default-release/key4.db", sensitive},
+        {h + "/.config/mozilla/firefox/p/logins.json", sensitive},
+        {h + "/.config/autostart/x.desktop", sensitive},
+        {h + "/.config/google-chrome/Default/Cookies", sensitive},
+        {h + "/.local/share/Trash/files/x", sensitive},
+        {h + "/.local/share/keyrings", sensitive},
+        {h + "/.cache/Nerul", sensitive},
+        {data + "/Trash/files/x", sensitive},
+        {cache + "/.Trash-1000", sensitive},
+        {cache + "/.Trash-1000/files/x", sensitive},
+        {cache + "/.Trash", sensitive},
+        {cache + "/.Trash/1000/files/x", sensitive},
+        {h + "/.Trash/x", sensitive},
+        {h + "/Documents/.Trash-4242/info/x.trashinfo", sensitive},
+        {f.t / "scratch/.Trash-1000", sensitive},
+        // Open: the caches beside them and look-alike names.
+        {cache + "/mozilla/firefox/abc.default-release/cache2/entries/x", allowed},
+        {h + "/.cache/mozilla/firefox/p/cache2", allowed},
+        {config + "/mozilla-old", allowed},
+        {cache + "/huggingface-old", allowed},
+        {f.t / "models/hf-old", allowed},
+        {cache + "/.Trash-x", allowed},
+        {cache + "/.Trash-", allowed},
+        {cache + "/.Trashes-1000", allowed},
+        {cache + "/Trash", allowed},
+        {h + "/.config/google-chrome/Default/Cache/f", allowed},
+    };
+    for (auto scope : {SafetyScope::clean, SafetyScope::uninstall}) {
+        const PathSafetyValidator v(h, scope, f.settings.ptr(), f.paths);
+        for (const auto& [path, expected] : cases)
+            EXPECT_EQ(describe(v.evaluate(path)), describe(expected)) << path;
+    }
+}
+
 TEST(PathSafetyValidator, ApplicationBundlesOnlyInTheUninstallScope) {
     Fixture f;
     const PathSafetyValidator clean(f.home, SafetyScope::clean, f.settings.ptr());

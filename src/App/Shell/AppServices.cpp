@@ -181,9 +181,13 @@ AppServices::AppServices(std::vector<std::string> arguments)
 }
 
 void AppServices::installViewModelEnvironments() {
+    // This home's folders, read from the environment here and nowhere else, and the one gate every removal
+    // path asks: the clean engine, the analyzer's move to the Trash and duplicate clean-up, uninstall and
+    // leftovers, login items and the maintenance folder tasks all make their safety platform from `gate`.
     const std::string home = FSUtil::homeDirectory();
     const PlatformPaths paths = PlatformPaths::fromEnvironment(home);
-    const auto trash = LinuxPlatform::trash(clock_);
+    const SafetyServices gate = linuxSafetyServices(home, paths, settings_, journal_, clock_, runner_);
+    const auto trash = gate.trash;
 
     HomeViewModel::Environment homeEnv;
     auto facts = std::make_shared<SystemInfoProvider>(LinuxPlatform::systemFacts(), clock_);
@@ -212,13 +216,7 @@ void AppServices::installViewModelEnvironments() {
     cleanServices.clock = clock_;
     cleanServices.runner = runner_;
     cleanServices.history = history_;
-    auto cleanPlatform =
-        std::make_shared<SafetyPlatform>(SafetyScope::clean, SafetyServices{.homePath = home,
-                                                                            .settings = settings_,
-                                                                            .journal = journal_,
-                                                                            .trash = trash,
-                                                                            .runner = runner_,
-                                                                            .paths = paths});
+    auto cleanPlatform = std::make_shared<SafetyPlatform>(SafetyScope::clean, gate);
     CleanViewModel::setEnvironment(CleanViewModel::Environment{
         .engine = CleanViewModel::Engine::of(std::make_shared<CleanEngine>(
             CleanRuleRegistry(paths), std::nullopt, std::move(cleanPlatform), std::move(cleanServices))),
@@ -235,9 +233,7 @@ void AppServices::installViewModelEnvironments() {
     analyze.clock = timerClock_;
     analyze.activity = &TaskActivityCenter::shared();
     analyze.journal = journal_;
-    analyze.safety = std::make_shared<SafetyPlatform>(
-        SafetyScope::clean,
-        SafetyServices{.settings = settings_, .journal = journal_, .trash = trash, .runner = runner_});
+    analyze.safety = std::make_shared<SafetyPlatform>(SafetyScope::clean, gate);
     analyze.settings = settings_;
     analyze.homePath = home;
     analyze.arguments = arguments_;
@@ -272,8 +268,7 @@ void AppServices::installViewModelEnvironments() {
                                                              .ejector = VolumeEjector::system(),
                                                              .activator = WindowActivator::system()});
 
-    setOptimizeEnvironment(linuxMaintenanceEnvironment(home, settings_, journal_), timerClock_, settings_,
-                           journal_);
+    setOptimizeEnvironment(linuxMaintenanceEnvironment(gate), timerClock_, settings_, journal_);
 
     MenuBarController::Environment tray;
     tray.bus = QDBusConnection::sessionBus();

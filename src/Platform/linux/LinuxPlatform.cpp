@@ -68,7 +68,12 @@ std::shared_ptr<MemoryPressure> LinuxPlatform::memoryPressure() {
 }
 
 std::shared_ptr<TrashService> LinuxPlatform::trash(std::shared_ptr<Clock> clock) {
-    return std::make_shared<FreedesktopTrash>(XdgDirs::dataHome(), std::move(clock));
+    return trash(std::move(clock), XdgDirs::dataHome());
+}
+
+std::shared_ptr<TrashService> LinuxPlatform::trash(std::shared_ptr<Clock> clock,
+                                                   const std::string& dataHome) {
+    return std::make_shared<FreedesktopTrash>(dataHome, std::move(clock));
 }
 
 std::shared_ptr<InstalledApplications>
@@ -132,26 +137,29 @@ MetricEngine::Sources linuxMetricSources() {
     return s;
 }
 
-std::shared_ptr<MaintenanceEnvironment>
-linuxMaintenanceEnvironment(const std::string& home, std::shared_ptr<const SettingsStore> settings,
-                            std::shared_ptr<OperationJournal> journal) {
+SafetyServices linuxSafetyServices(const std::string& home, const PlatformPaths& paths,
+                                   std::shared_ptr<const SettingsStore> settings,
+                                   std::shared_ptr<OperationJournal> journal, std::shared_ptr<Clock> clock,
+                                   std::shared_ptr<CommandRunner> runner) {
+    return SafetyServices{.homePath = home,
+                          .settings = std::move(settings),
+                          .journal = std::move(journal),
+                          .trash = LinuxPlatform::trash(std::move(clock), paths.xdgDataHome),
+                          .runner = std::move(runner),
+                          .paths = paths};
+}
+
+std::shared_ptr<MaintenanceEnvironment> linuxMaintenanceEnvironment(const SafetyServices& gate) {
     auto env = std::make_shared<MaintenanceEnvironment>();
-    env->home = home;
-    env->paths = PlatformPaths::fromEnvironment(home);
-    env->runner = CommandRunner::system();
+    env->home = gate.homePath;
+    env->paths = gate.paths;
+    env->runner = gate.runner ? gate.runner : CommandRunner::system();
     env->applications = LinuxPlatform::runningApplications();
     env->memory = std::make_shared<LinuxMemoryStats>();
     const std::shared_ptr<Clock> clock = Clock::system();
     env->clock = clock;
-    const PlatformPaths paths = env->paths;
-    const std::shared_ptr<CommandRunner> runner = env->runner;
-    env->makeRemovalService = [paths, home, runner, clock, settings, journal] {
-        const SafetyPlatform platform(SafetyScope::clean, SafetyServices{.homePath = home,
-                                                                         .settings = settings,
-                                                                         .journal = journal,
-                                                                         .trash = LinuxPlatform::trash(clock),
-                                                                         .runner = runner,
-                                                                         .paths = paths});
+    env->makeRemovalService = [gate, clock] {
+        const SafetyPlatform platform(SafetyScope::clean, gate);
         return std::make_shared<const RemovalService>(platform, clock);
     };
     return env;

@@ -6,6 +6,8 @@
 #include "Monitor/MetricEngine.h"
 #include "Optimization/OptimizationTask.h"
 #include "Platform/HttpClient.h"
+#include "Platform/PlatformPaths.h"
+#include "Safety/SafetyPlatform.h"
 
 #include <memory>
 #include <string>
@@ -46,6 +48,8 @@ struct LinuxPlatform {
     static std::shared_ptr<WalkFileSystem> walkFileSystem();
     /// The user's freedesktop.org Trash under $XDG_DATA_HOME, dated by `clock`.
     static std::shared_ptr<TrashService> trash(std::shared_ptr<Clock> clock);
+    /// The same with the home Trash below `dataHome` (the composition root's resolved $XDG_DATA_HOME).
+    static std::shared_ptr<TrashService> trash(std::shared_ptr<Clock> clock, const std::string& dataHome);
     /// The desktop applications of the real home, their packages asked through `runner`.
     static std::shared_ptr<InstalledApplications>
     installedApplications(std::shared_ptr<CommandRunner> runner);
@@ -66,12 +70,18 @@ struct LinuxPlatform {
 /// no process samplers, sensor reader or notification handler (the application adds them).
 MetricEngine::Sources linuxMetricSources();
 
-/// The maintenance tasks' view of this machine: the real home, XDG folders, tools on PATH, Trash, running
-/// applications, memory figures and clock; paths are judged by the gate of clean scope, which reads the
-/// user's protected paths from `settings` and journals to `journal`.
-std::shared_ptr<MaintenanceEnvironment>
-linuxMaintenanceEnvironment(const std::string& home, std::shared_ptr<const SettingsStore> settings,
-                            std::shared_ptr<OperationJournal> journal);
+/// The services of this session's one path-safety gate, from which the composition root makes the safety
+/// platform of every removal path: `home` and its XDG folders as `paths` gives them (resolved once by the
+/// composition root), the user's protected paths from `settings`, the journal, the freedesktop.org Trash
+/// below paths.xdgDataHome dated by `clock`, and `runner`.
+SafetyServices linuxSafetyServices(const std::string& home, const PlatformPaths& paths,
+                                   std::shared_ptr<const SettingsStore> settings,
+                                   std::shared_ptr<OperationJournal> journal, std::shared_ptr<Clock> clock,
+                                   std::shared_ptr<CommandRunner> runner);
+/// The maintenance tasks' view of this machine: the gate's home and XDG folders, tools on PATH, the Trash,
+/// running applications, memory figures and clock; paths are judged by a gate of clean scope made from
+/// `gate`.
+std::shared_ptr<MaintenanceEnvironment> linuxMaintenanceEnvironment(const SafetyServices& gate);
 
 /// Sets the process, per-process memory and per-process network samplers and the sensor reader of
 /// `sources` on this machine's process table, running applications, socket counters and sensors.

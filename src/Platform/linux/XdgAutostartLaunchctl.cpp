@@ -6,6 +6,7 @@
 #include "Core/FileIO.h"
 #include "Core/L10n.h"
 #include "Core/SettingsStore.h"
+#include "Platform/PlatformPaths.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -88,8 +89,7 @@ LaunchctlResult failure(std::string path, std::string reason) {
 XdgAutostartLaunchctl::XdgAutostartLaunchctl(std::string autostartDir) : dir_(std::move(autostartDir)) {}
 
 std::string XdgAutostartLaunchctl::defaultAutostartDir() {
-    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x == '/') return std::string(x) + "/autostart";
-    return FSUtil::homeDirectory() + "/.config/autostart";
+    return PlatformPaths::fromEnvironment(FSUtil::homeDirectory()).xdgConfigHome + "/autostart";
 }
 
 std::string XdgAutostartLaunchctl::entryPath(const std::string& label) const {
