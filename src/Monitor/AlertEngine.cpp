@@ -303,6 +303,12 @@ void AlertEngine::dispatchAlert(AlertCategory category, double currentValue, con
     if (notify) sendSystemNotification(title, message);
 }
 
+void AlertEngine::toastNoLongerShown() {
+    if (!activeToast_ || activeToastNotified_) return;
+    activeToastNotified_ = true;
+    sendSystemNotification(activeToast_->title, activeToast_->message);
+}
+
 void AlertEngine::sendSystemNotification(const std::string& title, const std::string& message) {
     sink_->requestAuthorization([sink = sink_, title, message](bool granted) {
         if (granted) sink->post(title, message);

@@ -98,6 +98,9 @@ public:
     /// Nor is one lost to a newer toast: a toast replaced within its time goes out as a desktop
     /// notification then, unless it went out as one already.
     void setToastShown(std::function<bool()> shown) { toastShown_ = std::move(shown); }
+    /// The tray that showed the toast went away before the toast's time was up: the toast goes out as a
+    /// desktop notification now, unless it went out as one already. Nothing without a toast up.
+    void toastNoLongerShown();
 
     bool isGlobalEnabled() const { return globalEnabled_; }
     /// Stores the switch, also when unchanged.

@@ -1,12 +1,17 @@
 // Every window the application opens is on the screen, read back from a real X server the test starts
 // itself: the main window (also when it is shown again after it was hidden), the settings window at its
 // first and at a later opening, the drop-down panel, the desktop widget, the preview sheet and the clean
-// screen. In each window's place the screen must show what the window drew (the window's own pixels), read
-// both as one image of the root window and window by window as xwd reads the screen. No window manager
-// runs, as on a bare X server.
+// screen. In each window's place the screen must show what the window drew: its scene as the scene graph
+// renders it (never the server's copy of the window, which on a screen without a compositing manager is
+// the screen itself), read both as one image of the root window and window by window as xwd reads the
+// screen; pixels outside the window's shape are not the window's. A window that never paints fails that
+// check. No window manager or compositing manager runs, as on a bare X server: the rounded panel and widget
+// are shaped to their plates, so their corners show what lies beneath, and lose their shape while a
+// stand-in compositing manager owns the screen's selection.
 
 #include "FakePages.h"
 
+#include "App/Desktop/RoundedWindowShape.h"
 #include "App/Desktop/X11Colormaps.h"
 #include "App/DesktopWidget/DesktopWidgetController.h"
 #include "App/Shell/WindowManager.h"
@@ -174,20 +179,77 @@ QImage screenByXwd() {
     return image;
 }
 
-/// The share of pixels that differ visibly between two images of one size; 1 when the sizes differ.
-double differing(const QImage& a, const QImage& b) {
+/// The share of pixels inside `within` (all when empty) that differ visibly between two images of one size;
+/// 1 when the sizes differ.
+double differing(const QImage& a, const QImage& b, const QRegion& within = {}) {
     if (a.isNull() || a.size() != b.size()) return 1;
-    qint64 off = 0;
+    qint64 off = 0, counted = 0;
     for (int y = 0; y < a.height(); ++y) {
         const auto* p = reinterpret_cast<const QRgb*>(a.constScanLine(y));
         const auto* q = reinterpret_cast<const QRgb*>(b.constScanLine(y));
-        for (int x = 0; x < a.width(); ++x)
+        for (int x = 0; x < a.width(); ++x) {
+            if (!within.isEmpty() && !within.contains(QPoint(x, y))) continue;
+            ++counted;
             if (std::abs(qRed(p[x]) - qRed(q[x])) > 8 || std::abs(qGreen(p[x]) - qGreen(q[x])) > 8 ||
                 std::abs(qBlue(p[x]) - qBlue(q[x])) > 8)
                 ++off;
+        }
     }
-    return double(off) / double(qint64(a.width()) * a.height());
+    return counted == 0 ? 1 : double(off) / double(counted);
 }
+
+/// What the window drew, in device pixels as the screen shows it: a Qt Quick window's scene as its scene
+/// graph renders it, laid over black as a screen without a compositing manager shows translucent pixels.
+/// The clean screen draws black with a line of text: black, and the text's pixels are left to the
+/// tolerance of the comparison.
+QImage drawnBy(QWindow* window) {
+    const QSize size = window->size() * window->devicePixelRatio();
+    if (auto* quick = qobject_cast<QQuickWindow*>(window)) {
+        QImage scene = quick->grabWindow();
+        if (scene.isNull()) return {};
+        scene = scene.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        // Premultiplied pixels are their colour over black.
+        QImage shown = scene.convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < scene.height(); ++y) {
+            const auto* from = reinterpret_cast<const QRgb*>(scene.constScanLine(y));
+            auto* to = reinterpret_cast<QRgb*>(shown.scanLine(y));
+            for (int x = 0; x < scene.width(); ++x)
+                to[x] = from[x] | 0xff000000;
+        }
+        return shown.size() == size ? shown : shown.scaled(size);
+    }
+    QImage black(size, QImage::Format_RGB32);
+    black.fill(Qt::black);
+    return black;
+}
+
+/// The window's shape in device pixels; empty when it has none (all of it is the window's).
+QRegion shapeOf(QWindow* window) {
+    const qreal dpr = window->devicePixelRatio();
+    return QTransform::fromScale(dpr, dpr).map(window->mask());
+}
+
+/// A stand-in compositing manager: owns the screen's `_NET_WM_CM_S0` selection for its life, as a
+/// compositing manager does while it runs.
+class CompositorSelection {
+public:
+    CompositorSelection() {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        window_ = xcb_generate_id(c_);
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen->root, -1, -1, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+            xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, 13, "_NET_WM_CM_S0"), nullptr), &std::free);
+        xcb_set_selection_owner(c_, window_, atom ? atom->atom : XCB_NONE, XCB_CURRENT_TIME);
+        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); // done before we go on
+    }
+    /// Leaving, it takes its window and with it the selection.
+    ~CompositorSelection() { xcb_disconnect(c_); }
+
+private:
+    xcb_connection_t* c_ = xcb_connect(display().c_str(), nullptr);
+    xcb_window_t window_ = 0;
+};
 
 /// How many distinct colours the image has, up to `enough`.
 int colours(const QImage& image, int enough = 3) {
@@ -208,43 +270,97 @@ class ScreenPixelsTest : public QObject {
     std::unique_ptr<QQmlApplicationEngine> engine_;
     QQuickWindow* main_ = nullptr;
 
-    // Waits until the screen shows, in the window's place, what the window drew: read as one image of the
-    // root window and as xwd reads it. A still animation frame or a late redraw gets a few seconds.
-    void onScreen(QWindow* window, const char* what) {
-        QVERIFY2(window && window->isVisible(), what);
-        QVERIFY2(QTest::qWaitForWindowExposed(window), what);
+    // Whether the screen shows, in the window's place and inside its shape, what the window drew: read as
+    // one image of the root window and as xwd reads it. A still animation frame or a late redraw gets up to
+    // `waitMs`. `why` tells what was seen. `scene`, when given, stands for what the window drew.
+    bool showsWhatItDrew(QWindow* window, const char* what, int waitMs, QString& why,
+                         const QImage& scene = {}) {
         Reader reader;
         const auto id = xcb_window_t(window->winId());
         QRect place, onTheScreen;
         QImage drawn, root, byXwd;
+        QRegion shape;
         const auto same = [&] {
             QCoreApplication::processEvents();
             place = reader.placeOf(id);
             onTheScreen = place.intersected(
                 QRect(0, 0, reader.screen->width_in_pixels, reader.screen->height_in_pixels));
             if (onTheScreen.isEmpty()) return false;
-            drawn = reader.pixels(id, onTheScreen.translated(-place.topLeft()));
+            const QRect part = onTheScreen.translated(-place.topLeft());
+            drawn = scene.isNull() ? drawnBy(window) : scene;
+            if (drawn.size() != place.size()) return false;
+            drawn = drawn.copy(part);
+            shape = shapeOf(window).translated(-part.topLeft());
             root = reader.pixels(reader.screen->root, onTheScreen);
             byXwd = screenByXwd().copy(onTheScreen);
-            return colours(drawn) >= 2 && differing(drawn, root) < 0.02 && differing(drawn, byXwd) < 0.02;
+            return colours(root) >= 2 && differing(drawn, root, shape) < 0.02 &&
+                   differing(drawn, byXwd, shape) < 0.02;
         };
-        const bool shown = QTest::qWaitFor(same, 8000);
+        const bool shown = same() || (waitMs > 0 && QTest::qWaitFor(same, waitMs));
         if (!shown && !qEnvironmentVariableIsEmpty("DOVREK_SCREENSHOT_DIR")) {
             const QString dir = qEnvironmentVariable("DOVREK_SCREENSHOT_DIR") + "/screen-" + what;
             drawn.save(dir + "-drawn.png");
             root.save(dir + "-root.png");
             byXwd.save(dir + "-xwd.png");
         }
-        QVERIFY2(shown, qPrintable(QStringLiteral("%1 at (%2, %3) %4x%5: it drew %6 colours; the root window "
-                                                  "differs in %7 % of its pixels, xwd in %8 %")
-                                       .arg(what)
-                                       .arg(place.x())
-                                       .arg(place.y())
-                                       .arg(place.width())
-                                       .arg(place.height())
-                                       .arg(colours(drawn))
-                                       .arg(differing(drawn, root) * 100, 0, 'f', 1)
-                                       .arg(differing(drawn, byXwd) * 100, 0, 'f', 1)));
+        why =
+            QStringLiteral(
+                "%1 at (%2, %3) %4x%5: the screen shows %6 colours there; the root window differs in %7 % of "
+                "its pixels, xwd in %8 %")
+                .arg(what)
+                .arg(place.x())
+                .arg(place.y())
+                .arg(place.width())
+                .arg(place.height())
+                .arg(colours(root))
+                .arg(differing(drawn, root, shape) * 100, 0, 'f', 1)
+                .arg(differing(drawn, byXwd, shape) * 100, 0, 'f', 1);
+        return shown;
+    }
+
+    void onScreen(QWindow* window, const char* what) {
+        QVERIFY2(window && window->isVisible(), what);
+        QVERIFY2(QTest::qWaitForWindowExposed(window), what);
+        QString why;
+        const bool shown = showsWhatItDrew(window, what, 8000, why);
+        QVERIFY2(shown, qPrintable(why));
+    }
+
+    // A rounded window on this screen without a compositing manager: shaped to its plates, so the screen
+    // shows at its corners what it showed there before (`before`, the whole screen), and without a shape
+    // while a stand-in compositing manager runs.
+    void shapedToItsPlates(QQuickWindow* window, const QImage& before, const char* what) {
+        const QRegion plates = RoundedWindowShape::platesOf(window->contentItem());
+        QVERIFY2(!plates.isEmpty(), what);
+        QCOMPARE(window->mask(), plates);
+        const QRect whole(QPoint(), window->size());
+        QVERIFY2(whole.contains(plates.boundingRect()), what);
+        QVERIFY2(!plates.contains(QPoint(0, 0)) && !plates.contains(QPoint(whole.right(), whole.bottom())),
+                 what);
+        Reader reader;
+        const QRect place = reader.placeOf(xcb_window_t(window->winId()));
+        const QImage now = reader.pixels(reader.screen->root, QRect(QPoint(), before.size()));
+        for (const QPoint corner :
+             {place.topLeft(), place.topRight(), place.bottomLeft(), place.bottomRight()})
+            QVERIFY2(now.pixel(corner) == before.pixel(corner),
+                     qPrintable(QStringLiteral("%1: the corner at (%2, %3) is %4, beneath it %5")
+                                    .arg(what)
+                                    .arg(corner.x())
+                                    .arg(corner.y())
+                                    .arg(now.pixel(corner), 0, 16)
+                                    .arg(before.pixel(corner), 0, 16)));
+        {
+            CompositorSelection compositor;
+            QTRY_VERIFY2(window->mask().isEmpty(), what);
+        }
+        QTRY_COMPARE(window->mask(), plates);
+    }
+
+    QImage wholeScreen() {
+        QCoreApplication::processEvents();
+        Reader reader;
+        return reader.pixels(reader.screen->root,
+                             QRect(0, 0, reader.screen->width_in_pixels, reader.screen->height_in_pixels));
     }
 
 private slots:
@@ -291,8 +407,11 @@ private slots:
     void dropDownPanel() {
         TrayPanelModel::setSnapshotForTesting(MetricSnapshot{});
         auto& tray = MenuBarController::shared();
+        const QImage before = wholeScreen();
         tray.togglePanel(QPoint(700, 40)); // under a tray at the top, over the main window
         onScreen(tray.popover(), "panel");
+        shapedToItsPlates(qobject_cast<QQuickWindow*>(tray.popover()), before, "panel");
+        onScreen(tray.popover(), "panel-after-compositor");
         tray.popover()->close();
         QTRY_VERIFY(!tray.isPopoverShown());
         TrayPanelModel::setSnapshotForTesting(std::nullopt);
@@ -301,8 +420,23 @@ private slots:
     void desktopWidget() {
         app_->model->set(Settings::enableDesktopWidget, true);
         auto& widget = DesktopWidgetController::shared();
+        const QImage before = wholeScreen();
         widget.configure(app_->model.get());
         onScreen(widget.window(), "widget");
+        shapedToItsPlates(qobject_cast<QQuickWindow*>(widget.window()), before, "widget");
+        // Collapsed to its capsule, the shape follows the capsule.
+        auto* form = widget.window()->findChild<TrayPanelModel*>();
+        QVERIFY(form);
+        const QSize expanded = widget.window()->size();
+        form->setCollapsed(true);
+        QTRY_VERIFY(widget.window()->height() < expanded.height());
+        const QRegion capsule =
+            RoundedWindowShape::platesOf(qobject_cast<QQuickWindow*>(widget.window())->contentItem());
+        QVERIFY(!capsule.contains(QPoint(widget.window()->width() / 2, 0))); // its margin is not the window's
+        QTRY_COMPARE(widget.window()->mask(), capsule);
+        onScreen(widget.window(), "widget-collapsed");
+        form->setCollapsed(false);
+        QTRY_COMPARE(widget.window()->size(), expanded);
         app_->model->set(Settings::enableDesktopWidget, false);
         QTRY_VERIFY(!widget.window()->isVisible());
     }
@@ -319,6 +453,29 @@ private slots:
         onScreen(main_, "preview");
         pages_->analyze.vm->preview()->closeWindow();
         app_->model->open("home");
+    }
+
+    // A window that never paints is not on the screen, even where what lies beneath shows through it as if
+    // it were: the screen is compared with the window's scene, not with the server's copy of the window.
+    void aWindowThatNeverPaintsFails() {
+        class SilentWindow : public QQuickWindow {
+        protected:
+            void exposeEvent(QExposeEvent*) override {} // the scene graph is never told to draw
+        };
+        main_->show();
+        onScreen(main_, "main-beneath");
+        SilentWindow silent;
+        silent.setColor(QColor(0xd0, 0x30, 0x90));
+        silent.setFlags(Qt::Tool | Qt::FramelessWindowHint);
+        silent.setGeometry(QRect(main_->geometry().center() - QPoint(150, 100), QSize(300, 200)));
+        silent.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&silent));
+        // Its scene is its colour alone. (Qt 6.4's OpenGL render loop cannot grab a window it never drew, so
+        // the scene is given, not grabbed.)
+        QImage scene(silent.size() * silent.devicePixelRatio(), QImage::Format_RGB32);
+        scene.fill(silent.color());
+        QString why;
+        QVERIFY2(!showsWhatItDrew(&silent, "silent", 0, why, scene), qPrintable(why));
     }
 
     void cleanScreen() {

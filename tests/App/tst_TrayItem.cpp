@@ -1,12 +1,13 @@
 // The tray item on a private session bus, with a stand-in StatusNotifierWatcher and host: the item
-// registers, its pixmap and label change with a changed snapshot and nothing is sent for an unchanged one,
-// the menu is exported through dbusmenu and its actions run, alerts see every snapshot, and closing the
-// main window hides it once a host shows the item. An alert on the tray channel makes the item ask for
-// attention with the alert in its tool tip for the toast's 8 s, and without a host goes out as a desktop
-// notification. Alerts that come together are each seen: a toast replaced before its time goes out as a
-// desktop notification, and while the item asks for attention it carries an attention icon, its cells on
-// the alert's plate. Keep awake reaches a stand-in ScreenSaver service. The icon's separators, its
-// attention plate, its redrawing after a font change and the pixmap's byte order are checked on images.
+// registers, its square pictures and label change with a changed snapshot and nothing is sent for an
+// unchanged one, the menu is exported through dbusmenu and its actions run, alerts see every snapshot, and
+// closing the main window hides it once a host shows the item. An alert on the tray channel makes the item
+// ask for attention with the alert in its tool tip for the toast's 8 s, and without a host goes out as a
+// desktop notification. Alerts that come together are each seen: a toast replaced before its time, or up
+// when the host leaves, goes out as a desktop notification, and while the item asks for attention it
+// carries an attention icon, its figure on the alert's plate. Keep awake reaches a stand-in ScreenSaver
+// service. The cells' separators, their redrawing after a font change, the square picture's contrast and
+// the pixmap's byte order are checked on images.
 
 // First, before any Qt header defines the "emit" keyword: the alert engine's change signal has a member of
 // that name.
@@ -325,11 +326,20 @@ private slots:
         QTRY_COMPARE(host.signals_, 3); // icon, label, tool tip
         QCOMPARE(host.property("XAyatanaLabel").toString(), QStringLiteral("CPU 13% · MEM 40%"));
         QVERIFY(host.property("IconName").toString().isEmpty());
+        // Hosts draw an item in a square of their icon size: every picture, plain and for attention, is a
+        // square, in the sizes panels use; every figure is in the label and the tool tip.
         const auto first = host.pixmaps();
-        QVERIFY(!first.isEmpty());
-        QCOMPARE(first.first().height, 22);
-        QCOMPARE(first.first().argb.size(), first.first().width * first.first().height * 4);
-        QVERIFY(first.first().argb.count('\0') < first.first().argb.size()); // something is drawn
+        for (const auto& list : {first, host.pixmaps("AttentionIconPixmap")}) {
+            QList<int> sizes;
+            for (const auto& pixmap : list) {
+                QCOMPARE(pixmap.width, pixmap.height);
+                QCOMPARE(pixmap.argb.size(), pixmap.width * pixmap.height * 4);
+                QVERIFY(pixmap.argb.count('\0') < pixmap.argb.size()); // something is drawn
+                sizes << pixmap.width;
+            }
+            QCOMPARE(sizes, (QList<int>{16, 22, 24, 32, 48}));
+        }
+        QCOMPARE(host.toolTip().body, QStringLiteral("CPU 13% · MEM 40%"));
 
         // The same figures again: nothing drawn, nothing sent.
         const int renders = tray.renders();
@@ -344,12 +354,12 @@ private slots:
         QVERIFY(host.pixmaps().first().argb != first.first().argb);
         QCOMPARE(alerted, (QList<double>{0.125, 0.1251, 0.5})); // every snapshot, changed or not
 
-        // A density change redraws at once without a new snapshot.
-        app.model->set(Settings::menuBarDensity, "compact");
+        // A theme change redraws at once without a new snapshot.
+        app.model->set(Settings::menuBarTheme, "black");
         QTRY_COMPARE(host.signals_, 7);
 
-        // The icon goes out only when its picture changes. Compact, the network cell draws only the download
-        // line: a new upload rate changes the label and the tool tip but not the picture, so no NewIcon and
+        // The icon goes out only when its picture changes. The picture of the network cell shows the download
+        // rate: a new upload rate changes the label and the tool tip but not the picture, so no NewIcon and
         // the same pixmap for a host that reads it again.
         app.model->set(Settings::menuBarMetric, {"network"});
         const auto rates = [](double down, double up) {
@@ -367,7 +377,7 @@ private slots:
         QCOMPARE(host.property("XAyatanaLabel").toString(), QStringLiteral("↓0B ↑3K"));
         QCOMPARE(host.icons_, icons);
         QCOMPARE(host.pixmaps().first().argb, picture.first().argb);
-        tray.receive(rates(3072, 3072)); // the download line is drawn: a new picture
+        tray.receive(rates(3072, 3072)); // the download rate is drawn: a new picture
         QTRY_COMPARE(host.icons_, icons + 1);
         QVERIFY(host.pixmaps().first().argb != picture.first().argb);
         app.model->set(Settings::menuBarMetric, {"cpu", "memory"});
@@ -503,7 +513,8 @@ private slots:
         watcherBus.unregisterService("org.kde.StatusNotifierWatcher");
         QTRY_VERIFY(!tray.hasTrayHost());
         QVERIFY(!WindowManager::shared().hidesInsteadOfQuitting());
-        // Nothing shows a toast now: an alert on the tray channel goes out as a desktop notification.
+        // The temperature toast's time was up before the watcher left: it is not sent now. Nothing shows a
+        // toast now: an alert on the tray channel goes out as a desktop notification, the next one sent.
         MetricSnapshot full = snapshot(0.1);
         full.memory = MemorySample{1000, 800, 0, 0, 0, 1};
         tray.receive(full);
@@ -514,6 +525,30 @@ private slots:
         // It comes back and the item registers again.
         QVERIFY(watcherBus.registerService("org.kde.StatusNotifierWatcher"));
         QTRY_COMPARE(watcher.registered.size(), 2);
+        QTRY_VERIFY(tray.hasTrayHost());
+
+        // The host leaves while a toast is up: the toast goes out as a desktop notification then, once, also
+        // when a host comes and goes again before its time is up.
+        alertClock->advance(300);
+        tray.receive(snapshot(0.954));
+        QTRY_COMPARE(host.property("Status").toString(), QStringLiteral("NeedsAttention"));
+        watcherBus.unregisterService("org.kde.StatusNotifierWatcher");
+        QTRY_COMPARE(notifications.shown.size(), 4);
+        QCOMPARE(notifications.shown.last(),
+                 (QPair<QString, QString>{"High CPU Usage Alert", "CPU usage reached 95%"}));
+        QVERIFY(watcherBus.registerService("org.kde.StatusNotifierWatcher"));
+        QTRY_VERIFY(tray.hasTrayHost());
+        watcherBus.unregisterService("org.kde.StatusNotifierWatcher");
+        QTRY_VERIFY(!tray.hasTrayHost());
+        queue.advance(8);
+        // The next alert is the next notification: nothing was sent in between.
+        alertClock->advance(300);
+        tray.receive(full);
+        QTRY_COMPARE(notifications.shown.size(), 5);
+        QCOMPARE(notifications.shown.at(4),
+                 (QPair<QString, QString>{"High Memory Usage Alert", "Memory usage reached 80%"}));
+        queue.advance(8);
+        QVERIFY(watcherBus.registerService("org.kde.StatusNotifierWatcher"));
         QTRY_VERIFY(tray.hasTrayHost());
         WindowManager::shared().setModel(nullptr);
     }
@@ -588,35 +623,75 @@ private slots:
         QVERIFY(paintStatusCells(cells, style, 22) != icon);
     }
 
-    void attentionIconIsTheCellsOverTheAlertPlate() {
+    void squarePictureReadsOnAnyPanel() {
+        // The first figure in digits on a plate: at every size a host draws, the digits stand out from the
+        // plate (so from any panel), they fill most of the square's height, and the attention picture is the
+        // same figure on the alert colour.
         using TrayRules::Cell;
-        const QImage icon =
-            paintStatusCells({{Cell::Kind::standard, "CPU", "95%", 26}}, StatusCellStyle{}, 22)
-                .convertToFormat(QImage::Format_ARGB32);
-        const QImage marked = markForAttention(icon).convertToFormat(QImage::Format_ARGB32);
-        QCOMPARE(marked.size(), icon.size());
-        // Away from the rounded corners every pixel is the cells' pixel laid over the plate: the plate shows
-        // wherever the cells leave the icon clear, and the figures stay on top of it.
-        const QColor plate = QColor::fromRgba(kAttentionPlate);
-        int ink = 0;
-        for (int y = 5; y < icon.height() - 5; ++y)
-            for (int x = 5; x < icon.width() - 5; ++x) {
-                const QColor top = icon.pixelColor(x, y);
-                ink += top.alpha() > 128;
-                const double a = top.alphaF() + plate.alphaF() * (1 - top.alphaF());
-                const auto over = [&](double t, double p) {
-                    return (t * top.alphaF() + p * plate.alphaF() * (1 - top.alphaF())) / a;
-                };
-                const QColor got = marked.pixelColor(x, y);
-                QVERIFY2(
-                    std::abs(got.alphaF() - a) < 0.02 &&
-                        std::abs(got.redF() - over(top.redF(), plate.redF())) < 0.02 &&
-                        std::abs(got.greenF() - over(top.greenF(), plate.greenF())) < 0.02 &&
-                        std::abs(got.blueF() - over(top.blueF(), plate.blueF())) < 0.02,
-                    qPrintable(QStringLiteral("%1,%2: %3").arg(x).arg(y).arg(got.name(QColor::HexArgb))));
+        const std::vector<Cell> cells = {{Cell::Kind::standard, "CPU", "95%", 28},
+                                         {Cell::Kind::standard, "MEM", "40%", 28}};
+        const auto luminance = [](QRgb c) {
+            const auto lin = [](int v) {
+                const double s = v / 255.0;
+                return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * lin(qRed(c)) + 0.7152 * lin(qGreen(c)) + 0.0722 * lin(qBlue(c));
+        };
+        const QColor accent(0x3d, 0xae, 0xe9);
+        for (const int size : {16, 22, 24, 48}) {
+            for (const auto& [theme, attention] : {std::pair{MenuBarTheme::automatic, false},
+                                                   {MenuBarTheme::black, false},
+                                                   {MenuBarTheme::accent, false},
+                                                   {MenuBarTheme::automatic, true}}) {
+                const QString what = QStringLiteral("%1 px, theme %2%3")
+                                         .arg(size)
+                                         .arg(int(theme))
+                                         .arg(attention ? ", attention" : "");
+                const QImage badge = paintStatusBadge(cells, theme, accent, size, attention)
+                                         .convertToFormat(QImage::Format_ARGB32);
+                QCOMPARE(badge.size(), QSize(size, size));
+                // The plate: opaque wherever the corners' rounding leaves it, the alert colour for attention.
+                const QRgb plate = badge.pixel(size / 2, std::max(2, size / 12));
+                QVERIFY2(qAlpha(plate) == 255 && qAlpha(badge.pixel(size / 2, size / 2)) == 255,
+                         qPrintable(what));
+                if (attention) QCOMPARE(plate & 0xffffff, kAttentionPlate & 0xffffff);
+                // The digits: the plate's pixels farthest from its lightness, a clear contrast from it,
+                // spread over at least half the square's height.
+                QRgb ink = plate;
+                for (int y = 0; y < size; ++y)
+                    for (int x = 0; x < size; ++x)
+                        if (qAlpha(badge.pixel(x, y)) == 255 &&
+                            std::abs(luminance(badge.pixel(x, y)) - luminance(plate)) >
+                                std::abs(luminance(ink) - luminance(plate)))
+                            ink = badge.pixel(x, y);
+                const double hi = std::max(luminance(ink), luminance(plate)),
+                             lo = std::min(luminance(ink), luminance(plate));
+                if (!qEnvironmentVariableIsEmpty("DOVREK_SCREENSHOT_DIR"))
+                    badge.save(
+                        qEnvironmentVariable("DOVREK_SCREENSHOT_DIR") +
+                        QStringLiteral("/badge-%1-%2-%3.png").arg(size).arg(int(theme)).arg(attention));
+                QVERIFY2((hi + 0.05) / (lo + 0.05) >= 3,
+                         qPrintable(what + QStringLiteral(": %1 on %2").arg(ink, 0, 16).arg(plate, 0, 16)));
+                int top = size, bottom = -1;
+                for (int y = 0; y < size; ++y)
+                    for (int x = 0; x < size; ++x)
+                        if (qAlpha(badge.pixel(x, y)) == 255 &&
+                            std::abs(luminance(badge.pixel(x, y)) - luminance(ink)) <
+                                std::abs(luminance(badge.pixel(x, y)) - luminance(plate))) {
+                            top = std::min(top, y);
+                            bottom = std::max(bottom, y);
+                        }
+                QVERIFY2(bottom - top + 1 >= size / 2,
+                         qPrintable(what + QStringLiteral(": %1 rows").arg(bottom - top + 1)));
             }
-        QVERIFY(ink > 0); // the figures are drawn, and they show through
-        QVERIFY(markForAttention(QImage()).isNull());
+        }
+        // Another figure is another picture; none without cells.
+        QVERIFY(paintStatusBadge(cells, MenuBarTheme::automatic, accent, 22, false) !=
+                paintStatusBadge({{Cell::Kind::standard, "CPU", "13%", 28}}, MenuBarTheme::automatic, accent,
+                                 22, false));
+        const QImage none = paintStatusBadge({}, MenuBarTheme::automatic, accent, 22, false);
+        QCOMPARE(none.size(), QSize(22, 22));
+        QCOMPARE(none.pixel(11, 11), 0u);
     }
 
     void pixmapsCarryStraightArgbInNetworkOrder() {

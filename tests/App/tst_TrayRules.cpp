@@ -63,30 +63,49 @@ private slots:
         QTest::addColumn<int>("metric");
         QTest::addColumn<int>("snapshotCase");
         QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("badge"); ///< the figure of the item's square picture
         using M = MenuBarMetric;
-        QTest::newRow("cpu rounds half up") << int(M::cpu) << 0 << "CPU:13%";
-        QTest::newRow("cpu rounds down") << int(M::cpu) << 1 << "CPU:12%";
-        QTest::newRow("cpu absent") << int(M::cpu) << 99 << "";
-        QTest::newRow("memory") << int(M::memory) << 0 << "MEM:25%";
-        QTest::newRow("memory total 0") << int(M::memory) << 1 << "";
-        QTest::newRow("battery truncates") << int(M::battery) << 0 << "BAT:99%";
-        QTest::newRow("battery charging") << int(M::battery) << 1 << "⚡:50%";
-        QTest::newRow("no battery") << int(M::battery) << 2 << "";
-        QTest::newRow("temperature first valued sensor") << int(M::temperature) << 0 << "TMP:46°";
-        QTest::newRow("temperature no value") << int(M::temperature) << 1 << "";
-        QTest::newRow("fan first without rpm") << int(M::fan) << 1 << "";
-        QTest::newRow("fan") << int(M::fan) << 0 << "RPM:2346";
-        QTest::newRow("network zero") << int(M::network) << 0 << "↑0B:↓0B";
-        QTest::newRow("network 3K down") << int(M::network) << 1 << "↑512B:↓3K";
-        QTest::newRow("gpu available") << int(M::gpu) << 0 << "GPU:42%";
-        QTest::newRow("gpu unsupported") << int(M::gpu) << 1 << "";
-        QTest::newRow("off") << int(M::off) << 0 << "";
+        QTest::newRow("cpu rounds half up") << int(M::cpu) << 0 << "CPU:13%"
+                                            << "13";
+        QTest::newRow("cpu rounds down") << int(M::cpu) << 1 << "CPU:12%"
+                                         << "12";
+        QTest::newRow("cpu absent") << int(M::cpu) << 99 << ""
+                                    << "";
+        QTest::newRow("memory") << int(M::memory) << 0 << "MEM:25%"
+                                << "25";
+        QTest::newRow("memory total 0") << int(M::memory) << 1 << ""
+                                        << "";
+        QTest::newRow("battery truncates") << int(M::battery) << 0 << "BAT:99%"
+                                           << "99";
+        QTest::newRow("battery charging") << int(M::battery) << 1 << "⚡:50%"
+                                          << "50";
+        QTest::newRow("no battery") << int(M::battery) << 2 << ""
+                                    << "";
+        QTest::newRow("temperature first valued sensor") << int(M::temperature) << 0 << "TMP:46°"
+                                                         << "46";
+        QTest::newRow("temperature no value") << int(M::temperature) << 1 << ""
+                                              << "";
+        QTest::newRow("fan first without rpm") << int(M::fan) << 1 << ""
+                                               << "";
+        QTest::newRow("fan") << int(M::fan) << 0 << "RPM:2346"
+                             << "2346";
+        QTest::newRow("network zero") << int(M::network) << 0 << "↑0B:↓0B"
+                                      << "0B";
+        QTest::newRow("network 3K down") << int(M::network) << 1 << "↑512B:↓3K"
+                                         << "3K";
+        QTest::newRow("gpu available") << int(M::gpu) << 0 << "GPU:42%"
+                                       << "42";
+        QTest::newRow("gpu unsupported") << int(M::gpu) << 1 << ""
+                                         << "";
+        QTest::newRow("off") << int(M::off) << 0 << ""
+                             << "";
     }
 
     void statusCells() {
         QFETCH(int, metric);
         QFETCH(int, snapshotCase);
         QFETCH(QString, expected);
+        QFETCH(QString, badge);
         MetricSnapshot s;
         if (snapshotCase != 99) {
             s.cpu = CPUSample{};
@@ -110,6 +129,7 @@ private slots:
         s.gpu->utilization = 0.42;
         const auto cells = makeItems({MenuBarMetric(metric)}, s);
         QCOMPARE(QString::fromStdString(cellsText(cells)), expected);
+        QCOMPARE(QString::fromStdString(badgeText(cells)), badge);
     }
 
     void diskCell_data() {

@@ -1,4 +1,5 @@
 #include "App/DesktopWidget/DesktopWidgetController.h"
+#include "App/Desktop/RoundedWindowShape.h"
 
 #include "App/Shell/AppModel.h"
 #include "App/Shell/SharedObject.h"
@@ -9,6 +10,7 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
+#include <QQuickWindow>
 #include <QScreen>
 
 #include <any>
@@ -89,6 +91,7 @@ void DesktopWidgetController::createWindow() {
             window = qobject_cast<QWindow*>(engine_->rootObjects().first());
     }
     if (!window) return;
+    if (auto* quick = qobject_cast<QQuickWindow*>(window)) RoundedWindowShape::follow(quick);
     window->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                      Qt::WindowDoesNotAcceptFocus);
     if (model_) window->setOpacity(model_->desktopWidgetOpacity());

@@ -4,6 +4,7 @@
 
 #include "App/Tray/MenuBarController.h"
 
+#include "App/Desktop/RoundedWindowShape.h"
 #include "App/Monitor/LiveMetrics.h"
 #include "App/Shell/AppLifecycle.h"
 #include "App/Shell/AppModel.h"
@@ -24,6 +25,7 @@
 #include <QMenu>
 #include <QPalette>
 #include <QQmlApplicationEngine>
+#include <QQuickWindow>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -33,8 +35,9 @@ namespace nerul {
 
 namespace {
 
-/// Icon heights sent to hosts: the common panel sizes at one and two device pixels per point.
-constexpr int kIconHeights[] = {22, 32, 44};
+/// Sizes of the item's square pictures: hosts draw an item in a square of their icon size, 16 to 24 pixels
+/// on most panels, and twice that at two device pixels per point.
+constexpr int kIconSizes[] = {16, 22, 24, 32, 48};
 
 const QString kProductName = QStringLiteral("Dovrek");
 
@@ -180,6 +183,7 @@ void MenuBarController::togglePanel(QPoint pointer) {
         if (panelEngine_->rootObjects().isEmpty()) return;
         popover_ = qobject_cast<QWindow*>(panelEngine_->rootObjects().first());
         if (!popover_) return;
+        RoundedWindowShape::follow(qobject_cast<QQuickWindow*>(popover_));
     }
     const QScreen* screen = QGuiApplication::screenAt(pointer);
     if (!screen) screen = QGuiApplication::primaryScreen();
@@ -202,6 +206,8 @@ void MenuBarController::putUpItem() {
             if (shown && fallback_) fallback_->hide();
             if (!shown && env_.fallbackIcon) useFallbackIcon();
             setStatusItemShown(shown || (fallback_ && fallback_->isVisible()));
+            // A toast the host showed is lost with the host: it goes out as a desktop notification.
+            if (!shown && env_.alerts) env_.alerts->toastNoLongerShown();
             if (shown) renderAll();
         });
         const bool published = sni_->publish();
@@ -292,7 +298,7 @@ void MenuBarController::renderAll() {
         shownCells_.clear();
         shownStyle_.reset();
         ++renders_;
-        if (sni_) sni_->setContent({}, kProductName, kProductName);
+        if (sni_) sni_->setContent({}, {}, kProductName, kProductName);
         if (fallback_) {
             fallback_->setIcon(
                 QIcon::fromTheme(QStringLiteral("io.dovrek.Dovrek"),
@@ -308,11 +314,14 @@ void MenuBarController::renderAll() {
     shownCells_ = cells;
     shownStyle_ = style;
     ++renders_;
-    QList<QImage> icons;
-    for (int h : kIconHeights)
-        icons.append(paintStatusCells(cells, style, h));
+    // Square pictures of the first figure: every figure stays in the label and the tool tip.
+    QList<QImage> icons, attention;
+    for (int size : kIconSizes) {
+        icons.append(paintStatusBadge(cells, style.theme, style.accent, size, false));
+        attention.append(paintStatusBadge(cells, style.theme, style.accent, size, true));
+    }
     const QString label = QString::fromStdString(TrayRules::labelText(cells));
-    if (sni_) sni_->setContent(icons, label, label);
+    if (sni_) sni_->setContent(icons, attention, label, label);
     if (fallback_) {
         QIcon icon;
         for (const auto& image : icons)

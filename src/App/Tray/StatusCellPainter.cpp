@@ -5,6 +5,7 @@
 #include <QGlyphRun>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPainterPath>
 #include <QTextLayout>
 
 #include <cmath>
@@ -184,20 +185,64 @@ QImage paintStatusCells(const std::vector<Cell>& cells, const StatusCellStyle& s
     return image;
 }
 
-QImage markForAttention(const QImage& icon) {
-    if (icon.isNull()) return {};
-    QImage marked(icon.size(), QImage::Format_ARGB32_Premultiplied);
-    marked.setDotsPerMeterX(icon.dotsPerMeterX());
-    marked.setDotsPerMeterY(icon.dotsPerMeterY());
-    marked.fill(Qt::transparent);
-    QPainter p(&marked);
+QImage paintStatusBadge(const std::vector<Cell>& cells, MenuBarTheme theme, QColor accent, int size,
+                        bool attention) {
+    if (size <= 0) return {};
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    const QString text = QString::fromStdString(badgeText(cells));
+    if (text.isEmpty()) return image;
+
+    QColor plate(0x23, 0x27, 0x2e), ink(Qt::white), rim(255, 255, 255, 70);
+    if (attention) {
+        plate = QColor::fromRgb(kAttentionPlate);
+    } else if (theme == MenuBarTheme::black) {
+        plate = QColor(0xf4, 0xf5, 0xf7);
+        ink = QColor(0x11, 0x13, 0x16);
+        rim = QColor(0, 0, 0, 90);
+    } else if (theme == MenuBarTheme::accent) {
+        // Dark digits on a light accent, white on a dark one: whichever stands out more.
+        const auto linear = [](float c) {
+            return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+        };
+        const float luminance = 0.2126f * linear(accent.redF()) + 0.7152f * linear(accent.greenF()) +
+                                0.0722f * linear(accent.blueF());
+        plate = accent;
+        if (luminance > 0.18f) ink = QColor(0x11, 0x13, 0x16);
+    }
+
+    QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
+    // The plate fills the square, with a hairline rim that keeps its edge on a panel of its own colour.
+    const qreal radius = size * 0.22;
+    p.setPen(QPen(rim, 1));
+    p.setBrush(plate);
+    p.drawRoundedRect(QRectF(0.5, 0.5, size - 1, size - 1), radius, radius);
+
+    // The digits as large as the square takes them: 60 % of its height, longer figures narrowed down to
+    // four fifths of their width before they are made smaller.
+    QFont font;
+    font.setWeight(QFont::Bold);
+    font.setPixelSize(64);
+    font.setStyleStrategy(QFont::PreferAntialias);
+    QPainterPath path;
+    path.addText(0, 0, font, text);
+    const QRectF box = path.boundingRect();
+    if (box.isEmpty()) return image;
+    const qreal room = size - 2 * std::max(1.5, size / 10.0);
+    qreal scale = size * 0.6 / box.height(), stretch = 1;
+    if (box.width() * scale > room) {
+        stretch = std::max(0.8, room / (box.width() * scale));
+        scale = std::min(scale, room / (box.width() * stretch));
+    }
+    QTransform place;
+    place.translate(size / 2.0, size / 2.0);
+    place.scale(stretch * scale, scale);
+    place.translate(-box.center().x(), -box.center().y());
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(kAttentionPlate));
-    const qreal radius = icon.height() * 0.2;
-    p.drawRoundedRect(QRectF(0, 0, icon.width(), icon.height()), radius, radius);
-    p.drawImage(0, 0, icon);
-    return marked;
+    p.setBrush(ink);
+    p.drawPath(place.map(path));
+    return image;
 }
 
 } // namespace nerul

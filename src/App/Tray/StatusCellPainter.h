@@ -22,9 +22,15 @@ struct StatusCellStyle {
 /// image of width 0 without cells.
 QImage paintStatusCells(const std::vector<TrayRules::Cell>& cells, const StatusCellStyle& style, int height);
 
-/// The colour of the plate that marks the cells while an alert is up.
-inline constexpr QRgb kAttentionPlate = qRgba(0xE0, 0x48, 0x48, 0xA6);
-/// The icon drawn over a rounded plate of the alert colour: the same figures, marked for attention.
-QImage markForAttention(const QImage& icon);
+/// The item's square picture, `size` pixels square: the first cell's figure (`TrayRules::badgeText`) in
+/// bold digits as large as the square allows, on a rounded plate that sets it apart from any panel: a dark
+/// plate under light digits (white and automatic themes), a light one under dark digits (black theme), the
+/// accent colour under white or dark digits, whichever stands out more (accent theme); while an alert is
+/// up, the alert colour under white. A transparent image without cells.
+QImage paintStatusBadge(const std::vector<TrayRules::Cell>& cells, MenuBarTheme theme, QColor accent,
+                        int size, bool attention);
+
+/// The alert colour of the plate that marks the item's picture while an alert is up.
+inline constexpr QRgb kAttentionPlate = qRgb(0xE0, 0x48, 0x48);
 
 } // namespace nerul

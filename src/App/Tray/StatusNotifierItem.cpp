@@ -1,7 +1,6 @@
 #include "App/Tray/StatusNotifierItem.h"
 
 #include "App/Tray/DBusMenuExporter.h"
-#include "App/Tray/StatusCellPainter.h"
 
 #include <QCoreApplication>
 #include <QDBusAbstractAdaptor>
@@ -268,7 +267,8 @@ void StatusNotifierItem::clearAlert() {
     emit NewToolTip();
 }
 
-void StatusNotifierItem::setContent(const QList<QImage>& icons, const QString& label, const QString& toolTip) {
+void StatusNotifierItem::setContent(const QList<QImage>& icons, const QList<QImage>& attentionIcons,
+                                    const QString& label, const QString& toolTip) {
     SniPixmapList pixmaps;
     for (const auto& icon : icons)
         if (!icon.isNull()) pixmaps.append(toSniPixmap(icon));
@@ -279,10 +279,9 @@ void StatusNotifierItem::setContent(const QList<QImage>& icons, const QString& l
                         return a.width == b.width && a.height == b.height && a.argb == b.argb;
                     });
     if (iconChanged) {
-        // Marked only when the picture changes, not at every refresh.
         attentionPixmaps_.clear();
-        for (const auto& icon : icons)
-            if (!icon.isNull()) attentionPixmaps_.append(toSniPixmap(markForAttention(icon)));
+        for (const auto& icon : attentionIcons)
+            if (!icon.isNull()) attentionPixmaps_.append(toSniPixmap(icon));
         pixmaps_ = std::move(pixmaps);
         ++updatesSent_;
         emit NewIcon();

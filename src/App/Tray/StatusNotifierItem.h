@@ -60,9 +60,11 @@ public:
     bool isShown() const { return registered_ && hostPresent_; }
     QString serviceName() const { return serviceName_; }
 
-    /// New icon images (one per size) and label; sends NewIcon / XAyatanaNewLabel / NewToolTip only for
-    /// what changed. The attention icon is the same pictures marked for attention (`markForAttention`).
-    void setContent(const QList<QImage>& icons, const QString& label, const QString& toolTip);
+    /// New icon images (one per size), the attention icon's images that go with them, label and tool tip;
+    /// sends NewIcon (and NewAttentionIcon while an alert is up) / XAyatanaNewLabel / NewToolTip only for
+    /// what changed.
+    void setContent(const QList<QImage>& icons, const QList<QImage>& attentionIcons, const QString& label,
+                    const QString& toolTip);
     /// While an alert is up the item asks for attention (status "NeedsAttention"), with an attention icon
     /// for hosts that draw one, and its tool tip carries the alert's title and message; `clearAlert`
     /// brings back the normal status and tool tip. Each sends NewStatus and NewToolTip when something

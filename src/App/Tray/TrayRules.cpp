@@ -273,6 +273,16 @@ std::string labelText(const std::vector<Cell>& cells) {
     return out;
 }
 
+std::string badgeText(const std::vector<Cell>& cells) {
+    if (cells.empty()) return {};
+    std::string text = cells.front().value;
+    for (const std::string_view sign : {"↓", "↑"})
+        if (text.starts_with(sign)) text.erase(0, sign.size());
+    for (const std::string_view sign : {"%", "°"})
+        if (text.ends_with(sign)) text.erase(text.size() - sign.size());
+    return text;
+}
+
 // ---- Context menu --------------------------------------------------------------------------------
 
 namespace {

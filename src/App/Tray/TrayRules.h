@@ -102,6 +102,10 @@ CellColours cellColours(MenuBarTheme theme, bool dark, std::uint32_t accentRgb);
 /// The cells' text on one line, for hosts that show a label beside the icon: "CPU 13% · MEM 40%";
 /// a network cell reads "↓3K ↑0B".
 std::string labelText(const std::vector<Cell>& cells);
+/// The figure the item's square picture shows: the first cell's value without its unit sign ("13" for
+/// "13%", "45" for "45°") or, for the network cell, the download rate without its arrow ("3K"). Empty
+/// without cells.
+std::string badgeText(const std::vector<Cell>& cells);
 
 // ---- Context menu --------------------------------------------------------------------------------
 
