@@ -60,6 +60,25 @@ constexpr std::size_t holdLength = 512 * 1024;
 /// Larger groups are hashed file by file: side by side they would hold too many files open at once.
 constexpr std::size_t lockstepLimit = 32;
 
+/// The bytes read at a time from each file of a group of `members` read side by side: the budget shared
+/// out in whole multiples of the smallest chunk, but never below the smallest chunk nor above a single
+/// file's chunk. From 17 files on the smallest chunk wins and the group holds more than the budget.
+constexpr std::size_t lockstepChunk(std::size_t members) {
+    return std::clamp<std::size_t>(lockstepBudget / std::max<std::size_t>(members, 1) / lockstepMinChunk *
+                                       lockstepMinChunk,
+                                   lockstepMinChunk, fileChunk);
+}
+
+/// The bytes of a worker's read buffer: one file's chunk, or the chunks of every file of the largest group
+/// of any size read side by side, whichever is more (512 KiB: 32 files of 16 KiB).
+constexpr std::size_t laneBufferLength() {
+    std::size_t most = fileChunk;
+    for (std::size_t members = 1; members <= lockstepLimit; ++members)
+        most = std::max(most, members * lockstepChunk(members));
+    return most;
+}
+static_assert(laneBufferLength() == lockstepLimit * lockstepMinChunk);
+
 struct Candidate {
     FileNode* node = nullptr;
     std::size_t pathOffset = 0; // in `Candidates::paths`
@@ -508,7 +527,7 @@ private:
         std::unique_ptr<std::byte[]> held;
 
         std::byte* bytes() {
-            if (!buffer) buffer.reset(new std::byte[std::max(fileChunk, lockstepBudget)]);
+            if (!buffer) buffer.reset(new std::byte[laneBufferLength()]);
             return buffer.get();
         }
         std::byte* heldBytes() {
@@ -733,9 +752,8 @@ private:
             ::posix_fadvise(file->fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
             members.push_back({i, std::move(file->fd), nullptr});
         }
-        const std::size_t chunk = std::clamp<std::size_t>(
-            lockstepBudget / std::max<std::size_t>(members.size(), 1) / lockstepMinChunk * lockstepMinChunk,
-            lockstepMinChunk, fileChunk);
+        // A group has at most `lockstepLimit` files, whose chunks the lane's buffer holds side by side.
+        const std::size_t chunk = lockstepChunk(members.size());
         std::byte* storage = lane.bytes();
         for (std::size_t k = 0; k < members.size(); ++k)
             members[k].buffer = storage + k * chunk;
