@@ -486,3 +486,52 @@ TEST(DuplicateFinder, LargeGroupsReadSideBySideFindExactlyTheirSets) {
             << what;
     }
 }
+
+TEST(DuplicateFinder, NoTrashIsSearched) {
+    // The home Trash (where the finder is told it lies), a volume's own Trash and the shared Trash's
+    // per-user folder hold copies of files outside them; a folder merely named "Trash" elsewhere is
+    // searched like any other.
+    struct Case {
+        const char* what;
+        std::string homeTrash; // below the fixture's folder
+    } cases[] = {
+        {"as given", "data/Trash"},
+        {"with dots and a trailing slash", "data/./Trash/"},
+        {"through a symbolic link", "link/Trash"},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        const std::string x = bytes(5000, 'x'), y = bytes(6000, 'y');
+        f.file("docs/a", x);
+        f.file("docs/b", x);
+        f.file("docs/c", y);
+        f.file("data/Trash/files/a", x);
+        f.file("data/Trash/files/c", y);
+        f.file("data/Trash/files/c.2", y);
+        f.file(".Trash-1000/files/a", x);
+        f.file(".Trash-1000/files/c", y);
+        f.file(".Trash/1000/files/c", y);
+        f.file("projects/Trash/c", y);
+        f.dir.symlink("link", f.dir / "data");
+        DuplicateFinder finder({0, {}, {f.dir / c.homeTrash}});
+        const Search s = run(finder, f.root);
+        EXPECT_EQ(std::get<Ev::Started>(s.events.front()).totalFiles, 4) << c.what;
+        ASSERT_EQ(s.groups().size(), 2u) << c.what;
+        EXPECT_EQ(paths(s.groups()[0]), (std::vector<std::string>{f.dir / "docs/a", f.dir / "docs/b"}))
+            << c.what;
+        EXPECT_EQ(paths(s.groups()[1]),
+                  (std::vector<std::string>{f.dir / "docs/c", f.dir / "projects/Trash/c"}))
+            << c.what;
+
+        // A search of a folder inside a Trash finds nothing there.
+        for (const std::string inside : {"data/Trash/files", ".Trash-1000/files", ".Trash/1000/files"}) {
+            const FileNodePtr root = FileNode::makeRoot(f.dir / inside);
+            for (const char* name : {"a", "c", "c.2"})
+                if (std::filesystem::exists(f.dir / (inside + "/" + name)))
+                    root->addChild(name, false)->setSize(MiB);
+            f.dir.write(inside + "/c.3", y);
+            root->addChild("c.3", false)->setSize(MiB);
+            EXPECT_EQ(run(finder, root).shape(), "started completed") << c.what << ": " << inside;
+        }
+    }
+}
