@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine, builds Dovrek and runs every test (engine tests, Qt and QML tests, qmllint)
 # in an empty home of its own (scripts/with_empty_home.sh): the run fails when a test writes anything there.
+# Then the engine tests run once more, built with AddressSanitizer and UBSan (scripts/test_sanitized.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup-debian.sh
@@ -13,3 +14,4 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -d "${XDG_RUNTIME_DIR}" ]; then
   export XDG_RUNTIME_DIR
 fi
 scripts/with_empty_home.sh ctest --test-dir build --output-on-failure -j "$(nproc)"
+scripts/test_sanitized.sh

@@ -1,5 +1,6 @@
 #include "DiskAnalyzer/DuplicateFinder.h"
 
+#include "Core/FSUtil.h"
 #include "Core/FileIO.h"
 #include "Core/SharedLibrary.h"
 #include "Core/WorkPool.h"
@@ -12,6 +13,7 @@
 #include <cstddef>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <mutex>
 #include <openssl/evp.h>
 #include <sys/stat.h>
@@ -59,6 +61,25 @@ constexpr std::size_t lockstepMinChunk = 16 * 1024;
 constexpr std::size_t holdLength = 512 * 1024;
 /// Larger groups are hashed file by file: side by side they would hold too many files open at once.
 constexpr std::size_t lockstepLimit = 32;
+
+/// The bytes read at a time from each file of a group of `members` read side by side: the budget shared
+/// out in whole multiples of the smallest chunk, but never below the smallest chunk nor above a single
+/// file's chunk. From 17 files on the smallest chunk wins and the group holds more than the budget.
+constexpr std::size_t lockstepChunk(std::size_t members) {
+    return std::clamp<std::size_t>(lockstepBudget / std::max<std::size_t>(members, 1) / lockstepMinChunk *
+                                       lockstepMinChunk,
+                                   lockstepMinChunk, fileChunk);
+}
+
+/// The bytes of a worker's read buffer: one file's chunk, or the chunks of every file of the largest group
+/// of any size read side by side, whichever is more (512 KiB: 32 files of 16 KiB).
+constexpr std::size_t laneBufferLength() {
+    std::size_t most = fileChunk;
+    for (std::size_t members = 1; members <= lockstepLimit; ++members)
+        most = std::max(most, members * lockstepChunk(members));
+    return most;
+}
+static_assert(laneBufferLength() == lockstepLimit * lockstepMinChunk);
 
 struct Candidate {
     FileNode* node = nullptr;
@@ -395,15 +416,82 @@ Expected<std::int64_t, Err> hashStream(int fd, std::int64_t limit, Sha256& hash,
     return total;
 }
 
-/// Every file node below `root`, depth first in stored order. Which of them are long enough is decided
-/// on their lengths, read when the search starts: a node's size is what the file takes on disk, which
-/// is more than its length for most files and less for a sparse one.
-void collect(FileNode* root, Candidates& out) {
+/// A volume's Trash by its name: "$topdir/.Trash" (whose per-user folders are the Trash) or
+/// "$topdir/.Trash-$uid". Any folder of those names counts, at a volume's top or not, and whoever's uid.
+bool isVolumeTrashName(std::string_view name) {
+    if (name == ".Trash") return true;
+    constexpr std::string_view prefix = ".Trash-";
+    if (!name.starts_with(prefix) || name.size() == prefix.size()) return false;
+    return std::all_of(name.begin() + prefix.size(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+/// The folders of one tree a search leaves out: the folders it was given, named as the tree names them
+/// (a folder reached through a symbolic link in the tree's root path, or in the folder's own path, is
+/// found under the tree's name for it), and every volume's Trash by its name.
+class SkippedFolders {
+public:
+    SkippedFolders(const std::vector<std::string>& folders, const std::string& rootPath) {
+        const std::string root = FSUtil::standardizedPath(rootPath);
+        const std::string realRoot = realPath(root);
+        for (const std::string& c : {root, realRoot}) {
+            std::string_view rest = c;
+            while (!rest.empty()) {
+                const auto slash = rest.find('/');
+                if (isVolumeTrashName(rest.substr(0, slash))) wholeTree_ = true;
+                rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
+            }
+        }
+        for (const auto& given : folders) {
+            if (given.empty() || given.front() != '/') continue;
+            const std::string folder = FSUtil::standardizedPath(given);
+            const std::string realFolder = realPath(folder);
+            if (FSUtil::isPathInside(root, folder) || FSUtil::isPathInside(realRoot, realFolder))
+                wholeTree_ = true;
+            add(folder);
+            if (realFolder != realRoot && FSUtil::isPathInside(realFolder, realRoot))
+                add(FSUtil::appendingPathComponent(root,
+                                                   std::string_view(realFolder).substr(realRoot.size())));
+        }
+    }
+
+    /// The tree's root itself lies in a skipped folder.
+    bool wholeTree() const { return wholeTree_; }
+
+    bool skips(const FileNode& folder) const {
+        const std::string_view name = folder.name();
+        if (isVolumeTrashName(name)) return true;
+        for (const auto& [path, last] : paths_)
+            if (last == name && FSUtil::standardizedPath(folder.path()) == path) return true;
+        return false;
+    }
+
+private:
+    /// `path` with every symbolic link resolved, as far as it exists; as given where it cannot be read.
+    static std::string realPath(const std::string& path) {
+        std::error_code ec;
+        const auto real = std::filesystem::weakly_canonical(path, ec);
+        return ec ? path : FSUtil::standardizedPath(real.string());
+    }
+    void add(const std::string& path) {
+        if (std::none_of(paths_.begin(), paths_.end(), [&](const auto& p) { return p.first == path; }))
+            paths_.emplace_back(path, FSUtil::lastPathComponent(path));
+    }
+
+    std::vector<std::pair<std::string, std::string>> paths_; // each path with its last component
+    bool wholeTree_ = false;
+};
+
+/// Every file node below `root` outside the skipped folders, depth first in stored order. Which of them
+/// are long enough is decided on their lengths, read when the search starts: a node's size is what the
+/// file takes on disk, which is more than its length for most files and less for a sparse one.
+void collect(FileNode* root, const SkippedFolders& skipped, Candidates& out) {
+    if (skipped.wholeTree()) return;
     std::vector<FileNode*> stack{root};
     while (!stack.empty()) {
         FileNode* n = stack.back();
         stack.pop_back();
         if (n->isDirectory()) {
+            if (n != root && skipped.skips(*n)) continue;
             const auto& c = n->children();
             for (auto it = c.rbegin(); it != c.rend(); ++it)
                 stack.push_back(*it);
@@ -508,7 +596,7 @@ private:
         std::unique_ptr<std::byte[]> held;
 
         std::byte* bytes() {
-            if (!buffer) buffer.reset(new std::byte[std::max(fileChunk, lockstepBudget)]);
+            if (!buffer) buffer.reset(new std::byte[laneBufferLength()]);
             return buffer.get();
         }
         std::byte* heldBytes() {
@@ -733,9 +821,8 @@ private:
             ::posix_fadvise(file->fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
             members.push_back({i, std::move(file->fd), nullptr});
         }
-        const std::size_t chunk = std::clamp<std::size_t>(
-            lockstepBudget / std::max<std::size_t>(members.size(), 1) / lockstepMinChunk * lockstepMinChunk,
-            lockstepMinChunk, fileChunk);
+        // A group has at most `lockstepLimit` files, whose chunks the lane's buffer holds side by side.
+        const std::size_t chunk = lockstepChunk(members.size());
         std::byte* storage = lane.bytes();
         for (std::size_t k = 0; k < members.size(); ++k)
             members[k].buffer = storage + k * chunk;
@@ -912,7 +999,7 @@ EventStream<DuplicateFindEvent> DuplicateFinder::find(const FileNodePtr& root, s
     Candidates candidates;
     if (root) {
         candidates.tree = root;
-        collect(root.get(), candidates);
+        collect(root.get(), SkippedFolders(shared_->options.skippedFolders, root->path()), candidates);
     }
     return EventStream<DuplicateFindEvent>(
         [shared = shared_, candidates = std::move(candidates), minSize](Continuation& out) mutable {

@@ -88,6 +88,11 @@ public:
         unsigned threads = 0;
         /// Called with a file's path before it is hashed, on the hashing thread (tests).
         std::function<void(const std::string&)> beforeHash;
+        /// Folders whose files never take part, with everything below them: the home Trash. Every
+        /// volume's Trash is left out as well, known by its name wherever it lies in the tree (a folder
+        /// named ".Trash", which holds the shared Trash's per-user folders, or ".Trash-<digits>"): a copy
+        /// in a Trash is already on its way out, and moving it again would take it out of the Trash.
+        std::vector<std::string> skippedFolders;
     };
 
     struct DigestError {
@@ -104,10 +109,10 @@ public:
     DuplicateFinder& operator=(const DuplicateFinder&) = delete;
 
     /// Searches the file nodes below `root` whose length (not their size on disk) is at least `minSize`
-    /// bytes. The nodes are taken from the tree before this returns; the search itself never touches the
-    /// tree. The stream sends
-    /// `Started`, then each phase with its progress (and `GroupFound` per group), then `Completed`, or
-    /// `Cancelled` in place of the rest, and ends.
+    /// bytes, outside the Trash folders (see `Options::skippedFolders`). The nodes are taken from the tree
+    /// before this returns; the search itself never touches the tree. The stream sends `Started`, then each
+    /// phase with its progress (and `GroupFound` per group), then `Completed`, or `Cancelled` in place of
+    /// the rest, and ends.
     EventStream<DuplicateFindEvent> find(const FileNodePtr& root, std::int64_t minSize);
     /// Stops every search running on this finder.
     void cancel();

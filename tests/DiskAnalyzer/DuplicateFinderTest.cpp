@@ -436,3 +436,102 @@ TEST(DuplicateFinder, ACopyThatChangesLengthBeforeItIsReadIsLeftOut) {
     ASSERT_EQ(s.groups().size(), 1u);
     EXPECT_EQ(paths(s.groups()[0]), (std::vector<std::string>{f.dir / "a", f.dir / "b"}));
 }
+
+TEST(DuplicateFinder, LargeGroupsReadSideBySideFindExactlyTheirSets) {
+    // Files of one length that share their first 600,000 bytes and part later, in groups around the
+    // number read side by side (up to 32; from 17 on each file is read in the smallest chunk). With a true
+    // set, a triple spread over the group (first, middle, last) and a pair stand among unique files.
+    constexpr std::size_t length = 1'200'000, prefix = 600'000;
+    struct Case {
+        int members;
+        bool sets;
+    } cases[] = {{16, false}, {16, true}, {17, false}, {17, true},
+                 {32, false}, {32, true}, {33, false}, {33, true}};
+    for (const auto& c : cases) {
+        const std::string what = std::to_string(c.members) + (c.sets ? " with sets" : " all different");
+        const int n = c.members;
+        // Which tail each file gets: files of one tail are identical.
+        std::vector<int> tail(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i)
+            tail[static_cast<std::size_t>(i)] = i;
+        if (c.sets) {
+            tail[static_cast<std::size_t>(n / 2)] = tail[static_cast<std::size_t>(n - 1)] = 1;
+            tail[static_cast<std::size_t>(n - 2)] = 0;
+        }
+        Fixture f;
+        const std::string head = bytes(prefix, 'h');
+        auto name = [](int i) { return (i < 10 ? "f0" : "f") + std::to_string(i); };
+        for (int i = 0; i < n; ++i) {
+            // Each tail differs from the others in one byte, at a place of its own.
+            const int t = tail[static_cast<std::size_t>(i)];
+            f.file(name(i),
+                   head + bytes(length - prefix, 't', static_cast<std::size_t>(t) * 17'000 + 5, 'X'));
+        }
+        DuplicateFinder finder;
+        const Search s = run(finder, f.root);
+        ASSERT_NE(s.completed(), nullptr) << what;
+        if (!c.sets) {
+            EXPECT_TRUE(s.groups().empty()) << what;
+            continue;
+        }
+        ASSERT_EQ(s.groups().size(), 2u) << what;
+        EXPECT_EQ(paths(s.groups()[0]), (std::vector<std::string>{f.dir / name(0), f.dir / name(n - 2)}))
+            << what;
+        EXPECT_EQ(paths(s.groups()[1]),
+                  (std::vector<std::string>{f.dir / name(1), f.dir / name(n / 2), f.dir / name(n - 1)}))
+            << what;
+        EXPECT_EQ(s.groups()[1].id,
+                  std::to_string(length) + ":" +
+                      finder.SHA256Async(f.dir / name(1), DuplicateFinder::wholeFile).value())
+            << what;
+    }
+}
+
+TEST(DuplicateFinder, NoTrashIsSearched) {
+    // The home Trash (where the finder is told it lies), a volume's own Trash and the shared Trash's
+    // per-user folder hold copies of files outside them; a folder merely named "Trash" elsewhere is
+    // searched like any other.
+    struct Case {
+        const char* what;
+        std::string homeTrash; // below the fixture's folder
+    } cases[] = {
+        {"as given", "data/Trash"},
+        {"with dots and a trailing slash", "data/./Trash/"},
+        {"through a symbolic link", "link/Trash"},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        const std::string x = bytes(5000, 'x'), y = bytes(6000, 'y');
+        f.file("docs/a", x);
+        f.file("docs/b", x);
+        f.file("docs/c", y);
+        f.file("data/Trash/files/a", x);
+        f.file("data/Trash/files/c", y);
+        f.file("data/Trash/files/c.2", y);
+        f.file(".Trash-1000/files/a", x);
+        f.file(".Trash-1000/files/c", y);
+        f.file(".Trash/1000/files/c", y);
+        f.file("projects/Trash/c", y);
+        f.dir.symlink("link", f.dir / "data");
+        DuplicateFinder finder({0, {}, {f.dir / c.homeTrash}});
+        const Search s = run(finder, f.root);
+        EXPECT_EQ(std::get<Ev::Started>(s.events.front()).totalFiles, 4) << c.what;
+        ASSERT_EQ(s.groups().size(), 2u) << c.what;
+        EXPECT_EQ(paths(s.groups()[0]), (std::vector<std::string>{f.dir / "docs/a", f.dir / "docs/b"}))
+            << c.what;
+        EXPECT_EQ(paths(s.groups()[1]),
+                  (std::vector<std::string>{f.dir / "docs/c", f.dir / "projects/Trash/c"}))
+            << c.what;
+
+        // A search of a folder inside a Trash finds nothing there.
+        for (const std::string inside : {"data/Trash/files", ".Trash-1000/files", ".Trash/1000/files"}) {
+            const FileNodePtr root = FileNode::makeRoot(f.dir / inside);
+            for (const char* name : {"a", "c", "c.2"})
+                if (std::filesystem::exists(f.dir / (inside + "/" + name)))
+                    root->addChild(name, false)->setSize(MiB);
+            f.dir.write(inside + "/c.3", y);
+            root->addChild("c.3", false)->setSize(MiB);
+            EXPECT_EQ(run(finder, root).shape(), "started completed") << c.what << ": " << inside;
+        }
+    }
+}

@@ -228,7 +228,9 @@ void AppServices::installViewModelEnvironments() {
     AnalyzeViewModel::Environment analyze;
     analyze.scanner = AnalyzeViewModel::Scanner::of(std::make_shared<DiskScanner>(
         DiskScanner::Environment{LinuxPlatform::walkFileSystem(), home, clock_, 0}));
-    analyze.finder = AnalyzeViewModel::Finder::of(std::make_shared<DuplicateFinder>());
+    // The home Trash is never searched for duplicates (each volume's Trash the finder knows by its name).
+    analyze.finder = AnalyzeViewModel::Finder::of(std::make_shared<DuplicateFinder>(DuplicateFinder::Options{
+        .skippedFolders = {FSUtil::appendingPathComponent(XdgDirs::dataHome(), "Trash")}}));
     analyze.volumes = LinuxPlatform::volumeStats();
     analyze.clock = timerClock_;
     analyze.activity = &TaskActivityCenter::shared();
