@@ -23,6 +23,10 @@ ExecutionValidator::Revalidation ExecutionValidator::validate(const ItemAnchor& 
     if (item.status(own) != 0) return Revalidation::missing;
     const auto current = item.currentPath();
     if (!current) return Revalidation::missing;
+    // An item still where the scan found it, and no link, is refused as protected before anything else; an
+    // item that moved or turned into a link since the scan is reported as changed by the comparison below.
+    const bool wherePlaced = !S_ISLNK(own.st_mode) && *current == expected.canonicalPath;
+    if (wherePlaced && !safety_.evaluate(*current).allow) return Revalidation::notAllowed;
     // The item's own place when it is no link; a link (recorded by what it points at) is followed, as
     // FileIdentity::of follows it.
     FileIdentity fresh;
@@ -41,7 +45,7 @@ ExecutionValidator::Revalidation ExecutionValidator::validate(const ItemAnchor& 
                                              static_cast<std::int64_t>(st.st_mtim.tv_nsec));
     fresh.isDirectory = S_ISDIR(st.st_mode);
     if (const Revalidation same = compareIdentity(fresh, expected); same != Revalidation::ok) return same;
-    if (!safety_.evaluate(*current).allow) return Revalidation::notAllowed;
+    if (!wherePlaced && !safety_.evaluate(*current).allow) return Revalidation::notAllowed;
     if (guard_.isDatabaseInUse(*current)) return Revalidation::databaseInUse;
     return Revalidation::ok;
 }

@@ -549,15 +549,15 @@ private slots:
                                            hashed(top + "/docs/keep.bin"),
                                            {hashed(files + "/copy1.bin"), hashed(files + "/copy2.bin")}}}}));
         QVERIFY(h.finishDuplicates());
-        QSignalSpy dismissed(&vm, &AnalyzeViewModel::duplicatesDismissed);
+        // Neither copy in that Trash is offered: each carries the gate's reason, and Clean Up moves nothing.
+        const QString reason = QString::fromStdString(label(ProtectReason::sensitiveCategory));
+        QCOMPARE(vm.duplicateGroupList()->index(0).data(DuplicateGroupListModel::DuplicateRefusalsRole).toStringList(),
+                 QStringList({reason, reason}));
+        QVERIFY(!vm.duplicatesCleanable());
         vm.cleanUpDuplicates();
-        QVERIFY(dismissed.wait(5000));
+        QCoreApplication::processEvents();
         for (const char* name : {"copy1.bin", "copy2.bin"})
             QVERIFY2(QFileInfo::exists(QString::fromStdString(files + "/" + name)), name);
-        QCOMPARE(vm.trashProblems().size(), 2);
-        for (const auto& problem : vm.trashProblems())
-            QCOMPARE(problem.toMap()["reason"].toString(),
-                     QString::fromStdString(label(ProtectReason::sensitiveCategory)));
         QVERIFY(h.trash->moves().empty());
     }
 

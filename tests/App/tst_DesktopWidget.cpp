@@ -129,12 +129,12 @@ private slots:
             return DesktopWidgetController::Screens{{available}, available, QRect(0, 0, 1920, 1080)};
         });
         // The bottom-left origin 958 up: the top edge at 1080 - 958 - 232 = -110.
-        app_->store->set(Settings::desktopWidgetFrame.key(), "{{300, 958}, {580, 232}}");
+        app_->store->set(Settings::desktopWidgetFrame.key(), "{{300, 958}, {660, 232}}");
         app_->store->set(Settings::desktopWidgetCollapsed.key(), false);
         app_->model->set(Settings::enableDesktopWidget, true);
         widget.configure(app_->model.get());
         QVERIFY(widget.window());
-        QCOMPARE(widget.window()->geometry(), QRect(300, 32, 580, 232));
+        QCOMPARE(widget.window()->geometry(), QRect(300, 32, 660, 232));
 
         widget.window()->setGeometry(QRect(1300, 800, 580, 232));
         available = QRect(0, 0, 1280, 720);

@@ -134,8 +134,8 @@ private slots:
         QCOMPARE(toStoredFrame(QRect(200, 548, 380, 44), primary), QRectF(200, 488, 380, 44));
         // A stored place partly off the screen (its top 110 above the screen's) comes back wholly on it,
         // below the top panel.
-        QCOMPARE(widgetPlacement("{{300, 958}, {580, 232}}", false, screens, available, primary),
-                 QRect(300, 32, 580, 232));
+        QCOMPARE(widgetPlacement("{{300, 958}, {660, 232}}", false, screens, available, primary),
+                 QRect(300, 32, 660, 232));
     }
 
     void keptOnScreen_data() {

@@ -417,7 +417,8 @@ TEST(CleanEngineScan, CachesKeptBecauseTheirApplicationRunsCountAsProtected) {
     f.apps->add("org.example.tool", "Tool");
     auto engine = f.engine(CleanRuleRegistry::of({std::make_shared<UserCacheRule>()}));
     auto stream = engine->scan();
-    const auto& result = resultOf(withoutScanning(collect(stream)));
+    const auto events = withoutScanning(collect(stream));
+    const auto& result = resultOf(events);
     EXPECT_EQ(result.protectedCount, 2);
     ASSERT_EQ(result.candidates.size(), 1u);
     EXPECT_EQ(names(result.candidates[0].items), (std::vector<std::string>{"com.example.other"}));
