@@ -98,10 +98,21 @@ std::string_view labelKey(ProtectReason v) {
 std::string label(ProtectReason v) { return L10n::tr(labelKey(v)); }
 
 FileIdentity FileIdentity::of(const std::string& path) {
-    FileIdentity id;
-    id.canonicalPath = FSUtil::resolvingSymlinksInPath(path);
+    std::string canonical = FSUtil::resolvingSymlinksInPath(path);
     struct stat st;
-    if (::stat(id.canonicalPath.c_str(), &st) != 0) return id;
+    if (::stat(canonical.c_str(), &st) != 0) {
+        FileIdentity id;
+        id.canonicalPath = std::move(canonical);
+        return id;
+    }
+    FileIdentity id = of(std::move(canonical), st);
+    id.isSymbolicLink = S_ISLNK(st.st_mode);
+    return id;
+}
+
+FileIdentity FileIdentity::of(std::string canonicalPath, const struct stat& st) {
+    FileIdentity id;
+    id.canonicalPath = std::move(canonicalPath);
     id.device = static_cast<std::uint64_t>(st.st_dev);
     id.inode = static_cast<std::uint64_t>(st.st_ino);
     id.size = static_cast<std::int64_t>(st.st_size);
@@ -109,7 +120,6 @@ FileIdentity FileIdentity::of(const std::string& path) {
         id.modified = dateFromNanoseconds(static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 +
                                           static_cast<std::int64_t>(st.st_mtim.tv_nsec));
     id.isDirectory = S_ISDIR(st.st_mode);
-    id.isSymbolicLink = S_ISLNK(st.st_mode);
     return id;
 }
 

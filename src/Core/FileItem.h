@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+struct stat;
+
 namespace nerul {
 
 enum class RiskTier { regenerable, expensive, irreplaceable };
@@ -83,6 +85,8 @@ struct FileIdentity {
     /// resolved path names (links followed). A path that cannot be examined gives inode 0, size 0,
     /// no date, no device and both flags false, still with its canonical path.
     static FileIdentity of(const std::string& path);
+    /// The identity of the object `st` describes, found at `canonicalPath` (its link flag is not set).
+    static FileIdentity of(std::string canonicalPath, const struct stat& st);
 
     /// Whether the object's number (device and inode) and a file's size were recorded.
     bool knowsObject() const { return device.has_value(); }

@@ -29,21 +29,10 @@ ExecutionValidator::Revalidation ExecutionValidator::validate(const ItemAnchor& 
     if (wherePlaced && !safety_.evaluate(*current).allow) return Revalidation::notAllowed;
     // The item's own place when it is no link; a link (recorded by what it points at) is followed, as
     // FileIdentity::of follows it.
-    FileIdentity fresh;
     struct stat st = own;
-    if (S_ISLNK(own.st_mode)) {
-        if (item.followedStatus(st) != 0) return Revalidation::missing; // points at nothing
-        fresh.canonicalPath = PathSafetyValidator::canonicalPath(*current);
-    } else {
-        fresh.canonicalPath = *current;
-    }
-    fresh.device = static_cast<std::uint64_t>(st.st_dev);
-    fresh.inode = static_cast<std::uint64_t>(st.st_ino);
-    fresh.size = static_cast<std::int64_t>(st.st_size);
-    if (st.st_mtim.tv_sec != 0 || st.st_mtim.tv_nsec != 0)
-        fresh.modified = dateFromNanoseconds(static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 +
-                                             static_cast<std::int64_t>(st.st_mtim.tv_nsec));
-    fresh.isDirectory = S_ISDIR(st.st_mode);
+    if (S_ISLNK(own.st_mode) && item.followedStatus(st) != 0) return Revalidation::missing; // points at nothing
+    const FileIdentity fresh =
+        FileIdentity::of(S_ISLNK(own.st_mode) ? PathSafetyValidator::canonicalPath(*current) : *current, st);
     if (const Revalidation same = compareIdentity(fresh, expected); same != Revalidation::ok) return same;
     if (!wherePlaced && !safety_.evaluate(*current).allow) return Revalidation::notAllowed;
     if (guard_.isDatabaseInUse(*current)) return Revalidation::databaseInUse;
