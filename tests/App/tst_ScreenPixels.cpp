@@ -340,9 +340,15 @@ class ScreenPixelsTest : public QObject {
         Reader reader;
         const QRect place = reader.placeOf(xcb_window_t(window->winId()));
         const QImage now = reader.pixels(reader.screen->root, QRect(QPoint(), before.size()));
+        // The window beneath may have moved on by a shade meanwhile (a live figure, an animation); a black
+        // wedge differs by far more.
+        const auto near = [](QRgb a, QRgb b) {
+            return std::abs(qRed(a) - qRed(b)) <= 16 && std::abs(qGreen(a) - qGreen(b)) <= 16 &&
+                   std::abs(qBlue(a) - qBlue(b)) <= 16;
+        };
         for (const QPoint corner :
              {place.topLeft(), place.topRight(), place.bottomLeft(), place.bottomRight()})
-            QVERIFY2(now.pixel(corner) == before.pixel(corner),
+            QVERIFY2(near(now.pixel(corner), before.pixel(corner)),
                      qPrintable(QStringLiteral("%1: the corner at (%2, %3) is %4, beneath it %5")
                                     .arg(what)
                                     .arg(corner.x())
